@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Platform/PlistValue.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kestrune {
+
+// An application bundle laid out as <name>.app/Contents/{MacOS, Info.plist, Resources}.
+class Bundle {
+public:
+    // Reads Contents/Info.plist of `bundlePath`; a missing or unreadable one gives an empty dictionary.
+    explicit Bundle(std::filesystem::path bundlePath);
+    // The bundle that contains the running executable (…/Contents/MacOS/<exe>).
+    static Bundle forExecutable(const std::filesystem::path& executable);
+
+    const std::filesystem::path& bundlePath() const { return path_; }
+    std::filesystem::path resourcesPath() const { return path_ / "Contents" / "Resources"; }
+    std::filesystem::path executablePath() const;
+    const PlistValue::Dictionary& infoDictionary() const { return info_; }
+    std::optional<std::string> infoString(const std::string& key) const;
+    std::optional<std::string> bundleIdentifier() const { return infoString("CFBundleIdentifier"); }
+    std::string shortVersion() const { return infoString("CFBundleShortVersionString").value_or(""); }
+    std::string buildVersion() const { return infoString("CFBundleVersion").value_or(""); }
+    // The path of a resource when it exists.
+    std::optional<std::filesystem::path> resource(const std::string& name, const std::string& extension) const;
+
+private:
+    std::filesystem::path path_;
+    PlistValue::Dictionary info_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,87 @@
+#include "Platform/Files.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrune::Files {
+
+bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    auto temporary = path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(random()));
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) return false;
+    const char* cursor = bytes.data();
+    std::size_t left = bytes.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t written = ::write(fd, cursor, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        cursor += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uintmax_t>(info.st_size) > maxSize) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    // A file that grew past the limit while being read is refused as well.
+    char extra = 0;
+    bool grew = filled == bytes.size() && ::read(fd, &extra, 1) > 0 && bytes.size() + 1 > maxSize;
+    ::close(fd);
+    if (grew) return std::nullopt;
+    bytes.resize(filled);
+    return bytes;
+}
+
+bool createDirectory(const std::filesystem::path& path, mode_t mode) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) return false;
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+std::filesystem::path uniqueSibling(const std::filesystem::path& path, const std::string& suffix) {
+    std::error_code error;
+    auto candidate = path;
+    candidate += suffix;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, error)); ++n) {
+        candidate = path;
+        candidate += suffix + "-" + std::to_string(n);
+    }
+    return candidate;
+}
+
+std::optional<mode_t> permissions(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return info.st_mode & 07777;
+}
+
+}  // namespace kestrune::Files

@@ -1,0 +1,177 @@
+#include "Platform/Logger.hpp"
+
+#include "Platform/Files.hpp"
+#include "Platform/Platform.hpp"
+
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kestrune {
+
+const char* toString(LogLevel level) {
+    switch (level) {
+    case LogLevel::debug: return "debug";
+    case LogLevel::info: return "info";
+    case LogLevel::defaultLevel: return "default";
+    case LogLevel::error: return "error";
+    case LogLevel::fault: return "fault";
+    }
+    return "default";
+}
+
+namespace {
+
+std::string renderValue(const LogArg& arg, char conversion, bool boolFormat, const std::string& precision) {
+    if (boolFormat) {
+        if (auto b = std::get_if<bool>(&arg.value)) return *b ? "true" : "false";
+        if (auto i = std::get_if<std::int64_t>(&arg.value)) return *i ? "true" : "false";
+    }
+    if (auto s = std::get_if<std::string>(&arg.value)) return *s;
+    if (auto b = std::get_if<bool>(&arg.value)) return *b ? "1" : "0";
+    if (auto i = std::get_if<std::int64_t>(&arg.value)) {
+        if (conversion == 'f' || conversion == 'g' || conversion == 'e') {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, ("%" + precision + conversion).c_str(), static_cast<double>(*i));
+            return buffer;
+        }
+        if (conversion == 'x') {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%" PRIx64, static_cast<std::uint64_t>(*i));
+            return buffer;
+        }
+        return std::to_string(*i);
+    }
+    double d = std::get<double>(arg.value);
+    char buffer[64];
+    if (conversion == 'd' || conversion == 'i' || conversion == 'u') {
+        std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(d));
+    } else {
+        char c = (conversion == 'g' || conversion == 'e') ? conversion : 'f';
+        std::snprintf(buffer, sizeof buffer, ("%" + precision + c).c_str(), d);
+    }
+    return buffer;
+}
+
+}  // namespace
+
+std::string formatLogMessage(const std::string& format, const std::vector<LogArg>& args) {
+    std::string out;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
+        if (c != '%') {
+            out.push_back(c);
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            out.push_back('%');
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        std::string flags;
+        if (j < format.size() && format[j] == '{') {
+            auto close = format.find('}', j);
+            if (close == std::string::npos) {
+                out.append(format, i, std::string::npos);
+                break;
+            }
+            flags = format.substr(j + 1, close - j - 1);
+            j = close + 1;
+        }
+        std::string precision;
+        while (j < format.size() && (std::isdigit(static_cast<unsigned char>(format[j])) || format[j] == '.' ||
+                                     format[j] == '-' || format[j] == '+')) {
+            precision.push_back(format[j++]);
+        }
+        while (j < format.size() && (format[j] == 'l' || format[j] == 'h' || format[j] == 'z' || format[j] == 'q')) ++j;
+        if (j >= format.size()) {
+            out.append(format, i, std::string::npos);
+            break;
+        }
+        char conversion = format[j];
+        i = j;
+        bool isPublic = flags.find("public") != std::string::npos;
+        bool isPrivate = flags.find("private") != std::string::npos;
+        bool boolFormat = flags.find("bool") != std::string::npos;
+        if (next >= args.size()) {
+            out += "<missing>";
+            continue;
+        }
+        const LogArg& arg = args[next++];
+        // As on the platform: dynamic strings are private unless marked, scalars public unless marked.
+        bool isText = std::holds_alternative<std::string>(arg.value);
+        bool hidden = isPrivate || (isText && !isPublic);
+        out += hidden ? "<private>" : renderValue(arg, conversion, boolFormat, precision);
+    }
+    return out;
+}
+
+int LogRouter::addSink(Sink sink) {
+    std::lock_guard lock(mutex_);
+    int id = nextId_++;
+    sinks_.emplace_back(id, std::make_shared<Sink>(std::move(sink)));
+    return id;
+}
+
+void LogRouter::removeSink(int id) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(sinks_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void LogRouter::write(const LogRecord& record) {
+    std::vector<std::shared_ptr<Sink>> sinks;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& entry : sinks_) sinks.push_back(entry.second);
+    }
+    for (auto& sink : sinks) (*sink)(record);
+}
+
+std::string LogRouter::formatLine(const LogRecord& record) {
+    std::time_t seconds = static_cast<std::time_t>(record.wallTime);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char stamp[40];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &parts);
+    int millis = static_cast<int>((record.wallTime - static_cast<double>(seconds)) * 1000);
+    char line[64];
+    std::snprintf(line, sizeof line, "%s.%03d", stamp, millis < 0 ? 0 : millis);
+    return std::string(line) + " [" + record.subsystem + ":" + record.category + "] " + toString(record.level) +
+           ": " + record.message;
+}
+
+LogRouter::Sink LogRouter::standardErrorSink() {
+    return [](const LogRecord& record) {
+        std::string line = formatLine(record) + "\n";
+        ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+        (void)ignored;
+    };
+}
+
+LogRouter::Sink LogRouter::fileSink(const std::filesystem::path& path) {
+    Files::createDirectory(path.parent_path(), 0700);
+    auto fd = std::make_shared<int>(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
+    auto closer = std::shared_ptr<int>(fd.get(), [fd](int* descriptor) {
+        if (*descriptor >= 0) ::close(*descriptor);
+    });
+    return [closer](const LogRecord& record) {
+        if (*closer < 0) return;
+        std::string line = formatLine(record) + "\n";
+        ssize_t ignored = ::write(*closer, line.data(), line.size());
+        (void)ignored;
+    };
+}
+
+void Logger::log(LogLevel level, const std::string& format, std::initializer_list<LogArg> args) const {
+    if (!Platform::isInstalled()) return;
+    auto& platform = Platform::current();
+    LogRecord record{platform.clock.now(), subsystem_, category_, level, formatLogMessage(format, args)};
+    platform.log.write(record);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Platform/Accessibility.hpp"
+#include "Platform/ApplicationHost.hpp"
+#include "Platform/Bundle.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/DispatchQueue.hpp"
+#include "Platform/Files.hpp"
+#include "Platform/LaunchContext.hpp"
+#include "Platform/Logger.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/ProcessLauncher.hpp"
+#include "Platform/RunLoop.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "Platform/Workspace.hpp"
+
+namespace kestrune {
+
+// Every platform service the system uses, installed once per process (or per test).
+// `main` installs the real services over the simulated session; each test installs a
+// fresh simulated platform with its own home folder.
+struct Platform {
+    Clock& clock;
+    RunLoop& mainLoop;
+    DispatchQueues& queues;
+    NotificationCenter& notifications;           // the process's default centre
+    NotificationCenter& workspaceNotifications;  // the workspace's own centre
+    NotificationCenter& distributedNotifications;
+    UserDefaultsStorage& defaults;
+    HomeFolders home;
+    LogRouter& log;
+    Bundle& mainBundle;
+    LaunchContext& launch;
+    ProcessLauncher& processes;
+    Workspace& workspace;
+    Accessibility& accessibility;
+    ApplicationHost& application;
+
+    static Platform& current();
+    static bool isInstalled();
+    // Installs `platform` as the current one (null uninstalls). The caller keeps it alive.
+    static void install(Platform* platform);
+};
+
+}  // namespace kestrune

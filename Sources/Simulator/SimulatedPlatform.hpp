@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Platform/Platform.hpp"
+#include "Platform/VirtualTime.hpp"
+#include "Simulator/SimulatedLightroom.hpp"
+#include "Simulator/SimulatedSession.hpp"
+
+#include <filesystem>
+#include <memory>
+
+namespace kestrune {
+
+// A whole platform on virtual time over the simulated session, in a temporary folder of
+// its own (home folder, Applications, the application bundle). Installs itself as the
+// current platform while it lives.
+class SimulatedPlatform {
+public:
+    struct Options {
+        // An existing application bundle to use as the main bundle; empty makes a minimal one.
+        std::filesystem::path bundle;
+        std::vector<std::string> arguments;
+        bool captureLog = true;
+        bool install = true;
+    };
+    SimulatedPlatform();
+    explicit SimulatedPlatform(Options options);
+    ~SimulatedPlatform();
+    SimulatedPlatform(const SimulatedPlatform&) = delete;
+    SimulatedPlatform& operator=(const SimulatedPlatform&) = delete;
+
+    Platform& platform() { return *platform_; }
+    VirtualClock& clock() { return clock_; }
+    VirtualRunLoop& runLoop() { return runLoop_; }
+    VirtualDispatchQueues& queues() { return queues_; }
+    SimulatedSession& session() { return *session_; }
+    SimulatedLightroom& lightroom() { return *lightroom_; }
+    RecordingProcessLauncher& processes() { return processes_; }
+    LaunchContext& launch() { return launch_; }
+    UserDefaults& defaults() { return storage_->standard(); }
+    UserDefaultsStorage& defaultsStorage() { return *storage_; }
+    const std::filesystem::path& root() const { return root_; }
+    const HomeFolders& home() const { return platform_->home; }
+
+    // Lets time pass: fires due timers and next-turn tasks, pumping background queues between.
+    void advance(double seconds);
+    // Runs next-turn tasks and background work until nothing is left to run now.
+    void settle();
+
+    // Log lines written while this platform was installed.
+    std::vector<LogRecord> logRecords() const;
+    bool logged(const std::string& message) const;
+
+private:
+    std::filesystem::path root_;
+    VirtualClock clock_;
+    VirtualRunLoop runLoop_{clock_};
+    VirtualDispatchQueues queues_;
+    NotificationCenter notifications_;
+    NotificationCenter workspaceNotifications_;
+    NotificationCenter distributedNotifications_;
+    std::unique_ptr<UserDefaultsStorage> storage_;
+    LogRouter log_;
+    std::unique_ptr<Bundle> bundle_;
+    LaunchContext launch_;
+    RecordingProcessLauncher processes_;
+    std::unique_ptr<SimulatedSession> session_;
+    std::unique_ptr<SimulatedLightroom> lightroom_;
+    std::unique_ptr<Platform> platform_;
+    mutable std::mutex logMutex_;
+    std::vector<LogRecord> records_;
+    Platform* previous_ = nullptr;
+    bool installed_ = false;
+};
+
+}  // namespace kestrune

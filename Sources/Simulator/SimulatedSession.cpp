@@ -1,0 +1,307 @@
+#include "Simulator/SimulatedSession.hpp"
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace kestrune {
+
+SimulatedApplication::SimulatedApplication(SimulatedSession& session, int pid, std::optional<std::string> bundleIdentifier,
+                                           std::string name, std::optional<std::filesystem::path> bundleURL,
+                                           double launchDate)
+    : session_(session),
+      pid_(pid),
+      bundleIdentifier_(std::move(bundleIdentifier)),
+      name_(std::move(name)),
+      bundleURL_(std::move(bundleURL)),
+      launchDate_(launchDate) {}
+
+bool SimulatedApplication::isTerminated() const {
+    std::lock_guard lock(session_.mutex_);
+    return terminated_;
+}
+
+bool SimulatedApplication::activate(bool) {
+    if (isTerminated()) return false;
+    session_.activateApplication(shared_from_this());
+    return true;
+}
+
+bool SimulatedApplication::terminate() {
+    bool quits = false;
+    {
+        std::lock_guard lock(session_.mutex_);
+        if (terminated_) return false;
+        ++terminateRequests_;
+        quits = quitsOnRequest_;
+    }
+    if (quits) session_.terminateApplication(shared_from_this());
+    return true;
+}
+
+int SimulatedApplication::terminateRequests() const {
+    std::lock_guard lock(session_.mutex_);
+    return terminateRequests_;
+}
+
+void SimulatedApplication::setQuitsOnRequest(bool quits) {
+    std::lock_guard lock(session_.mutex_);
+    quitsOnRequest_ = quits;
+}
+
+bool SimulatedEventTapPort::isValid() const {
+    std::lock_guard lock(mutex_);
+    return valid_;
+}
+
+bool SimulatedEventTapPort::isEnabled() const {
+    std::lock_guard lock(mutex_);
+    return valid_ && enabled_;
+}
+
+void SimulatedEventTapPort::setEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    enabled_ = enabled;
+    ++(enabled ? enableCalls_ : disableCalls_);
+}
+
+void SimulatedEventTapPort::invalidate() {
+    std::lock_guard lock(mutex_);
+    valid_ = false;
+}
+
+void SimulatedEventTapPort::disableBySystem() {
+    std::lock_guard lock(mutex_);
+    enabled_ = false;
+}
+
+int SimulatedEventTapPort::enableCalls() const {
+    std::lock_guard lock(mutex_);
+    return enableCalls_;
+}
+
+int SimulatedEventTapPort::disableCalls() const {
+    std::lock_guard lock(mutex_);
+    return disableCalls_;
+}
+
+SimulatedSession::SimulatedSession(const Clock& clock, NotificationCenter& workspaceCenter,
+                                   NotificationCenter& distributedCenter, std::filesystem::path systemRoot)
+    : clock_(clock),
+      workspaceCenter_(workspaceCenter),
+      distributedCenter_(distributedCenter),
+      systemRoot_(std::move(systemRoot)) {
+    auto finder = std::make_shared<SimulatedApplication>(*this, nextPid_++, std::string(kFinderBundleIdentifier),
+                                                         "Finder", std::nullopt, clock_.now());
+    own_ = std::make_shared<SimulatedApplication>(*this, static_cast<int>(::getpid()), std::string(kOwnBundleIdentifier),
+                                                  "Kestrune", std::nullopt, clock_.now());
+    running_ = {finder, own_};
+    frontmost_ = finder;
+}
+
+RunningApplicationPtr SimulatedSession::frontmostApplication() const {
+    std::lock_guard lock(mutex_);
+    return frontmost_;
+}
+
+std::vector<RunningApplicationPtr> SimulatedSession::runningApplications() const {
+    std::lock_guard lock(mutex_);
+    return {running_.begin(), running_.end()};
+}
+
+std::optional<std::filesystem::path> SimulatedSession::urlForApplication(const std::string& bundleIdentifier) const {
+    std::lock_guard lock(mutex_);
+    auto found = installed_.find(bundleIdentifier);
+    if (found == installed_.end()) return std::nullopt;
+    return found->second;
+}
+
+bool SimulatedSession::openApplication(const std::string& bundleIdentifier, bool activate) {
+    if (auto running = findRunning(bundleIdentifier)) {
+        if (activate) activateApplication(running);
+        return true;
+    }
+    auto url = urlForApplication(bundleIdentifier);
+    if (!url) return false;
+    launchApplication(bundleIdentifier, url->stem().string(), activate);
+    return true;
+}
+
+bool SimulatedSession::open(const std::string& url) {
+    std::lock_guard lock(mutex_);
+    opened_.push_back(url);
+    return true;
+}
+
+RunningApplicationPtr SimulatedSession::currentApplication() const { return own_; }
+
+bool SimulatedSession::isProcessTrusted() const {
+    std::lock_guard lock(mutex_);
+    return trusted_;
+}
+
+bool SimulatedSession::isProcessTrustedWithPrompt() {
+    std::lock_guard lock(mutex_);
+    if (!trusted_) ++prompts_;
+    return trusted_;
+}
+
+void SimulatedSession::setActivationPolicy(ActivationPolicy policy) {
+    std::lock_guard lock(mutex_);
+    policy_ = policy;
+}
+
+ActivationPolicy SimulatedSession::activationPolicy() const {
+    std::lock_guard lock(mutex_);
+    return policy_;
+}
+
+std::shared_ptr<Menu> SimulatedSession::mainMenu() const {
+    std::lock_guard lock(mutex_);
+    return mainMenu_;
+}
+
+void SimulatedSession::setMainMenu(std::shared_ptr<Menu> menu) {
+    std::lock_guard lock(mutex_);
+    mainMenu_ = std::move(menu);
+}
+
+std::shared_ptr<NamedImage> SimulatedSession::imageNamed(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    auto found = namedImages_.find(name);
+    return found == namedImages_.end() ? nullptr : found->second;
+}
+
+void SimulatedSession::setImageName(const std::string& name, std::shared_ptr<NamedImage> image) {
+    std::lock_guard lock(mutex_);
+    if (!image) {
+        namedImages_.erase(name);
+        return;
+    }
+    image->name = name;
+    namedImages_[name] = std::move(image);
+}
+
+void SimulatedSession::activate(bool) { activateApplication(own_); }
+
+void SimulatedSession::terminate() {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        terminationRequested_ = true;
+        handler = onTerminateRequest;
+    }
+    if (handler) handler();
+}
+
+void SimulatedSession::installApplication(const std::string& bundleIdentifier, const std::filesystem::path& bundlePath) {
+    std::lock_guard lock(mutex_);
+    installed_[bundleIdentifier] = bundlePath;
+}
+
+void SimulatedSession::uninstallApplication(const std::string& bundleIdentifier) {
+    std::lock_guard lock(mutex_);
+    installed_.erase(bundleIdentifier);
+}
+
+SimulatedApplicationPtr SimulatedSession::launchApplication(const std::optional<std::string>& bundleIdentifier,
+                                                            const std::string& name, bool activate) {
+    SimulatedApplicationPtr app;
+    {
+        std::lock_guard lock(mutex_);
+        std::optional<std::filesystem::path> url;
+        if (bundleIdentifier) {
+            if (auto found = installed_.find(*bundleIdentifier); found != installed_.end()) url = found->second;
+        }
+        app = std::make_shared<SimulatedApplication>(*this, nextPid_++, bundleIdentifier, name, url, clock_.now());
+        running_.push_back(app);
+    }
+    postWorkspace(kWorkspaceDidLaunchApplication, app);
+    if (activate) activateApplication(app);
+    return app;
+}
+
+void SimulatedSession::activateApplication(const SimulatedApplicationPtr& app) {
+    {
+        std::lock_guard lock(mutex_);
+        if (app->terminated_ || frontmost_ == app) return;
+        frontmost_ = app;
+    }
+    postWorkspace(kWorkspaceDidActivateApplication, app);
+}
+
+void SimulatedSession::terminateApplication(const SimulatedApplicationPtr& app) {
+    SimulatedApplicationPtr nextFront;
+    {
+        std::lock_guard lock(mutex_);
+        if (app->terminated_) return;
+        app->terminated_ = true;
+        running_.erase(std::remove(running_.begin(), running_.end(), app), running_.end());
+        if (frontmost_ == app) nextFront = running_.front();
+    }
+    postWorkspace(kWorkspaceDidTerminateApplication, app);
+    if (nextFront) activateApplication(nextFront);
+}
+
+SimulatedApplicationPtr SimulatedSession::findRunning(const std::string& bundleIdentifier) const {
+    std::lock_guard lock(mutex_);
+    for (auto& app : running_) {
+        if (app->bundleIdentifier_ == bundleIdentifier) return app;
+    }
+    return nullptr;
+}
+
+void SimulatedSession::postMalformedActivation(MalformedUserInfo kind) {
+    Notification notification{kWorkspaceDidActivateApplication, this, {}};
+    if (kind == MalformedUserInfo::missingKey) notification.userInfo["NSApplicationName"] = std::string("Ghost");
+    if (kind == MalformedUserInfo::wrongType) notification.userInfo[kWorkspaceApplicationKey] = std::string("not an app");
+    workspaceCenter_.post(notification);
+}
+
+void SimulatedSession::setTrusted(bool trusted, bool announce) {
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        changed = trusted_ != trusted;
+        trusted_ = trusted;
+    }
+    if (changed && announce) distributedCenter_.post(kAccessibilityApiNotification);
+}
+
+int SimulatedSession::promptCount() const {
+    std::lock_guard lock(mutex_);
+    return prompts_;
+}
+
+std::shared_ptr<SimulatedEventTapPort> SimulatedSession::createEventTapPort() {
+    auto port = std::make_shared<SimulatedEventTapPort>();
+    std::lock_guard lock(mutex_);
+    ports_.push_back(port);
+    return port;
+}
+
+std::vector<std::shared_ptr<SimulatedEventTapPort>> SimulatedSession::eventTapPorts() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<SimulatedEventTapPort>> alive;
+    for (auto& weak : ports_) {
+        if (auto port = weak.lock()) alive.push_back(port);
+    }
+    return alive;
+}
+
+std::vector<std::string> SimulatedSession::openedURLs() const {
+    std::lock_guard lock(mutex_);
+    return opened_;
+}
+
+bool SimulatedSession::terminationRequested() const {
+    std::lock_guard lock(mutex_);
+    return terminationRequested_;
+}
+
+void SimulatedSession::postWorkspace(const char* name, const RunningApplicationPtr& app) {
+    Notification notification{name, this, {}};
+    notification.userInfo[kWorkspaceApplicationKey] = app;
+    workspaceCenter_.post(notification);
+}
+
+}  // namespace kestrune

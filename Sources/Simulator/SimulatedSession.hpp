@@ -1,0 +1,159 @@
+#pragma once
+
+#include "Platform/Accessibility.hpp"
+#include "Platform/ApplicationHost.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/EventTaps.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/Workspace.hpp"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace kestrune {
+
+class SimulatedSession;
+
+// A process of the simulated session.
+class SimulatedApplication final : public RunningApplication, public std::enable_shared_from_this<SimulatedApplication> {
+public:
+    SimulatedApplication(SimulatedSession& session, int pid, std::optional<std::string> bundleIdentifier,
+                         std::string name, std::optional<std::filesystem::path> bundleURL, double launchDate);
+
+    int processIdentifier() const override { return pid_; }
+    std::optional<std::string> bundleIdentifier() const override { return bundleIdentifier_; }
+    std::optional<std::filesystem::path> bundleURL() const override { return bundleURL_; }
+    std::string localizedName() const override { return name_; }
+    double launchDate() const override { return launchDate_; }
+    bool isTerminated() const override;
+    bool activate(bool ignoringOtherApps) override;
+    bool terminate() override;
+
+    // Quit requests the application received (it may refuse them).
+    int terminateRequests() const;
+    // Whether a quit request ends the application at once (default) or is only recorded.
+    void setQuitsOnRequest(bool quits);
+
+private:
+    friend class SimulatedSession;
+    SimulatedSession& session_;
+    int pid_;
+    std::optional<std::string> bundleIdentifier_;
+    std::string name_;
+    std::optional<std::filesystem::path> bundleURL_;
+    double launchDate_;
+    bool terminated_ = false;
+    bool quitsOnRequest_ = true;
+    int terminateRequests_ = 0;
+};
+using SimulatedApplicationPtr = std::shared_ptr<SimulatedApplication>;
+
+// A session event tap's port whose state the simulated system can change.
+class SimulatedEventTapPort final : public EventTapPort {
+public:
+    bool isValid() const override;
+    bool isEnabled() const override;
+    void setEnabled(bool enabled) override;
+    void invalidate() override;
+    // The system switching the tap off (a slow callback, a revoked permission).
+    void disableBySystem();
+    int enableCalls() const;
+    int disableCalls() const;
+
+private:
+    mutable std::mutex mutex_;
+    bool valid_ = true;
+    bool enabled_ = true;
+    int enableCalls_ = 0;
+    int disableCalls_ = 0;
+};
+
+// How a simulated activation notice is malformed.
+enum class MalformedUserInfo { missing, missingKey, wrongType };
+
+// The simulated macOS session: running applications and the frontmost one, the workspace's
+// notices, the Accessibility permission with its prompt, event-tap ports and the
+// application object of this process.
+class SimulatedSession final : public Workspace, public Accessibility, public ApplicationHost {
+public:
+    static constexpr const char* kOwnBundleIdentifier = "com.kestrune.app";
+    static constexpr const char* kFinderBundleIdentifier = "com.apple.finder";
+
+    SimulatedSession(const Clock& clock, NotificationCenter& workspaceCenter, NotificationCenter& distributedCenter,
+                     std::filesystem::path systemRoot);
+
+    // Workspace
+    RunningApplicationPtr frontmostApplication() const override;
+    std::vector<RunningApplicationPtr> runningApplications() const override;
+    std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const override;
+    bool openApplication(const std::string& bundleIdentifier, bool activate) override;
+    bool open(const std::string& url) override;
+    RunningApplicationPtr currentApplication() const override;
+
+    // Accessibility
+    bool isProcessTrusted() const override;
+    bool isProcessTrustedWithPrompt() override;
+
+    // ApplicationHost
+    void setActivationPolicy(ActivationPolicy policy) override;
+    ActivationPolicy activationPolicy() const override;
+    std::shared_ptr<Menu> mainMenu() const override;
+    void setMainMenu(std::shared_ptr<Menu> menu) override;
+    std::shared_ptr<NamedImage> imageNamed(const std::string& name) const override;
+    void setImageName(const std::string& name, std::shared_ptr<NamedImage> image) override;
+    void activate(bool ignoringOtherApps) override;
+    void terminate() override;
+
+    // Simulation controls.
+    const std::filesystem::path& systemRoot() const { return systemRoot_; }
+    std::filesystem::path applicationsFolder() const { return systemRoot_ / "Applications"; }
+    void installApplication(const std::string& bundleIdentifier, const std::filesystem::path& bundlePath);
+    void uninstallApplication(const std::string& bundleIdentifier);
+    // Starts a process (posting the launch notice); answers the new process.
+    SimulatedApplicationPtr launchApplication(const std::optional<std::string>& bundleIdentifier, const std::string& name,
+                                              bool activate = true);
+    void activateApplication(const SimulatedApplicationPtr& app);
+    void terminateApplication(const SimulatedApplicationPtr& app);
+    SimulatedApplicationPtr findRunning(const std::string& bundleIdentifier) const;
+    void postMalformedActivation(MalformedUserInfo kind);
+
+    // Sets the permission; a change posts "com.apple.accessibility.api" unless `announce` is false.
+    void setTrusted(bool trusted, bool announce = true);
+    int promptCount() const;
+
+    std::shared_ptr<SimulatedEventTapPort> createEventTapPort();
+    std::vector<std::shared_ptr<SimulatedEventTapPort>> eventTapPorts() const;
+
+    std::vector<std::string> openedURLs() const;
+    // Set when the application asked to terminate; the host decides what follows.
+    bool terminationRequested() const;
+    std::function<void()> onTerminateRequest;
+
+private:
+    friend class SimulatedApplication;
+    void postWorkspace(const char* name, const RunningApplicationPtr& app);
+
+    const Clock& clock_;
+    NotificationCenter& workspaceCenter_;
+    NotificationCenter& distributedCenter_;
+    std::filesystem::path systemRoot_;
+
+    mutable std::recursive_mutex mutex_;
+    std::vector<SimulatedApplicationPtr> running_;
+    SimulatedApplicationPtr frontmost_;
+    SimulatedApplicationPtr own_;
+    std::map<std::string, std::filesystem::path> installed_;
+    int nextPid_ = 500;
+    bool trusted_ = false;
+    int prompts_ = 0;
+    ActivationPolicy policy_ = ActivationPolicy::regular;
+    std::shared_ptr<Menu> mainMenu_;
+    std::map<std::string, std::shared_ptr<NamedImage>> namedImages_;
+    std::vector<std::weak_ptr<SimulatedEventTapPort>> ports_;
+    std::vector<std::string> opened_;
+    bool terminationRequested_ = false;
+};
+
+}  // namespace kestrune
