@@ -1,0 +1,171 @@
+#include "Platform/QtRunLoop.hpp"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrune {
+
+class QtRunLoop::QtTimer final : public Timer, public std::enable_shared_from_this<QtTimer> {
+public:
+    QtTimer(QtRunLoop& loop, bool repeats, RunLoopMode mode, std::function<void()> action)
+        : loop_(loop), repeats_(repeats), mode_(mode), action_(std::move(action)) {}
+
+    void start(double interval) {
+        timer_ = std::make_unique<QTimer>();
+        timer_->setTimerType(Qt::PreciseTimer);
+        timer_->setSingleShot(!repeats_);
+        timer_->setInterval(static_cast<int>(std::max(0.0, std::round(interval * 1000.0))));
+        std::weak_ptr<QtTimer> weak = shared_from_this();
+        QObject::connect(timer_.get(), &QTimer::timeout, [weak] {
+            if (auto self = weak.lock()) self->fire();
+        });
+        timer_->start();
+        self_ = shared_from_this();  // a scheduled timer lives until it is cancelled or done
+    }
+
+    void fire() {
+        if (!valid_) return;
+        if (mode_ == RunLoopMode::defaultMode && loop_.tracking_) {
+            loop_.deferred_.push_back(weak_from_this());
+            return;
+        }
+        runAction();
+    }
+
+    void runAction() {
+        if (!valid_) return;
+        auto keep = shared_from_this();
+        if (!repeats_) valid_ = false;
+        action_();
+        if (!repeats_) release();
+    }
+
+    void cancel() override {
+        valid_ = false;
+        release();
+    }
+    bool isValid() const override { return valid_; }
+
+private:
+    void release() {
+        if (timer_) timer_->stop();
+        self_.reset();
+    }
+    QtRunLoop& loop_;
+    bool repeats_;
+    RunLoopMode mode_;
+    std::function<void()> action_;
+    std::unique_ptr<QTimer> timer_;
+    std::shared_ptr<QtTimer> self_;
+    bool valid_ = true;
+};
+
+QtRunLoop::QtRunLoop() : mainThread_(std::this_thread::get_id()), context_(std::make_unique<QObject>()) {}
+
+QtRunLoop::~QtRunLoop() = default;
+
+void QtRunLoop::async(std::function<void()> task) {
+    QMetaObject::invokeMethod(context_.get(), std::move(task), Qt::QueuedConnection);
+}
+
+void QtRunLoop::asyncAfter(double delay, std::function<void()> task) {
+    if (isMainThread()) {
+        scheduleTimer(delay, false, RunLoopMode::common, std::move(task));
+        return;
+    }
+    async([this, delay, task = std::move(task)]() mutable {
+        scheduleTimer(delay, false, RunLoopMode::common, std::move(task));
+    });
+}
+
+TimerHandle QtRunLoop::scheduleTimer(double interval, bool repeats, RunLoopMode mode, std::function<void()> action) {
+    auto timer = std::make_shared<QtTimer>(*this, repeats, mode, std::move(action));
+    timer->start(interval);
+    return timer;
+}
+
+bool QtRunLoop::isMainThread() const { return std::this_thread::get_id() == mainThread_; }
+
+void QtRunLoop::setMenuTracking(bool tracking) {
+    tracking_ = tracking;
+    if (tracking) return;
+    auto deferred = std::move(deferred_);
+    deferred_.clear();
+    for (auto& weak : deferred) {
+        if (auto timer = weak.lock()) timer->runAction();
+    }
+}
+
+bool QtRunLoop::menuTracking() const { return tracking_; }
+
+class ThreadDispatchQueues::Worker final : public DispatchQueue {
+public:
+    Worker(std::string label, unsigned threads) : label_(std::move(label)), state_(std::make_shared<State>()) {
+        for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([state = state_] { run(*state); });
+    }
+    ~Worker() override {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->stopping = true;
+        }
+        state_->ready.notify_all();
+        for (auto& thread : threads_) {
+            // A queue released by its own last task cannot wait for itself; its thread keeps
+            // the shared state alive and ends once the task returns.
+            if (thread.get_id() == std::this_thread::get_id()) {
+                thread.detach();
+            } else {
+                thread.join();
+            }
+        }
+    }
+    void async(std::function<void()> task) override {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->tasks.push_back(std::move(task));
+        }
+        state_->ready.notify_one();
+    }
+    const std::string& label() const override { return label_; }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<std::function<void()>> tasks;
+        bool stopping = false;
+    };
+    static void run(State& state) {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(state.mutex);
+                state.ready.wait(lock, [&state] { return state.stopping || !state.tasks.empty(); });
+                if (state.tasks.empty()) return;
+                task = std::move(state.tasks.front());
+                state.tasks.pop_front();
+            }
+            task();
+        }
+    }
+    std::string label_;
+    std::shared_ptr<State> state_;
+    std::vector<std::thread> threads_;
+};
+
+ThreadDispatchQueues::ThreadDispatchQueues(unsigned globalThreads)
+    : global_(std::make_shared<Worker>("global", std::max(1u, globalThreads))) {}
+
+ThreadDispatchQueues::~ThreadDispatchQueues() = default;
+
+std::shared_ptr<DispatchQueue> ThreadDispatchQueues::makeSerial(const std::string& label) {
+    return std::make_shared<Worker>(label, 1);
+}
+
+DispatchQueue& ThreadDispatchQueues::global() { return *global_; }
+
+}  // namespace kestrune

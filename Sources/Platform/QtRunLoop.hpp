@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Platform/Clock.hpp"
+#include "Platform/DispatchQueue.hpp"
+#include "Platform/RunLoop.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QObject;
+
+namespace kestrune {
+
+// The application's main run loop: Qt's event loop on the thread that created it.
+class QtRunLoop final : public RunLoop {
+public:
+    QtRunLoop();
+    ~QtRunLoop() override;
+
+    void async(std::function<void()> task) override;
+    void asyncAfter(double delay, std::function<void()> task) override;
+    TimerHandle scheduleTimer(double interval, bool repeats, RunLoopMode mode, std::function<void()> action) override;
+    bool isMainThread() const override;
+    void setMenuTracking(bool tracking) override;
+    bool menuTracking() const override;
+
+private:
+    class QtTimer;
+    std::thread::id mainThread_;
+    std::unique_ptr<QObject> context_;
+    bool tracking_ = false;
+    // Default-mode firings held back while a menu tracks; they run when tracking ends.
+    std::vector<std::weak_ptr<QtTimer>> deferred_;
+};
+
+// Worker threads: one per serial queue, a small pool for the global queue.
+class ThreadDispatchQueues final : public DispatchQueues {
+public:
+    explicit ThreadDispatchQueues(unsigned globalThreads = 4);
+    ~ThreadDispatchQueues() override;
+    std::shared_ptr<DispatchQueue> makeSerial(const std::string& label) override;
+    DispatchQueue& global() override;
+
+private:
+    class Worker;
+    std::shared_ptr<Worker> global_;
+};
+
+}  // namespace kestrune

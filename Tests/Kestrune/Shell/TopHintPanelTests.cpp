@@ -1,0 +1,91 @@
+#include "Kestrune/Shell/TopHintPanel.hpp"
+
+#include "Support/PlatformTest.hpp"
+
+#include <QLabel>
+#include <QWidget>
+
+namespace kestrune {
+namespace {
+
+class TopHintPanelTest : public testing::PlatformTest {
+protected:
+    TopHintPanel::Environment environment() {
+        TopHintPanel::Environment env;
+        env.screens = [this] { return screens; };
+        env.mainScreen = [this]() -> std::optional<HintScreen> {
+            if (screens.empty()) return std::nullopt;
+            return screens.front();
+        };
+        env.mouseLocation = [this] { return mouse; };
+        return env;
+    }
+    std::vector<HintScreen> screens{{{0, 0, 1440, 900}, {0, 0, 1440, 875}}, {{1440, 0, 1920, 1080}, {1440, 0, 1920, 1055}}};
+    std::pair<double, double> mouse{100, 100};
+};
+
+TEST_F(TopHintPanelTest, ShowsANonActivatingClickThroughPanelAtTheTopOfTheScreen) {
+    TopHintPanel hints(environment());
+    hints.show("Restart Lightroom to use the new sync exclusions.", 3);
+    QWidget* panel = hints.panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(hints.isShowing());
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(panel->property("windowLevel").toInt(), 5);
+    EXPECT_EQ(panel->property("collectionBehavior").toUInt(), 0x101u);
+    EXPECT_EQ(hints.label()->text().toStdString(), "Restart Lightroom to use the new sync exclusions.");
+    EXPECT_TRUE(hints.label()->wordWrap());
+    // Centred on the visible frame, 26 points under its top (Qt counts from the top).
+    QRect frame = panel->geometry();
+    EXPECT_NEAR(frame.center().x(), 720, 1);
+    EXPECT_EQ(frame.top(), 900 - 875 + 26);
+    EXPECT_GE(frame.height(), 42);
+    EXPECT_EQ(hints.label()->geometry(), QRect(16, 11, frame.width() - 32, frame.height() - 22));
+
+    sim().advance(2.9);
+    EXPECT_TRUE(hints.isShowing());
+    sim().advance(0.2);
+    EXPECT_FALSE(hints.isShowing());
+}
+
+TEST_F(TopHintPanelTest, ASecondHintReplacesTheFirstAndKeepsItsOwnDuration) {
+    TopHintPanel hints(environment());
+    hints.show("first", 3);
+    QWidget* first = hints.panel();
+    sim().advance(2);
+    hints.show("second", 3);
+    EXPECT_NE(hints.panel(), first);
+    EXPECT_EQ(hints.label()->text().toStdString(), "second");
+    sim().advance(1.5);  // the first hint's time is up, but the second stays
+    EXPECT_TRUE(hints.isShowing());
+    sim().advance(1.6);
+    EXPECT_FALSE(hints.isShowing());
+}
+
+TEST_F(TopHintPanelTest, FollowsTheMouseToASecondaryScreenAndShowsNothingWithoutScreens) {
+    TopHintPanel hints(environment());
+    mouse = {2000, 500};
+    hints.show("All settings are excluded from copying.", 3);
+    ASSERT_TRUE(hints.isShowing());
+    auto frame = hints.panel()->property("hintFrame").toRectF();
+    EXPECT_NEAR(frame.center().x(), 1440 + 960, 1);
+    EXPECT_NEAR(frame.y() + frame.height(), 1055 - 26, 0.001);
+
+    screens.clear();
+    hints.show("nowhere", 3);
+    EXPECT_FALSE(hints.isShowing());
+}
+
+TEST_F(TopHintPanelTest, RendersLegibly) {
+    TopHintPanel hints(environment());
+    hints.show("Open the Develop module to use this.", 3);
+    QPixmap picture = hints.panel()->grab();
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), hints.panel()->size());
+    if (const char* out = std::getenv("KESTRUNE_SNAPSHOT_DIR")) picture.save(QString(out) + "/top-hint.png");
+}
+
+}  // namespace
+}  // namespace kestrune

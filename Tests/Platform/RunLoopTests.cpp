@@ -1,0 +1,147 @@
+#include "Platform/QtRunLoop.hpp"
+#include "Platform/VirtualTime.hpp"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+class VirtualRunLoopTest : public ::testing::Test {
+protected:
+    VirtualClock clock{100.0};
+    VirtualRunLoop loop{clock};
+    std::vector<std::string> fired;
+    auto record(std::string name) {
+        return [this, name] { fired.push_back(name + "@" + std::to_string(clock.uptime() - 100.0).substr(0, 4)); };
+    }
+};
+
+TEST_F(VirtualRunLoopTest, TimersFireInDueOrderWithTheClockAtTheirTime) {
+    loop.scheduleTimer(0.3, false, RunLoopMode::common, record("c"));
+    loop.scheduleTimer(0.1, false, RunLoopMode::common, record("a"));
+    loop.scheduleTimer(0.25, true, RunLoopMode::common, record("r"));
+    loop.asyncAfter(0.2, record("b"));
+    loop.async(record("now"));
+    loop.advance(0.6);
+    EXPECT_EQ(fired, (std::vector<std::string>{"now@0.00", "a@0.10", "b@0.20", "r@0.25", "c@0.30", "r@0.50"}));
+    EXPECT_DOUBLE_EQ(clock.uptime(), 100.6);
+}
+
+TEST_F(VirtualRunLoopTest, CancelledTimersNeverFireAgain) {
+    auto repeating = loop.scheduleTimer(0.1, true, RunLoopMode::common, record("r"));
+    loop.advance(0.25);
+    repeating->cancel();
+    loop.advance(1.0);
+    EXPECT_EQ(fired.size(), 2u);
+    EXPECT_FALSE(repeating->isValid());
+    EXPECT_EQ(loop.pendingTimerCount(), 0u);
+}
+
+TEST_F(VirtualRunLoopTest, TrackingMenuPausesDefaultModeTimersOnly) {
+    loop.scheduleTimer(0.25, true, RunLoopMode::defaultMode, record("default"));
+    loop.scheduleTimer(0.25, true, RunLoopMode::common, record("common"));
+    loop.setMenuTracking(true);
+    loop.advance(0.6);
+    EXPECT_EQ(fired, (std::vector<std::string>{"common@0.25", "common@0.50"}));
+    fired.clear();
+    loop.setMenuTracking(false);
+    loop.runUntilIdle();
+    // The overdue default-mode timer fires once, then keeps its cadence.
+    EXPECT_EQ(fired, (std::vector<std::string>{"default@0.60"}));
+    fired.clear();
+    loop.advance(0.2);
+    EXPECT_EQ(fired, (std::vector<std::string>{"common@0.75", "default@0.75"}));
+}
+
+TEST_F(VirtualRunLoopTest, TasksQueuedByTasksRunInTheSameTurnOfIdle) {
+    loop.async([&] {
+        fired.push_back("first");
+        loop.async([&] { fired.push_back("second"); });
+    });
+    loop.runUntilIdle();
+    EXPECT_EQ(fired, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(VirtualDispatchQueuesTest, BackgroundWorkRunsOnlyWhenPumped) {
+    VirtualDispatchQueues queues;
+    auto serial = queues.makeSerial("reader");
+    std::vector<int> order;
+    serial->async([&] {
+        order.push_back(1);
+        queues.global().async([&] { order.push_back(3); });
+    });
+    serial->async([&] { order.push_back(2); });
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(queues.pump(), 3u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+// The real loop: bounded event processing, never a wait on the clock.
+void processUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 10000 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!done()) std::this_thread::yield();
+    }
+}
+
+TEST(QtRunLoopTest, TasksFromAnyThreadRunOnTheMainThreadInOrder) {
+    QtRunLoop loop;
+    std::vector<int> order;
+    std::atomic<bool> wrongThread{false};
+    loop.async([&] { order.push_back(1); });
+    std::thread worker([&] {
+        loop.async([&] {
+            wrongThread = wrongThread || !loop.isMainThread();
+            order.push_back(2);
+        });
+    });
+    worker.join();
+    processUntil([&] { return order.size() == 2; });
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(wrongThread);
+}
+
+TEST(QtRunLoopTest, DefaultModeTimerWaitsForTheMenuToEnd) {
+    QtRunLoop loop;
+    int defaultFired = 0;
+    int commonFired = 0;
+    loop.setMenuTracking(true);
+    loop.scheduleTimer(0, false, RunLoopMode::defaultMode, [&] { ++defaultFired; });
+    loop.scheduleTimer(0, false, RunLoopMode::common, [&] { ++commonFired; });
+    processUntil([&] { return commonFired == 1; });
+    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(commonFired, 1);
+    EXPECT_EQ(defaultFired, 0);
+    loop.setMenuTracking(false);
+    EXPECT_EQ(defaultFired, 1);
+}
+
+TEST(ThreadDispatchQueuesTest, SerialQueueRunsTasksOneAtATimeInOrder) {
+    ThreadDispatchQueues queues(2);
+    auto serial = queues.makeSerial("serial");
+    std::vector<int> order;
+    std::atomic<int> inFlight{0};
+    std::atomic<bool> overlapped{false};
+    std::atomic<int> done{0};
+    for (int i = 0; i < 100; ++i) {
+        serial->async([&, i] {
+            if (inFlight.fetch_add(1) != 0) overlapped = true;
+            order.push_back(i);
+            inFlight.fetch_sub(1);
+            done.fetch_add(1);
+        });
+    }
+    serial.reset();  // releasing the queue drains what it holds
+    EXPECT_EQ(done.load(), 100);
+    EXPECT_FALSE(overlapped);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+}
+
+}  // namespace
+}  // namespace kestrune
