@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "Kestrune/Shell/KestruneApp.hpp"
+
+int main(int argc, char** argv) {
+    kestrune::KestruneApp::main(argc, argv);
+    return 0;
+}

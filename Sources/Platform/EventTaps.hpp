@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace kestrune {
@@ -14,5 +15,13 @@ public:
     virtual void invalidate() = 0;
 };
 using EventTapPortPtr = std::shared_ptr<EventTapPort>;
+
+// Creates session event taps, inserted at the head of the session's event stream.
+class EventTaps {
+public:
+    virtual ~EventTaps() = default;
+    // Answers null when the session refuses the tap (no Accessibility permission).
+    virtual EventTapPortPtr createSessionTap(std::uint64_t eventMask) = 0;
+};
 
 }  // namespace kestrune

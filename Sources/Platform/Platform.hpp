@@ -5,6 +5,7 @@
 #include "Platform/Bundle.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/DispatchQueue.hpp"
+#include "Platform/EventTaps.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/LaunchContext.hpp"
 #include "Platform/Logger.hpp"
@@ -35,6 +36,7 @@ struct Platform {
     Workspace& workspace;
     Accessibility& accessibility;
     ApplicationHost& application;
+    EventTaps& eventTaps;
 
     static Platform& current();
     static bool isInstalled();

@@ -279,6 +279,11 @@ std::shared_ptr<SimulatedEventTapPort> SimulatedSession::createEventTapPort() {
     return port;
 }
 
+EventTapPortPtr SimulatedSession::createSessionTap(std::uint64_t) {
+    if (!isProcessTrusted()) return nullptr;
+    return createEventTapPort();
+}
+
 std::vector<std::shared_ptr<SimulatedEventTapPort>> SimulatedSession::eventTapPorts() const {
     std::lock_guard lock(mutex_);
     std::vector<std::shared_ptr<SimulatedEventTapPort>> alive;

@@ -76,7 +76,7 @@ enum class MalformedUserInfo { missing, missingKey, wrongType };
 // The simulated macOS session: running applications and the frontmost one, the workspace's
 // notices, the Accessibility permission with its prompt, event-tap ports and the
 // application object of this process.
-class SimulatedSession final : public Workspace, public Accessibility, public ApplicationHost {
+class SimulatedSession final : public Workspace, public Accessibility, public ApplicationHost, public EventTaps {
 public:
     static constexpr const char* kOwnBundleIdentifier = "com.kestrune.app";
     static constexpr const char* kFinderBundleIdentifier = "com.apple.finder";
@@ -105,6 +105,9 @@ public:
     void setImageName(const std::string& name, std::shared_ptr<NamedImage> image) override;
     void activate(bool ignoringOtherApps) override;
     void terminate() override;
+
+    // EventTaps: a tap is refused while the process is not trusted.
+    EventTapPortPtr createSessionTap(std::uint64_t eventMask) override;
 
     // Simulation controls.
     const std::filesystem::path& systemRoot() const { return systemRoot_; }

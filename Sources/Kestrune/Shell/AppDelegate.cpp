@@ -1,0 +1,312 @@
+#include "Kestrune/Shell/AppDelegate.hpp"
+
+#include "Kestrune/Shell/KestruneBranding.hpp"
+#include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Platform/Logger.hpp"
+#include "Platform/Platform.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kestrune {
+namespace {
+
+constexpr const char* kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
+constexpr const char* kMenuDidBeginTracking = "NSMenuDidBeginTrackingNotification";
+constexpr const char* kMenuDidEndTracking = "NSMenuDidEndTrackingNotification";
+
+const Logger& gestureLog() {
+    static const Logger log("com.kestrune.app", "Gesture");
+    return log;
+}
+
+RunningApplicationPtr runningLightroom() {
+    auto running = Platform::current().workspace.runningApplications(kLightroomBundleIdentifier);
+    return running.empty() ? nullptr : running.front();
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(ShellServices services) : services_(std::move(services)) {}
+
+std::shared_ptr<AppDelegate> AppDelegate::make(ShellServices services) {
+    return std::make_shared<AppDelegate>(std::move(services));
+}
+
+void AppDelegate::requireMainThread(const char* entry) const {
+    if (Platform::current().mainLoop.isMainThread()) return;
+    Logger("com.kestrune.app", "Shell").fault("%{public}s called off the main thread", {entry});
+    std::abort();
+}
+
+bool AppDelegate::backgroundLaunchAllowsSettings() {
+    const auto& launch = Platform::current().launch;
+    if (std::find(launch.arguments.begin(), launch.arguments.end(), "--background") != launch.arguments.end()) {
+        return false;
+    }
+    if (const auto& event = launch.currentAppleEvent;
+        event && event->eventID == "oapp" && event->propertyData.has_value()) {
+        return *event->propertyData != "lgit" && *event->propertyData != "svit";
+    }
+    return true;
+}
+
+void AppDelegate::applicationWillFinishLaunching() {
+    requireMainThread("applicationWillFinishLaunching");
+    auto& platform = Platform::current();
+    services_.touchFrontmostTracker();
+    services_.registerExclusionDefaults(UserDefaults::standard());
+    platform.application.setActivationPolicy(ActivationPolicy::accessory);
+    installTextEditingMenu();
+    KestruneBranding::install(platform.mainBundle);
+    showSettingsAtLaunch_ = backgroundLaunchAllowsSettings();
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    requireMainThread("applicationDidFinishLaunching");
+    auto& platform = Platform::current();
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+
+    KestruneBranding::install(platform.mainBundle);
+    services_.prepareCursorHold();
+    services_.startEventTapWatchdog(
+        [] { gestureLog().notice("accessibility revoked: event taps switched off"); },
+        [weak] {
+            gestureLog().notice("accessibility granted again: restarting");
+            auto relaunch = [weak] {
+                if (auto self = weak.lock()) self->services_.relaunch();
+            };
+            if (Platform::current().mainLoop.isMainThread()) {
+                relaunch();
+            } else {
+                Platform::current().mainLoop.async(relaunch);
+            }
+        });
+    services_.loadShortcutStore(UserDefaults::standard());
+    if (showSettingsAtLaunch_) showSettingsAtLaunch_ = backgroundLaunchAllowsSettings();
+    installStatusMenu();
+
+    services_.startUpdater();
+    services_.startInputSourceController();
+    services_.startBrushSizeScrub();
+    services_.startBrushFeatherScrub();
+    services_.startPluginUpdateCoordinator();
+    services_.resumeLightroomReturn();
+
+    services_.configureAutopilot(setupCallbacks());
+    services_.startAutopilot();
+    services_.setTourWidgetFrame([]() -> std::optional<std::array<double, 4>> {
+        // The widget panel is not created yet: there is no frame to show the tour at.
+        return std::nullopt;
+    });
+    services_.startTour();
+
+    services_.startExposureCorrection();
+    services_.startWhiteBalanceCorrection();
+    services_.startCropCorrection();
+    services_.startWidgetFade();
+    services_.startTelemetry();
+    services_.startAnalytics();
+
+    installObservers();
+    connectWidgetServices();
+    startEventMonitor();
+
+    observers_.push_back(platform.workspaceNotifications.addObserver(
+        kWorkspaceDidActivateApplication, nullptr, DeliveryQueue::main, [weak](const Notification&) {
+            if (auto self = weak.lock()) self->updateVisibility();
+        }));
+    updateVisibility();
+    visibilityTimer_ = platform.mainLoop.scheduleTimer(0.25, true, RunLoopMode::common, [weak] {
+        if (auto self = weak.lock()) self->updateVisibility();
+    });
+
+    decideLaunch();
+    services_.showConsentIfNeeded(UserDefaults::standard());
+}
+
+void AppDelegate::applicationWillTerminate() {
+    requireMainThread("applicationWillTerminate");
+    services_.endCursorHold();
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool) {
+    requireMainThread("applicationShouldHandleReopen");
+    settingsController_.show();
+    return false;
+}
+
+void AppDelegate::installTextEditingMenu() {
+    auto& application = Platform::current().application;
+    auto mainMenu = application.mainMenu() ? std::make_shared<Menu>(*application.mainMenu()) : std::make_shared<Menu>();
+    auto edit = std::make_shared<Menu>();
+    edit->title = "Edit";
+    edit->items = {
+        {"Undo", "undo:", "z", false, nullptr},
+        {"Redo", "redo:", "Z", false, nullptr},
+        {"", "", "", true, nullptr},
+        {"Cut", "cut:", "x", false, nullptr},
+        {"Copy", "copy:", "c", false, nullptr},
+        {"Paste", "paste:", "v", false, nullptr},
+        {"Select All", "selectAll:", "a", false, nullptr},
+    };
+    mainMenu->items.push_back(MenuItem{"Edit", "", "", false, edit});
+    application.setMainMenu(mainMenu);
+}
+
+void AppDelegate::installObservers() {
+    auto& center = Platform::current().notifications;
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto route = [weak](void (AppDelegate::*action)()) {
+        return [weak, action](const Notification&) {
+            if (auto self = weak.lock()) ((*self).*action)();
+        };
+    };
+    statusPreferenceObserver_ = center.addObserver(kUserDefaultsDidChangeNotification, &UserDefaults::standard(),
+                                                   DeliveryQueue::main,
+                                                   route(&AppDelegate::scheduleStatusItemVisibilityUpdate));
+    observers_.push_back(center.addObserver(NotificationName::kestruneSettings, nullptr, DeliveryQueue::main,
+                                            route(&AppDelegate::showSettings)));
+    observers_.push_back(center.addObserver(NotificationName::kestruneStepAside, nullptr, DeliveryQueue::main, [weak](const Notification&) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto* window = self->settingsController_.window()) window->orderOut();
+    }));
+    observers_.push_back(center.addObserver(NotificationName::kestruneFinishSetup, nullptr, DeliveryQueue::main,
+                                            route(&AppDelegate::finishSetup)));
+    observers_.push_back(center.addObserver(NotificationName::kestruneToggleWidget, nullptr, DeliveryQueue::main,
+                                            route(&AppDelegate::toggleWidget)));
+    observers_.push_back(center.addObserver(kMenuDidBeginTracking, nullptr, DeliveryQueue::main,
+                                            [weak](const Notification& notification) {
+                                                if (auto self = weak.lock()) self->menuBeganTracking(notification);
+                                            }));
+    observers_.push_back(center.addObserver(kMenuDidEndTracking, nullptr, DeliveryQueue::main,
+                                            [weak](const Notification& notification) {
+                                                if (auto self = weak.lock()) self->menuEndedTracking(notification);
+                                            }));
+}
+
+void AppDelegate::connectWidgetServices() {
+    tracked_.onModuleObservation = services_.observeMenuCatalogModule;
+    tracked_.start();
+    services_.startReadinessProbeIfRequested();
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    service_.observeSyncInput = [weak](const InputEvent& event) {
+        if (auto self = weak.lock()) self->tracked_.observeNativeInput(event);
+    };
+}
+
+void AppDelegate::startEventMonitor() {
+    shiftClickMonitor_ = std::make_shared<ShiftClickSyncMonitor>(service_, tracked_);
+    std::weak_ptr<ShiftClickSyncMonitor> weakMonitor = shiftClickMonitor_;
+    tracked_.historyObserverReady = [weakMonitor] {
+        auto monitor = weakMonitor.lock();
+        return monitor && monitor->clickEventTap && monitor->clickEventTap->isEnabled();
+    };
+    shiftClickMonitor_->start();
+}
+
+SetupCallbacks AppDelegate::setupCallbacks() {
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    SetupCallbacks callbacks;
+    callbacks.retryClickTap = [weak] {
+        auto self = weak.lock();
+        if (!self || !self->shiftClickMonitor_) return;
+        auto& monitor = *self->shiftClickMonitor_;
+        if (monitor.monitor && !monitor.clickEventTap && Platform::current().accessibility.isProcessTrusted()) {
+            monitor.installClickEventTap();
+        }
+    };
+    callbacks.permitsAutomaticPluginReload = [weak] {
+        auto self = weak.lock();
+        if (!self) return false;
+        const auto& t = self->tracked_;
+        return t.recoveryIsOverdue && !t.dispatchPending && !t.busy && !t.initiating && !t.token;
+    };
+    callbacks.permitsRequestedPluginReload = [weak] {
+        auto self = weak.lock();
+        if (!self) return false;
+        const auto& t = self->tracked_;
+        return !t.dispatchPending && !t.initiating && !t.token && (!t.busy || t.recoveryIsOverdue);
+    };
+    callbacks.automaticReloadDelay = [weak] {
+        auto self = weak.lock();
+        if (!self) return 0.0;
+        return std::max(0.0, self->tracked_.recoveryDue - Platform::current().clock.uptime());
+    };
+    return callbacks;
+}
+
+void AppDelegate::decideLaunch() {
+    auto lightroom = runningLightroom();
+    auto level = services_.guidanceLevel();
+    bool needsUser = level == FirstRunGuidance::Level::action || level == FirstRunGuidance::Level::attention;
+    if (showSettingsAtLaunch_ && lightroom) {
+        bool setupCompleted = UserDefaults::standard().boolean("setupCompleted");
+        bool trusted = Platform::current().accessibility.isProcessTrusted();
+        if (setupCompleted && !lightroom->isTerminated() && trusted && !needsUser) {
+            showSettingsAtLaunch_ = false;
+            lightroom->activate(true);
+        }
+    }
+    if (!showSettingsAtLaunch_) return;
+    settingsController_.show();
+    if (needsUser) {
+        Platform::current().mainLoop.async(
+            [] { Platform::current().notifications.post(NotificationName::kestruneSelectConnection); });
+    }
+}
+
+void AppDelegate::finishSetup() {
+    requireMainThread("finishSetup");
+    auto& platform = Platform::current();
+    platform.notifications.post(NotificationName::shortcutsPanelDidClose);
+    if (auto* window = settingsController_.window()) window->orderOut();
+    services_.setSetupVisible(false);
+    settingsController_.restoreWorkflowFocus();
+    UserDefaults::standard().set("widgetHidden", false);
+    if (auto lightroom = runningLightroom()) lightroom->activate(true);
+    updateVisibility();
+}
+
+void AppDelegate::showSettings() {
+    requireMainThread("showSettings");
+    settingsController_.show();
+}
+
+void AppDelegate::showConnectionSettings() {
+    requireMainThread("showConnectionSettings");
+    settingsController_.show();
+    Platform::current().notifications.post(NotificationName::kestruneSelectConnection);
+}
+
+void AppDelegate::toggleWidget() {
+    requireMainThread("toggleWidget");
+    auto& defaults = UserDefaults::standard();
+    defaults.set("widgetHidden", !defaults.boolean("widgetHidden"));
+    updateVisibility();
+}
+
+void AppDelegate::installStatusMenu() { ++statusMenuInstalls_; }
+
+void AppDelegate::scheduleStatusItemVisibilityUpdate() {
+    ++statusItemUpdateRequests_;
+    if (statusItemUpdatePending_) return;
+    statusItemUpdatePending_ = true;
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    Platform::current().mainLoop.async([weak] {
+        if (auto self = weak.lock()) self->statusItemUpdatePending_ = false;
+    });
+}
+
+void AppDelegate::updateVisibility() { ++visibilityUpdates_; }
+
+void AppDelegate::menuBeganTracking(const Notification& notification) {
+    if (notification.object) menuTracking_.insert(notification.object);
+}
+
+void AppDelegate::menuEndedTracking(const Notification& notification) {
+    if (notification.object) menuTracking_.erase(notification.object);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Platform/Platform.hpp"
+#include "Platform/QtRunLoop.hpp"
+#include "Simulator/SimulatedLightroom.hpp"
+#include "Simulator/SimulatedSession.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+// The application's platform on Linux: real clock, run loop, queues, files, user defaults,
+// log and process launcher, over the simulated macOS session with a simulated Lightroom
+// installed. The home folder is a sandbox of its own, never the user's real Library.
+class LivePlatform {
+public:
+    struct Options {
+        std::filesystem::path executable;
+        std::vector<std::string> arguments;  // without the program name
+    };
+    // Reads "--home PATH" from the arguments, else KESTRUNE_HOME, else a folder under the
+    // user's data folder; "--launched-as login|service" stands for the opening Apple event.
+    explicit LivePlatform(Options options);
+    ~LivePlatform();
+
+    Platform& platform() { return *platform_; }
+    SimulatedSession& session() { return *session_; }
+    SimulatedLightroom& lightroom() { return *lightroom_; }
+    static std::filesystem::path homeFor(const std::vector<std::string>& arguments);
+
+private:
+    SystemClock clock_;
+    QtRunLoop runLoop_;
+    ThreadDispatchQueues queues_;
+    NotificationCenter notifications_;
+    NotificationCenter workspaceNotifications_;
+    NotificationCenter distributedNotifications_;
+    std::unique_ptr<UserDefaultsStorage> storage_;
+    LogRouter log_;
+    std::unique_ptr<Bundle> bundle_;
+    LaunchContext launch_;
+    PosixProcessLauncher processes_;
+    std::unique_ptr<SimulatedSession> session_;
+    std::unique_ptr<SimulatedLightroom> lightroom_;
+    std::unique_ptr<Platform> platform_;
+};
+
+}  // namespace kestrune
