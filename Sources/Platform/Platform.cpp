@@ -1,5 +1,7 @@
 #include "Platform/Platform.hpp"
 
+#include "Platform/SharedInstances.hpp"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,10 @@ Platform& Platform::current() {
 
 bool Platform::isInstalled() { return installed.load(std::memory_order_acquire) != nullptr; }
 
-void Platform::install(Platform* platform) { installed.store(platform, std::memory_order_release); }
+void Platform::install(Platform* platform) {
+    // Shared instances were built on the platform being replaced: they end while it is still current.
+    SharedInstances::reset();
+    installed.store(platform, std::memory_order_release);
+}
 
 }  // namespace kestrune

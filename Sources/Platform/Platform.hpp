@@ -41,6 +41,7 @@ struct Platform {
     static Platform& current();
     static bool isInstalled();
     // Installs `platform` as the current one (null uninstalls). The caller keeps it alive.
+    // Every shared instance (SharedInstances) is destroyed first.
     static void install(Platform* platform);
 };
 

@@ -31,6 +31,11 @@ public:
 };
 using RunningApplicationPtr = std::shared_ptr<RunningApplication>;
 
+struct Notification;
+// The application a workspace notice names under kWorkspaceApplicationKey; none when the
+// user info lacks the key or holds anything but a RunningApplicationPtr there.
+RunningApplicationPtr notifiedApplication(const Notification& notification);
+
 // The session's running applications. Notices go to the platform's workspace notification
 // centre, with the application under kWorkspaceApplicationKey as a RunningApplicationPtr.
 class Workspace {

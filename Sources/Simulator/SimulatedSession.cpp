@@ -257,6 +257,11 @@ void SimulatedSession::postMalformedActivation(MalformedUserInfo kind) {
     workspaceCenter_.post(notification);
 }
 
+void SimulatedSession::clearFrontmost() {
+    std::lock_guard lock(mutex_);
+    frontmost_ = nullptr;
+}
+
 void SimulatedSession::setTrusted(bool trusted, bool announce) {
     bool changed = false;
     {

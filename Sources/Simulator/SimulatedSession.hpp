@@ -121,6 +121,8 @@ public:
     void terminateApplication(const SimulatedApplicationPtr& app);
     SimulatedApplicationPtr findRunning(const std::string& bundleIdentifier) const;
     void postMalformedActivation(MalformedUserInfo kind);
+    // Leaves no application in front (as for a moment while applications switch); posts nothing.
+    void clearFrontmost();
 
     // Sets the permission; a change posts "com.apple.accessibility.api" unless `announce` is false.
     void setTrusted(bool trusted, bool announce = true);

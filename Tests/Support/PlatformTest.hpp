@@ -9,6 +9,9 @@
 namespace kestrune::testing {
 
 // Installs a fresh simulated platform with its own temporary home for each test.
+// Installing it, and uninstalling it at the end, destroys every shared instance
+// (`X::shared()`, see Platform/SharedInstances.hpp): each test starts without any, and
+// none survives into the next.
 class PlatformTest : public ::testing::Test {
 protected:
     PlatformTest() : sim_(std::make_unique<SimulatedPlatform>()) {}

@@ -1,0 +1,70 @@
+#include "Support/PlatformTest.hpp"
+
+#include "CorrectionFeature/FrontmostTracker.hpp"
+#include "Kestrune/Observation/FrontmostApplication.hpp"
+#include "Platform/SharedInstances.hpp"
+
+#include <thread>
+
+namespace kestrune {
+namespace {
+
+constexpr const char* kLightroom = "com.adobe.LightroomClassicCC7";
+
+class FrontmostApplicationTest : public testing::PlatformTest {
+protected:
+    SimulatedSession& session() { return sim().session(); }
+};
+
+TEST_F(FrontmostApplicationTest, CreatingItFirstCreatesTheTrackerAndBothAgree) {
+    session().launchApplication(std::string(kLightroom), "Lightroom Classic");
+    auto& front = FrontmostApplication::shared();
+    EXPECT_EQ(front.bundleIdentifier(), std::optional<std::string>(kLightroom));
+    EXPECT_EQ(SharedInstances::count(), 2u);
+
+    // The tracker has been listening since then: a notice naming nothing clears both.
+    session().postMalformedActivation(MalformedUserInfo::wrongType);
+    EXPECT_EQ(front.bundleIdentifier(), std::nullopt);
+    EXPECT_EQ(FrontmostTracker::shared().application(), nullptr);
+}
+
+TEST_F(FrontmostApplicationTest, HoldsTheBundleIdentifierOfEachActivation) {
+    auto& front = FrontmostApplication::shared();
+    EXPECT_EQ(front.bundleIdentifier(), std::optional<std::string>(SimulatedSession::kFinderBundleIdentifier));
+
+    session().launchApplication(std::string(kLightroom), "Lightroom Classic");
+    EXPECT_EQ(front.bundleIdentifier(), std::optional<std::string>(kLightroom));
+
+    // Without a bundle identifier the tracker still holds the application; the identifier is none.
+    auto helper = session().launchApplication(std::nullopt, "Helper");
+    EXPECT_EQ(front.bundleIdentifier(), std::nullopt);
+    EXPECT_EQ(FrontmostTracker::shared().application(), helper);
+
+    for (auto kind : {MalformedUserInfo::missing, MalformedUserInfo::missingKey, MalformedUserInfo::wrongType}) {
+        session().clearFrontmost();  // so that the next activation is posted
+        session().activateApplication(session().findRunning(kLightroom));
+        ASSERT_EQ(front.bundleIdentifier(), std::optional<std::string>(kLightroom));
+        session().postMalformedActivation(kind);
+        EXPECT_EQ(front.bundleIdentifier(), std::nullopt) << static_cast<int>(kind);
+    }
+}
+
+TEST_F(FrontmostApplicationTest, NothingInFrontAtCreationIsNone) {
+    session().clearFrontmost();
+    EXPECT_EQ(FrontmostApplication::shared().bundleIdentifier(), std::nullopt);
+}
+
+TEST_F(FrontmostApplicationTest, AnActivationPostedOffTheMainThreadArrivesOnTheMainQueue) {
+    auto& front = FrontmostApplication::shared();
+    auto lightroom = session().launchApplication(std::string(kLightroom), "Lightroom Classic", false);
+    std::thread poster([&] { session().activateApplication(lightroom); });
+    poster.join();
+    // The tracker took it on the posting thread; the main-thread cache waits for the main queue.
+    EXPECT_EQ(FrontmostTracker::shared().application(), lightroom);
+    EXPECT_EQ(front.bundleIdentifier(), std::optional<std::string>(SimulatedSession::kFinderBundleIdentifier));
+    sim().settle();
+    EXPECT_EQ(front.bundleIdentifier(), std::optional<std::string>(kLightroom));
+}
+
+}  // namespace
+}  // namespace kestrune
