@@ -236,7 +236,10 @@ void SimulatedSession::terminateApplication(const SimulatedApplicationPtr& app) 
         if (app->terminated_) return;
         app->terminated_ = true;
         running_.erase(std::remove(running_.begin(), running_.end(), app), running_.end());
-        if (frontmost_ == app) nextFront = running_.front();
+        if (frontmost_ == app) {
+            frontmost_ = nullptr;
+            if (!running_.empty()) nextFront = running_.front();
+        }
     }
     postWorkspace(kWorkspaceDidTerminateApplication, app);
     if (nextFront) activateApplication(nextFront);

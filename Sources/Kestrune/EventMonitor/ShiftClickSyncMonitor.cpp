@@ -23,7 +23,7 @@ void ShiftClickSyncMonitor::installClickEventTap() {
     clickEventTap = Platform::current().eventTaps.createSessionTap(kSharedTapEventMask);
     if (!clickEventTap) return;
     clickEventTap->setEnabled(true);
-    EventTapWatchdog::shared().registerPort(clickEventTap);
+    EventTapWatchdog::shared().registerTap(clickEventTap);
 }
 
 }  // namespace kestrune

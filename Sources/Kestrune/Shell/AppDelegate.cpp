@@ -165,16 +165,16 @@ void AppDelegate::installObservers() {
     statusPreferenceObserver_ = center.addObserver(kUserDefaultsDidChangeNotification, &UserDefaults::standard(),
                                                    DeliveryQueue::main,
                                                    route(&AppDelegate::scheduleStatusItemVisibilityUpdate));
-    observers_.push_back(center.addObserver(NotificationName::kestruneSettings, nullptr, DeliveryQueue::main,
+    observers_.push_back(center.addObserver(ShellNotifications::kestruneSettings, nullptr, DeliveryQueue::main,
                                             route(&AppDelegate::showSettings)));
-    observers_.push_back(center.addObserver(NotificationName::kestruneStepAside, nullptr, DeliveryQueue::main, [weak](const Notification&) {
+    observers_.push_back(center.addObserver(ShellNotifications::kestruneStepAside, nullptr, DeliveryQueue::main, [weak](const Notification&) {
         auto self = weak.lock();
         if (!self) return;
         if (auto* window = self->settingsController_.window()) window->orderOut();
     }));
-    observers_.push_back(center.addObserver(NotificationName::kestruneFinishSetup, nullptr, DeliveryQueue::main,
+    observers_.push_back(center.addObserver(ShellNotifications::kestruneFinishSetup, nullptr, DeliveryQueue::main,
                                             route(&AppDelegate::finishSetup)));
-    observers_.push_back(center.addObserver(NotificationName::kestruneToggleWidget, nullptr, DeliveryQueue::main,
+    observers_.push_back(center.addObserver(ShellNotifications::kestruneToggleWidget, nullptr, DeliveryQueue::main,
                                             route(&AppDelegate::toggleWidget)));
     observers_.push_back(center.addObserver(kMenuDidBeginTracking, nullptr, DeliveryQueue::main,
                                             [weak](const Notification& notification) {
@@ -253,14 +253,14 @@ void AppDelegate::decideLaunch() {
     settingsController_.show();
     if (needsUser) {
         Platform::current().mainLoop.async(
-            [] { Platform::current().notifications.post(NotificationName::kestruneSelectConnection); });
+            [] { Platform::current().notifications.post(ShellNotifications::kestruneSelectConnection); });
     }
 }
 
 void AppDelegate::finishSetup() {
     requireMainThread("finishSetup");
     auto& platform = Platform::current();
-    platform.notifications.post(NotificationName::shortcutsPanelDidClose);
+    platform.notifications.post(ShellNotifications::shortcutsPanelDidClose);
     if (auto* window = settingsController_.window()) window->orderOut();
     services_.setSetupVisible(false);
     settingsController_.restoreWorkflowFocus();
@@ -277,7 +277,7 @@ void AppDelegate::showSettings() {
 void AppDelegate::showConnectionSettings() {
     requireMainThread("showConnectionSettings");
     settingsController_.show();
-    Platform::current().notifications.post(NotificationName::kestruneSelectConnection);
+    Platform::current().notifications.post(ShellNotifications::kestruneSelectConnection);
 }
 
 void AppDelegate::toggleWidget() {

@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
         std::signal(SIGINT, forwardSignal);
         std::signal(SIGTERM, forwardSignal);
     }
-    QSocketNotifier signals(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signals, &QSocketNotifier::activated, [&] {
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
         char byte = 0;
         if (::read(signalPipe[0], &byte, 1) == 1) {
             log.notice("received signal %d", {int(byte)});

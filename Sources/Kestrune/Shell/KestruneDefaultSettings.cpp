@@ -2,7 +2,7 @@
 
 #include "CorrectionCore/ScrubDoubleTapPreference.hpp"
 #include "Kestrune/Keyboard/KeyboardCommand.hpp"
-#include "Kestrune/Keyboard/ShortcutStoreState.hpp"
+#include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Kestrune/Shell/ShortcutAction.hpp"
 #include "Platform/UserDefaults.hpp"
 
@@ -78,7 +78,7 @@ void KestruneDefaultSettings::apply(UserDefaults& defaults) {
         if (key.rfind("keyboard.command.", 0) == 0) defaults.remove(key);
     }
     for (const auto& key : clearedKeys()) defaults.remove(key);
-    if (auto encoded = ShortcutStoreState::empty().encode()) {
+    if (auto encoded = ShortcutStore::encode(ShortcutStoreState::empty())) {
         defaults.set("keyboard.assignments.v2", PlistValue::Data(encoded->begin(), encoded->end()));
     }
     for (const auto& [key, value] : values()) defaults.set(key, value);
