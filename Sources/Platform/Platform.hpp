@@ -6,6 +6,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/KeyboardInputSources.hpp"
 #include "Platform/LaunchContext.hpp"
 #include "Platform/Logger.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -35,6 +36,7 @@ struct Platform {
     Workspace& workspace;
     Accessibility& accessibility;
     ApplicationHost& application;
+    KeyboardInputSources& keyboardInputSources;
 
     static Platform& current();
     static bool isInstalled();
