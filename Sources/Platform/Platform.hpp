@@ -7,6 +7,7 @@
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/EventTaps.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/KeyboardInputSources.hpp"
 #include "Platform/LaunchContext.hpp"
 #include "Platform/Logger.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -37,6 +38,7 @@ struct Platform {
     Accessibility& accessibility;
     ApplicationHost& application;
     EventTaps& eventTaps;
+    KeyboardInputSources& keyboardInputSources;
 
     static Platform& current();
     static bool isInstalled();

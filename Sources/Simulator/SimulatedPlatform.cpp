@@ -43,9 +43,10 @@ SimulatedPlatform::SimulatedPlatform(Options options) : root_(makeTemporaryRoot(
     launch_.arguments = options.arguments;
     session_ = std::make_unique<SimulatedSession>(clock_, workspaceNotifications_, distributedNotifications_, root_);
     lightroom_ = std::make_unique<SimulatedLightroom>(*session_);
+    inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications_);
     platform_.reset(new Platform{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                  distributedNotifications_, *storage_, home, log_, *bundle_, launch_, processes_,
-                                 *session_, *session_, *session_, *session_});
+                                 *session_, *session_, *session_, *session_, *inputSources_});
     if (options.captureLog) {
         log_.addSink([this](const LogRecord& record) {
             std::lock_guard lock(logMutex_);

@@ -2,6 +2,7 @@
 
 #include "Platform/Platform.hpp"
 #include "Platform/VirtualTime.hpp"
+#include "Simulator/SimulatedKeyboardInputSources.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
 #include "Simulator/SimulatedSession.hpp"
 
@@ -34,6 +35,7 @@ public:
     VirtualDispatchQueues& queues() { return queues_; }
     SimulatedSession& session() { return *session_; }
     SimulatedLightroom& lightroom() { return *lightroom_; }
+    SimulatedKeyboardInputSources& keyboardInputSources() { return *inputSources_; }
     RecordingProcessLauncher& processes() { return processes_; }
     LaunchContext& launch() { return launch_; }
     UserDefaults& defaults() { return storage_->standard(); }
@@ -65,6 +67,7 @@ private:
     RecordingProcessLauncher processes_;
     std::unique_ptr<SimulatedSession> session_;
     std::unique_ptr<SimulatedLightroom> lightroom_;
+    std::unique_ptr<SimulatedKeyboardInputSources> inputSources_;
     std::unique_ptr<Platform> platform_;
     mutable std::mutex logMutex_;
     std::vector<LogRecord> records_;

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "CorrectionCore/ScrubActivationKey.hpp"
 #include "Platform/SharedInstances.hpp"
 
 #include <memory>
 
 namespace kestrune {
 
-// The brush size and brush feather scrubs, as the shell starts them.
-// Stand-in until they are built: each records its start.
+class UserDefaults;
+
+// The brush size and brush feather scrubs, as the shell starts them and the keyboard model
+// reads their keys.
+// Stand-in until they are built: each records its start; the key reader reads the stored key
+// or the default (the fallback list that keeps the keys apart is not here).
 class BrushSizeScrubController {
 public:
     enum class Kind { size, feather };
@@ -15,6 +20,10 @@ public:
 
     static BrushSizeScrubController& shared() { return instance<Kind::size>(); }
     static BrushSizeScrubController& feather() { return instance<Kind::feather>(); }
+
+    // Size: "brushSizeScrubKey"/"brushSizeScrubLabel", Z (6) by default. Feather:
+    // "brushFeatherScrubKey"/"brushFeatherScrubLabel", the grave accent key (50) by default.
+    static ScrubActivationKey binding(const UserDefaults& defaults, bool feather);
 
     Kind kind() const { return kind_; }
     void start() { started_ = true; }

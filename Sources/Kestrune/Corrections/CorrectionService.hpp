@@ -1,13 +1,18 @@
 #pragma once
 
+#include "CorrectionCore/ScrubActivationKey.hpp"
 #include "Platform/SharedInstances.hpp"
 
 #include <memory>
 
 namespace kestrune {
 
-// The exposure, white-balance and crop hold corrections, as the shell starts them.
-// Stand-in until they are built: each records its start.
+class UserDefaults;
+
+// The exposure, white-balance and crop hold corrections, as the shell starts them and the
+// keyboard model reads their hold keys.
+// Stand-in until they are built: each records its start; the key readers read the stored key
+// or their default (keeping the keys apart is not here).
 class CorrectionService {
 public:
     enum class Kind { exposure, whiteBalance, crop };
@@ -16,6 +21,11 @@ public:
     static CorrectionService& shared() { return instance<Kind::exposure>(); }
     static CorrectionService& whiteBalance() { return instance<Kind::whiteBalance>(); }
     static CorrectionService& crop() { return instance<Kind::crop>(); }
+
+    // "correctionWBKey" and "correctionWBLabel"; E (14) by default.
+    static ScrubActivationKey wbKey(const UserDefaults& defaults);
+    // "correctionCropKey" and "correctionCropLabel"; X (7) by default.
+    static ScrubActivationKey cropKey(const UserDefaults& defaults);
 
     Kind kind() const { return kind_; }
     void start() { started_ = true; }

@@ -6,6 +6,8 @@
 
 namespace kestrune {
 
+struct KeyboardCommand;
+
 // The Develop tools that a key can switch on and off through Lightroom's Tools menu.
 enum class KeyboardToolToggle { crop, remove, masking, redEye };
 
@@ -28,5 +30,10 @@ constexpr std::optional<KeyboardToolToggle> keyboardToolToggleFromString(std::st
     }
     return std::nullopt;
 }
+
+// The tool a command switches on and off: the built-in "crop", "dust" and "masking", and the
+// documented commands that select the same tools (not the menu commands of those titles). No
+// command gives `redEye`.
+std::optional<KeyboardToolToggle> assignedCommand(const KeyboardCommand& command);
 
 }  // namespace kestrune

@@ -44,10 +44,11 @@ LivePlatform::LivePlatform(Options options) {
     session_ = std::make_unique<SimulatedSession>(clock_, workspaceNotifications_, distributedNotifications_,
                                                   home.home.parent_path());
     lightroom_ = std::make_unique<SimulatedLightroom>(*session_);
-    if (!lightroom_->isInstalled()) lightroom_->install();
+    lightroom_->install();
+    inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications_);
     platform_.reset(new Platform{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                  distributedNotifications_, *storage_, home, log_, *bundle_, launch_, processes_,
-                                 *session_, *session_, *session_, *session_});
+                                 *session_, *session_, *session_, *session_, *inputSources_});
 }
 
 LivePlatform::~LivePlatform() = default;

@@ -2,6 +2,7 @@
 
 #include "Platform/Platform.hpp"
 #include "Platform/QtRunLoop.hpp"
+#include "Simulator/SimulatedKeyboardInputSources.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
 #include "Simulator/SimulatedSession.hpp"
 
@@ -45,6 +46,7 @@ private:
     PosixProcessLauncher processes_;
     std::unique_ptr<SimulatedSession> session_;
     std::unique_ptr<SimulatedLightroom> lightroom_;
+    std::unique_ptr<SimulatedKeyboardInputSources> inputSources_;
     std::unique_ptr<Platform> platform_;
 };
 

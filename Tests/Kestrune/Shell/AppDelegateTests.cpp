@@ -96,7 +96,8 @@ TEST_F(AppDelegateTest, StartUpRunsEveryStepInItsFixedOrder) {
                                    "startAutopilot", "setTourWidgetFrame", "startTour", "startExposureCorrection",
                                    "startWhiteBalanceCorrection", "startCropCorrection", "startWidgetFade", "startTelemetry",
                                    "startAnalytics", "startReadinessProbeIfRequested", "showConsentIfNeeded",
-                                   "[done menus=1 visibility=1 settings=1]"));
+                                   // Once at step 18, once more when the settings window activated us.
+                                   "[done menus=1 visibility=2 settings=1]"));
     auto& application = platform().application;
     EXPECT_EQ(application.activationPolicy(), ActivationPolicy::accessory);
     EXPECT_TRUE(delegate->tracked().startCount == 1);
@@ -134,6 +135,8 @@ struct LaunchCase {
     bool expectSelectConnection;
     bool expectLightroomInFront;
 };
+
+void PrintTo(const LaunchCase& c, std::ostream* out) { *out << c.name; }
 
 class LaunchDecisionTest : public AppDelegateTest, public ::testing::WithParamInterface<LaunchCase> {};
 
@@ -259,7 +262,7 @@ TEST_F(AppDelegateTest, WatchdogCallbacksLogAndRelaunch) {
 }
 
 TEST_F(AppDelegateTest, VisibilityIsEvaluatedOnEveryActivationAndEveryQuarterSecondAlsoWhileMenusTrack) {
-    launch();
+    launch({"--background"});
     int afterLaunch = delegate->visibilityUpdates();
     EXPECT_EQ(afterLaunch, 1);
     sim().lightroom().install();

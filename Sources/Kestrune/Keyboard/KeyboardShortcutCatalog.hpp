@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Kestrune/Keyboard/KeyboardCommand.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrune {
+
+// Rows of the documented catalog that Lightroom lists once per module (same title, documented key
+// and required tool) count as one action: a key assigned to one of them acts in every module of
+// the group, unless another row of the group has a key of its own.
+struct KeyboardShortcutCatalog {
+    // The modules in which the command's key acts (empty for every module), given the keys
+    // assigned by command id. Callers use the result as a set. Any thread.
+    static std::vector<std::string> allowedModules(const KeyboardCommand& command, const AssignedShortcuts& assigned);
+
+    // The four "Switch to … view" rows that repeat the keys of the "Enter Library … view" rows; the
+    // shortcut editor lists them only while they hold a key.
+    static const std::set<std::string>& redundantIDs();
+
+    // The catalog rows grouped by their route (title, documented key code translated to the
+    // layout current at first use, modifier bits, required tool), each group in catalog order and
+    // the groups in the order of their first rows. Rows without a documented key or with an
+    // unavailable reason are in no group. Built once.
+    static const std::vector<std::vector<KeyboardCommand>>& groups();
+    // Groups `rows` by route, their documented key codes translated through `localization` (rows
+    // with a menu path keep theirs).
+    static std::vector<std::vector<KeyboardCommand>> group(const std::vector<KeyboardCommand>& rows,
+                                                           const std::map<std::uint16_t, std::uint16_t>& localization);
+    // The built-in command that carries a documented command out, as a candidate id.
+    static std::optional<std::string> builtInRoute(const KeyboardCommand& command);
+};
+
+// The wording through which every shortcut message and title passes: a text beginning with
+// "Key already assigned: " reads "Shortcut already assigned: " and the same rest.
+std::string shortcutEnglish(std::string_view text);
+
+}  // namespace kestrune

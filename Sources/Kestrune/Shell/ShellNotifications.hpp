@@ -1,0 +1,24 @@
+#pragma once
+
+namespace kestrune {
+
+// Application-wide notification names. All are posted on the process's default notification
+// centre, on the main thread, with no object.
+struct ShellNotifications {
+    // Shows the settings window (observed by the application delegate).
+    static constexpr const char* kestruneSettings = "Kestrune.showSettings";
+    // Orders the settings window out without closing it.
+    static constexpr const char* kestruneStepAside = "Kestrune.stepAside";
+    // Ends setup and brings Lightroom to the front.
+    static constexpr const char* kestruneFinishSetup = "Kestrune.finishSetup";
+    // Flips "widgetHidden" and re-evaluates the widget's visibility.
+    static constexpr const char* kestruneToggleWidget = "Kestrune.toggleWidget";
+    // Opens the settings window on its connection page (observed by the settings window).
+    static constexpr const char* kestruneSelectConnection = "Kestrune.selectConnection";
+    // The shortcut editor page was left or its window closed.
+    static constexpr const char* shortcutsPanelDidClose = "Kestrune.shortcutsPanelDidClose";
+    // A key was taken from another assignment, or that assignment moved to another key.
+    static constexpr const char* didReplaceShortcut = "Kestrune.didReplaceShortcut";
+};
+
+}  // namespace kestrune

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Kestrune/Commands/AdobeKeyboardTranslations.hpp"
+#include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
+#include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
+#include "Kestrune/Keyboard/KeyboardRemap.hpp"
+#include "Kestrune/Keyboard/ShortcutStore.hpp"
+#include "Kestrune/Shell/RecordedShortcut.hpp"
+#include "Support/PlatformTest.hpp"
+
+#include <string>
+
+namespace kestrune::testing {
+
+constexpr std::uint64_t kShift = RecordedShortcut::kShift;
+constexpr std::uint64_t kControl = RecordedShortcut::kControl;
+constexpr std::uint64_t kOption = RecordedShortcut::kOption;
+constexpr std::uint64_t kCommand = RecordedShortcut::kCommand;
+
+inline RecordedShortcut key(std::uint16_t code, std::uint64_t modifiers, std::string name) {
+    return RecordedShortcut{code, modifiers, std::move(name)};
+}
+
+inline PlistValue jsonData(const std::string& text) { return PlistValue(PlistValue::Data(text.begin(), text.end())); }
+
+inline KeyboardRemap remap(const RecordedShortcut& source, const RecordedShortcut& target, bool enabled = true) {
+    KeyboardRemap made;
+    made.source = source;
+    made.target = target;
+    made.enabled = enabled;
+    return made;
+}
+
+// A simulated platform whose process-wide keyboard tables (layouts, the live menu catalog, the
+// title translations) start empty and are left empty.
+class KeyboardTest : public PlatformTest {
+protected:
+    KeyboardTest() { clearShared(); }
+    ~KeyboardTest() override { clearShared(); }
+
+    void store(const ShortcutStoreState& state) {
+        defaults().set(ShortcutStore::kAssignmentsKey, PlistValue(*ShortcutStore::encode(state)));
+    }
+    ShortcutStoreState stored() { return *ShortcutStore::decode(*defaults().data(ShortcutStore::kAssignmentsKey)); }
+
+private:
+    static void clearShared() {
+        KeyboardLayoutInfo::reset();
+        NativeKeyboardMenuCatalog::shared().setEntries({});
+        AdobeKeyboardTranslations::replaceEntries({});
+    }
+};
+
+}  // namespace kestrune::testing
