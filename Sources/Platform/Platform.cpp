@@ -7,6 +7,7 @@
 namespace kestrune {
 namespace {
 std::atomic<Platform*> installed{nullptr};
+std::atomic<std::uint64_t> installations{0};
 }
 
 Platform& Platform::current() {
@@ -20,6 +21,11 @@ Platform& Platform::current() {
 
 bool Platform::isInstalled() { return installed.load(std::memory_order_acquire) != nullptr; }
 
-void Platform::install(Platform* platform) { installed.store(platform, std::memory_order_release); }
+void Platform::install(Platform* platform) {
+    installations.fetch_add(1, std::memory_order_acq_rel);
+    installed.store(platform, std::memory_order_release);
+}
+
+std::uint64_t Platform::installation() { return installations.load(std::memory_order_acquire); }
 
 }  // namespace kestrune

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/AXElement.hpp"
 #include "Platform/Accessibility.hpp"
 #include "Platform/ApplicationHost.hpp"
 #include "Platform/Bundle.hpp"
@@ -12,7 +13,10 @@
 #include "Platform/ProcessLauncher.hpp"
 #include "Platform/RunLoop.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "Platform/WindowServer.hpp"
 #include "Platform/Workspace.hpp"
+
+#include <cstdint>
 
 namespace kestrune {
 
@@ -35,11 +39,15 @@ struct Platform {
     Workspace& workspace;
     Accessibility& accessibility;
     ApplicationHost& application;
+    AccessibilityElements& accessibilityElements;
+    WindowServer& windowServer;
 
     static Platform& current();
     static bool isInstalled();
     // Installs `platform` as the current one (null uninstalls). The caller keeps it alive.
     static void install(Platform* platform);
+    // Counts installations, so that process-wide caches can tell a newly installed platform.
+    static std::uint64_t installation();
 };
 
 }  // namespace kestrune

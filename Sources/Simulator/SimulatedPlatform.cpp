@@ -42,10 +42,12 @@ SimulatedPlatform::SimulatedPlatform(Options options) : root_(makeTemporaryRoot(
     bundle_ = std::make_unique<Bundle>(options.bundle.empty() ? makeMinimalBundle(root_) : options.bundle);
     launch_.arguments = options.arguments;
     session_ = std::make_unique<SimulatedSession>(clock_, workspaceNotifications_, distributedNotifications_, root_);
-    lightroom_ = std::make_unique<SimulatedLightroom>(*session_);
+    windowServer_ = std::make_unique<SimulatedWindowServer>(session_->currentApplication()->processIdentifier());
+    accessibility_ = std::make_unique<SimulatedAccessibility>(clock_, *windowServer_);
+    lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, home.preferences());
     platform_.reset(new Platform{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                  distributedNotifications_, *storage_, home, log_, *bundle_, launch_, processes_,
-                                 *session_, *session_, *session_});
+                                 *session_, *session_, *session_, *accessibility_, *windowServer_});
     if (options.captureLog) {
         log_.addSink([this](const LogRecord& record) {
             std::lock_guard lock(logMutex_);

@@ -2,8 +2,10 @@
 
 #include "Platform/Platform.hpp"
 #include "Platform/VirtualTime.hpp"
+#include "Simulator/SimulatedAccessibility.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
 #include "Simulator/SimulatedSession.hpp"
+#include "Simulator/SimulatedWindowServer.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -34,6 +36,8 @@ public:
     VirtualDispatchQueues& queues() { return queues_; }
     SimulatedSession& session() { return *session_; }
     SimulatedLightroom& lightroom() { return *lightroom_; }
+    SimulatedAccessibility& accessibility() { return *accessibility_; }
+    SimulatedWindowServer& windowServer() { return *windowServer_; }
     RecordingProcessLauncher& processes() { return processes_; }
     LaunchContext& launch() { return launch_; }
     UserDefaults& defaults() { return storage_->standard(); }
@@ -64,6 +68,8 @@ private:
     LaunchContext launch_;
     RecordingProcessLauncher processes_;
     std::unique_ptr<SimulatedSession> session_;
+    std::unique_ptr<SimulatedWindowServer> windowServer_;
+    std::unique_ptr<SimulatedAccessibility> accessibility_;
     std::unique_ptr<SimulatedLightroom> lightroom_;
     std::unique_ptr<Platform> platform_;
     mutable std::mutex logMutex_;
