@@ -76,13 +76,14 @@ void SimulatedPlatform::settle() {
 void SimulatedPlatform::advance(double seconds) {
     settle();
     // Step through time so that background work started by a timer runs before the next one.
-    double left = seconds;
+    // Slices are measured against the absolute target, so that their rounding does not add up.
+    const double target = clock_.uptime() + seconds;
     const double step = 0.01;
-    while (left > 1e-12) {
-        double slice = left < step ? left : step;
-        runLoop_.advance(slice);
+    for (double left = seconds; left > 0; left = target - clock_.uptime()) {
+        double before = clock_.uptime();
+        runLoop_.advance(left < step ? left : step);
         settle();
-        left -= slice;
+        if (clock_.uptime() == before) break;
     }
 }
 
