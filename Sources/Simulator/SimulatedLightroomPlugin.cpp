@@ -3,6 +3,7 @@
 #include "Platform/UUID.hpp"
 
 #include <charconv>
+#include <cmath>
 
 namespace kestrune {
 
@@ -53,7 +54,8 @@ void SimulatedLightroomPlugin::startNewRun() {
 }
 
 std::string SimulatedLightroomPlugin::timeText(const Switches& switches) const {
-    double time = clock_.now() - switches.staleBy;
+    // Milliseconds, cut rather than rounded, so that a fresh record is never ahead of the clock.
+    double time = std::floor((clock_.now() - switches.staleBy) * 1000.0) / 1000.0;
     char buffer[64];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, time, std::chars_format::fixed, 3);
     return error == std::errc() ? std::string(buffer, end) : std::string("0");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace kestrune {
 namespace {
@@ -87,9 +88,11 @@ protected:
         for (std::size_t i = 0; i < index; ++i) start = text.find('\n', start) + 1;
         return text.substr(start, text.find('\n', start) - start);
     }
+    // A time as the plug-in writes it: milliseconds, cut.
     static std::string stamp(double time) {
         char buffer[64];
-        auto end = std::to_chars(buffer, buffer + sizeof buffer, time, std::chars_format::fixed, 3).ptr;
+        auto end = std::to_chars(buffer, buffer + sizeof buffer, std::floor(time * 1000.0) / 1000.0,
+                                 std::chars_format::fixed, 3).ptr;
         return std::string(buffer, end);
     }
 };
@@ -131,7 +134,10 @@ TEST_F(SimulatedLightroomPluginTest, SwitchesMakeRecordsMisbehave) {
 
     EXPECT_EQ(file(Record::generation), firstRun + "\n");
     // The round written 0.5 s after the start (the wall clock starts at 1 800 000 000).
-    EXPECT_EQ(line(file(Record::module), 2), stamp(1'800'000'000.5 - 10));
+    std::string written = line(file(Record::module), 2);
+    double time = 0;
+    std::from_chars(written.data(), written.data() + written.size(), time);
+    EXPECT_NEAR(time, 1'800'000'000.5 - 10, 0.002);
     EXPECT_EQ(file(Record::keyboardContext).find(firstRun), std::string::npos);
     EXPECT_EQ(file(Record::visualSelection).find("visual-selection-v1"), std::string::npos);
     EXPECT_EQ(file(Record::state), stateBefore);

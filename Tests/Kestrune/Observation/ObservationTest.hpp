@@ -6,6 +6,7 @@
 #include "Simulator/SimulatedLightroomPlugin.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,10 +30,11 @@ protected:
         ASSERT_TRUE(Files::writeAtomically(exchange() / name, text));
     }
     double now() { return sim().clock().now(); }
-    // A wall-clock time as the plug-in writes it.
+    // A wall-clock time as the plug-in writes it: milliseconds, cut.
     static std::string timeText(double time) {
         char buffer[64];
-        auto end = std::to_chars(buffer, buffer + sizeof buffer, time, std::chars_format::fixed, 3).ptr;
+        auto end = std::to_chars(buffer, buffer + sizeof buffer, std::floor(time * 1000.0) / 1000.0,
+                                 std::chars_format::fixed, 3).ptr;
         return std::string(buffer, end);
     }
     SimulatedLightroomPlugin& plugin() {
