@@ -6,6 +6,7 @@
 #include "Platform/Unicode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,50 @@ namespace kestrune {
 namespace {
 
 constexpr std::string_view kTag = "keyboard-context-v1";
+constexpr std::size_t kLines = 5;
+
+// The record's lines, split at "\n" without allocating; `count` goes past five when there are more.
+struct Lines {
+    std::array<std::string_view, kLines> parts;
+    std::size_t count = 0;
+};
+
+Lines split(std::string_view text) {
+    Lines lines;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find('\n', start);
+        std::string_view part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (lines.count < kLines) lines.parts[lines.count] = part;
+        ++lines.count;
+        if (end == std::string_view::npos) return lines;
+        start = end + 1;
+    }
+}
+
+std::optional<double> ageOf(const Lines& lines, double now) {
+    if (lines.count != kLines) return std::nullopt;
+    auto time = Unicode::parseDecimal(lines.parts[2]);
+    if (!time) return std::nullopt;
+    return std::max(0.0, now - *time);
+}
+
+std::optional<KeyboardHostContext> contextOf(const Lines& lines, std::string_view generation, double now,
+                                             double maxAge) {
+    if (lines.count != kLines) return std::nullopt;
+    if (lines.parts[0] != kTag) return std::nullopt;
+    if (lines.parts[1] != generation) return std::nullopt;
+    if (!UUID::isValid(generation)) return std::nullopt;
+    auto time = Unicode::parseDecimal(lines.parts[2]);
+    if (!time) return std::nullopt;
+    if (maxAge < 0) {
+        std::fputs("kestrune: KeyboardHostContext window must not be negative\n", stderr);
+        std::abort();
+    }
+    double age = now - *time;
+    if (!(age >= 0 && age <= maxAge)) return std::nullopt;
+    return KeyboardHostContext{std::string(lines.parts[3]), std::string(lines.parts[4])};
+}
 
 }  // namespace
 
@@ -22,13 +67,7 @@ KeyboardContextAgeStats& KeyboardContextAgeStats::shared() {
     return instance;
 }
 
-std::optional<double> KeyboardContextAgeStats::age(std::string_view text, double now) {
-    auto parts = LightroomPlugin::lines(text);
-    if (parts.size() != 5) return std::nullopt;
-    auto time = Unicode::parseDecimal(parts[2]);
-    if (!time) return std::nullopt;
-    return std::max(0.0, now - *time);
-}
+std::optional<double> KeyboardContextAgeStats::age(std::string_view text, double now) { return ageOf(split(text), now); }
 
 void KeyboardContextAgeStats::note(double age) {
     std::lock_guard lock(lock_);
@@ -48,12 +87,11 @@ KeyboardContextAgeStats::Snapshot KeyboardContextAgeStats::value() const {
     return value_;
 }
 
-std::shared_ptr<const KeyboardHostContextFileCache::Value> KeyboardHostContextFileCache::load(
-    double uptime, const std::filesystem::path& folder) {
+std::shared_ptr<const KeyboardHostContextFileCache::Value> KeyboardHostContextFileCache::load(double uptime) {
     std::uint64_t installation = Platform::installation();
     std::lock_guard lock(lock_);
-    bool sameSource = installation == installation_ && folder == folder_;
-    if (sameSource && stamp_ <= uptime && uptime - stamp_ < lifetime_) return value_;
+    if (installation == installation_ && stamp_ <= uptime && uptime - stamp_ < lifetime_) return value_;
+    const std::filesystem::path folder = LightroomPlugin::exchangeFolder();
     std::shared_ptr<const Value> loaded;
     if (auto generation = LightroomPlugin::readGeneration(folder)) {
         if (auto text = LightroomPlugin::readRecord(folder / LightroomPlugin::kKeyboardContextFile)) {
@@ -63,7 +101,6 @@ std::shared_ptr<const KeyboardHostContextFileCache::Value> KeyboardHostContextFi
     value_ = loaded;
     stamp_ = uptime;
     installation_ = installation;
-    folder_ = folder;
     return loaded;
 }
 
@@ -74,32 +111,20 @@ KeyboardHostContextFileCache& KeyboardHostContext::files() {
 
 std::optional<KeyboardHostContext> KeyboardHostContext::read(double maxAge) {
     Platform& platform = Platform::current();
-    auto loaded = files().load(platform.clock.uptime(), platform.home.pluginExchange());
+    auto loaded = files().load(platform.clock.uptime());
     if (!loaded) {
         KeyboardContextAgeStats::shared().noteMissing();
         return std::nullopt;
     }
     double now = platform.clock.now();
-    if (auto age = KeyboardContextAgeStats::age(loaded->text, now)) KeyboardContextAgeStats::shared().note(*age);
-    return parse(loaded->text, loaded->generation, now, maxAge);
+    Lines lines = split(loaded->text);
+    if (auto age = ageOf(lines, now)) KeyboardContextAgeStats::shared().note(*age);
+    return contextOf(lines, loaded->generation, now, maxAge);
 }
 
 std::optional<KeyboardHostContext> KeyboardHostContext::parse(std::string_view text, std::string_view generation,
                                                               double now, double maxAge) {
-    auto parts = LightroomPlugin::lines(text);
-    if (parts.size() != 5) return std::nullopt;
-    if (parts[0] != kTag) return std::nullopt;
-    if (parts[1] != generation) return std::nullopt;
-    if (!UUID::isValid(generation)) return std::nullopt;
-    auto time = Unicode::parseDecimal(parts[2]);
-    if (!time) return std::nullopt;
-    if (maxAge < 0) {
-        std::fputs("kestrune: KeyboardHostContext window must not be negative\n", stderr);
-        std::abort();
-    }
-    double age = now - *time;
-    if (!(age >= 0 && age <= maxAge)) return std::nullopt;
-    return KeyboardHostContext{std::string(parts[3]), std::string(parts[4])};
+    return contextOf(split(text), generation, now, maxAge);
 }
 
 }  // namespace kestrune

@@ -70,9 +70,9 @@ public:
         std::string text;        // the record as read
     };
 
-    // The files' contents as of at most `lifetime` ago (loading them when older), or none when
-    // either file could not be read. `folder` is the plug-in exchange folder.
-    std::shared_ptr<const Value> load(double uptime, const std::filesystem::path& folder);
+    // The files' contents as of at most `lifetime` ago (loading them from the plug-in exchange
+    // folder when older), or none when either file could not be read.
+    std::shared_ptr<const Value> load(double uptime);
 
     static constexpr double kLifetime = 0.1;
 
@@ -81,9 +81,8 @@ private:
     double lifetime_ = kLifetime;
     double stamp_ = -std::numeric_limits<double>::infinity();
     std::shared_ptr<const Value> value_;
-    // The platform installation and folder the load belongs to; a new platform loads afresh.
+    // The platform installation the load belongs to; a new platform loads afresh.
     std::uint64_t installation_ = 0;
-    std::filesystem::path folder_;
 };
 
 }  // namespace kestrune
