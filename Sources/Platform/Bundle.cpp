@@ -2,6 +2,8 @@
 
 #include "Platform/Files.hpp"
 
+#include <algorithm>
+
 namespace kestrune {
 
 Bundle::Bundle(std::filesystem::path bundlePath) : path_(std::move(bundlePath)) {
@@ -29,6 +31,19 @@ std::optional<std::filesystem::path> Bundle::resource(const std::string& name, c
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return std::nullopt;
     return path;
+}
+
+std::vector<std::string> Bundle::localizations() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(resourcesPath(), error);
+    if (error) return names;
+    for (const auto& entry : entries) {
+        const auto& path = entry.path();
+        if (path.extension() == ".lproj" && entry.is_directory(error)) names.push_back(path.stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace kestrune

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 
@@ -26,6 +27,8 @@ public:
     std::string buildVersion() const { return infoString("CFBundleVersion").value_or(""); }
     // The path of a resource when it exists.
     std::optional<std::filesystem::path> resource(const std::string& name, const std::string& extension) const;
+    // The names of the bundle's localizations: its Resources/<name>.lproj folders, sorted.
+    std::vector<std::string> localizations() const;
 
 private:
     std::filesystem::path path_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/AXElement.hpp"
 #include "Platform/Accessibility.hpp"
 #include "Platform/ApplicationHost.hpp"
 #include "Platform/Bundle.hpp"
@@ -14,7 +15,10 @@
 #include "Platform/ProcessLauncher.hpp"
 #include "Platform/RunLoop.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "Platform/WindowServer.hpp"
 #include "Platform/Workspace.hpp"
+
+#include <cstdint>
 
 namespace kestrune {
 
@@ -39,12 +43,16 @@ struct Platform {
     ApplicationHost& application;
     EventTaps& eventTaps;
     KeyboardInputSources& keyboardInputSources;
+    AccessibilityElements& accessibilityElements;
+    WindowServer& windowServer;
 
     static Platform& current();
     static bool isInstalled();
     // Installs `platform` as the current one (null uninstalls). The caller keeps it alive.
     // Every shared instance (SharedInstances) is destroyed first.
     static void install(Platform* platform);
+    // Counts installations, so that process-wide caches can tell a newly installed platform.
+    static std::uint64_t installation();
 };
 
 }  // namespace kestrune

@@ -1,27 +1,83 @@
 #include "Simulator/SimulatedLightroom.hpp"
 
+#include "Platform/Bundle.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/PlistValue.hpp"
+#include "Simulator/SimulatedLightroomStrings.hpp"
+
+#include <cctype>
 
 namespace kestrune {
+namespace {
 
-SimulatedLightroom::SimulatedLightroom(SimulatedSession& session) : session_(session) {}
+constexpr const char* kResetKey = "AgDevelop/Panel/ResetButton";
+
+struct RowSpec {
+    const char* caption;
+    const char* captionKey;
+    const char* identifier;
+};
+constexpr RowSpec kRows[] = {
+    {"Temp", "AgCameraRawUI/Temp", "Temperature"},
+    {"Tint", "AgCameraRawUI/Tint", "Tint"},
+    {"Exposure", "AgCameraRawUI/Exposure", "Exposure2012"},
+    {"Contrast", "AgCameraRawUI/Contrast", "Contrast2012"},
+};
+
+std::string neighbourKey(const std::string& english) {
+    if (english == "Previous") return "AgDevelop/Panel/CopyFromPreviousButton";
+    if (english == "Sync") return "AgDevelop/Panel/SynchronizeButton";
+    if (english == "Sync...") return "AgDevelop/Panel/SynchronizeButton/WithDialog";
+    if (english == "Auto Sync") return "AgDevelop/Panel/SynchronizeButton/Auto";
+    return {};
+}
+
+std::string moduleTitle(const std::string& module) {
+    std::string title = module;
+    if (!title.empty()) title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+    return title;
+}
+
+}  // namespace
+
+SimulatedLightroom::SimulatedLightroom(SimulatedSession& session, SimulatedAccessibility& accessibility,
+                                       SimulatedWindowServer& windowServer, std::filesystem::path preferencesFolder)
+    : session_(session),
+      accessibility_(accessibility),
+      windowServer_(windowServer),
+      preferencesFolder_(std::move(preferencesFolder)) {}
 
 std::filesystem::path SimulatedLightroom::bundlePath() const {
     return session_.applicationsFolder() / "Adobe Lightroom Classic" / "Adobe Lightroom Classic.app";
 }
 
-void SimulatedLightroom::install(const std::string& version) {
+std::filesystem::path SimulatedLightroom::translatedStringsPath(const std::string& localization) const {
+    return bundlePath() / "Contents" / "Resources" / (localization + ".lproj") / "TranslatedStrings.txt";
+}
+
+void SimulatedLightroom::install(const std::string& version, const std::vector<std::string>& localizations) {
     auto contents = bundlePath() / "Contents";
     Files::createDirectory(contents / "Resources");
+    Files::createDirectory(contents / "MacOS");
     PlistValue::Dictionary info{
         {"CFBundleIdentifier", kBundleIdentifier},
-        {"CFBundleName", "Adobe Lightroom Classic"},
+        {"CFBundleName", kName},
         {"CFBundleShortVersionString", version},
-        {"CFBundleExecutable", "Adobe Lightroom Classic"},
+        {"CFBundleExecutable", kName},
     };
     Files::writeAtomically(contents / "Info.plist", PlistValue(info).toXml());
+    for (const auto& localization : localizations) {
+        writeTranslatedStrings(localization,
+                               SimulatedLightroomStrings::fileText(SimulatedLightroomStrings::table(localization)));
+    }
     session_.installApplication(kBundleIdentifier, bundlePath());
+}
+
+void SimulatedLightroom::writeTranslatedStrings(const std::string& localization, const std::string& text) {
+    auto path = translatedStringsPath(localization);
+    Files::createDirectory(path.parent_path());
+    Files::writeAtomically(path, text);
 }
 
 void SimulatedLightroom::uninstall() {
@@ -32,16 +88,64 @@ void SimulatedLightroom::uninstall() {
 
 bool SimulatedLightroom::isInstalled() const { return session_.urlForApplication(kBundleIdentifier).has_value(); }
 
+std::filesystem::path SimulatedLightroom::preferencesFile() const {
+    return preferencesFolder_ / (std::string(kBundleIdentifier) + ".plist");
+}
+
+void SimulatedLightroom::setAppleLanguages(const std::optional<std::vector<std::string>>& languages) {
+    PlistValue::Dictionary preferences;
+    if (auto bytes = Files::readRegularFile(preferencesFile(), 64u * 1024u * 1024u)) {
+        if (auto parsed = PlistValue::parse(*bytes); parsed && parsed->dictionaryValue()) {
+            preferences = *parsed->dictionaryValue();
+        }
+    }
+    if (languages) {
+        PlistValue::Array list(languages->begin(), languages->end());
+        preferences["AppleLanguages"] = PlistValue(std::move(list));
+    } else {
+        preferences.erase("AppleLanguages");
+    }
+    Files::createDirectory(preferencesFolder_);
+    Files::writeAtomically(preferencesFile(), PlistValue(preferences).toBinary());
+}
+
+std::string SimulatedLightroom::chooseLanguage() const {
+    std::vector<std::string> preferences;
+    if (auto bytes = Files::readRegularFile(preferencesFile(), 64u * 1024u * 1024u)) {
+        if (auto parsed = PlistValue::parse(*bytes); parsed && parsed->dictionaryValue()) {
+            auto found = parsed->dictionaryValue()->find("AppleLanguages");
+            if (found != parsed->dictionaryValue()->end() && found->second.arrayValue()) {
+                for (const auto& entry : *found->second.arrayValue()) {
+                    if (entry.stringValue()) preferences.push_back(*entry.stringValue());
+                }
+            }
+        }
+    }
+    if (preferences.empty()) preferences = Localization::systemPreferredLanguages();
+    auto chosen = Localization::preferredLocalizations(Bundle(bundlePath()).localizations(), preferences);
+    return chosen.empty() ? "en" : chosen.front();
+}
+
+std::string SimulatedLightroom::interfaceLanguage() const { return app_ ? language_ : "en"; }
+
 SimulatedApplicationPtr SimulatedLightroom::start(bool activate) {
     if (auto running = session_.findRunning(kBundleIdentifier)) {
         if (activate) session_.activateApplication(running);
         return running;
     }
-    return session_.launchApplication(std::string(kBundleIdentifier), "Adobe Lightroom Classic", activate);
+    auto app = session_.launchApplication(std::string(kBundleIdentifier), kName, false);
+    pid_ = app->processIdentifier();
+    language_ = chooseLanguage();
+    buildInterface();
+    if (activate) session_.activateApplication(app);
+    return app;
 }
 
 void SimulatedLightroom::quit() {
-    if (auto running = session_.findRunning(kBundleIdentifier)) session_.terminateApplication(running);
+    if (auto running = session_.findRunning(kBundleIdentifier)) {
+        tearDownInterface();
+        session_.terminateApplication(running);
+    }
 }
 
 void SimulatedLightroom::bringForward() {
@@ -51,5 +155,347 @@ void SimulatedLightroom::bringForward() {
 bool SimulatedLightroom::isRunning() const { return session_.findRunning(kBundleIdentifier) != nullptr; }
 
 SimulatedApplicationPtr SimulatedLightroom::application() const { return session_.findRunning(kBundleIdentifier); }
+
+int SimulatedLightroom::pid() const {
+    auto app = application();
+    return app ? app->processIdentifier() : 0;
+}
+
+std::string SimulatedLightroom::label(const std::string& key) const { return SimulatedLightroomStrings::label(language_, key); }
+
+SimulatedAXNode::Ptr SimulatedLightroom::addWindow(const std::string& subrole, std::optional<bool> modal,
+                                                   const Rect& frame, const std::string& title) {
+    // A new window goes in front of the others, in the tree and in the window list.
+    auto window = app_->addChild(AXRole::window, 0);
+    window->set(AXAttribute::subrole, subrole)->set(AXAttribute::title, title)->set(AXAttribute::minimized, false);
+    if (modal) window->set(AXAttribute::modal, *modal);
+    window->setFrame(frame);
+    SimulatedWindow entry;
+    entry.ownerPID = pid_;
+    entry.ownerName = kName;
+    entry.bounds = frame;
+    entry.name = title;
+    extraWindowNumbers_.push_back(windowServer_.addWindow(entry));
+    return window;
+}
+
+void SimulatedLightroom::buildInterface() {
+    accessibility_.removeApplication(pid_);
+    app_ = accessibility_.application(pid_);
+    accessibility_.setApplicationLatency(pid_, latency_);
+    accessibility_.setApplicationResponding(pid_, responding_);
+    app_->set(AXAttribute::title, "Lightroom Classic");
+
+    const double right = mainFrame_.maxX();
+    const double bottom = mainFrame_.maxY();
+    const double top = mainFrame_.minY();
+    mainWindow_ = app_->addChild(AXRole::window);
+    mainWindow_->set(AXAttribute::subrole, AXSubrole::standardWindow)
+        ->set(AXAttribute::modal, false)
+        ->set(AXAttribute::minimized, minimized_)
+        ->setSettable(AXAttribute::minimized, true)
+        ->onSet(AXAttribute::minimized, [this](const AXValue& value) { minimized_ = value.boolean().value_or(false); })
+        ->setFrame(mainFrame_);
+    SimulatedWindow entry;
+    entry.ownerPID = pid_;
+    entry.ownerName = kName;
+    entry.bounds = mainFrame_;
+    mainWindowNumber_ = windowServer_.addWindow(entry);
+    updateTitle();
+    app_->setNode(AXAttribute::mainWindow, mainWindow_);
+    app_->setNode(AXAttribute::focusedWindow, mainWindow_);
+
+    // The row of panel buttons at the lower right, then the Basic panel, then the photo.
+    buttonRow_ = mainWindow_->addChild(AXRole::group);
+    buttonRow_->setFrame(Rect(right - 300, bottom - 50, 300, 50));
+    buildButtonRow();
+
+    panel_ = mainWindow_->addChild(AXRole::group);
+    panel_->set(AXAttribute::description, label("AgCameraRawNamedSettings/SaveNamedDialog/Basic"));
+    panel_->setFrame(Rect(right - 300, top + 40, 300, bottom - 50 - (top + 40)));
+    comboBox_ = panel_->addChild(AXRole::comboBox);
+    comboBox_->set(AXAttribute::value, "Adobe Color")->setFrame(Rect(right - 290, top + 50, 200, 20));
+    rows_.clear();
+    double y = top + 90;
+    for (const auto& spec : kRows) {
+        Row row;
+        row.caption = spec.caption;
+        row.captionNode = panel_->addChild(AXRole::staticText);
+        row.captionNode->set(AXAttribute::value, label(spec.captionKey))->setFrame(Rect(right - 290, y, 70, 20));
+        row.slider = panel_->addChild(AXRole::slider);
+        row.slider->set(AXAttribute::identifier, spec.identifier)
+            ->set(AXAttribute::value, 0.0)
+            ->set(AXAttribute::enabled, photoEditable_)
+            ->setFrame(Rect(right - 210, y, 150, 20));
+        row.field = panel_->addChild(AXRole::textField);
+        row.field->set(AXAttribute::value, "0")
+            ->set(AXAttribute::enabled, photoEditable_)
+            ->setSettable(AXAttribute::value, true)
+            ->setFrame(Rect(right - 55, y, 45, 20));
+        rows_.push_back(row);
+        y += 30;
+    }
+    textArea_ = panel_->addChild(AXRole::textArea);
+    textArea_->set(AXAttribute::value, "")->setFrame(Rect(right - 290, y, 280, 60));
+
+    canvas_ = mainWindow_->addChild(AXRole::group);
+    canvas_->setFrame(Rect(mainFrame_.minX() + 260, top + 40, mainFrame_.width() - 260 - 300, mainFrame_.height() - 90));
+    canvas_->addChild(AXRole::image)->setFrame(Rect(mainFrame_.minX() + 300, top + 80, mainFrame_.width() - 640,
+                                                   mainFrame_.height() - 170));
+    buildFocus();
+}
+
+void SimulatedLightroom::buildButtonRow() {
+    const double right = mainFrame_.maxX();
+    const double bottom = mainFrame_.maxY();
+    autoSyncSwitch_ = buttonRow_->addChild(AXRole::checkBox);
+    autoSyncSwitch_->setFrame(Rect(right - 290, bottom - 40, 20, 20))
+        ->setAction(AXAction::press, [this] { setAutoSync(!autoSync_); });
+    updateAutoSync();
+    if (neighbour_) {
+        neighbourNode_ = buttonRow_->addChild(AXRole::button);
+        neighbourNode_->set(AXAttribute::title, label(neighbourKey(*neighbour_)))
+            ->set(AXAttribute::enabled, true)
+            ->setFrame(Rect(right - 200, bottom - 40, 80, 20));
+    } else {
+        neighbourNode_.reset();
+    }
+    buildResetButton();
+}
+
+void SimulatedLightroom::buildResetButton() {
+    const double right = mainFrame_.maxX();
+    const double bottom = mainFrame_.maxY();
+    Rect frame(right - 110, bottom - 40, 80, 20);
+    reset_ = buttonRow_->addChild(AXRole::button);
+    reset_->set(AXAttribute::enabled, photoEditable_)->setFrame(frame)->setAction(AXAction::press, [this] {
+        ++resetPresses_;
+    });
+    if (labelInside_) {
+        reset_->addChild(AXRole::staticText)->set(AXAttribute::value, label(kResetKey))->setFrame(frame);
+    } else {
+        reset_->set(AXAttribute::title, label(kResetKey));
+    }
+}
+
+void SimulatedLightroom::buildFocus() {
+    for (auto& node : focusNodes_) node->destroy();
+    focusNodes_.clear();
+    for (int number : extraWindowNumbers_) windowServer_.removeWindow(number);
+    extraWindowNumbers_.clear();
+    app_->setNode(AXAttribute::focusedWindow, mainWindow_);
+
+    const Rect dialogFrame(mainFrame_.minX() + 400, mainFrame_.minY() + 200, 520, 360);
+    auto windowWithButton = [&](const std::string& subrole, std::optional<bool> modal) {
+        auto window = addWindow(subrole, modal, dialogFrame, "Dialog");
+        focusNodes_.push_back(window);
+        app_->setNode(AXAttribute::focusedWindow, window);
+        auto button = window->addChild(AXRole::button);
+        button->set(AXAttribute::title, label("AgAppController/Cancel"))
+            ->setFrame(Rect(dialogFrame.maxX() - 100, dialogFrame.maxY() - 40, 80, 20));
+        return button;
+    };
+    switch (focus_) {
+    case LightroomFocus::canvas: focused_ = canvas_; break;
+    case LightroomFocus::textField: focused_ = rows_[2].field; break;
+    case LightroomFocus::textArea: focused_ = textArea_; break;
+    case LightroomFocus::comboBox: focused_ = comboBox_; break;
+    case LightroomFocus::sheet: {
+        auto sheet = mainWindow_->addChild(AXRole::sheet, 0);
+        sheet->setFrame(Rect(mainFrame_.minX() + 400, mainFrame_.minY() + 30, 520, 200));
+        focusNodes_.push_back(sheet);
+        focused_ = sheet->addChild(AXRole::button);
+        focused_->setFrame(Rect(mainFrame_.minX() + 820, mainFrame_.minY() + 190, 80, 20));
+        break;
+    }
+    case LightroomFocus::dialog: focused_ = windowWithButton(AXSubrole::dialog, false); break;
+    case LightroomFocus::systemDialog: focused_ = windowWithButton(AXSubrole::systemDialog, false); break;
+    case LightroomFocus::modalWindow: focused_ = windowWithButton(AXSubrole::standardWindow, true); break;
+    case LightroomFocus::floatingWindow: focused_ = windowWithButton(AXSubrole::standardWindow, false); break;
+    case LightroomFocus::windowWithoutModal:
+        focused_ = windowWithButton(AXSubrole::standardWindow, std::nullopt);
+        break;
+    case LightroomFocus::menu: {
+        auto menu = app_->addChild(AXRole::menu, 0);
+        menu->setFrame(Rect(mainFrame_.minX() + 200, mainFrame_.minY(), 240, 300));
+        focusNodes_.push_back(menu);
+        focused_ = menu->addChild(AXRole::menuItem);
+        focused_->set(AXAttribute::title, label("AgDevelop/Menu/Photo/ResetCrop"));
+        break;
+    }
+    case LightroomFocus::nested:
+    case LightroomFocus::unreadableRole: {
+        auto node = canvas_;
+        int levels = focus_ == LightroomFocus::nested ? focusDepth_ : 3;
+        // The canvas is one level below the window; the chain continues from it.
+        for (int level = 2; level <= levels; ++level) {
+            node = node->addChild(AXRole::group);
+            focusNodes_.push_back(node);
+            if (focus_ == LightroomFocus::unreadableRole && level == 2) node->setError(AXAttribute::role, kAXErrorCannotComplete);
+        }
+        focused_ = node;
+        break;
+    }
+    case LightroomFocus::none: focused_.reset(); break;
+    }
+    app_->setNode(AXAttribute::focusedUIElement, focused_);
+}
+
+void SimulatedLightroom::tearDownInterface() {
+    if (!app_) return;
+    accessibility_.removeApplication(pid_);
+    windowServer_.removeWindowsOf(pid_);
+    extraWindowNumbers_.clear();
+    focusNodes_.clear();
+    rows_.clear();
+    app_.reset();
+    mainWindow_.reset();
+    buttonRow_.reset();
+    reset_.reset();
+    neighbourNode_.reset();
+    autoSyncSwitch_.reset();
+    canvas_.reset();
+    panel_.reset();
+    comboBox_.reset();
+    textArea_.reset();
+    focused_.reset();
+    mainWindowNumber_ = 0;
+}
+
+void SimulatedLightroom::updateTitle() {
+    if (!mainWindow_) return;
+    std::string title = catalogWindowTitle();
+    mainWindow_->set(AXAttribute::title, title);
+    if (auto window = windowServer_.window(mainWindowNumber_)) {
+        window->name = title;
+        window->onScreen = !minimized_;
+        windowServer_.updateWindow(*window);
+    }
+}
+
+void SimulatedLightroom::updateAutoSync() {
+    if (!autoSyncSwitch_) return;
+    autoSyncSwitch_->set(AXAttribute::value, autoSync_ ? 1 : 0)
+        ->set(AXAttribute::enabled, true)
+        ->set(AXAttribute::help, label(autoSync_ ? "AgDevelop/AutoSyncSwitch/Disable/Tooltip"
+                                                 : "AgDevelop/AutoSyncSwitch/Enable/Tooltip"));
+}
+
+void SimulatedLightroom::setCatalogName(const std::string& name) {
+    catalogName_ = name;
+    updateTitle();
+}
+
+std::string SimulatedLightroom::catalogWindowTitle() const {
+    return catalogName_ + ".lrcat - Adobe Photoshop Lightroom Classic - " + moduleTitle(module_);
+}
+
+void SimulatedLightroom::setCatalogWindowMinimized(bool minimized) {
+    minimized_ = minimized;
+    if (mainWindow_) mainWindow_->set(AXAttribute::minimized, minimized);
+    updateTitle();
+}
+
+void SimulatedLightroom::setMainWindowFrame(const Rect& frame) {
+    mainFrame_ = frame;
+    if (app_) {
+        tearDownInterface();
+        buildInterface();
+    }
+}
+
+Rect SimulatedLightroom::mainWindowFrame() const { return mainFrame_; }
+
+void SimulatedLightroom::setModule(const std::string& module) {
+    module_ = module;
+    updateTitle();
+}
+
+std::string SimulatedLightroom::module() const { return module_; }
+
+void SimulatedLightroom::setTool(const std::string& tool) { tool_ = tool; }
+
+std::string SimulatedLightroom::tool() const { return tool_; }
+
+void SimulatedLightroom::setPhotoEditable(bool editable) {
+    photoEditable_ = editable;
+    if (reset_) reset_->set(AXAttribute::enabled, editable);
+    for (auto& row : rows_) {
+        row.slider->set(AXAttribute::enabled, editable);
+        row.field->set(AXAttribute::enabled, editable);
+    }
+}
+
+bool SimulatedLightroom::photoEditable() const { return photoEditable_; }
+
+void SimulatedLightroom::setAutoSync(bool on) {
+    autoSync_ = on;
+    updateAutoSync();
+}
+
+void SimulatedLightroom::setResetNeighbour(const std::optional<std::string>& englishTitle) {
+    neighbour_ = englishTitle;
+    if (!buttonRow_) return;
+    for (auto& child : buttonRow_->children()) child->destroy();
+    buildButtonRow();
+}
+
+void SimulatedLightroom::setResetLabelInside(bool inside) {
+    labelInside_ = inside;
+    if (!buttonRow_) return;
+    rebuildResetButton();
+}
+
+void SimulatedLightroom::rebuildResetButton() {
+    if (!buttonRow_) return;
+    if (reset_) reset_->destroy();
+    buildResetButton();
+}
+
+int SimulatedLightroom::resetPresses() const { return resetPresses_; }
+
+void SimulatedLightroom::setFocus(LightroomFocus focus, int depth) {
+    focus_ = focus;
+    focusDepth_ = depth;
+    if (app_) buildFocus();
+}
+
+void SimulatedLightroom::setLatency(double seconds) {
+    latency_ = seconds;
+    if (app_) accessibility_.setApplicationLatency(pid_, seconds);
+}
+
+void SimulatedLightroom::setResponding(bool responding) {
+    responding_ = responding;
+    if (app_) accessibility_.setApplicationResponding(pid_, responding);
+}
+
+SimulatedAXNode::Ptr SimulatedLightroom::applicationNode() const { return app_; }
+SimulatedAXNode::Ptr SimulatedLightroom::mainWindowNode() const { return mainWindow_; }
+SimulatedAXNode::Ptr SimulatedLightroom::resetButtonNode() const { return reset_; }
+SimulatedAXNode::Ptr SimulatedLightroom::neighbourButtonNode() const { return neighbourNode_; }
+SimulatedAXNode::Ptr SimulatedLightroom::focusedNode() const { return focused_; }
+SimulatedAXNode::Ptr SimulatedLightroom::autoSyncSwitchNode() const { return autoSyncSwitch_; }
+
+SimulatedAXNode::Ptr SimulatedLightroom::sliderNode(const std::string& englishCaption) const {
+    for (const auto& row : rows_) {
+        if (row.caption == englishCaption) return row.slider;
+    }
+    return nullptr;
+}
+
+SimulatedAXNode::Ptr SimulatedLightroom::fieldNode(const std::string& englishCaption) const {
+    for (const auto& row : rows_) {
+        if (row.caption == englishCaption) return row.field;
+    }
+    return nullptr;
+}
+
+SimulatedAXNode::Ptr SimulatedLightroom::captionNode(const std::string& englishCaption) const {
+    for (const auto& row : rows_) {
+        if (row.caption == englishCaption) return row.captionNode;
+    }
+    return nullptr;
+}
 
 }  // namespace kestrune

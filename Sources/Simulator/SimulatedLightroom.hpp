@@ -1,24 +1,62 @@
 #pragma once
 
+#include "Simulator/SimulatedAccessibility.hpp"
 #include "Simulator/SimulatedSession.hpp"
+#include "Simulator/SimulatedWindowServer.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 
-// Lightroom Classic in the simulated session: its bundle on disk and its process.
+// Where Lightroom's keyboard focus rests, for the focus scenarios of the simulation.
+enum class LightroomFocus {
+    canvas,              // the photo area of the main window
+    textField,           // a value field of the Develop panel
+    textArea,            // a caption field
+    comboBox,            // the profile chooser
+    sheet,               // a button of a sheet on the main window
+    dialog,              // a button of a dialog window (subrole "AXDialog")
+    systemDialog,        // a button of a system dialog (subrole "AXSystemDialog")
+    modalWindow,         // a button of a standard window that reports itself modal
+    floatingWindow,      // a button of a standard window that reports itself not modal
+    windowWithoutModal,  // a button of a window without a modal attribute
+    menu,                // an item of an open menu
+    nested,              // a group `depth` levels below the main window
+    unreadableRole,      // below an element whose role cannot be read
+    none,                // no focused element
+};
+
+// Lightroom Classic in the simulated session: its bundle on disk (version, localizations and
+// their TranslatedStrings.txt), its preferences, its process, its windows in the window list
+// and its Accessibility tree — the catalog window with the Develop panel, its Reset button and
+// the Previous/Sync neighbour, the Basic panel's captions, sliders and fields, the Auto Sync
+// switch, and the focus scenarios above.
 class SimulatedLightroom {
 public:
     static constexpr const char* kBundleIdentifier = "com.adobe.LightroomClassicCC7";
+    static constexpr const char* kName = "Adobe Lightroom Classic";
 
-    explicit SimulatedLightroom(SimulatedSession& session);
+    SimulatedLightroom(SimulatedSession& session, SimulatedAccessibility& accessibility,
+                       SimulatedWindowServer& windowServer, std::filesystem::path preferencesFolder);
 
-    // Writes the application bundle (Info.plist with the version) and registers it.
-    void install(const std::string& version = "14.1");
+    // Writes the application bundle (Info.plist with the version and the localizations'
+    // TranslatedStrings.txt) and registers it.
+    void install(const std::string& version = "14.1", const std::vector<std::string>& localizations = {"en", "de"});
     void uninstall();
     bool isInstalled() const;
     std::filesystem::path bundlePath() const;
+    std::filesystem::path translatedStringsPath(const std::string& localization) const;
+    // Replaces (or adds) a localization's text table.
+    void writeTranslatedStrings(const std::string& localization, const std::string& text);
+
+    // "AppleLanguages" in Lightroom's preferences domain; none removes it. Read at start.
+    void setAppleLanguages(const std::optional<std::vector<std::string>>& languages);
+    std::filesystem::path preferencesFile() const;
+    // The language the running interface shows ("en" when not running).
+    std::string interfaceLanguage() const;
 
     // Starts the process (frontmost unless `activate` is false); a running one is kept.
     SimulatedApplicationPtr start(bool activate = true);
@@ -26,9 +64,94 @@ public:
     void bringForward();
     bool isRunning() const;
     SimulatedApplicationPtr application() const;
+    int pid() const;
+
+    // Interface state; applied at once while running, and kept for the next start.
+    void setCatalogName(const std::string& name);
+    std::string catalogWindowTitle() const;
+    void setCatalogWindowMinimized(bool minimized);
+    void setMainWindowFrame(const Rect& frame);
+    Rect mainWindowFrame() const;
+    void setModule(const std::string& module);  // as the plug-in names it: "library", "develop", …
+    std::string module() const;
+    void setTool(const std::string& tool);
+    std::string tool() const;
+    void setPhotoEditable(bool editable);       // the Reset button's enabled state follows it
+    bool photoEditable() const;
+    void setAutoSync(bool on);
+    // The button left of Reset: "Previous", "Sync", "Sync..." or "Auto Sync" (by its English
+    // name, titled in the interface language); none leaves Reset alone in its row.
+    void setResetNeighbour(const std::optional<std::string>& englishTitle);
+    // Whether a hit on the Reset button lands on its inner text label instead of the button.
+    void setResetLabelInside(bool inside);
+    // Lightroom rebuilds its panel: handles of the old Reset button become invalid.
+    void rebuildResetButton();
+    int resetPresses() const;
+    void setFocus(LightroomFocus focus, int depth = 0);
+
+    // Latency of every Accessibility message to Lightroom, and whether it answers at all.
+    void setLatency(double seconds);
+    void setResponding(bool responding);
+
+    // Nodes of the running interface (null when not running).
+    SimulatedAXNode::Ptr applicationNode() const;
+    SimulatedAXNode::Ptr mainWindowNode() const;
+    SimulatedAXNode::Ptr resetButtonNode() const;
+    SimulatedAXNode::Ptr neighbourButtonNode() const;
+    SimulatedAXNode::Ptr focusedNode() const;
+    // The Basic panel's slider, field or caption for "Temp", "Tint", "Exposure" or "Contrast".
+    SimulatedAXNode::Ptr sliderNode(const std::string& englishCaption) const;
+    SimulatedAXNode::Ptr fieldNode(const std::string& englishCaption) const;
+    SimulatedAXNode::Ptr captionNode(const std::string& englishCaption) const;
+    SimulatedAXNode::Ptr autoSyncSwitchNode() const;
+    int mainWindowNumber() const { return mainWindowNumber_; }
 
 private:
+    struct Row {
+        std::string caption;
+        SimulatedAXNode::Ptr captionNode, slider, field;
+    };
+    void buildInterface();
+    void tearDownInterface();
+    void buildButtonRow();
+    void buildResetButton();
+    void buildFocus();
+    void updateTitle();
+    void updateAutoSync();
+    std::string label(const std::string& key) const;
+    std::string chooseLanguage() const;
+    SimulatedAXNode::Ptr addWindow(const std::string& subrole, std::optional<bool> modal, const Rect& frame,
+                                   const std::string& title);
+
     SimulatedSession& session_;
+    SimulatedAccessibility& accessibility_;
+    SimulatedWindowServer& windowServer_;
+    std::filesystem::path preferencesFolder_;
+
+    std::string catalogName_ = "Lightroom Catalog-v13";
+    std::string module_ = "library";
+    std::string tool_;
+    bool photoEditable_ = true;
+    bool autoSync_ = false;
+    bool minimized_ = false;
+    Rect mainFrame_{0, 38, 1440, 900};
+    std::optional<std::string> neighbour_ = std::string("Previous");
+    bool labelInside_ = false;
+    LightroomFocus focus_ = LightroomFocus::canvas;
+    int focusDepth_ = 0;
+    double latency_ = 0;
+    bool responding_ = true;
+    int resetPresses_ = 0;
+
+    // The running interface.
+    int pid_ = 0;
+    std::string language_ = "en";
+    int mainWindowNumber_ = 0;
+    std::vector<int> extraWindowNumbers_;
+    SimulatedAXNode::Ptr app_, mainWindow_, buttonRow_, reset_, neighbourNode_, autoSyncSwitch_, canvas_, panel_,
+        comboBox_, textArea_, focused_;
+    std::vector<SimulatedAXNode::Ptr> focusNodes_;
+    std::vector<Row> rows_;
 };
 
 }  // namespace kestrune

@@ -42,11 +42,14 @@ SimulatedPlatform::SimulatedPlatform(Options options) : root_(makeTemporaryRoot(
     bundle_ = std::make_unique<Bundle>(options.bundle.empty() ? makeMinimalBundle(root_) : options.bundle);
     launch_.arguments = options.arguments;
     session_ = std::make_unique<SimulatedSession>(clock_, workspaceNotifications_, distributedNotifications_, root_);
-    lightroom_ = std::make_unique<SimulatedLightroom>(*session_);
+    windowServer_ = std::make_unique<SimulatedWindowServer>(session_->currentApplication()->processIdentifier());
+    accessibility_ = std::make_unique<SimulatedAccessibility>(clock_, *windowServer_);
+    lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, home.preferences());
     inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications_);
     platform_.reset(new Platform{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                  distributedNotifications_, *storage_, home, log_, *bundle_, launch_, processes_,
-                                 *session_, *session_, *session_, *session_, *inputSources_});
+                                 *session_, *session_, *session_, *session_, *inputSources_, *accessibility_,
+                                 *windowServer_});
     if (options.captureLog) {
         log_.addSink([this](const LogRecord& record) {
             std::lock_guard lock(logMutex_);
@@ -75,13 +78,14 @@ void SimulatedPlatform::settle() {
 void SimulatedPlatform::advance(double seconds) {
     settle();
     // Step through time so that background work started by a timer runs before the next one.
-    double left = seconds;
+    // Slices are measured against the absolute target, so that their rounding does not add up.
+    const double target = clock_.uptime() + seconds;
     const double step = 0.01;
-    while (left > 1e-12) {
-        double slice = left < step ? left : step;
-        runLoop_.advance(slice);
+    for (double left = seconds; left > 0; left = target - clock_.uptime()) {
+        double before = clock_.uptime();
+        runLoop_.advance(left < step ? left : step);
         settle();
-        left -= slice;
+        if (clock_.uptime() == before) break;
     }
 }
 

@@ -3,8 +3,10 @@
 #include "Platform/Platform.hpp"
 #include "Platform/VirtualTime.hpp"
 #include "Simulator/SimulatedKeyboardInputSources.hpp"
+#include "Simulator/SimulatedAccessibility.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
 #include "Simulator/SimulatedSession.hpp"
+#include "Simulator/SimulatedWindowServer.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -36,6 +38,8 @@ public:
     SimulatedSession& session() { return *session_; }
     SimulatedLightroom& lightroom() { return *lightroom_; }
     SimulatedKeyboardInputSources& keyboardInputSources() { return *inputSources_; }
+    SimulatedAccessibility& accessibility() { return *accessibility_; }
+    SimulatedWindowServer& windowServer() { return *windowServer_; }
     RecordingProcessLauncher& processes() { return processes_; }
     LaunchContext& launch() { return launch_; }
     UserDefaults& defaults() { return storage_->standard(); }
@@ -66,6 +70,8 @@ private:
     LaunchContext launch_;
     RecordingProcessLauncher processes_;
     std::unique_ptr<SimulatedSession> session_;
+    std::unique_ptr<SimulatedWindowServer> windowServer_;
+    std::unique_ptr<SimulatedAccessibility> accessibility_;
     std::unique_ptr<SimulatedLightroom> lightroom_;
     std::unique_ptr<SimulatedKeyboardInputSources> inputSources_;
     std::unique_ptr<Platform> platform_;

@@ -43,12 +43,15 @@ LivePlatform::LivePlatform(Options options) {
 
     session_ = std::make_unique<SimulatedSession>(clock_, workspaceNotifications_, distributedNotifications_,
                                                   home.home.parent_path());
-    lightroom_ = std::make_unique<SimulatedLightroom>(*session_);
+    windowServer_ = std::make_unique<SimulatedWindowServer>(session_->currentApplication()->processIdentifier());
+    accessibility_ = std::make_unique<SimulatedAccessibility>(*windowServer_);
+    lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, home.preferences());
     lightroom_->install();
     inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications_);
     platform_.reset(new Platform{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                  distributedNotifications_, *storage_, home, log_, *bundle_, launch_, processes_,
-                                 *session_, *session_, *session_, *session_, *inputSources_});
+                                 *session_, *session_, *session_, *session_, *inputSources_, *accessibility_,
+                                 *windowServer_});
 }
 
 LivePlatform::~LivePlatform() = default;

@@ -2,9 +2,11 @@
 
 #include "Platform/Platform.hpp"
 #include "Platform/QtRunLoop.hpp"
+#include "Simulator/SimulatedAccessibility.hpp"
 #include "Simulator/SimulatedKeyboardInputSources.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
 #include "Simulator/SimulatedSession.hpp"
+#include "Simulator/SimulatedWindowServer.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -45,6 +47,8 @@ private:
     LaunchContext launch_;
     PosixProcessLauncher processes_;
     std::unique_ptr<SimulatedSession> session_;
+    std::unique_ptr<SimulatedWindowServer> windowServer_;
+    std::unique_ptr<SimulatedAccessibility> accessibility_;
     std::unique_ptr<SimulatedLightroom> lightroom_;
     std::unique_ptr<SimulatedKeyboardInputSources> inputSources_;
     std::unique_ptr<Platform> platform_;

@@ -1,0 +1,110 @@
+#include "CorrectionFeature/SafeAXHitTest.hpp"
+
+#include "Platform/Platform.hpp"
+#include "Platform/WindowServer.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace kestrune {
+namespace {
+
+const PlistValue* field(const PlistValue::Dictionary& entry, const char* key) {
+    auto found = entry.find(key);
+    return found == entry.end() ? nullptr : &found->second;
+}
+
+std::optional<double> number(const PlistValue::Dictionary& entry, const char* key) {
+    const PlistValue* value = field(entry, key);
+    return value ? value->numberValue() : std::nullopt;
+}
+
+// A number that is a whole value within 32 bits (as a process or window identifier is).
+std::optional<std::int64_t> wholeNumber(const PlistValue::Dictionary& entry, const char* key, bool thirtyTwoBits) {
+    auto value = number(entry, key);
+    if (!value || !std::isfinite(*value) || std::floor(*value) != *value) return std::nullopt;
+    if (thirtyTwoBits && (*value < INT32_MIN || *value > INT32_MAX)) return std::nullopt;
+    return static_cast<std::int64_t>(*value);
+}
+
+std::optional<Rect> bounds(const PlistValue::Dictionary& entry) {
+    const PlistValue* value = field(entry, WindowListKey::bounds);
+    return value ? rectFromWindowBounds(*value) : std::nullopt;
+}
+
+PlistValue::Array onScreenWindows() {
+    auto list = Platform::current().windowServer.onScreenWindowList();
+    return list ? *list : PlistValue::Array{};
+}
+
+}  // namespace
+
+AXError SafeAXHitTest::copyElement(const AXElementRef& element, float x, float y, AXElementRef& found) {
+    if (!element) return kAXErrorIllegalArgument;
+    WindowNumbers passThrough;
+    if (Platform::current().mainLoop.isMainThread()) passThrough = mainThreadPassThroughWindows();
+    auto windows = onScreenWindows();
+    Point point{static_cast<double>(x), static_cast<double>(y)};
+    if (hasWindow(static_cast<std::int32_t>(::getpid()), point, windows, passThrough)) return kAXErrorCannotComplete;
+    AXElementRef hit;
+    AXError error = element->copyElementAtPosition(x, y, hit);
+    if (error == kAXErrorSuccess) found = hit;
+    return error;
+}
+
+SafeAXHitTest::WindowNumbers SafeAXHitTest::mainThreadPassThroughWindows() {
+    Platform& platform = Platform::current();
+    if (!platform.mainLoop.isMainThread()) {
+        std::fputs("kestrune: SafeAXHitTest::mainThreadPassThroughWindows called off the main thread\n", stderr);
+        std::abort();
+    }
+    WindowNumbers numbers;
+    for (const auto& window : platform.windowServer.ownWindows()) {
+        if (window.ignoresMouseEvents && window.number > 0) numbers.insert(window.number);
+    }
+    return numbers;
+}
+
+bool SafeAXHitTest::hasWindow(std::int32_t pid, Point point, const PlistValue::Array& windows,
+                              const WindowNumbers& passThrough) {
+    for (const auto& value : windows) {
+        const auto* entry = value.dictionaryValue();
+        if (!entry) continue;
+        auto rect = bounds(*entry);
+        if (!rect || !rect->contains(point)) continue;
+        auto owner = wholeNumber(*entry, WindowListKey::ownerPID, true);
+        if (owner && *owner == pid) {
+            auto windowNumber = wholeNumber(*entry, WindowListKey::number, false);
+            if (windowNumber && passThrough.count(*windowNumber)) continue;
+            return true;
+        }
+        auto layer = number(*entry, WindowListKey::layer);
+        if (layer && *layer != 0) continue;
+        auto alpha = number(*entry, WindowListKey::alpha);
+        if (!alpha || *alpha > 0) return false;
+    }
+    return false;
+}
+
+bool SafeAXHitTest::isOverOwnWindow(Point point, std::int32_t pid, const WindowNumbers& passThrough) {
+    return hasWindow(pid, point, onScreenWindows(), passThrough);
+}
+
+std::optional<std::int32_t> SafeAXHitTest::topmostOwner(Point point, const PlistValue::Array& windows) {
+    for (const auto& value : windows) {
+        const auto* entry = value.dictionaryValue();
+        if (!entry) continue;
+        auto alpha = number(*entry, WindowListKey::alpha);
+        if (alpha && *alpha <= 0) continue;
+        auto rect = bounds(*entry);
+        if (!rect || !rect->contains(point)) continue;
+        auto owner = wholeNumber(*entry, WindowListKey::ownerPID, true);
+        if (!owner) return std::nullopt;
+        return static_cast<std::int32_t>(*owner);
+    }
+    return std::nullopt;
+}
+
+}  // namespace kestrune

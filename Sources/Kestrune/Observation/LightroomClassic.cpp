@@ -1,0 +1,24 @@
+#include "Kestrune/Observation/LightroomClassic.hpp"
+
+#include "Platform/Bundle.hpp"
+#include "Platform/Platform.hpp"
+
+namespace kestrune {
+
+std::vector<RunningApplicationPtr> LightroomClassic::runningApplications() {
+    return Platform::current().workspace.runningApplications(kBundleIdentifier);
+}
+
+bool LightroomClassic::isRunning() { return !runningApplications().empty(); }
+
+std::optional<std::string> LightroomClassic::version(const std::filesystem::path& bundle) {
+    auto text = Bundle(bundle).infoString("CFBundleShortVersionString");
+    if (!text) return std::nullopt;
+    return text->substr(0, text->find(' '));
+}
+
+bool LightroomClassic::isLightroom(const RunningApplicationPtr& application) {
+    return application && application->bundleIdentifier() == kBundleIdentifier;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrune {
+
+// The records that the application's Lightroom plug-in writes into the plug-in exchange
+// folder, as the application reads them. The application never writes them.
+struct LightroomPlugin {
+    static constexpr const char* kGenerationFile = "Kestrune.tracked-generation";
+    static constexpr const char* kStateFile = "Kestrune.tracked-state";
+    static constexpr const char* kModuleFile = "Kestrune.tracked-module";
+    static constexpr const char* kKeyboardContextFile = "Kestrune.tracked-keyboard-context";
+    static constexpr const char* kVisualSelectionFile = "Kestrune.tracked-visual-selection";
+
+    // Records are a few short lines; anything larger is not one of them.
+    static constexpr std::uintmax_t kMaximumRecordSize = 64 * 1024;
+
+    // The plug-in exchange folder of the current platform's home.
+    static std::filesystem::path exchangeFolder();
+
+    // A record's text: a regular file (a final symbolic link is not followed) of at most
+    // kMaximumRecordSize bytes of valid UTF-8; none otherwise.
+    static std::optional<std::string> readRecord(const std::filesystem::path& path);
+
+    // The plug-in's current run as every reader compares it: the whole generation file with
+    // white space and line breaks trimmed from both ends; none when it cannot be read.
+    static std::optional<std::string> readGeneration(const std::filesystem::path& folder);
+
+    // A record's lines: the text split at every "\n", empty lines kept (a final line break
+    // therefore makes one more, empty line). Lines are never trimmed.
+    static std::vector<std::string_view> lines(std::string_view text);
+};
+
+}  // namespace kestrune

@@ -1,0 +1,109 @@
+#include "Platform/Unicode.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace kestrune::Unicode {
+namespace {
+
+// Decodes the code point at `index`, moving past it; a malformed sequence gives a negative value.
+UChar32 next(std::string_view text, std::size_t& index) {
+    UChar32 c = 0;
+    int32_t i = static_cast<int32_t>(index);
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
+    index = static_cast<std::size_t>(i);
+    return c;
+}
+
+UChar32 previous(std::string_view text, std::size_t& end) {
+    UChar32 c = 0;
+    int32_t i = static_cast<int32_t>(end);
+    U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), 0, i, c);
+    end = static_cast<std::size_t>(i);
+    return c;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view text) {
+    std::size_t index = 0;
+    while (index < text.size()) {
+        if (next(text, index) < 0) return false;
+    }
+    return true;
+}
+
+bool isWhitespace(char32_t c) {
+    return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+
+bool isNewline(char32_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+std::string trimmed(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t after = begin;
+        UChar32 c = next(text, after);
+        if (c < 0 || !isWhitespaceOrNewline(static_cast<char32_t>(c))) break;
+        begin = after;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t before = end;
+        UChar32 c = previous(text, before);
+        if (c < 0 || !isWhitespaceOrNewline(static_cast<char32_t>(c))) break;
+        end = before;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::vector<std::string_view> splitAtNewlines(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    std::size_t index = 0;
+    while (index < text.size()) {
+        std::size_t at = index;
+        UChar32 c = next(text, index);
+        if (c >= 0 && isNewline(static_cast<char32_t>(c))) {
+            pieces.push_back(text.substr(start, at - start));
+            start = index;
+        }
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+std::optional<double> parseDecimal(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        std::size_t exponentDigits = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++exponentDigits;
+        if (exponentDigits == 0) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    std::string_view body = text;
+    if (!body.empty() && body.front() == '+') body.remove_prefix(1);
+    double value = 0;
+    auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
+    if (end != body.data() + body.size()) return std::nullopt;
+    // Out of range (overflow or underflow) is no usable number either.
+    if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace kestrune::Unicode

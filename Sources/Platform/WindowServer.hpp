@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Platform/Geometry.hpp"
+#include "Platform/PlistValue.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+// Keys of one window-list entry. Values are what the platform gives: numbers, texts and, for
+// the bounds, a dictionary with the keys "X", "Y", "Width" and "Height" (global coordinates,
+// origin at the top left of the main display). Readers check every value's type.
+namespace WindowListKey {
+inline constexpr const char* number = "kCGWindowNumber";
+inline constexpr const char* ownerPID = "kCGWindowOwnerPID";
+inline constexpr const char* ownerName = "kCGWindowOwnerName";
+inline constexpr const char* layer = "kCGWindowLayer";
+inline constexpr const char* bounds = "kCGWindowBounds";
+inline constexpr const char* alpha = "kCGWindowAlpha";
+inline constexpr const char* isOnscreen = "kCGWindowIsOnscreen";
+inline constexpr const char* name = "kCGWindowName";
+}  // namespace WindowListKey
+
+// A bounds dictionary as a rectangle, when it has the four numbers.
+std::optional<Rect> rectFromWindowBounds(const PlistValue& bounds);
+PlistValue windowBoundsDictionary(const Rect& rect);
+
+// Flags of the combined keyboard modifier state.
+namespace ModifierFlags {
+inline constexpr std::uint64_t shift = 0x20000;
+inline constexpr std::uint64_t control = 0x40000;
+inline constexpr std::uint64_t option = 0x80000;
+inline constexpr std::uint64_t command = 0x100000;
+}  // namespace ModifierFlags
+
+// One window of this application as the application object lists it.
+struct OwnWindow {
+    int number = 0;  // given by the window server; 0 until the window is on screen
+    Rect frame;      // global coordinates, origin at the top left
+    int level = 0;
+    bool ignoresMouseEvents = false;
+    bool visible = true;
+    double alpha = 1.0;
+    std::string title;
+};
+
+// One display. Frames are in the application framework's coordinates: origin at the bottom
+// left of the main display, y growing upwards.
+struct ScreenInfo {
+    Rect frame;
+    Rect visibleFrame;
+    bool operator==(const ScreenInfo&) const = default;
+};
+
+// The session's window server: the list of on-screen windows of every process (this one's
+// included), the displays, the pointer and the modifier state. Safe from any thread, except
+// that the own-window calls belong to the main thread.
+class WindowServer {
+public:
+    virtual ~WindowServer() = default;
+
+    // The on-screen windows, front to back; none when the list cannot be had.
+    virtual std::optional<PlistValue::Array> onScreenWindowList() const = 0;
+
+    // The displays, the one with the menu bar first.
+    virtual std::vector<ScreenInfo> screens() const = 0;
+    // The display of the key window (the first one when there is none).
+    virtual std::optional<ScreenInfo> mainScreen() const = 0;
+
+    // The pointer in global coordinates (origin at the top left); none when no event can be made.
+    virtual std::optional<Point> pointerLocation() const = 0;
+    // The combined modifier state of the session (ModifierFlags bits).
+    virtual std::uint64_t modifierFlags() const = 0;
+    // The mouse buttons held down now, bit 0 the left button.
+    virtual std::uint32_t pressedMouseButtons() const = 0;
+
+    // This application's windows: what the application object lists, and what its windows
+    // contribute to the window list. `addOwnWindow` answers the number given to the window.
+    virtual int addOwnWindow(const OwnWindow& window) = 0;
+    virtual void updateOwnWindow(const OwnWindow& window) = 0;
+    virtual void removeOwnWindow(int number) = 0;
+    virtual std::vector<OwnWindow> ownWindows() const = 0;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "Platform/AXElement.hpp"
+#include "Platform/VirtualTime.hpp"
+#include "Platform/WindowServer.hpp"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kestrune {
+
+class SimulatedAccessibility;
+
+// One element of a simulated application's Accessibility tree. The node owns its children;
+// element-valued attributes refer to other nodes weakly. "AXRole", "AXParent", "AXChildren",
+// "AXChildrenInNavigationOrder" and an application's "AXWindows" follow the tree unless they
+// are set explicitly. Safe from any thread (the tree's lock guards every node).
+class SimulatedAXNode : public std::enable_shared_from_this<SimulatedAXNode> {
+public:
+    using Ptr = std::shared_ptr<SimulatedAXNode>;
+
+    SimulatedAXNode(SimulatedAccessibility& tree, int pid, std::string role);
+
+    int pid() const { return pid_; }
+    std::string role() const;
+    bool isValid() const;
+
+    // A plain value (not an element); an empty AXValue answers kAXErrorNoValue.
+    Ptr set(const std::string& attribute, AXValue value);
+    Ptr setNode(const std::string& attribute, const Ptr& node);
+    Ptr setNodes(const std::string& attribute, const std::vector<Ptr>& nodes);
+    Ptr remove(const std::string& attribute);
+    // The attribute answers this error instead of its value until cleared.
+    Ptr setError(const std::string& attribute, AXError error);
+    Ptr clearError(const std::string& attribute);
+    Ptr setSettable(const std::string& attribute, bool settable);
+    // Called (outside the tree's lock) after a successful set of the attribute.
+    Ptr onSet(const std::string& attribute, std::function<void(const AXValue&)> handler);
+    // Runs (outside the tree's lock) when the action is performed.
+    Ptr setAction(const std::string& action, std::function<void()> handler);
+    // Seconds every message to this element takes, on top of its application's latency.
+    Ptr setLatency(double seconds);
+    // "AXPosition" and "AXSize".
+    Ptr setFrame(const Rect& frame);
+    std::optional<Rect> frame() const;
+    // Whether hit tests may find this element (and look into it).
+    Ptr setHitTestable(bool hitTestable);
+
+    // A new child at the end of the children (or at `index`).
+    Ptr addChild(const std::string& role, std::optional<std::size_t> index = std::nullopt);
+    Ptr parent() const;
+    std::vector<Ptr> children() const;
+    std::optional<AXValue> storedValue(const std::string& attribute) const;
+    // Takes the element and its descendants out of the tree; their handles become invalid.
+    void destroy();
+
+private:
+    friend class SimulatedAccessibility;
+    friend class SimulatedAXElementHandle;
+    using Stored = std::variant<AXValue, std::weak_ptr<SimulatedAXNode>, std::vector<std::weak_ptr<SimulatedAXNode>>>;
+    void invalidateLocked();
+    std::optional<Rect> frameLocked() const;
+
+    SimulatedAccessibility& tree_;
+    int pid_;
+    std::string role_;
+    bool valid_ = true;
+    bool hitTestable_ = true;
+    double latency_ = 0;
+    std::weak_ptr<SimulatedAXNode> parent_;
+    std::vector<Ptr> children_;
+    std::map<std::string, Stored> attributes_;
+    std::map<std::string, AXError> errors_;
+    std::map<std::string, bool> settable_;
+    std::map<std::string, std::function<void(const AXValue&)>> setHandlers_;
+    std::map<std::string, std::function<void()>> actions_;
+};
+
+// The session's Accessibility trees on virtual time. Every message costs its application's
+// latency plus the element's; a message whose cost exceeds the element's messaging time-out
+// (or any message to an application that does not answer) fails with kAXErrorCannotComplete
+// after moving the clock by the time-out, as a blocked caller would experience it. On real
+// time there is no latency.
+class SimulatedAccessibility final : public AccessibilityElements {
+public:
+    static constexpr double kDefaultMessagingTimeout = 6.0;
+
+    SimulatedAccessibility(VirtualClock& clock, const WindowServer& windowServer);
+    // Beside a running application on real time: messages answer at once, none times out
+    // for latency (an application set not to answer still fails).
+    explicit SimulatedAccessibility(const WindowServer& windowServer);
+    ~SimulatedAccessibility() override;
+
+    AXElementRef createApplication(int pid) override;
+    AXElementRef createSystemWide() override;
+
+    // The application's root element, created on first use.
+    SimulatedAXNode::Ptr application(int pid);
+    bool hasApplication(int pid) const;
+    // The application's elements become invalid and its element answers kAXErrorCannotComplete.
+    void removeApplication(int pid);
+    void setApplicationLatency(int pid, double seconds);
+    void setApplicationResponding(int pid, bool responding);
+    // A handle of the node, as an attribute read would give it.
+    AXElementRef elementFor(const SimulatedAXNode::Ptr& node);
+    // The node behind a handle of this tree, if it still exists.
+    SimulatedAXNode::Ptr nodeFor(const AXElementRef& element) const;
+
+    // Counters of the messages answered or timed out since the last reset.
+    int messageCount() const;
+    int readCount(const std::string& attribute) const;
+    int hitTestCount() const;
+    void resetCounters();
+
+private:
+    friend class SimulatedAXNode;
+    friend class SimulatedAXElementHandle;
+    AXError beginMessage(const SimulatedAXNode::Ptr& node, int pid, float handleTimeout, double extraLatency);
+    SimulatedAXNode::Ptr hitTestLocked(int pid, Point point) const;
+
+    VirtualClock* clock_;  // null on real time
+    const WindowServer& windowServer_;
+    mutable std::recursive_mutex mutex_;
+    std::map<int, SimulatedAXNode::Ptr> applications_;
+    std::map<int, double> latency_;
+    std::map<int, bool> responding_;
+    double defaultTimeout_ = kDefaultMessagingTimeout;
+    int messages_ = 0;
+    int hitTests_ = 0;
+    std::map<std::string, int> reads_;
+};
+
+}  // namespace kestrune

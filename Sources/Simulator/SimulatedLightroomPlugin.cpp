@@ -1,0 +1,102 @@
+#include "Simulator/SimulatedLightroomPlugin.hpp"
+
+#include "Platform/UUID.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace kestrune {
+
+SimulatedLightroomPlugin::SimulatedLightroomPlugin(SimulatedLightroom& lightroom, HomeFolders home, RunLoop& loop,
+                                                   const Clock& clock)
+    : lightroom_(lightroom),
+      home_(std::move(home)),
+      loop_(loop),
+      clock_(clock),
+      generation_(UUID::makeString()),
+      foreignGeneration_(UUID::makeString()),
+      owner_("catalog-" + UUID::makeString()) {}
+
+SimulatedLightroomPlugin::~SimulatedLightroomPlugin() { stop(); }
+
+const char* SimulatedLightroomPlugin::fileName(Record record) {
+    switch (record) {
+    case Record::generation: return "Kestrune.tracked-generation";
+    case Record::state: return "Kestrune.tracked-state";
+    case Record::module: return "Kestrune.tracked-module";
+    case Record::keyboardContext: return "Kestrune.tracked-keyboard-context";
+    case Record::visualSelection: return "Kestrune.tracked-visual-selection";
+    }
+    return "";
+}
+
+std::filesystem::path SimulatedLightroomPlugin::path(Record record) const {
+    return home_.pluginExchange() / fileName(record);
+}
+
+void SimulatedLightroomPlugin::start(double cadence) {
+    stop();
+    generation_ = UUID::makeString();
+    foreignGeneration_ = UUID::makeString();
+    timer_ = loop_.scheduleTimer(cadence, true, RunLoopMode::common, [this] { writeNow(); });
+    writeNow();
+}
+
+void SimulatedLightroomPlugin::stop() {
+    if (timer_) timer_->cancel();
+    timer_.reset();
+}
+
+void SimulatedLightroomPlugin::startNewRun() {
+    generation_ = UUID::makeString();
+    foreignGeneration_ = UUID::makeString();
+    if (timer_) writeNow();
+}
+
+std::string SimulatedLightroomPlugin::timeText(const Switches& switches) const {
+    // Milliseconds, cut rather than rounded, so that a fresh record is never ahead of the clock.
+    double time = std::floor((clock_.now() - switches.staleBy) * 1000.0) / 1000.0;
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, time, std::chars_format::fixed, 3);
+    return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+std::string SimulatedLightroomPlugin::recordText(Record record) const {
+    const Switches& s = switches_[static_cast<std::size_t>(record)];
+    if (s.malformed) return record == Record::generation ? "not a generation" : "unreadable\x01record";
+    const std::string& generation = s.foreignGeneration ? foreignGeneration_ : generation_;
+    std::string text;
+    switch (record) {
+    case Record::generation: text = generation_; break;
+    case Record::state:
+        text = "v1\n" + timeText(s) + "\n" + std::to_string(selected_) + "\n" + generation + "\n" + lightroom_.module() +
+               "\n" + lightroom_.tool() + "\n0\n0\n" + owner_ + "\n0\n0\n0\n0";
+        break;
+    case Record::module:
+        text = "develop-module-v1\n" + generation + "\n" + timeText(s) + "\n" + lightroom_.module();
+        break;
+    case Record::keyboardContext:
+        text = "keyboard-context-v1\n" + generation + "\n" + timeText(s) + "\n" + lightroom_.module() + "\n" +
+               lightroom_.tool();
+        break;
+    case Record::visualSelection:
+        text = "visual-selection-v1\n" + generation + "\n" + timeText(s) + "\n" + std::to_string(visualSelected_) + "\n" +
+               owner_;
+        break;
+    }
+    if (s.trailingLineBreak) text += "\n";
+    return text;
+}
+
+void SimulatedLightroomPlugin::writeNow() {
+    if (!lightroom_.isRunning()) return;
+    Files::createDirectory(home_.pluginExchange());
+    for (std::size_t i = 0; i < kRecordCount; ++i) {
+        auto record = static_cast<Record>(i);
+        if (switches_[i].silent) continue;
+        Files::writeAtomically(path(record), recordText(record));
+    }
+    ++rounds_;
+}
+
+}  // namespace kestrune

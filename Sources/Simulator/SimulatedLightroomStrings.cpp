@@ -1,0 +1,176 @@
+#include "Simulator/SimulatedLightroomStrings.hpp"
+
+#include <algorithm>
+
+namespace kestrune {
+namespace {
+
+const SimulatedLightroomStrings::Table english = {
+    {"AgCameraRawUI/Exposure", "Exposure"},
+    {"AgCameraRawUI/Contrast", "Contrast"},
+    {"AgCameraRawUI/Highlights", "Highlights"},
+    {"AgCameraRawUI/Shadows", "Shadows"},
+    {"AgCameraRawUI/Whites", "Whites"},
+    {"AgCameraRawUI/Blacks", "Blacks"},
+    {"AgCameraRawUI/Temp", "Temp"},
+    {"AgCameraRawUI/Tint", "Tint"},
+    {"AgCameraRawUI/Texture", "Texture"},
+    {"AgCameraRawUI/Clarity", "Clarity"},
+    {"AgCameraRawUI/DehazeAmount", "Dehaze"},
+    {"AgCameraRawUI/Vibrance", "Vibrance"},
+    {"AgCameraRawUI/Saturation", "Saturation"},
+    {"AgDevelop/CameraRawPanel/Basic/Tone", "Tone"},
+    {"AgDevelop/CameraRawPanel/Basic/Presence", "Presence"},
+    {"AgCameraRawUI/WhiteBalance/Short", "WB"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Basic", "Basic"},
+    {"AgDevelop/ColorAdjustments/ColorMixer/Title", "Color Mixer"},
+    {"AgCameraRawUI/HSLAdjustment/Hue", "Hue"},
+    {"AgCameraRawUI/HSLAdjustment/Luminance", "Luminance"},
+    {"AgCameraRawUI/HSLAdjustment/Red", "Red"},
+    {"AgCameraRawUI/HSLAdjustment/Orange", "Orange"},
+    {"AgCameraRawUI/HSLAdjustment/Yellow", "Yellow"},
+    {"AgCameraRawUI/HSLAdjustment/Green", "Green"},
+    {"AgCameraRawUI/HSLAdjustment/Aqua", "Aqua"},
+    {"AgCameraRawUI/HSLAdjustment/Blue", "Blue"},
+    {"AgCameraRawUI/HSLAdjustment/Purple", "Purple"},
+    {"AgCameraRawUI/HSLAdjustment/Magenta", "Magenta"},
+    {"AgDevelop/Menu/Settings", "&Settings"},
+    {"AgDevelop/Menu/Photo/AutoSync", "Enable Auto Sync"},
+    {"AgDevelop/Menu/Develop/SyncSettingsWithDialog", "Sync Settings..."},
+    {"AgLibrary/Develop/SynchronizeTitle", "Synchronize Settings"},
+    {"AgDevelop/PasteSettings/Dialogs/Masks/Title", "Paste Settings"},
+    {"AgLibrary/Develop/SynchronizeAction", "Synchronize"},
+    {"AgAppController/Cancel", "Cancel"},
+    {"AgCameraRawNamedSettings/NamedSettingsControls/CheckAll", "Check All"},
+    {"AgCameraRawNamedSettings/NamedSettingsControls/CheckNone", "Check None"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/MaskGroup", "Masking"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/ProcessVersion", "Process Version"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Transform", "Transform"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/UprightMode", "Upright Mode"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/UprightTransforms", "Upright Transforms"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/ManualTransforms", "Manual Transform"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Crop", "Crop"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/StraightenAngle", "Straighten Angle"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/CropAspectRatio", "Aspect Ratio"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Remove", "Remove"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/SpotRemoval", "Spot Removal"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/ManualRemove", "Manual Remove"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/GrayscaleMix", "B&W Mix"},
+    {"AgDevelop/Menu/Tools", "&Tools"},
+    {"AgDevelop/Menu/View/Crop", "&Crop"},
+    {"AgDevelop/Menu/View/SpotRemoval", "&Remove"},
+    {"AgDevelop/Menu/View/MaskGroup", "&Masking"},
+    {"AgDevelop/Menu/View/Redeye", "Red &Eye"},
+    {"AgDevelop/Menu/Photo/ResetCrop", "Reset &Crop"},
+    {"AgDevelop/Panel/ResetButton", "Reset"},
+    {"AgDevelop/Panel/CopyFromPreviousButton", "Previous"},
+    {"AgDevelop/Panel/SynchronizeButton", "Sync"},
+    {"AgDevelop/Panel/SynchronizeButton/WithDialog", "Sync..."},
+    {"AgDevelop/Panel/SynchronizeButton/Auto", "Auto Sync"},
+    {"AgDevelop/AutoSyncSwitch/Enable/Tooltip", "Enable auto-sync changes to all selected images"},
+    {"AgDevelop/AutoSyncSwitch/Disable/Tooltip", "Disable auto-sync changes to all selected images"},
+};
+
+const SimulatedLightroomStrings::Table german = {
+    {"AgCameraRawUI/Exposure", "Belichtung"},
+    {"AgCameraRawUI/Contrast", "Kontrast"},
+    {"AgCameraRawUI/Highlights", "Lichter"},
+    {"AgCameraRawUI/Shadows", "Tiefen"},
+    {"AgCameraRawUI/Whites", "Weiß"},
+    {"AgCameraRawUI/Blacks", "Schwarz"},
+    {"AgCameraRawUI/Temp", "Temp."},
+    {"AgCameraRawUI/Tint", "Tönung"},
+    {"AgCameraRawUI/Texture", "Struktur"},
+    {"AgCameraRawUI/Clarity", "Klarheit"},
+    {"AgCameraRawUI/DehazeAmount", "Dunst entfernen"},
+    {"AgCameraRawUI/Vibrance", "Dynamik"},
+    {"AgCameraRawUI/Saturation", "Sättigung"},
+    {"AgDevelop/CameraRawPanel/Basic/Tone", "Ton"},
+    {"AgDevelop/CameraRawPanel/Basic/Presence", "Präsenz"},
+    {"AgCameraRawUI/WhiteBalance/Short", "WA"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Basic", "Grundeinstellungen"},
+    {"AgDevelop/ColorAdjustments/ColorMixer/Title", "Farbmischer"},
+    {"AgCameraRawUI/HSLAdjustment/Hue", "Farbton"},
+    {"AgCameraRawUI/HSLAdjustment/Luminance", "Luminanz"},
+    {"AgCameraRawUI/HSLAdjustment/Red", "Rot"},
+    {"AgCameraRawUI/HSLAdjustment/Orange", "Orange"},
+    {"AgCameraRawUI/HSLAdjustment/Yellow", "Gelb"},
+    {"AgCameraRawUI/HSLAdjustment/Green", "Grün"},
+    {"AgCameraRawUI/HSLAdjustment/Aqua", "Aquamarin"},
+    {"AgCameraRawUI/HSLAdjustment/Blue", "Blau"},
+    {"AgCameraRawUI/HSLAdjustment/Purple", "Lila"},
+    {"AgCameraRawUI/HSLAdjustment/Magenta", "Magenta"},
+    {"AgDevelop/Menu/Settings", "&Einstellungen"},
+    {"AgDevelop/Menu/Photo/AutoSync", "Automatisch synchronisieren aktivieren"},
+    {"AgDevelop/Menu/Develop/SyncSettingsWithDialog", "Einstellungen synchronisieren..."},
+    {"AgLibrary/Develop/SynchronizeTitle", "Einstellungen synchronisieren"},
+    {"AgDevelop/PasteSettings/Dialogs/Masks/Title", "Einstellungen einfügen"},
+    {"AgLibrary/Develop/SynchronizeAction", "Synchronisieren"},
+    {"AgAppController/Cancel", "Abbrechen"},
+    {"AgCameraRawNamedSettings/NamedSettingsControls/CheckAll", "Alle markieren"},
+    {"AgCameraRawNamedSettings/NamedSettingsControls/CheckNone", "Keine markieren"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/MaskGroup", "Maskieren"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/ProcessVersion", "Prozessversion"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Transform", "Transformieren"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/UprightMode", "Upright-Modus"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/UprightTransforms", "Upright-Transformationen"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/ManualTransforms", "Manuelle Transformation"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Crop", "Freistellen"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/StraightenAngle", "Ausrichtungswinkel"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/CropAspectRatio", "Seitenverhältnis"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Remove", "Entfernen"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/SpotRemoval", "Bereichsreparatur"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/ManualRemove", "Manuelles Entfernen"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/GrayscaleMix", "S/W-Mischung"},
+    {"AgDevelop/Menu/Tools", "&Werkzeuge"},
+    {"AgDevelop/Menu/View/Crop", "&Freistellungsüberlagerung"},
+    {"AgDevelop/Menu/View/SpotRemoval", "&Entfernen"},
+    {"AgDevelop/Menu/View/MaskGroup", "&Maskieren"},
+    {"AgDevelop/Menu/View/Redeye", "&Rote-Augen-Korrektur"},
+    {"AgDevelop/Menu/Photo/ResetCrop", "Freistellung &zurücksetzen"},
+    {"AgDevelop/Panel/ResetButton", "Zurücksetzen"},
+    {"AgDevelop/Panel/CopyFromPreviousButton", "Vorherige"},
+    {"AgDevelop/Panel/SynchronizeButton", "Synchron."},
+    {"AgDevelop/Panel/SynchronizeButton/WithDialog", "Synchron. ..."},
+    {"AgDevelop/Panel/SynchronizeButton/Auto", "Autom. synchr."},
+    {"AgDevelop/AutoSyncSwitch/Enable/Tooltip",
+     "Automatisches Synchronisieren der Änderungen mit allen ausgewählten Bildern aktivieren"},
+    {"AgDevelop/AutoSyncSwitch/Disable/Tooltip",
+     "Automatisches Synchronisieren der Änderungen mit allen ausgewählten Bildern deaktivieren"},
+};
+
+const std::string* find(const SimulatedLightroomStrings::Table& table, const std::string& key) {
+    for (const auto& [entryKey, value] : table) {
+        if (entryKey == key) return &value;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const SimulatedLightroomStrings::Table& SimulatedLightroomStrings::table(const std::string& language) {
+    return language == "de" ? german : english;
+}
+
+std::string SimulatedLightroomStrings::label(const std::string& language, const std::string& key) {
+    const std::string* value = find(table(language), key);
+    if (!value) value = find(english, key);
+    std::string text = value ? *value : key;
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    return text;
+}
+
+std::string SimulatedLightroomStrings::fileText(const Table& table) {
+    std::string text = "-- Interface texts of the simulated Lightroom Classic\n\n";
+    for (const auto& [key, value] : table) {
+        std::string escaped;
+        for (char c : value) {
+            if (c == '"') escaped += '\\';
+            escaped += c;
+        }
+        text += "\"$$$/" + key + "=" + escaped + "\"\n";
+    }
+    return text;
+}
+
+}  // namespace kestrune

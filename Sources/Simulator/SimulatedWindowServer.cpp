@@ -1,0 +1,200 @@
+#include "Simulator/SimulatedWindowServer.hpp"
+
+#include <algorithm>
+
+namespace kestrune {
+
+SimulatedWindowServer::SimulatedWindowServer(int ownPID) : ownPID_(ownPID) {
+    // One built-in display of 1512 × 982 points with the menu bar (37 points) at its top.
+    Rect frame(0, 0, 1512, 982);
+    screens_.push_back(ScreenInfo{frame, Rect(0, 0, 1512, 945)});
+    pointer_ = Point{756, 491};
+}
+
+PlistValue SimulatedWindowServer::entryValue(const Entry& entry) const {
+    PlistValue::Dictionary info{
+        {WindowListKey::number, static_cast<std::int64_t>(entry.window.number)},
+        {WindowListKey::ownerPID, static_cast<std::int64_t>(entry.window.ownerPID)},
+        {WindowListKey::ownerName, entry.window.ownerName},
+        {WindowListKey::layer, static_cast<std::int64_t>(entry.window.layer)},
+        {WindowListKey::bounds, windowBoundsDictionary(entry.window.bounds)},
+        {WindowListKey::alpha, entry.window.alpha},
+        {WindowListKey::isOnscreen, true},
+    };
+    if (!entry.window.name.empty()) info[WindowListKey::name] = entry.window.name;
+    return PlistValue(std::move(info));
+}
+
+std::optional<PlistValue::Array> SimulatedWindowServer::onScreenWindowList() const {
+    std::lock_guard lock(mutex_);
+    if (!available_) return std::nullopt;
+    std::vector<const Entry*> ordered;
+    for (const auto& entry : entries_) {
+        if (entry.window.onScreen && entry.visible) ordered.push_back(&entry);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Entry* a, const Entry* b) {
+        if (a->window.layer != b->window.layer) return a->window.layer > b->window.layer;
+        return a->order > b->order;
+    });
+    PlistValue::Array list(raw_.begin(), raw_.end());
+    for (const auto* entry : ordered) list.push_back(entryValue(*entry));
+    return list;
+}
+
+std::vector<ScreenInfo> SimulatedWindowServer::screens() const {
+    std::lock_guard lock(mutex_);
+    return screens_;
+}
+
+std::optional<ScreenInfo> SimulatedWindowServer::mainScreen() const {
+    std::lock_guard lock(mutex_);
+    if (screens_.empty()) return std::nullopt;
+    return screens_[std::min(mainScreen_, screens_.size() - 1)];
+}
+
+std::optional<Point> SimulatedWindowServer::pointerLocation() const {
+    std::lock_guard lock(mutex_);
+    return pointer_;
+}
+
+std::uint64_t SimulatedWindowServer::modifierFlags() const {
+    std::lock_guard lock(mutex_);
+    return modifiers_;
+}
+
+std::uint32_t SimulatedWindowServer::pressedMouseButtons() const {
+    std::lock_guard lock(mutex_);
+    return buttons_;
+}
+
+int SimulatedWindowServer::addOwnWindow(const OwnWindow& window) {
+    std::lock_guard lock(mutex_);
+    Entry entry;
+    entry.own = true;
+    entry.window.number = window.number > 0 ? window.number : nextNumber_++;
+    entry.window.ownerPID = ownPID_;
+    entry.window.ownerName = "Kestrune";
+    entry.window.layer = window.level;
+    entry.window.bounds = window.frame;
+    entry.window.alpha = window.alpha;
+    entry.window.name = window.title;
+    entry.ignoresMouseEvents = window.ignoresMouseEvents;
+    entry.visible = window.visible;
+    entry.title = window.title;
+    entry.order = nextOrder_++;
+    entries_.push_back(entry);
+    return entry.window.number;
+}
+
+void SimulatedWindowServer::updateOwnWindow(const OwnWindow& window) {
+    std::lock_guard lock(mutex_);
+    Entry* entry = findLocked(window.number);
+    if (!entry || !entry->own) return;
+    entry->window.layer = window.level;
+    entry->window.bounds = window.frame;
+    entry->window.alpha = window.alpha;
+    entry->window.name = window.title;
+    entry->ignoresMouseEvents = window.ignoresMouseEvents;
+    entry->visible = window.visible;
+    entry->title = window.title;
+}
+
+void SimulatedWindowServer::removeOwnWindow(int number) { removeWindow(number); }
+
+std::vector<OwnWindow> SimulatedWindowServer::ownWindows() const {
+    std::lock_guard lock(mutex_);
+    std::vector<OwnWindow> windows;
+    for (const auto& entry : entries_) {
+        if (!entry.own) continue;
+        windows.push_back(OwnWindow{entry.window.number, entry.window.bounds, entry.window.layer,
+                                    entry.ignoresMouseEvents, entry.visible, entry.window.alpha, entry.title});
+    }
+    return windows;
+}
+
+int SimulatedWindowServer::addWindow(SimulatedWindow window) {
+    std::lock_guard lock(mutex_);
+    if (window.number <= 0) window.number = nextNumber_++;
+    Entry entry;
+    entry.window = std::move(window);
+    entry.order = nextOrder_++;
+    entries_.push_back(entry);
+    return entry.window.number;
+}
+
+void SimulatedWindowServer::updateWindow(const SimulatedWindow& window) {
+    std::lock_guard lock(mutex_);
+    if (Entry* entry = findLocked(window.number)) entry->window = window;
+}
+
+void SimulatedWindowServer::removeWindow(int number) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [number](const Entry& entry) { return entry.window.number == number; }),
+                   entries_.end());
+}
+
+void SimulatedWindowServer::removeWindowsOf(int pid) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [pid](const Entry& entry) { return !entry.own && entry.window.ownerPID == pid; }),
+                   entries_.end());
+}
+
+void SimulatedWindowServer::orderFront(int number) {
+    std::lock_guard lock(mutex_);
+    if (Entry* entry = findLocked(number)) entry->order = nextOrder_++;
+}
+
+std::optional<SimulatedWindow> SimulatedWindowServer::window(int number) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& entry : entries_) {
+        if (entry.window.number == number) return entry.window;
+    }
+    return std::nullopt;
+}
+
+void SimulatedWindowServer::addRawEntry(PlistValue entry) {
+    std::lock_guard lock(mutex_);
+    raw_.insert(raw_.begin(), std::move(entry));
+}
+
+void SimulatedWindowServer::clearRawEntries() {
+    std::lock_guard lock(mutex_);
+    raw_.clear();
+}
+
+void SimulatedWindowServer::setWindowListAvailable(bool available) {
+    std::lock_guard lock(mutex_);
+    available_ = available;
+}
+
+void SimulatedWindowServer::setScreens(std::vector<ScreenInfo> screens, std::size_t mainIndex) {
+    std::lock_guard lock(mutex_);
+    screens_ = std::move(screens);
+    mainScreen_ = mainIndex;
+}
+
+void SimulatedWindowServer::setPointerLocation(std::optional<Point> location) {
+    std::lock_guard lock(mutex_);
+    pointer_ = location;
+}
+
+void SimulatedWindowServer::setModifierFlags(std::uint64_t flags) {
+    std::lock_guard lock(mutex_);
+    modifiers_ = flags;
+}
+
+void SimulatedWindowServer::setPressedMouseButtons(std::uint32_t buttons) {
+    std::lock_guard lock(mutex_);
+    buttons_ = buttons;
+}
+
+SimulatedWindowServer::Entry* SimulatedWindowServer::findLocked(int number) {
+    for (auto& entry : entries_) {
+        if (entry.window.number == number) return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Platform/WindowServer.hpp"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+// One window of another process in the simulated window list.
+struct SimulatedWindow {
+    int number = 0;  // 0: the window server assigns one
+    int ownerPID = 0;
+    std::string ownerName;
+    int layer = 0;
+    Rect bounds;
+    double alpha = 1.0;
+    bool onScreen = true;
+    std::string name;
+};
+
+// The simulated window server: windows of other processes and this application's own windows
+// in one list, ordered by layer (higher first) and, within a layer, front to back. Entries can
+// also be given raw, to present what a reader must survive.
+class SimulatedWindowServer final : public WindowServer {
+public:
+    explicit SimulatedWindowServer(int ownPID);
+
+    std::optional<PlistValue::Array> onScreenWindowList() const override;
+    std::vector<ScreenInfo> screens() const override;
+    std::optional<ScreenInfo> mainScreen() const override;
+    std::optional<Point> pointerLocation() const override;
+    std::uint64_t modifierFlags() const override;
+    std::uint32_t pressedMouseButtons() const override;
+    int addOwnWindow(const OwnWindow& window) override;
+    void updateOwnWindow(const OwnWindow& window) override;
+    void removeOwnWindow(int number) override;
+    std::vector<OwnWindow> ownWindows() const override;
+
+    // Simulation controls. New windows go in front of their layer; answers the window number.
+    int addWindow(SimulatedWindow window);
+    void updateWindow(const SimulatedWindow& window);
+    void removeWindow(int number);
+    void removeWindowsOf(int pid);
+    void orderFront(int number);
+    std::optional<SimulatedWindow> window(int number) const;
+    // A raw entry placed at the very front of the list, before every ordered window.
+    void addRawEntry(PlistValue entry);
+    void clearRawEntries();
+    // Makes the list unobtainable (the reader gets none).
+    void setWindowListAvailable(bool available);
+
+    void setScreens(std::vector<ScreenInfo> screens, std::size_t mainIndex = 0);
+    void setPointerLocation(std::optional<Point> location);
+    void setModifierFlags(std::uint64_t flags);
+    void setPressedMouseButtons(std::uint32_t buttons);
+
+private:
+    struct Entry {
+        SimulatedWindow window;
+        bool own = false;
+        bool ignoresMouseEvents = false;
+        bool visible = true;
+        std::string title;
+        std::uint64_t order = 0;
+    };
+    Entry* findLocked(int number);
+    PlistValue entryValue(const Entry& entry) const;
+
+    int ownPID_;
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+    std::vector<PlistValue> raw_;
+    bool available_ = true;
+    int nextNumber_ = 100;
+    std::uint64_t nextOrder_ = 1;
+    std::vector<ScreenInfo> screens_;
+    std::size_t mainScreen_ = 0;
+    std::optional<Point> pointer_;
+    std::uint64_t modifiers_ = 0;
+    std::uint32_t buttons_ = 0;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,159 @@
+#include "ObservationTest.hpp"
+
+#include "Kestrune/Observation/KeyboardHostContext.hpp"
+#include "Kestrune/Observation/LightroomPlugin.hpp"
+
+namespace kestrune {
+namespace {
+
+constexpr const char* kGeneration = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+constexpr double kNow = 1'800'000'000.0;
+
+std::string record(const std::string& time, const std::string& generation = kGeneration,
+                   const std::string& tool = "crop") {
+    return "keyboard-context-v1\n" + generation + "\n" + time + "\ndevelop\n" + tool;
+}
+
+TEST(KeyboardHostContextParseTest, AcceptsOnlyACurrentRecordOfThisRun) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string generation;
+        double maxAge;
+        std::optional<KeyboardHostContext> expected;
+    };
+    const KeyboardHostContext develop{"develop", "crop"};
+    const Case cases[] = {
+        {"current", record("1799999999.5"), kGeneration, 1.0, develop},
+        {"exactly as old as the window", record("1799999999"), kGeneration, 1.0, develop},
+        {"written this instant", record("1800000000"), kGeneration, 0.0, develop},
+        {"older than the window", record("1799999998.999"), kGeneration, 1.0, std::nullopt},
+        {"ahead of the wall clock", record("1800000000.5"), kGeneration, 4.0, std::nullopt},
+        {"lower-case generation", record("1799999999.5", "6f9619ff-8b86-d011-b42d-00c04fc964ff"),
+         "6f9619ff-8b86-d011-b42d-00c04fc964ff", 1.0, develop},
+        {"empty tool", record("1799999999.5", kGeneration, ""), kGeneration, 1.0, KeyboardHostContext{"develop", ""}},
+        {"module taken as written", "keyboard-context-v1\n" + std::string(kGeneration) + "\n1799999999.5\nDevelop X\n",
+         kGeneration, 1.0, KeyboardHostContext{"Develop X", ""}},
+        {"final line break", record("1799999999.5") + "\n", kGeneration, 1.0, std::nullopt},
+        {"four lines", "keyboard-context-v1\n" + std::string(kGeneration) + "\n1799999999.5\ndevelop", kGeneration, 1.0,
+         std::nullopt},
+        {"other tag", "keyboard-context-v2" + record("1799999999.5").substr(19), kGeneration, 1.0, std::nullopt},
+        {"tag with a space", " " + record("1799999999.5"), kGeneration, 1.0, std::nullopt},
+        {"generation with a carriage return", record("1799999999.5", std::string(kGeneration) + "\r"), kGeneration, 1.0,
+         std::nullopt},
+        {"another run", record("1799999999.5", "00000000-0000-0000-0000-000000000000"), kGeneration, 1.0, std::nullopt},
+        {"generation not a UUID", record("1799999999.5", "run-7"), "run-7", 1.0, std::nullopt},
+        {"time with a space", record("1799999999.5 "), kGeneration, 1.0, std::nullopt},
+        {"time not a number", record("soon"), kGeneration, 1.0, std::nullopt},
+        {"time not finite", record("nan"), kGeneration, 1.0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KeyboardHostContext::parse(c.text, c.generation, kNow, c.maxAge), c.expected) << c.name;
+    }
+}
+
+TEST(KeyboardContextAgeStatsTest, AgeIgnoresTagAndGenerationAndNeverGoesBelowZero) {
+    EXPECT_EQ(KeyboardContextAgeStats::age(record("1799999997.5"), kNow), 2.5);
+    EXPECT_EQ(KeyboardContextAgeStats::age(record("1799999997.5", "another"), kNow), 2.5);
+    EXPECT_EQ(KeyboardContextAgeStats::age("tag\ngen\n1799999997.5\nm\nt", kNow), 2.5);
+    EXPECT_EQ(KeyboardContextAgeStats::age(record("1800000003"), kNow), 0.0);
+    EXPECT_EQ(KeyboardContextAgeStats::age(record("1799999997.5") + "\n", kNow), std::nullopt);
+    EXPECT_EQ(KeyboardContextAgeStats::age(record("later"), kNow), std::nullopt);
+}
+
+KeyboardContextAgeStats::Snapshot operator-(const KeyboardContextAgeStats::Snapshot& a,
+                                            const KeyboardContextAgeStats::Snapshot& b) {
+    return {a.reads - b.reads, a.overOneSecond - b.overOneSecond, a.overStallLimit - b.overStallLimit,
+            a.missing - b.missing, a.worstSeconds};
+}
+
+class KeyboardHostContextTest : public testing::ObservationTest {
+protected:
+    KeyboardHostContextTest() { start_ = KeyboardContextAgeStats::shared().value(); }
+    // Counters added since the test began (the statistics count for the whole process).
+    KeyboardContextAgeStats::Snapshot counted() { return KeyboardContextAgeStats::shared().value() - start_; }
+    void writeRecord(double age, const std::string& tool = "crop") {
+        writeExchange(LightroomPlugin::kKeyboardContextFile, record(timeText(now() - age), kGeneration, tool));
+    }
+    KeyboardContextAgeStats::Snapshot start_;
+};
+
+TEST_F(KeyboardHostContextTest, ReadsThePluginsRecordThroughTheCacheAndCountsItsAge) {
+    writeExchange(LightroomPlugin::kGenerationFile, std::string(kGeneration) + "\n");
+    writeRecord(2.0);
+    EXPECT_EQ(KeyboardHostContext::read(4.0), (KeyboardHostContext{"develop", "crop"}));
+    EXPECT_EQ(KeyboardHostContext::read(1.0), std::nullopt);
+    auto c = counted();
+    EXPECT_EQ(c.reads, 2);
+    EXPECT_EQ(c.overOneSecond, 2);
+    EXPECT_EQ(c.overStallLimit, 0);
+    EXPECT_EQ(c.missing, 0);
+    EXPECT_GE(c.worstSeconds, 2.0);
+
+    // The plug-in rewrites the file: within 0.1 s of the load the old text is still seen.
+    writeRecord(0.0, "masking");
+    sim().advance(0.05);
+    EXPECT_EQ(KeyboardHostContext::read(4.0)->tool, "crop");
+    sim().advance(0.06);
+    EXPECT_EQ(KeyboardHostContext::read(4.0)->tool, "masking");
+}
+
+TEST_F(KeyboardHostContextTest, BadRecordsAnswerNoneAndCountAsTheyShould) {
+    writeExchange(LightroomPlugin::kGenerationFile, kGeneration);
+    writeExchange(LightroomPlugin::kKeyboardContextFile, record(timeText(now() - 0.5)) + "\n");
+    EXPECT_EQ(KeyboardHostContext::read(4.0), std::nullopt);
+    EXPECT_EQ(counted(), (KeyboardContextAgeStats::Snapshot{0, 0, 0, 0, counted().worstSeconds}));
+
+    sim().advance(0.2);
+    writeExchange(LightroomPlugin::kKeyboardContextFile,
+                  record(timeText(now() - 5), "00000000-0000-0000-0000-000000000000"));
+    EXPECT_EQ(KeyboardHostContext::read(10.0), std::nullopt);
+    EXPECT_EQ(counted().reads, 1) << "a record of another run is still counted";
+    EXPECT_EQ(counted().overStallLimit, 1);
+
+    sim().advance(0.2);
+    writeExchange(LightroomPlugin::kKeyboardContextFile, record(timeText(now() + 3)));
+    EXPECT_EQ(KeyboardHostContext::read(10.0), std::nullopt);
+    EXPECT_EQ(counted().reads, 2);
+    EXPECT_EQ(counted().overOneSecond, 1) << "a time ahead counts as age 0";
+}
+
+TEST_F(KeyboardHostContextTest, AMissingGenerationCountsOnEveryReadAlsoFromTheCache) {
+    writeRecord(0.1);
+    EXPECT_EQ(KeyboardHostContext::read(4.0), std::nullopt);
+    EXPECT_EQ(KeyboardHostContext::read(4.0), std::nullopt);
+    EXPECT_EQ(counted().missing, 2);
+    EXPECT_EQ(counted().reads, 0);
+
+    // A generation that is no UUID answers none even when the record names it.
+    sim().advance(0.2);
+    writeExchange(LightroomPlugin::kGenerationFile, "run-7");
+    writeExchange(LightroomPlugin::kKeyboardContextFile, record(timeText(now()), "run-7"));
+    EXPECT_EQ(KeyboardHostContext::read(4.0), std::nullopt);
+    EXPECT_EQ(counted().reads, 1);
+}
+
+TEST_F(KeyboardHostContextTest, FollowsTheSimulatedPlugin) {
+    lightroom().start();
+    lightroom().setModule("develop");
+    lightroom().setTool("masking");
+    plugin().switches(Record::generation).trailingLineBreak = true;
+    plugin().start(0.5);
+    EXPECT_EQ(KeyboardHostContext::read(1.0), (KeyboardHostContext{"develop", "masking"}));
+
+    plugin().switches(Record::keyboardContext).silent = true;
+    sim().advance(1.5);
+    EXPECT_EQ(KeyboardHostContext::read(1.0), std::nullopt) << "silent plug-in: the record ages out";
+    EXPECT_TRUE(KeyboardHostContext::read(4.0).has_value());
+
+    plugin().switches(Record::keyboardContext).silent = false;
+    plugin().startNewRun();
+    sim().advance(0.2);
+    EXPECT_EQ(KeyboardHostContext::read(1.0)->tool, "masking");
+    plugin().switches(Record::keyboardContext).foreignGeneration = true;
+    sim().advance(0.6);
+    EXPECT_EQ(KeyboardHostContext::read(1.0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,64 @@
+#include "ObservationTest.hpp"
+
+#include "Kestrune/Observation/LightroomPlugin.hpp"
+
+#include <sys/stat.h>
+
+namespace kestrune {
+namespace {
+
+class LightroomPluginTest : public testing::ObservationTest {};
+
+TEST_F(LightroomPluginTest, ReadsOnlySmallRegularUtf8Files) {
+    auto path = exchange() / LightroomPlugin::kStateFile;
+    writeExchange(LightroomPlugin::kStateFile, "v1\nZurücksetzen");
+    EXPECT_EQ(LightroomPlugin::readRecord(path), "v1\nZurücksetzen");
+
+    writeExchange(LightroomPlugin::kStateFile, std::string(LightroomPlugin::kMaximumRecordSize, 'x'));
+    EXPECT_TRUE(LightroomPlugin::readRecord(path).has_value());
+    writeExchange(LightroomPlugin::kStateFile, std::string(LightroomPlugin::kMaximumRecordSize + 1, 'x'));
+    EXPECT_FALSE(LightroomPlugin::readRecord(path).has_value()) << "oversized";
+
+    writeExchange(LightroomPlugin::kStateFile, "v1\n\xC3");
+    EXPECT_FALSE(LightroomPlugin::readRecord(path).has_value()) << "not UTF-8";
+
+    std::filesystem::remove(path);
+    EXPECT_FALSE(LightroomPlugin::readRecord(path).has_value()) << "missing";
+
+    writeExchange("elsewhere", "v1");
+    std::filesystem::create_symlink(exchange() / "elsewhere", path);
+    EXPECT_FALSE(LightroomPlugin::readRecord(path).has_value()) << "symbolic link";
+    std::filesystem::remove(path);
+
+    std::filesystem::create_directory(path);
+    EXPECT_FALSE(LightroomPlugin::readRecord(path).has_value()) << "folder";
+    std::filesystem::remove(path);
+
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(LightroomPlugin::readRecord(path).has_value()) << "pipe";
+}
+
+TEST_F(LightroomPluginTest, GenerationIsTrimmedAndRecordLinesAreNot) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(kGeneration), kGeneration},
+        {std::string(kGeneration) + "\n", kGeneration},
+        {std::string(" ") + kGeneration + "\r\n", kGeneration},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        writeExchange(LightroomPlugin::kGenerationFile, text);
+        EXPECT_EQ(LightroomPlugin::readGeneration(exchange()), expected) << text;
+    }
+    std::filesystem::remove(exchange() / LightroomPlugin::kGenerationFile);
+    EXPECT_FALSE(LightroomPlugin::readGeneration(exchange()).has_value());
+
+    auto lines = LightroomPlugin::lines("a \nb\r\n\n");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "a ");
+    EXPECT_EQ(lines[1], "b\r");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "");
+}
+
+}  // namespace
+}  // namespace kestrune

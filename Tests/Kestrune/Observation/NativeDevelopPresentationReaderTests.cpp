@@ -1,0 +1,214 @@
+#include "ObservationTest.hpp"
+
+#include "Kestrune/Observation/NativeDevelopPresentationReader.hpp"
+
+namespace kestrune {
+namespace {
+
+using State = NativeDevelopPresentationSample::State;
+
+class NativeDevelopPresentationReaderTest : public testing::ObservationTest {
+protected:
+    NativeDevelopPresentationReaderTest() {
+        lightroom().setModule("develop");
+        lightroom().start();
+        plugin().start(0.5);
+        reader = NativeDevelopPresentationReader::create();
+        reader->didSample = [this](const NativeDevelopPresentationSample& sample) { samples.push_back(sample); };
+    }
+    // One request, answered; then time moves past the request interval.
+    std::optional<State> sample() {
+        std::size_t before = samples.size();
+        reader->request(plugin().owner(), plugin().generation());
+        sim().settle();
+        std::optional<State> state;
+        if (samples.size() > before) state = samples.back().state;
+        sim().advance(0.05);
+        return state;
+    }
+    std::vector<State> states(int count) {
+        std::vector<State> list;
+        for (int i = 0; i < count; ++i) list.push_back(sample().value_or(State::unknown));
+        return list;
+    }
+
+    std::shared_ptr<NativeDevelopPresentationReader> reader;
+    std::vector<NativeDevelopPresentationSample> samples;
+};
+
+TEST_F(NativeDevelopPresentationReaderTest, ReportsTheResetButtonsEnabledState) {
+    double start = sim().clock().uptime();
+    EXPECT_EQ(sample(), State::enabled);
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_EQ(samples[0].owner, plugin().owner());
+    EXPECT_EQ(samples[0].generation, plugin().generation());
+    EXPECT_EQ(samples[0].observedAt, start);
+    EXPECT_TRUE(sim().logged("native-readiness=enabled"));
+
+    lightroom().setPhotoEditable(false);
+    EXPECT_EQ(sample(), State::disabled);
+    EXPECT_TRUE(sim().logged("native-readiness=disabled"));
+
+    // Steady state: the found button is reused, one attribute read per sample.
+    sim().accessibility().resetCounters();
+    EXPECT_EQ(sample(), State::disabled);
+    EXPECT_EQ(sim().accessibility().messageCount(), 1);
+    EXPECT_EQ(sim().accessibility().hitTestCount(), 0);
+}
+
+TEST_F(NativeDevelopPresentationReaderTest, DropsRequestsTooSoonWhileBusyOrWithoutContext) {
+    double first = sim().clock().uptime();
+    reader->request(plugin().owner(), plugin().generation());
+    sim().clock().advanceBy(0.03);
+    reader->request(plugin().owner(), plugin().generation());
+    EXPECT_EQ(reader->lastRequest(), first) << "0.03 s after an accepted request";
+
+    sim().clock().advanceBy(0.02);  // the first sample is still queued
+    reader->request(plugin().owner(), plugin().generation());
+    EXPECT_EQ(reader->lastRequest(), first + 0.05) << "dropped while busy, but counted";
+    sim().settle();
+    EXPECT_EQ(samples.size(), 1u);
+
+    sim().advance(0.05);
+    double before = reader->lastRequest();
+    reader->request("", plugin().generation());
+    reader->request(plugin().owner(), "");
+    sim().session().activateApplication(std::static_pointer_cast<SimulatedApplication>(
+        sim().session().runningApplications().front()));  // Finder to the front
+    reader->request(plugin().owner(), plugin().generation());
+    sim().settle();
+    EXPECT_EQ(reader->lastRequest(), before);
+    EXPECT_EQ(samples.size(), 1u);
+}
+
+TEST_F(NativeDevelopPresentationReaderTest, AnswersUnknownWhenThePluginContextDoesNotMatch) {
+    EXPECT_EQ(sample(), State::enabled);
+    std::string owner = plugin().owner();
+    reader->request("someone else", plugin().generation());
+    sim().settle();
+    EXPECT_EQ(samples.back().state, State::unknown);
+    sim().advance(0.05);
+
+    plugin().switches(Record::state).staleBy = 5;
+    sim().advance(0.5);
+    EXPECT_EQ(sample(), State::unknown) << "heartbeat 5 s old";
+    plugin().switches(Record::state).staleBy = -1;
+    sim().advance(0.5);
+    EXPECT_EQ(sample(), State::unknown) << "heartbeat 1 s ahead";
+    plugin().switches(Record::state).staleBy = 0;
+    plugin().switches(Record::state).trailingLineBreak = true;
+    sim().advance(0.5);
+    EXPECT_EQ(sample(), State::unknown) << "14 lines";
+    plugin().switches(Record::state).trailingLineBreak = false;
+    sim().advance(0.5);
+    EXPECT_EQ(sample(), State::enabled);
+
+    // The generation file with a line break after the UUID still names the same run.
+    plugin().switches(Record::generation).trailingLineBreak = true;
+    sim().advance(0.5);
+    EXPECT_EQ(sample(), State::enabled);
+    plugin().startNewRun();
+    EXPECT_EQ(sample(), State::enabled) << "asked for the new run";
+    reader->request(owner, "00000000-0000-0000-0000-000000000000");
+    sim().settle();
+    EXPECT_EQ(samples.back().state, State::unknown) << "asked for another run";
+}
+
+TEST_F(NativeDevelopPresentationReaderTest, ValidatesTheButtonByItsNeighbour) {
+    struct Case {
+        std::optional<std::string> neighbour;
+        bool labelInside;
+        State expected;
+    };
+    const Case cases[] = {
+        {"Previous", false, State::enabled},
+        {"Sync", false, State::enabled},
+        {"Sync...", true, State::enabled},
+        {"Auto Sync", false, State::enabled},
+        {std::nullopt, false, State::unsupported},
+    };
+    for (const auto& c : cases) {
+        lightroom().quit();
+        lightroom().setResetNeighbour(c.neighbour);
+        lightroom().setResetLabelInside(c.labelInside);
+        lightroom().start();
+        EXPECT_EQ(sample(), c.expected) << c.neighbour.value_or("no neighbour");
+    }
+}
+
+TEST_F(NativeDevelopPresentationReaderTest, ProbesThreeRowsOfPointsPerWindow) {
+    lightroom().setResetNeighbour(std::nullopt);  // nothing validates: every point is tried
+    const std::pair<double, int> cases[] = {{200, 0}, {220, 15}, {1440, 18}};
+    for (const auto& [width, points] : cases) {
+        lightroom().quit();
+        lightroom().setMainWindowFrame(Rect(0, 38, width, 900));
+        lightroom().start();
+        sim().accessibility().resetCounters();
+        EXPECT_EQ(sample(), State::unsupported);
+        EXPECT_EQ(sim().accessibility().hitTestCount(), points) << width;
+        // After a full pass without success no new pass starts for a second.
+        sim().accessibility().resetCounters();
+        EXPECT_EQ(sample(), State::unsupported);
+        EXPECT_EQ(sim().accessibility().hitTestCount(), 0) << width;
+    }
+}
+
+TEST_F(NativeDevelopPresentationReaderTest, ASlowLightroomSpreadsDiscoveryOverSamples) {
+    // 3 ms a message: a sample's 60 ms cover planning or a few probes, not a whole pass.
+    lightroom().setLatency(0.003);
+    auto seen = states(12);
+    EXPECT_EQ(seen.front(), State::unsupported);
+    EXPECT_EQ(seen.back(), State::enabled);
+    // Once found, never unsupported again in this process.
+    auto found = std::find(seen.begin(), seen.end(), State::enabled);
+    EXPECT_EQ(std::count(found, seen.end(), State::unsupported), 0);
+
+    // A restarted Lightroom is a new process: unsupported until found again.
+    lightroom().quit();
+    lightroom().start();
+    EXPECT_EQ(sample(), State::unsupported);
+}
+
+TEST_F(NativeDevelopPresentationReaderTest, AnInvalidButtonIsSoughtAgainWhileSayingUnknown) {
+    EXPECT_EQ(sample(), State::enabled);
+    lightroom().setResetNeighbour(std::nullopt);  // rebuilds the row; the new Reset cannot be proven
+    EXPECT_EQ(sample(), State::unknown) << "invalid element";
+    EXPECT_EQ(states(3), (std::vector<State>{State::unknown, State::unknown, State::unknown}));
+    lightroom().setResetNeighbour(std::string("Previous"));
+    sim().advance(1.0);
+    EXPECT_EQ(sample(), State::enabled);
+}
+
+TEST_F(NativeDevelopPresentationReaderTest, UsesLightroomsLanguage) {
+    lightroom().quit();
+    lightroom().setAppleLanguages(std::vector<std::string>{"de"});
+    lightroom().start();
+    sim().advance(0.6);
+    EXPECT_EQ(sample(), State::enabled);
+
+    // A table without the Reset translation: no button ever validates.
+    lightroom().quit();
+    lightroom().writeTranslatedStrings("de", "\"$$$/AgDevelop/Panel/CopyFromPreviousButton=Vorherige\"\n");
+    lightroom().start();
+    sim().advance(0.6);
+    EXPECT_EQ(states(3), (std::vector<State>{State::unsupported, State::unsupported, State::unsupported}));
+}
+
+TEST_F(NativeDevelopPresentationReaderTest, RefusesPointsUnderTheWidget) {
+    Rect frame = lightroom().mainWindowFrame();
+    sim().windowServer().addOwnWindow(OwnWindow{0, Rect(frame.maxX() - 260, frame.maxY() - 60, 260, 60), 4, false, true, 1.0, "Widget"});
+    EXPECT_EQ(sample(), State::unsupported);
+    EXPECT_EQ(sim().accessibility().hitTestCount(), 0);
+}
+
+TEST_F(NativeDevelopPresentationReaderTest, SamplesFinishingAfterTheReaderIsGoneAreDropped) {
+    int calls = 0;
+    reader->didSample = [&calls](const NativeDevelopPresentationSample&) { ++calls; };
+    reader->request(plugin().owner(), plugin().generation());
+    reader.reset();
+    sim().settle();
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace kestrune

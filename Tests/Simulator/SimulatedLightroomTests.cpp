@@ -1,0 +1,151 @@
+#include "Support/PlatformTest.hpp"
+
+#include "Platform/Bundle.hpp"
+#include "Platform/Files.hpp"
+#include "Simulator/SimulatedLightroomPlugin.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace kestrune {
+namespace {
+
+class SimulatedLightroomTest : public testing::PlatformTest {
+protected:
+    SimulatedLightroom& lightroom() { return sim().lightroom(); }
+    std::string read(const std::filesystem::path& path) { return Files::readRegularFile(path, 1 << 20).value_or("<none>"); }
+};
+
+TEST_F(SimulatedLightroomTest, InstallsABundleWithVersionAndTranslatedStrings) {
+    lightroom().install("13.3.1 [202405091234]");
+    Bundle bundle(lightroom().bundlePath());
+    EXPECT_EQ(bundle.shortVersion(), "13.3.1 [202405091234]");
+    EXPECT_EQ(bundle.localizations(), (std::vector<std::string>{"de", "en"}));
+    std::string german = read(lightroom().translatedStringsPath("de"));
+    EXPECT_NE(german.find("\"$$$/AgDevelop/Panel/ResetButton=Zurücksetzen\"\n"), std::string::npos);
+    EXPECT_NE(german.find("\"$$$/AgDevelop/Menu/Tools=&Werkzeuge\""), std::string::npos);
+    EXPECT_NE(read(lightroom().translatedStringsPath("en")).find("\"$$$/AgDevelop/Panel/ResetButton=Reset\""),
+              std::string::npos);
+    EXPECT_EQ(platform().workspace.urlForApplication(SimulatedLightroom::kBundleIdentifier), lightroom().bundlePath());
+}
+
+TEST_F(SimulatedLightroomTest, ShowsItsInterfaceInTheLanguageItsPreferencesChoose) {
+    lightroom().install();
+    lightroom().setAppleLanguages(std::vector<std::string>{"de-DE", "en"});
+    lightroom().setModule("develop");
+    lightroom().start();
+    EXPECT_EQ(lightroom().interfaceLanguage(), "de");
+    auto reset = sim().accessibility().elementFor(lightroom().resetButtonNode());
+    EXPECT_EQ(*copyAttribute(*reset, AXAttribute::title).value.string(), "Zurücksetzen");
+    auto neighbour = sim().accessibility().elementFor(lightroom().neighbourButtonNode());
+    EXPECT_EQ(*copyAttribute(*neighbour, AXAttribute::title).value.string(), "Vorherige");
+
+    auto window = sim().accessibility().elementFor(lightroom().mainWindowNode());
+    EXPECT_EQ(*copyAttribute(*window, AXAttribute::title).value.string(),
+              "Lightroom Catalog-v13.lrcat - Adobe Photoshop Lightroom Classic - Develop");
+    auto entry = sim().windowServer().window(lightroom().mainWindowNumber());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->ownerPID, lightroom().pid());
+    EXPECT_EQ(entry->bounds, lightroom().mainWindowFrame());
+}
+
+TEST_F(SimulatedLightroomTest, ResetFollowsTheEditablePhotoAndQuittingTakesTheInterfaceAway) {
+    lightroom().install();
+    lightroom().start();
+    auto reset = sim().accessibility().elementFor(lightroom().resetButtonNode());
+    EXPECT_EQ(copyAttribute(*reset, AXAttribute::enabled).value.boolean(), true);
+    lightroom().setPhotoEditable(false);
+    EXPECT_EQ(copyAttribute(*reset, AXAttribute::enabled).value.boolean(), false);
+    EXPECT_EQ(reset->performAction(AXAction::press), kAXErrorSuccess);
+    EXPECT_EQ(lightroom().resetPresses(), 1);
+
+    lightroom().rebuildResetButton();
+    EXPECT_EQ(copyAttribute(*reset, AXAttribute::enabled).error, kAXErrorInvalidUIElement);
+
+    int pid = lightroom().pid();
+    lightroom().quit();
+    EXPECT_FALSE(sim().accessibility().hasApplication(pid));
+    auto windows = sim().windowServer().onScreenWindowList();
+    for (const auto& entry : *windows) {
+        EXPECT_NE(*entry.dictionaryValue()->at(WindowListKey::ownerPID).integerValue(), pid);
+    }
+}
+
+class SimulatedLightroomPluginTest : public SimulatedLightroomTest {
+protected:
+    SimulatedLightroomPluginTest() {
+        lightroom().install();
+        lightroom().start();
+        lightroom().setModule("develop");
+        lightroom().setTool("crop");
+    }
+    using Record = SimulatedLightroomPlugin::Record;
+    SimulatedLightroomPlugin plugin{lightroom(), sim().home(), sim().runLoop(), sim().clock()};
+    std::string file(Record record) { return read(plugin.path(record)); }
+    static std::string line(const std::string& text, std::size_t index) {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < index; ++i) start = text.find('\n', start) + 1;
+        return text.substr(start, text.find('\n', start) - start);
+    }
+    // A time as the plug-in writes it: milliseconds, cut.
+    static std::string stamp(double time) {
+        char buffer[64];
+        auto end = std::to_chars(buffer, buffer + sizeof buffer, std::floor(time * 1000.0) / 1000.0,
+                                 std::chars_format::fixed, 3).ptr;
+        return std::string(buffer, end);
+    }
+};
+
+TEST_F(SimulatedLightroomPluginTest, WritesEveryRecordAtOnceAndThenOnItsCadence) {
+    plugin.start(0.5);
+    EXPECT_EQ(file(Record::generation), plugin.generation());
+    std::string context = file(Record::keyboardContext);
+    const std::string stamp = this->stamp(sim().clock().now());
+    EXPECT_EQ(context, "keyboard-context-v1\n" + plugin.generation() + "\n" + stamp + "\ndevelop\ncrop");
+    EXPECT_EQ(file(Record::module), "develop-module-v1\n" + plugin.generation() + "\n" + stamp + "\ndevelop");
+    EXPECT_EQ(file(Record::visualSelection),
+              "visual-selection-v1\n" + plugin.generation() + "\n" + stamp + "\n1\n" + plugin.owner());
+    std::string state = file(Record::state);
+    EXPECT_EQ(std::count(state.begin(), state.end(), '\n'), 12);
+    EXPECT_EQ(line(state, 8), plugin.owner());
+
+    sim().advance(1.2);
+    EXPECT_EQ(plugin.rounds(), 3);
+    lightroom().quit();
+    sim().advance(1.0);
+    EXPECT_EQ(plugin.rounds(), 3);
+    // Nothing but the records themselves: atomic writes leave no temporary files behind.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(sim().home().pluginExchange())) ++files;
+    EXPECT_EQ(files, 5);
+}
+
+TEST_F(SimulatedLightroomPluginTest, SwitchesMakeRecordsMisbehave) {
+    plugin.start();
+    std::string firstRun = plugin.generation();
+    plugin.switches(Record::generation).trailingLineBreak = true;
+    plugin.switches(Record::module).staleBy = 10;
+    plugin.switches(Record::keyboardContext).foreignGeneration = true;
+    plugin.switches(Record::visualSelection).malformed = true;
+    plugin.switches(Record::state).silent = true;
+    std::string stateBefore = file(Record::state);
+    sim().advance(0.6);
+
+    EXPECT_EQ(file(Record::generation), firstRun + "\n");
+    // The round written 0.5 s after the start (the wall clock starts at 1 800 000 000).
+    std::string written = line(file(Record::module), 2);
+    double time = 0;
+    std::from_chars(written.data(), written.data() + written.size(), time);
+    EXPECT_NEAR(time, 1'800'000'000.5 - 10, 0.002);
+    EXPECT_EQ(file(Record::keyboardContext).find(firstRun), std::string::npos);
+    EXPECT_EQ(file(Record::visualSelection).find("visual-selection-v1"), std::string::npos);
+    EXPECT_EQ(file(Record::state), stateBefore);
+
+    plugin.startNewRun();
+    EXPECT_NE(plugin.generation(), firstRun);
+    EXPECT_EQ(file(Record::generation), plugin.generation() + "\n");
+}
+
+}  // namespace
+}  // namespace kestrune
