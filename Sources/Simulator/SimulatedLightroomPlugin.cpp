@@ -1,6 +1,6 @@
 #include "Simulator/SimulatedLightroomPlugin.hpp"
 
-#include "Platform/UUID.hpp"
+#include "Platform/Uuid.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -13,9 +13,9 @@ SimulatedLightroomPlugin::SimulatedLightroomPlugin(SimulatedLightroom& lightroom
       home_(std::move(home)),
       loop_(loop),
       clock_(clock),
-      generation_(UUID::makeString()),
-      foreignGeneration_(UUID::makeString()),
-      owner_("catalog-" + UUID::makeString()) {}
+      generation_(Uuid::random().string()),
+      foreignGeneration_(Uuid::random().string()),
+      owner_("catalog-" + Uuid::random().string()) {}
 
 SimulatedLightroomPlugin::~SimulatedLightroomPlugin() { stop(); }
 
@@ -36,8 +36,8 @@ std::filesystem::path SimulatedLightroomPlugin::path(Record record) const {
 
 void SimulatedLightroomPlugin::start(double cadence) {
     stop();
-    generation_ = UUID::makeString();
-    foreignGeneration_ = UUID::makeString();
+    generation_ = Uuid::random().string();
+    foreignGeneration_ = Uuid::random().string();
     timer_ = loop_.scheduleTimer(cadence, true, RunLoopMode::common, [this] { writeNow(); });
     writeNow();
 }
@@ -48,8 +48,8 @@ void SimulatedLightroomPlugin::stop() {
 }
 
 void SimulatedLightroomPlugin::startNewRun() {
-    generation_ = UUID::makeString();
-    foreignGeneration_ = UUID::makeString();
+    generation_ = Uuid::random().string();
+    foreignGeneration_ = Uuid::random().string();
     if (timer_) writeNow();
 }
 

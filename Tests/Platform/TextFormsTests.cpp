@@ -1,5 +1,5 @@
 #include "Platform/Localization.hpp"
-#include "Platform/UUID.hpp"
+#include "Platform/Uuid.hpp"
 #include "Platform/Unicode.hpp"
 
 #include <gtest/gtest.h>
@@ -59,26 +59,6 @@ TEST(UnicodeTest, ValidatesUtf8AndSplitsAtEveryLineBreak) {
     EXPECT_EQ(pieces[2], "b");
     EXPECT_EQ(pieces[3], "c");
     EXPECT_EQ(pieces[4], "d");
-}
-
-TEST(UUIDTest, RecognisesTheStandardTextForm) {
-    EXPECT_TRUE(UUID::isValid("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
-    EXPECT_TRUE(UUID::isValid("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
-    EXPECT_FALSE(UUID::isValid("6F9619FF8B86-D011-B42D-00C04FC964FF0"));
-    EXPECT_FALSE(UUID::isValid("6F9619FF-8B86-D011-B42D-00C04FC964F"));
-    EXPECT_FALSE(UUID::isValid("6F9619FF-8B86-D011-B42D-00C04FC964FG"));
-    EXPECT_FALSE(UUID::isValid(" 6F9619FF-8B86-D011-B42D-00C04FC964F"));
-    EXPECT_FALSE(UUID::isValid("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
-
-    std::set<std::string> made;
-    for (int i = 0; i < 100; ++i) {
-        auto text = UUID::makeString();
-        EXPECT_TRUE(UUID::isValid(text)) << text;
-        EXPECT_EQ(text[14], '4');
-        EXPECT_EQ(text.find_first_of("abcdef"), std::string::npos) << text;
-        made.insert(text);
-    }
-    EXPECT_EQ(made.size(), 100u);
 }
 
 TEST(LocalizationTest, ChoosesTheLocalizationThatServesTheFirstPreference) {

@@ -1,11 +1,11 @@
 #include "Kestrune/Observation/FrontmostApplicationSource.hpp"
 
-#include "Platform/Platform.hpp"
+#include "CorrectionFeature/FrontmostTracker.hpp"
 
 namespace kestrune {
 
 RunningApplicationPtr FrontmostApplicationSource::application() {
-    return Platform::current().workspace.frontmostApplication();
+    return FrontmostTracker::shared().application();
 }
 
 }  // namespace kestrune

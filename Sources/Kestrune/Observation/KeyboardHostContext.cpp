@@ -2,7 +2,7 @@
 
 #include "Kestrune/Observation/LightroomPlugin.hpp"
 #include "Platform/Platform.hpp"
-#include "Platform/UUID.hpp"
+#include "Platform/Uuid.hpp"
 #include "Platform/Unicode.hpp"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ std::optional<KeyboardHostContext> contextOf(const Lines& lines, std::string_vie
     if (lines.count != kLines) return std::nullopt;
     if (lines.parts[0] != kTag) return std::nullopt;
     if (lines.parts[1] != generation) return std::nullopt;
-    if (!UUID::isValid(generation)) return std::nullopt;
+    if (!Uuid::parse(generation).has_value()) return std::nullopt;
     auto time = Unicode::parseDecimal(lines.parts[2]);
     if (!time) return std::nullopt;
     if (maxAge < 0) {

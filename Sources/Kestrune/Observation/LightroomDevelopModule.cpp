@@ -3,7 +3,7 @@
 #include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Observation/LightroomPlugin.hpp"
 #include "Platform/Platform.hpp"
-#include "Platform/UUID.hpp"
+#include "Platform/Uuid.hpp"
 #include "Platform/Unicode.hpp"
 
 #include <cstdio>
@@ -13,7 +13,7 @@ namespace kestrune {
 
 std::optional<DevelopModuleSnapshot> DevelopModuleSnapshot::parse(std::string_view text, std::string_view generation,
                                                                    double now) {
-    if (!UUID::isValid(generation)) return std::nullopt;
+    if (!Uuid::parse(generation).has_value()) return std::nullopt;
     auto parts = LightroomPlugin::lines(text);
     if (parts.size() != 4) return std::nullopt;
     if (parts[0] != "develop-module-v1") return std::nullopt;

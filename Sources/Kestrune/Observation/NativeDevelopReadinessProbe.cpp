@@ -8,7 +8,7 @@
 #include "Platform/Digest.hpp"
 #include "Platform/OneSlotSemaphore.hpp"
 #include "Platform/Platform.hpp"
-#include "Platform/UUID.hpp"
+#include "Platform/Uuid.hpp"
 #include "Platform/Unicode.hpp"
 
 #include <nlohmann/json.hpp>
@@ -90,7 +90,7 @@ public:
 
     Worker()
         : queue_(Platform::current().queues.makeSerial(kQueueLabel)),
-          salt_(UUID::makeString()),
+          salt_(Uuid::random().string()),
           mail_(LightroomPlugin::exchangeFolder()),
           folder_(Platform::current().home.logs() / kFolderName) {}
 
@@ -306,7 +306,7 @@ private:
         if (file_ < 0) {
             int folder = openRecordingFolder(folder_);
             if (folder < 0) return;
-            std::string name = UUID::makeString() + ".jsonl";
+            std::string name = Uuid::random().string() + ".jsonl";
             file_ = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
             ::close(folder);
             if (file_ < 0) return;

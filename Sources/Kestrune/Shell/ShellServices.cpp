@@ -6,10 +6,12 @@
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Analytics/ConsentFlowController.hpp"
 #include "Kestrune/Commands/EnglishInputSourceController.hpp"
+#include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
 #include "Kestrune/Connection/PluginUpdateCoordinator.hpp"
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
 #include "Kestrune/Corrections/CorrectionService.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
+#include "Kestrune/Observation/NativeDevelopReadinessProbe.hpp"
 #include "Kestrune/Shell/KestruneDefaultSettings.hpp"
 #include "Kestrune/Telemetry/TelemetryService.hpp"
 #include "Kestrune/Tour/FirstStartTourController.hpp"
@@ -59,8 +61,10 @@ ShellServices ShellServices::live() {
     s.startWidgetFade = [] { WidgetEditingFadeController::shared().start(); };
     s.startTelemetry = [] { TelemetryService::shared().start(); };
     s.startAnalytics = [] { AnalyticsService::shared().start(); };
-    s.observeMenuCatalogModule = [](std::optional<int>, std::optional<std::string>) {};
-    s.startReadinessProbeIfRequested = [] {};
+    s.observeMenuCatalogModule = [](std::optional<int> hostPID, std::optional<std::string> module) {
+        NativeKeyboardMenuCatalog::shared().observeModule(hostPID, std::move(module));
+    };
+    s.startReadinessProbeIfRequested = [] { NativeDevelopReadinessProbe::shared().startIfRequested(); };
     s.relaunch = [] {};
     s.showConsentIfNeeded = [](UserDefaults& defaults) { ConsentFlowController::shared().showIfNeeded(defaults); };
     s.setSetupVisible = [](bool visible) { AnalyticsService::shared().setSetupVisible(visible); };

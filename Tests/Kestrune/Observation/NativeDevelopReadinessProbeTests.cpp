@@ -3,7 +3,7 @@
 #include "Kestrune/Observation/NativeDevelopReadinessProbe.hpp"
 #include "Kestrune/Observation/LightroomPlugin.hpp"
 #include "Platform/Digest.hpp"
-#include "Platform/UUID.hpp"
+#include "Platform/Uuid.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -93,7 +93,7 @@ TEST_F(NativeDevelopReadinessProbeTest, RecordsOneLinePerTickIntoAnOwnerOnlyFile
     EXPECT_EQ(Files::permissions(folder()), 0700u);
     EXPECT_EQ(Files::permissions(files().front()), 0600u);
     EXPECT_EQ(files().front().extension(), ".jsonl");
-    EXPECT_TRUE(UUID::isValid(files().front().stem().string()));
+    EXPECT_TRUE(Uuid::parse(files().front().stem().string()).has_value());
 
     const json& first = all.front();
     std::vector<std::string> keys;

@@ -1,5 +1,7 @@
 #include "Kestrune/Shell/AppDelegate.hpp"
 
+#include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
+
 #include "CorrectionFeature/EventTapWatchdog.hpp"
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Shell/KestruneBranding.hpp"
@@ -371,6 +373,28 @@ TEST_F(AppDelegateTest, TheIconIsInstalledOnceAndAMissingOneIsRetried) {
     KestruneBranding::install(sim2.platform().mainBundle);
     EXPECT_EQ(KestruneBranding::installedIcon(), first);
     EXPECT_EQ(KestruneBranding::icon(sim2.platform().mainBundle), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+TEST_F(AppDelegateTest, TrackedEditsReportLightroomsModuleToTheMenuCatalog) {
+    launch({"--background"});
+    auto& catalog = NativeKeyboardMenuCatalog::shared();
+    auto& observe = delegate->tracked().onModuleObservation;
+    ASSERT_TRUE(observe);
+    observe(700, std::string("develop"));
+    EXPECT_EQ(catalog.module(), "develop");
+    observe(700, std::string("develop"));
+    observe(700, std::string("unknown"));
+    EXPECT_EQ(catalog.refreshRequests(), 1);
+    observe(700, std::string("library"));
+    EXPECT_EQ(catalog.refreshRequests(), 2);
+    observe(701, std::nullopt);
+    EXPECT_FALSE(catalog.module().has_value());
 }
 
 }  // namespace
