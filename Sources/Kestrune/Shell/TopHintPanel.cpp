@@ -1,15 +1,13 @@
 #include "Kestrune/Shell/TopHintPanel.hpp"
 
 #include "Platform/Platform.hpp"
+#include "Platform/SharedInstances.hpp"
 
-#include <QCursor>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QWidget>
 
 #include <cmath>
@@ -25,28 +23,29 @@ QFont hintFont() {
     return font;
 }
 
-// Qt's screens, flipped into bottom-left coordinates against the primary screen.
-TopHintPanel::Environment qtEnvironment() {
-    auto flip = [](const QRect& rect) {
-        double primaryHeight = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().height() : 0;
-        return HintRect{double(rect.x()), primaryHeight - rect.y() - rect.height(), double(rect.width()),
-                        double(rect.height())};
-    };
-    auto toHint = [flip](QScreen* screen) { return HintScreen{flip(screen->geometry()), flip(screen->availableGeometry())}; };
+HintRect toHint(const Rect& rect) { return HintRect{rect.minX(), rect.minY(), rect.width(), rect.height()}; }
+
+// The session's displays and pointer, in the framework's bottom-left coordinates.
+TopHintPanel::Environment sessionEnvironment() {
     TopHintPanel::Environment environment;
-    environment.screens = [toHint] {
+    environment.screens = [] {
         std::vector<HintScreen> screens;
-        for (QScreen* screen : QGuiApplication::screens()) screens.push_back(toHint(screen));
+        for (const auto& screen : Platform::current().windowServer.screens()) {
+            screens.push_back(HintScreen{toHint(screen.frame), toHint(screen.visibleFrame)});
+        }
         return screens;
     };
-    environment.mainScreen = [toHint]() -> std::optional<HintScreen> {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) return toHint(screen);
-        return std::nullopt;
+    environment.mainScreen = []() -> std::optional<HintScreen> {
+        auto main = Platform::current().windowServer.mainScreen();
+        if (!main) return std::nullopt;
+        return HintScreen{toHint(main->frame), toHint(main->visibleFrame)};
     };
     environment.mouseLocation = [] {
-        QPoint position = QCursor::pos();
-        double primaryHeight = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().height() : 0;
-        return std::pair<double, double>{double(position.x()), primaryHeight - position.y()};
+        auto& windowServer = Platform::current().windowServer;
+        auto pointer = windowServer.pointerLocation().value_or(Point{});
+        auto main = windowServer.mainScreen();
+        double mainHeight = main ? main->frame.height() : 0;
+        return std::pair<double, double>{pointer.x, mainHeight - pointer.y};
     };
     return environment;
 }
@@ -68,23 +67,29 @@ protected:
 
 }  // namespace
 
-TopHintPanel::TopHintPanel() : TopHintPanel(qtEnvironment()) {}
+TopHintPanel::TopHintPanel() : TopHintPanel(sessionEnvironment()) {}
 
 TopHintPanel::TopHintPanel(Environment environment) : environment_(std::move(environment)) {}
 
 TopHintPanel::~TopHintPanel() {
     if (dismissal_) dismissal_->cancel();
+    if (Platform::isInstalled()) hide();
 }
 
 TopHintPanel& TopHintPanel::shared() {
-    static TopHintPanel* instance = new TopHintPanel();
-    return *instance;
+    static SharedInstance<TopHintPanel> instance;
+    return instance.get([] { return std::make_shared<TopHintPanel>(); });
 }
 
 bool TopHintPanel::isShowing() const { return panel_ && panel_->isVisible(); }
 
 void TopHintPanel::hide() {
-    if (panel_) panel_->hide();
+    if (!panel_) return;
+    panel_->hide();
+    if (windowNumber_ != 0) {
+        Platform::current().windowServer.removeOwnWindow(windowNumber_);
+        windowNumber_ = 0;
+    }
 }
 
 void TopHintPanel::show(const std::string& text, double seconds) {
@@ -136,6 +141,13 @@ void TopHintPanel::show(const std::string& text, double seconds) {
     panel_ = std::move(panel);
     label_ = label;
     panel_->show();
+    // The window list knows the hint, so hit tests aimed at Lightroom look through it.
+    OwnWindow window;
+    window.frame = Rect(layout->panel.x, primaryTop - layout->panel.maxY(), layout->panel.width, layout->panel.height);
+    window.level = kWindowLevel;
+    window.ignoresMouseEvents = true;
+    window.title = "Hint";
+    windowNumber_ = Platform::current().windowServer.addOwnWindow(window);
 
     dismissal_ = Platform::current().mainLoop.scheduleTimer(seconds, false, RunLoopMode::common, [this] { hide(); });
 }

@@ -24,6 +24,7 @@ public:
         std::function<std::pair<double, double>()> mouseLocation;
     };
 
+    // On the session's displays and pointer.
     TopHintPanel();
     explicit TopHintPanel(Environment environment);
     ~TopHintPanel();
@@ -47,6 +48,7 @@ private:
     std::unique_ptr<QWidget> panel_;
     QLabel* label_ = nullptr;
     TimerHandle dismissal_;
+    int windowNumber_ = 0;
 };
 
 }  // namespace kestrune

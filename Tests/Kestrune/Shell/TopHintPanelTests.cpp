@@ -2,6 +2,8 @@
 
 #include "Support/PlatformTest.hpp"
 
+#include "Platform/Geometry.hpp"
+
 #include <QLabel>
 #include <QWidget>
 
@@ -76,6 +78,25 @@ TEST_F(TopHintPanelTest, FollowsTheMouseToASecondaryScreenAndShowsNothingWithout
     screens.clear();
     hints.show("nowhere", 3);
     EXPECT_FALSE(hints.isShowing());
+}
+
+TEST_F(TopHintPanelTest, TheSharedPanelFollowsTheSessionsPointerAndJoinsTheWindowList) {
+    // Two displays side by side; the pointer (top-left coordinates) on the second one.
+    sim().windowServer().setScreens({{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875)},
+                                     {Rect(1440, 0, 1920, 1080), Rect(1440, 0, 1920, 1055)}});
+    sim().windowServer().setPointerLocation(Point{2000, 400});
+    auto& hints = TopHintPanel::shared();
+    hints.show("Kestrune is ready.", 6);
+    ASSERT_TRUE(hints.isShowing());
+    auto frame = hints.panel()->property("hintFrame").toRectF();
+    EXPECT_NEAR(frame.center().x(), 1440 + 960, 1);
+    auto own = platform().windowServer.ownWindows();
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].level, 5);
+    EXPECT_TRUE(own[0].ignoresMouseEvents);
+    sim().advance(6.1);
+    EXPECT_FALSE(hints.isShowing());
+    EXPECT_TRUE(platform().windowServer.ownWindows().empty());
 }
 
 TEST_F(TopHintPanelTest, RendersLegibly) {
