@@ -1,0 +1,64 @@
+#include "Platform/Files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrune {
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    FilesTest() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-files-XXXXXX").string();
+        folder = ::mkdtemp(pattern.data());
+    }
+    ~FilesTest() override { std::filesystem::remove_all(folder); }
+    std::filesystem::path folder;
+};
+
+TEST_F(FilesTest, AtomicWritesReplaceWholeFilesWithTheGivenPermissions) {
+    auto path = folder / "state.json";
+    ASSERT_TRUE(Files::writeAtomically(path, "first", 0600));
+    ASSERT_TRUE(Files::writeAtomically(path, "second and longer", 0600));
+    EXPECT_EQ(Files::readRegularFile(path, 1024), "second and longer");
+    EXPECT_EQ(Files::permissions(path), 0600u);
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    EXPECT_FALSE(Files::writeAtomically(folder / "missing" / "x", "y"));
+}
+
+TEST_F(FilesTest, BoundedReadsRefuseWhatIsNotASmallRegularFile) {
+    auto file = folder / "record";
+    Files::writeAtomically(file, std::string(100, 'x'));
+    auto link = folder / "link";
+    std::filesystem::create_symlink(file, link);
+    auto fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    EXPECT_EQ(Files::readRegularFile(file, 100)->size(), 100u);
+    EXPECT_FALSE(Files::readRegularFile(file, 99));
+    EXPECT_FALSE(Files::readRegularFile(link, 1000));
+    EXPECT_FALSE(Files::readRegularFile(fifo, 1000));
+    EXPECT_FALSE(Files::readRegularFile(folder, 1000));
+    EXPECT_FALSE(Files::readRegularFile(folder / "absent", 1000));
+}
+
+TEST_F(FilesTest, UniqueSiblingsNeverReuseAnExistingName) {
+    auto path = folder / "prefs.plist";
+    auto first = Files::uniqueSibling(path, ".unreadable");
+    EXPECT_EQ(first.filename(), "prefs.plist.unreadable");
+    std::ofstream(first) << "x";
+    EXPECT_EQ(Files::uniqueSibling(path, ".unreadable").filename(), "prefs.plist.unreadable-2");
+}
+
+TEST_F(FilesTest, DirectoriesGetTheirMode) {
+    auto diagnostics = folder / "a" / "Diagnostics";
+    ASSERT_TRUE(Files::createDirectory(diagnostics, 0700));
+    EXPECT_EQ(Files::permissions(diagnostics), 0700u);
+}
+
+}  // namespace
+}  // namespace kestrune
