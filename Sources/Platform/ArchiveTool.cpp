@@ -125,8 +125,7 @@ int extract(const fs::path& source, const fs::path& destination) {
     }
     ArchivePtr out(archive_write_disk_new());
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
-                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                  ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
+                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     archive_entry* entry = nullptr;
     for (;;) {
         int status = archive_read_next_header(in.get(), &entry);
@@ -135,8 +134,14 @@ int extract(const fs::path& source, const fs::path& destination) {
         std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
         // The resource-fork side folder is the platform's own; nothing of it is restored here.
         if (name.rfind("__MACOSX/", 0) == 0) continue;
-        archive_entry_set_pathname(entry, (destination / name).c_str());
-        if (archive_write_header(out.get(), entry) != ARCHIVE_OK) return kFailure;
+        // Every entry lands inside the destination: no absolute path, no step up.
+        fs::path relative(name);
+        if (name.empty() || relative.is_absolute()) return kFailure;
+        for (const auto& part : relative) {
+            if (part == "..") return kFailure;
+        }
+        archive_entry_set_pathname(entry, (destination / relative).c_str());
+        if (archive_write_header(out.get(), entry) < ARCHIVE_WARN) return kFailure;
         if (archive_entry_size(entry) > 0) {
             const void* block = nullptr;
             std::size_t size = 0;
@@ -145,10 +150,10 @@ int extract(const fs::path& source, const fs::path& destination) {
                 int read = archive_read_data_block(in.get(), &block, &size, &offset);
                 if (read == ARCHIVE_EOF) break;
                 if (read != ARCHIVE_OK) return kFailure;
-                if (archive_write_data_block(out.get(), block, size, offset) != ARCHIVE_OK) return kFailure;
+                if (archive_write_data_block(out.get(), block, size, offset) < ARCHIVE_WARN) return kFailure;
             }
         }
-        if (archive_write_finish_entry(out.get()) != ARCHIVE_OK) return kFailure;
+        if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN) return kFailure;
     }
     return archive_write_close(out.get()) == ARCHIVE_OK ? kSuccess : kFailure;
 }
