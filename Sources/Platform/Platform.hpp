@@ -2,6 +2,7 @@
 
 #include "Platform/AXElement.hpp"
 #include "Platform/Accessibility.hpp"
+#include "Platform/ArchiveTool.hpp"
 #include "Platform/ApplicationHost.hpp"
 #include "Platform/Bundle.hpp"
 #include "Platform/Clock.hpp"
@@ -45,6 +46,7 @@ struct Platform {
     KeyboardInputSources& keyboardInputSources;
     AccessibilityElements& accessibilityElements;
     WindowServer& windowServer;
+    ArchiveTool& archiveTool;
 
     static Platform& current();
     static bool isInstalled();

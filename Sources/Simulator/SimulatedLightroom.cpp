@@ -136,8 +136,11 @@ SimulatedApplicationPtr SimulatedLightroom::start(bool activate) {
     auto app = session_.launchApplication(std::string(kBundleIdentifier), kName, false);
     pid_ = app->processIdentifier();
     language_ = chooseLanguage();
+    installedAtStart_ = pluginFolderPresent();
+    loadedThisRun_ = false;
     buildInterface();
     if (activate) session_.activateApplication(app);
+    if (kestruneEnabled_) loadPlugin();
     return app;
 }
 
@@ -243,6 +246,7 @@ void SimulatedLightroom::buildInterface() {
     canvas_->addChild(AXRole::image)->setFrame(Rect(mainFrame_.minX() + 300, top + 80, mainFrame_.width() - 640,
                                                    mainFrame_.height() - 170));
     buildFocus();
+    buildMenuBar();
 }
 
 void SimulatedLightroom::buildButtonRow() {
@@ -360,6 +364,13 @@ void SimulatedLightroom::tearDownInterface() {
     textArea_.reset();
     focused_.reset();
     mainWindowNumber_ = 0;
+    menuBar_.reset();
+    managerWindow_.reset();
+    enableButton_.reset();
+    disableButton_.reset();
+    reloadButton_.reset();
+    listed_.clear();
+    managerWindowNumber_ = 0;
 }
 
 void SimulatedLightroom::updateTitle() {
@@ -469,6 +480,184 @@ void SimulatedLightroom::setResponding(bool responding) {
     responding_ = responding;
     if (app_) accessibility_.setApplicationResponding(pid_, responding);
 }
+
+std::filesystem::path SimulatedLightroom::modulesFolder() const {
+    // The plug-in exchange folder of the same user's Library as the preferences.
+    return preferencesFolder_.parent_path() / "Application Support" / "Adobe" / "Lightroom" / "Modules";
+}
+
+bool SimulatedLightroom::pluginFolderPresent() const {
+    std::error_code error;
+    return std::filesystem::exists(modulesFolder() / "Kestrune.lrplugin" / "Info.lua", error);
+}
+
+void SimulatedLightroom::buildMenuBar() {
+    menuBar_ = app_->addChild(AXRole::menuBar);
+    app_->setNode(AXAttribute::menuBar, menuBar_);
+    auto addMenu = [this](const std::string& titleKey) {
+        auto title = menuBar_->addChild(AXRole::menuBarItem);
+        title->set(AXAttribute::title, label(titleKey));
+        return title->addChild(AXRole::menu);
+    };
+    auto addItem = [this](const SimulatedAXNode::Ptr& menu, const std::string& titleKey, const char* command,
+                          int modifiers) {
+        auto item = menu->addChild(AXRole::menuItem);
+        item->set(AXAttribute::title, label(titleKey))->set(AXAttribute::enabled, true);
+        if (command) {
+            item->set(AXAttribute::menuItemCmdChar, command)->set(AXAttribute::menuItemCmdModifiers, modifiers);
+        }
+        return item;
+    };
+    // Modifiers as the Accessibility interface encodes them: 1 Shift, 2 Option, 4 Control, 8 no Command.
+    auto application = addMenu("AgMenu/App");
+    addItem(application, "AgMenu/App/Preferences", ",", 0);
+    addItem(application, "AgMenu/App/CatalogSettings", ",", 2);
+    auto file = addMenu("AgMenu/File");
+    addItem(file, "AgMenu/File/NewCatalog", "N", 1);
+    addItem(file, "AgMenu/File/PluginManager", ",", 3)->setAction(AXAction::press, [this] { openPluginManager(); });
+    addMenu("AgDevelop/Menu/Settings");
+    addMenu("AgDevelop/Menu/Tools");
+}
+
+void SimulatedLightroom::openPluginManager() {
+    if (!app_ || managerWindow_) return;
+    listed_ = {ListedPlugin{"Adobe Stock", true, nullptr, nullptr}, ListedPlugin{"Flickr", true, nullptr, nullptr}};
+    if (pluginFolderPresent()) listed_.push_back(ListedPlugin{"Kestrune", kestruneEnabled_, nullptr, nullptr});
+    selectedRow_ = 0;
+
+    const Rect frame(mainFrame_.minX() + 300, mainFrame_.minY() + 120, 820, 560);
+    managerWindow_ = app_->addChild(AXRole::window, 0);
+    managerWindow_->set(AXAttribute::subrole, AXSubrole::dialog)
+        ->set(AXAttribute::modal, true)
+        ->set(AXAttribute::minimized, false)
+        ->set(AXAttribute::title, label("AgPluginManager/Title"))
+        ->setFrame(frame);
+    SimulatedWindow entry;
+    entry.ownerPID = pid_;
+    entry.ownerName = kName;
+    entry.bounds = frame;
+    entry.name = label("AgPluginManager/Title");
+    managerWindowNumber_ = windowServer_.addWindow(entry);
+
+    // The list of plug-ins, with Add and Remove below it.
+    auto table = managerWindow_->addChild(AXRole::scrollArea)->addChild("AXTable");
+    for (std::size_t index = 0; index < listed_.size(); ++index) {
+        auto& plugin = listed_[index];
+        plugin.row = table->addChild("AXRow");
+        plugin.row->setSettable(AXAttribute::selected, true)->onSet(AXAttribute::selected, [this, index](const AXValue& value) {
+            if (value.boolean().value_or(false) && index < listed_.size()) {
+                selectedRow_ = index;
+                refreshPluginManager();
+            }
+        });
+        plugin.text = plugin.row->addChild(AXRole::staticText);
+    }
+    managerWindow_->addChild(AXRole::button)->set(AXAttribute::title, label("AgPluginManager/Add"))->set(AXAttribute::enabled, true);
+    managerWindow_->addChild(AXRole::button)->set(AXAttribute::title, label("AgPluginManager/Remove"))->set(AXAttribute::enabled, true);
+
+    // The detail area of the selected plug-in: its status section and its author tools, each
+    // behind an untitled disclosure button.
+    auto detail = managerWindow_->addChild(AXRole::scrollArea);
+    auto status = detail->addChild(AXRole::group);
+    status->addChild(AXRole::button)->set(AXAttribute::enabled, true);
+    status->addChild(AXRole::button)->set(AXAttribute::title, label("AgPluginManager/ShowInFinder"))->set(AXAttribute::enabled, true);
+    enableButton_ = status->addChild(AXRole::button);
+    enableButton_->set(AXAttribute::title, label("AgPluginManager/Enable"))->setAction(AXAction::press, [this] {
+        pressPluginButton("enable");
+    });
+    disableButton_ = status->addChild(AXRole::button);
+    disableButton_->set(AXAttribute::title, label("AgPluginManager/Disable"))->setAction(AXAction::press, [this] {
+        pressPluginButton("disable");
+    });
+    auto tools = detail->addChild(AXRole::group);
+    tools->addChild(AXRole::button)->set(AXAttribute::enabled, true);
+    reloadButton_ = tools->addChild(AXRole::button);
+    reloadButton_->set(AXAttribute::title, label("AgPluginManager/Reload"))->setAction(AXAction::press, [this] {
+        pressPluginButton("reload");
+    });
+
+    auto done = managerWindow_->addChild(AXRole::button);
+    done->set(AXAttribute::title, label("AgPluginManager/Done"))->set(AXAttribute::enabled, true)->setAction(
+        AXAction::press, [this] { closePluginManager(); });
+    managerWindow_->setNode("AXDefaultButton", done);
+    app_->setNode(AXAttribute::focusedWindow, managerWindow_);
+    refreshPluginManager();
+}
+
+void SimulatedLightroom::refreshPluginManager() {
+    if (!managerWindow_) return;
+    for (std::size_t index = 0; index < listed_.size(); ++index) {
+        const auto& plugin = listed_[index];
+        std::string status = !plugin.enabled ? "AgPluginManager/Status/Disabled"
+                             : (plugin.name != "Kestrune" || loadedThisRun_) ? "AgPluginManager/Status/Running"
+                                                                             : "AgPluginManager/Status/Enabled";
+        plugin.text->set(AXAttribute::value, plugin.name + "\t" + label(status));
+        plugin.row->set(AXAttribute::selected, index == selectedRow_);
+    }
+    const bool enabled = selectedRow_ < listed_.size() && listed_[selectedRow_].enabled;
+    enableButton_->set(AXAttribute::enabled, !enabled);
+    disableButton_->set(AXAttribute::enabled, enabled);
+    reloadButton_->set(AXAttribute::enabled, enabled);
+}
+
+void SimulatedLightroom::pressPluginButton(const std::string& which) {
+    if (!managerWindow_ || selectedRow_ >= listed_.size()) return;
+    auto& plugin = listed_[selectedRow_];
+    const bool ours = plugin.name == "Kestrune";
+    if (which == "enable" && !plugin.enabled) {
+        plugin.enabled = true;
+        if (ours) {
+            kestruneEnabled_ = true;
+            loadPlugin();
+        }
+    } else if (which == "disable" && plugin.enabled) {
+        plugin.enabled = false;
+        if (ours) {
+            kestruneEnabled_ = false;
+            loadedThisRun_ = false;
+        }
+    } else if (which == "reload" && plugin.enabled && ours) {
+        loadPlugin();
+    }
+    refreshPluginManager();
+}
+
+void SimulatedLightroom::loadPlugin() {
+    // Lightroom reads its Modules folder when it starts: a plug-in put there later is not loaded.
+    if (!installedAtStart_) return;
+    ++pluginLoads_;
+    loadedThisRun_ = true;
+    if (pluginLoader_) pluginLoader_();
+}
+
+void SimulatedLightroom::closePluginManager() {
+    if (!managerWindow_) return;
+    managerWindow_->destroy();
+    windowServer_.removeWindow(managerWindowNumber_);
+    managerWindowNumber_ = 0;
+    managerWindow_.reset();
+    enableButton_.reset();
+    disableButton_.reset();
+    reloadButton_.reset();
+    listed_.clear();
+    if (app_) app_->setNode(AXAttribute::focusedWindow, mainWindow_);
+}
+
+bool SimulatedLightroom::isPluginManagerOpen() const { return managerWindow_ != nullptr; }
+
+void SimulatedLightroom::setPluginEnabled(bool enabled) {
+    kestruneEnabled_ = enabled;
+    for (auto& plugin : listed_) {
+        if (plugin.name == "Kestrune") plugin.enabled = enabled;
+    }
+    refreshPluginManager();
+}
+
+bool SimulatedLightroom::pluginEnabled() const { return kestruneEnabled_; }
+void SimulatedLightroom::setPluginLoader(std::function<void()> loader) { pluginLoader_ = std::move(loader); }
+int SimulatedLightroom::pluginLoads() const { return pluginLoads_; }
+SimulatedAXNode::Ptr SimulatedLightroom::menuBarNode() const { return menuBar_; }
+SimulatedAXNode::Ptr SimulatedLightroom::pluginManagerWindowNode() const { return managerWindow_; }
 
 SimulatedAXNode::Ptr SimulatedLightroom::applicationNode() const { return app_; }
 SimulatedAXNode::Ptr SimulatedLightroom::mainWindowNode() const { return mainWindow_; }

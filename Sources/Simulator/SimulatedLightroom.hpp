@@ -5,6 +5,7 @@
 #include "Simulator/SimulatedWindowServer.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +94,26 @@ public:
     void setLatency(double seconds);
     void setResponding(bool responding);
 
+    // The Plug-in Manager: menu item "File > Plug-in Manager..." (Option-Shift-Command-comma, beside
+    // the decoys Command-comma and Option-Command-comma), a window whose list shows one row per
+    // plug-in ("name<tab>status"; the application's "Kestrune" while its folder lies in the Modules
+    // folder), a detail area whose titled buttons are Show in Finder, Enable, Disable and Reload
+    // Plug-in for the selected row (enabled as the plug-in's state allows), and the default button
+    // Done that closes the window. Lightroom loads the application's plug-in (a new run) when it is
+    // enabled or reloaded there, at a start while it is enabled — and only when its folder was in
+    // the Modules folder when Lightroom started.
+    void openPluginManager();
+    bool isPluginManagerOpen() const;
+    // Whether Lightroom has the application's plug-in switched on; kept across starts.
+    void setPluginEnabled(bool enabled);
+    bool pluginEnabled() const;
+    // Called each time Lightroom loads the application's plug-in.
+    void setPluginLoader(std::function<void()> loader);
+    int pluginLoads() const;
+    std::filesystem::path modulesFolder() const;
+    SimulatedAXNode::Ptr menuBarNode() const;
+    SimulatedAXNode::Ptr pluginManagerWindowNode() const;
+
     // Nodes of the running interface (null when not running).
     SimulatedAXNode::Ptr applicationNode() const;
     SimulatedAXNode::Ptr mainWindowNode() const;
@@ -122,6 +143,12 @@ private:
     std::string chooseLanguage() const;
     SimulatedAXNode::Ptr addWindow(const std::string& subrole, std::optional<bool> modal, const Rect& frame,
                                    const std::string& title);
+    void buildMenuBar();
+    void refreshPluginManager();
+    void closePluginManager();
+    void pressPluginButton(const std::string& which);
+    void loadPlugin();
+    bool pluginFolderPresent() const;
 
     SimulatedSession& session_;
     SimulatedAccessibility& accessibility_;
@@ -152,6 +179,22 @@ private:
         comboBox_, textArea_, focused_;
     std::vector<SimulatedAXNode::Ptr> focusNodes_;
     std::vector<Row> rows_;
+
+    // The Plug-in Manager and the plug-ins it lists (name → enabled), in list order.
+    struct ListedPlugin {
+        std::string name;
+        bool enabled;
+        SimulatedAXNode::Ptr row, text;
+    };
+    std::function<void()> pluginLoader_;
+    bool kestruneEnabled_ = false;
+    bool installedAtStart_ = false;
+    int pluginLoads_ = 0;
+    bool loadedThisRun_ = false;
+    SimulatedAXNode::Ptr menuBar_, managerWindow_, enableButton_, disableButton_, reloadButton_;
+    std::vector<ListedPlugin> listed_;
+    std::size_t selectedRow_ = 0;
+    int managerWindowNumber_ = 0;
 };
 
 }  // namespace kestrune

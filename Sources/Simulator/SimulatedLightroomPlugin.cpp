@@ -15,9 +15,19 @@ SimulatedLightroomPlugin::SimulatedLightroomPlugin(SimulatedLightroom& lightroom
       clock_(clock),
       generation_(Uuid::random().string()),
       foreignGeneration_(Uuid::random().string()),
-      owner_("catalog-" + Uuid::random().string()) {}
+      owner_("catalog-" + Uuid::random().string()) {
+    std::weak_ptr<bool> alive = alive_;
+    lightroom_.setPluginLoader([this, alive] {
+        loop_.async([this, alive] {
+            if (alive.lock()) start();
+        });
+    });
+}
 
-SimulatedLightroomPlugin::~SimulatedLightroomPlugin() { stop(); }
+SimulatedLightroomPlugin::~SimulatedLightroomPlugin() {
+    lightroom_.setPluginLoader(nullptr);
+    stop();
+}
 
 const char* SimulatedLightroomPlugin::fileName(Record record) {
     switch (record) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace kestrune {
@@ -14,7 +15,8 @@ namespace kestrune {
 // The application's Lightroom plug-in as it runs inside the simulated Lightroom: while
 // Lightroom runs it writes its records into the plug-in exchange folder, each whole and
 // atomically, at once when started and then on its cadence (a run-loop timer). Each record
-// has switches that make it misbehave the ways a reader must survive.
+// has switches that make it misbehave the ways a reader must survive. Lightroom starts it (on
+// the main loop's next turn) whenever it loads the plug-in: see SimulatedLightroom's Plug-in Manager.
 class SimulatedLightroomPlugin {
 public:
     enum class Record { generation, state, module, keyboardContext, visualSelection };
@@ -72,6 +74,7 @@ private:
     int selected_ = 1;
     int visualSelected_ = 1;
     int rounds_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kestrune

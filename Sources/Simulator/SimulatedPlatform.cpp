@@ -49,7 +49,7 @@ SimulatedPlatform::SimulatedPlatform(Options options) : root_(makeTemporaryRoot(
     platform_.reset(new Platform{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                  distributedNotifications_, *storage_, home, log_, *bundle_, launch_, processes_,
                                  *session_, *session_, *session_, *session_, *inputSources_, *accessibility_,
-                                 *windowServer_});
+                                 *windowServer_, archiveTool_});
     if (options.captureLog) {
         log_.addSink([this](const LogRecord& record) {
             std::lock_guard lock(logMutex_);

@@ -4,6 +4,7 @@
 #include "Platform/VirtualTime.hpp"
 #include "Simulator/SimulatedKeyboardInputSources.hpp"
 #include "Simulator/SimulatedAccessibility.hpp"
+#include "Simulator/SimulatedArchiveTool.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
@@ -41,6 +42,7 @@ public:
     SimulatedAccessibility& accessibility() { return *accessibility_; }
     SimulatedWindowServer& windowServer() { return *windowServer_; }
     RecordingProcessLauncher& processes() { return processes_; }
+    SimulatedArchiveTool& archiveTool() { return archiveTool_; }
     LaunchContext& launch() { return launch_; }
     UserDefaults& defaults() { return storage_->standard(); }
     UserDefaultsStorage& defaultsStorage() { return *storage_; }
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<Bundle> bundle_;
     LaunchContext launch_;
     RecordingProcessLauncher processes_;
+    SimulatedArchiveTool archiveTool_;
     std::unique_ptr<SimulatedSession> session_;
     std::unique_ptr<SimulatedWindowServer> windowServer_;
     std::unique_ptr<SimulatedAccessibility> accessibility_;

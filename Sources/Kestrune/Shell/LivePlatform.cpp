@@ -51,7 +51,7 @@ LivePlatform::LivePlatform(Options options) {
     platform_.reset(new Platform{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                  distributedNotifications_, *storage_, home, log_, *bundle_, launch_, processes_,
                                  *session_, *session_, *session_, *session_, *inputSources_, *accessibility_,
-                                 *windowServer_});
+                                 *windowServer_, archiveTool_});
 }
 
 LivePlatform::~LivePlatform() = default;

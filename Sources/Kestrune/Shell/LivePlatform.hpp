@@ -46,6 +46,7 @@ private:
     std::unique_ptr<Bundle> bundle_;
     LaunchContext launch_;
     PosixProcessLauncher processes_;
+    ZipArchiveTool archiveTool_;
     std::unique_ptr<SimulatedSession> session_;
     std::unique_ptr<SimulatedWindowServer> windowServer_;
     std::unique_ptr<SimulatedAccessibility> accessibility_;

@@ -1,0 +1,2 @@
+-- Quorvale: the hold-scrub runtime.
+return {}

@@ -1,0 +1,8 @@
+-- Quorvale correction module 2.4.
+return {
+	LrSdkVersion = 12.0,
+	LrToolkitIdentifier = "com.corvanel.quorvale",
+	LrPluginName = "Quorvale",
+	LrInitPlugin = "Init.lua",
+	VERSION = { major = 2, minor = 4, revision = 0 },
+}

@@ -1,0 +1,2 @@
+-- Quorvale 2.4: start of the correction runtime.
+return {}

@@ -1,0 +1,78 @@
+#include "Kestrune/Connection/ConnectionDiagnostics.hpp"
+
+#include "Kestrune/Connection/PluginFiles.hpp"
+#include "Kestrune/Connection/PluginInstaller.hpp"
+#include "Kestrune/Connection/UnifiedCorrectionModule.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
+#include "Kestrune/Observation/LightroomDevelopModule.hpp"
+#include "Kestrune/Observation/LightroomPlugin.hpp"
+#include "Platform/Bundle.hpp"
+#include "Platform/Platform.hpp"
+#include "Platform/Unicode.hpp"
+
+namespace kestrune {
+namespace {
+
+// The first piece of a version text split at spaces, empty pieces dropped.
+std::optional<std::string> firstPiece(const std::string& text) {
+    auto start = text.find_first_not_of(' ');
+    if (start == std::string::npos) return std::nullopt;
+    auto end = text.find(' ', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::optional<std::string> manifestVersion(const std::filesystem::path& folder) {
+    auto manifest = PluginInstaller::manifest(folder);
+    if (!manifest) return std::nullopt;
+    return manifest.value().version;
+}
+
+}  // namespace
+
+ConnectionSnapshot ConnectionDiagnostics::capture() {
+    Platform& platform = Platform::current();
+    ConnectionSnapshot snapshot;
+
+    auto running = platform.workspace.runningApplications(LightroomClassic::kBundleIdentifier);
+    RunningApplicationPtr lightroom = running.empty() ? nullptr : running.front();
+    snapshot.lightroomRunning = lightroom != nullptr;
+
+    std::optional<std::filesystem::path> location;
+    if (lightroom) location = lightroom->bundleURL();
+    if (!location) location = platform.workspace.urlForApplication(LightroomClassic::kBundleIdentifier);
+    snapshot.lightroomInstalled = location.has_value();
+    if (location) {
+        if (auto version = Bundle(*location).infoString("CFBundleShortVersionString")) {
+            snapshot.lightroomVersion = firstPiece(*version);
+        }
+    }
+
+    const PluginInstaller installer = PluginInstaller::bundled();
+    snapshot.appVersion = platform.mainBundle.infoString("CFBundleShortVersionString").value_or("development");
+    snapshot.pluginInstalled = PluginFiles::exists(installer.destination() / PluginInstaller::kInfoFile);
+    snapshot.pluginVersion = manifestVersion(installer.destination());
+    snapshot.requiredPluginVersion = manifestVersion(installer.source);
+    snapshot.accessibilityGranted = platform.accessibility.isProcessTrusted();
+    snapshot.heartbeatFresh =
+        snapshot.lightroomRunning && heartbeatFresh(installer.exchangeFolder(), platform.clock.now());
+    snapshot.correctionModuleReady = UnifiedCorrectionModule::ready(KestruneModuleInstallation{installer});
+    return snapshot;
+}
+
+bool ConnectionDiagnostics::heartbeatFresh(const std::filesystem::path& exchangeFolder, double now) {
+    auto state = LightroomPlugin::readRecord(exchangeFolder / LightroomPlugin::kStateFile);
+    if (!state) return false;
+    auto lines = LightroomPlugin::lines(*state);
+    if (lines.size() < 8 || lines[0] != "v1") return false;
+    auto heartbeat = Unicode::parseDecimal(lines[1]);
+    if (!heartbeat) return false;
+    double age = now - *heartbeat;
+    if (!(age >= -2.0 && age < 5.0)) return false;
+    auto generation = LightroomDevelopModule::generation(exchangeFolder);
+    if (!generation) return false;
+    auto module = LightroomPlugin::readRecord(exchangeFolder / LightroomPlugin::kModuleFile);
+    if (!module) return false;
+    return DevelopModuleSnapshot::parse(*module, *generation, now).has_value();
+}
+
+}  // namespace kestrune

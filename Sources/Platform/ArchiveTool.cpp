@@ -1,0 +1,191 @@
+#include "Platform/ArchiveTool.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+constexpr int kUsage = 64;
+
+struct ArchiveDeleter {
+    void operator()(archive* a) const {
+        if (a) archive_free(a);
+    }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveDeleter>;
+
+struct EntryDeleter {
+    void operator()(archive_entry* e) const {
+        if (e) archive_entry_free(e);
+    }
+};
+using EntryPtr = std::unique_ptr<archive_entry, EntryDeleter>;
+
+// Copies one regular file's bytes into the archive (no link followed).
+bool writeFileData(archive* out, const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    char buffer[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        if (archive_write_data(out, buffer, static_cast<std::size_t>(got)) != got) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool writeEntry(archive* out, const fs::path& path, const std::string& name) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return false;
+    EntryPtr entry(archive_entry_new());
+    archive_entry_set_pathname(entry.get(), name.c_str());
+    archive_entry_set_perm(entry.get(), info.st_mode & 07777);
+    archive_entry_set_mtime(entry.get(), info.st_mtime, 0);
+    if (S_ISDIR(info.st_mode)) {
+        archive_entry_set_filetype(entry.get(), AE_IFDIR);
+        archive_entry_set_size(entry.get(), 0);
+        return archive_write_header(out, entry.get()) == ARCHIVE_OK;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        std::error_code error;
+        auto target = fs::read_symlink(path, error);
+        if (error) return false;
+        archive_entry_set_filetype(entry.get(), AE_IFLNK);
+        archive_entry_set_symlink(entry.get(), target.c_str());
+        archive_entry_set_size(entry.get(), 0);
+        return archive_write_header(out, entry.get()) == ARCHIVE_OK;
+    }
+    if (!S_ISREG(info.st_mode)) return false;  // devices, sockets and pipes have no place in an archive
+    archive_entry_set_filetype(entry.get(), AE_IFREG);
+    archive_entry_set_size(entry.get(), info.st_size);
+    if (archive_write_header(out, entry.get()) != ARCHIVE_OK) return false;
+    return writeFileData(out, path);
+}
+
+int create(const fs::path& source, const fs::path& destination, bool keepParent) {
+    struct stat info {};
+    if (::lstat(source.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kFailure;
+    ArchivePtr out(archive_write_new());
+    if (!out || archive_write_set_format_zip(out.get()) != ARCHIVE_OK ||
+        archive_write_open_filename(out.get(), destination.c_str()) != ARCHIVE_OK) {
+        return kFailure;
+    }
+    const std::string top = keepParent ? source.filename().string() : std::string();
+    auto nameOf = [&](const fs::path& relative) {
+        std::string name = relative.generic_string();
+        return top.empty() ? name : top + "/" + name;
+    };
+    bool ok = !keepParent || writeEntry(out.get(), source, top + "/");
+    std::error_code error;
+    fs::recursive_directory_iterator walk(source, fs::directory_options::none, error);
+    for (; ok && !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        auto relative = walk->path().lexically_relative(source);
+        bool directory = walk->is_directory(error) && !walk->is_symlink(error);
+        ok = writeEntry(out.get(), walk->path(), nameOf(relative) + (directory ? "/" : ""));
+    }
+    ok = ok && !error && archive_write_close(out.get()) == ARCHIVE_OK;
+    if (!ok) {
+        out.reset();
+        ::unlink(destination.c_str());
+        return kFailure;
+    }
+    return kSuccess;
+}
+
+int extract(const fs::path& source, const fs::path& destination) {
+    std::error_code error;
+    fs::create_directories(destination, error);
+    if (error) return kFailure;
+    ArchivePtr in(archive_read_new());
+    if (!in || archive_read_support_format_zip(in.get()) != ARCHIVE_OK ||
+        archive_read_open_filename(in.get(), source.c_str(), 64 * 1024) != ARCHIVE_OK) {
+        return kFailure;
+    }
+    ArchivePtr out(archive_write_disk_new());
+    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
+                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    archive_entry* entry = nullptr;
+    for (;;) {
+        int status = archive_read_next_header(in.get(), &entry);
+        if (status == ARCHIVE_EOF) break;
+        if (status != ARCHIVE_OK) return kFailure;
+        std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+        // The resource-fork side folder is the platform's own; nothing of it is restored here.
+        if (name.rfind("__MACOSX/", 0) == 0) continue;
+        // Every entry lands inside the destination: no absolute path, no step up.
+        fs::path relative(name);
+        if (name.empty() || relative.is_absolute()) return kFailure;
+        for (const auto& part : relative) {
+            if (part == "..") return kFailure;
+        }
+        archive_entry_set_pathname(entry, (destination / relative).c_str());
+        if (archive_write_header(out.get(), entry) < ARCHIVE_WARN) return kFailure;
+        if (archive_entry_size(entry) > 0) {
+            const void* block = nullptr;
+            std::size_t size = 0;
+            la_int64_t offset = 0;
+            for (;;) {
+                int read = archive_read_data_block(in.get(), &block, &size, &offset);
+                if (read == ARCHIVE_EOF) break;
+                if (read != ARCHIVE_OK) return kFailure;
+                if (archive_write_data_block(out.get(), block, size, offset) < ARCHIVE_WARN) return kFailure;
+            }
+        }
+        if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN) return kFailure;
+    }
+    return archive_write_close(out.get()) == ARCHIVE_OK ? kSuccess : kFailure;
+}
+
+}  // namespace
+
+ArchiveTool::Run ZipArchiveTool::run(const std::vector<std::string>& arguments) {
+    Run run;
+    if (arguments.size() >= 4 && arguments[0] == "-c" && arguments[1] == "-k") {
+        bool keepParent = false;
+        std::size_t index = 2;
+        for (; index < arguments.size() && arguments[index].rfind("--", 0) == 0; ++index) {
+            if (arguments[index] == "--keepParent") {
+                keepParent = true;
+            } else if (arguments[index] != "--sequesterRsrc") {
+                run.exitStatus = kUsage;
+                return run;
+            }
+        }
+        if (arguments.size() - index != 2) {
+            run.exitStatus = kUsage;
+            return run;
+        }
+        run.exitStatus = create(arguments[index], arguments[index + 1], keepParent);
+        return run;
+    }
+    if (arguments.size() == 4 && arguments[0] == "-x" && arguments[1] == "-k") {
+        run.exitStatus = extract(arguments[2], arguments[3]);
+        return run;
+    }
+    run.exitStatus = kUsage;
+    return run;
+}
+
+}  // namespace kestrune

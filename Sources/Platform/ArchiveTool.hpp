@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace kestrune {
+
+// The platform's archive tool ("/usr/bin/ditto"), run with arguments as a child process whose
+// standard streams go to the null device; the caller waits for it to end.
+class ArchiveTool {
+public:
+    static constexpr const char* kPath = "/usr/bin/ditto";
+
+    // One run: either the tool could not be started (`startError`), or it ended with `exitStatus`.
+    struct Run {
+        std::optional<std::error_code> startError;
+        int exitStatus = 0;
+        bool succeeded() const { return !startError && exitStatus == 0; }
+    };
+
+    virtual ~ArchiveTool() = default;
+    virtual Run run(const std::vector<std::string>& arguments) = 0;
+};
+
+// The two forms of the tool the system uses, done with libarchive where the tool itself is missing:
+//   -c -k [--sequesterRsrc] [--keepParent] SOURCE ARCHIVE   writes a zip archive of the folder SOURCE
+//                                                          (with --keepParent its top entry is SOURCE's name);
+//   -x -k ARCHIVE DESTINATION                              extracts a zip archive into DESTINATION.
+// Exit status 0 on success, 1 when the work failed, 64 for arguments of another form. Extraction
+// refuses absolute paths, ".." and links that lead out of the destination.
+class ZipArchiveTool final : public ArchiveTool {
+public:
+    Run run(const std::vector<std::string>& arguments) override;
+};
+
+}  // namespace kestrune

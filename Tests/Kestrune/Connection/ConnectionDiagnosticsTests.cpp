@@ -1,0 +1,155 @@
+#include "Kestrune/Connection/ConnectionTest.hpp"
+
+#include "Kestrune/Connection/ConnectionDiagnostics.hpp"
+
+#include <charconv>
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ConnectionTest;
+using Issue = ConnectionSnapshot::Issue;
+using Record = SimulatedLightroomPlugin::Record;
+
+class ConnectionDiagnosticsTest : public ConnectionTest {
+protected:
+    SimulatedLightroom& lightroom() { return sim().lightroom(); }
+    fs::path exchange() { return sim().home().pluginExchange(); }
+    // Lightroom running with the plug-in installed and answering, and the permission granted.
+    void connect() {
+        lightroom().install();
+        installCopy();
+        sim().session().setTrusted(true);
+        lightroom().start();
+        plugin().start();
+    }
+    static std::string stamp(double time) {
+        char buffer[64];
+        auto end = std::to_chars(buffer, buffer + sizeof buffer, time, std::chars_format::fixed, 3).ptr;
+        return std::string(buffer, end);
+    }
+};
+
+TEST_F(ConnectionDiagnosticsTest, WalksTheRoadFromNothingToReady) {
+    EXPECT_EQ(ConnectionDiagnostics::capture().issue(), Issue::lightroomMissing);
+    lightroom().install("14.1");
+    auto snapshot = ConnectionDiagnostics::capture();
+    EXPECT_EQ(snapshot.issue(), Issue::pluginMissing);
+    EXPECT_EQ(snapshot.appVersion, "1.0.0");
+    EXPECT_EQ(snapshot.lightroomVersion, "14.1");
+    EXPECT_EQ(snapshot.requiredPluginVersion, "1.0.0");
+    EXPECT_EQ(snapshot.pluginVersion, std::nullopt);
+
+    installCopy();
+    snapshot = ConnectionDiagnostics::capture();
+    EXPECT_EQ(snapshot.issue(), Issue::lightroomClosed);
+    EXPECT_TRUE(snapshot.correctionModuleReady);
+    EXPECT_EQ(snapshot.pluginVersion, "1.0.0");
+
+    lightroom().start();
+    plugin().start();
+    EXPECT_EQ(ConnectionDiagnostics::capture().issue(), Issue::permissionMissing);
+    sim().session().setTrusted(true);
+    snapshot = ConnectionDiagnostics::capture();
+    EXPECT_EQ(snapshot.issue(), Issue::ready);
+    EXPECT_TRUE(snapshot.heartbeatFresh);
+
+    plugin().stop();
+    sim().advance(5.0);
+    EXPECT_EQ(ConnectionDiagnostics::capture().issue(), Issue::waitingForPlugin);
+}
+
+TEST_F(ConnectionDiagnosticsTest, ReadsWhatItCanAndCountsTheRestAsAbsent) {
+    connect();
+    // A legacy module left beside the plug-in: the versions agree, the module does not.
+    installLegacy();
+    auto snapshot = ConnectionDiagnostics::capture();
+    EXPECT_FALSE(snapshot.correctionModuleReady);
+    EXPECT_EQ(snapshot.issue(), Issue::pluginOutdated);
+    fs::remove_all(legacy());
+
+    // The installed plug-in without its manifest: outdated, not missing.
+    fs::remove(destination() / "KestrunePlugin.json");
+    snapshot = ConnectionDiagnostics::capture();
+    EXPECT_TRUE(snapshot.pluginInstalled);
+    EXPECT_EQ(snapshot.issue(), Issue::pluginOutdated);
+
+    // The carried manifest unreadable: the bundle is damaged, whatever is installed.
+    fs::remove(carried() / "KestrunePlugin.json");
+    EXPECT_EQ(ConnectionDiagnostics::capture().issue(), Issue::bundleUnavailable);
+}
+
+TEST_F(ConnectionDiagnosticsTest, FindsLightroomThroughTheRunningApplicationOrTheWorkspace) {
+    // Running, but neither installed nor reporting a location.
+    sim().session().launchApplication(std::string(SimulatedLightroom::kBundleIdentifier), "Lightroom");
+    auto snapshot = ConnectionDiagnostics::capture();
+    EXPECT_TRUE(snapshot.lightroomRunning);
+    EXPECT_FALSE(snapshot.lightroomInstalled);
+    EXPECT_EQ(snapshot.issue(), Issue::lightroomMissing);
+
+    struct Case {
+        const char* written;
+        std::optional<std::string> version;
+    };
+    for (const Case& c : {Case{"13.3.1 (202405091234)", "13.3.1"}, Case{"  14.0  x", "14.0"}, Case{"   ", std::nullopt},
+                          Case{"", std::nullopt}}) {
+        lightroom().install(c.written);
+        EXPECT_EQ(ConnectionDiagnostics::capture().lightroomVersion, c.version) << c.written;
+    }
+    lightroom().install("13.2.1");
+    installCopy();
+    EXPECT_EQ(ConnectionDiagnostics::capture().issue(), Issue::unsupportedLightroom);
+}
+
+TEST_F(ConnectionDiagnosticsTest, TheHeartbeatIsFreshForFiveSecondsAndTwoAhead) {
+    connect();
+    plugin().stop();
+    const double now = sim().clock().now();
+    auto state = [&](double time) { return "v1\n" + stamp(time) + "\n1\n\n\n\n0\n0"; };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool fresh;
+    };
+    const Case cases[] = {
+        {"2 s ahead", state(now + 2.0), true},
+        {"2.5 s ahead", state(now + 2.5), false},
+        {"4.9 s old", state(now - 4.9), true},
+        {"5 s old", state(now - 5.0), false},
+        {"seven lines", "v1\n" + stamp(now) + "\n1\n\n\n\n0", false},
+        {"another tag", "v2\n" + stamp(now) + "\n1\n\n\n\n0\n0", false},
+        {"a space before the time", "v1\n " + stamp(now) + "\n1\n\n\n\n0\n0", false},
+        {"no number", "v1\nnow\n1\n\n\n\n0\n0", false},
+    };
+    plugin().writeNow();  // fresh generation and module records
+    for (const Case& c : cases) {
+        write(exchange() / "Kestrune.tracked-state", c.text);
+        EXPECT_EQ(ConnectionDiagnostics::heartbeatFresh(exchange(), now), c.fresh) << c.name;
+    }
+
+    write(exchange() / "Kestrune.tracked-state", state(now));
+    EXPECT_TRUE(ConnectionDiagnostics::heartbeatFresh(exchange(), now));
+    plugin().switches(Record::module).foreignGeneration = true;
+    plugin().writeNow();
+    write(exchange() / "Kestrune.tracked-state", state(now));
+    EXPECT_FALSE(ConnectionDiagnostics::heartbeatFresh(exchange(), now)) << "a module record of another run";
+    plugin().switches(Record::module).foreignGeneration = false;
+    plugin().writeNow();
+    fs::remove(exchange() / "Kestrune.tracked-generation");
+    EXPECT_FALSE(ConnectionDiagnostics::heartbeatFresh(exchange(), now)) << "no generation";
+}
+
+TEST_F(ConnectionDiagnosticsTest, WithLightroomClosedThePluginsFilesCountForNothing) {
+    connect();
+    lightroom().quit();
+    plugin().writeNow();  // nothing: Lightroom is not running
+    write(exchange() / "Kestrune.tracked-state", "v1\n" + stamp(sim().clock().now()) + "\n1\n\n\n\n0\n0");
+    ASSERT_TRUE(ConnectionDiagnostics::heartbeatFresh(exchange(), sim().clock().now()));
+    auto snapshot = ConnectionDiagnostics::capture();
+    EXPECT_FALSE(snapshot.heartbeatFresh);
+    EXPECT_EQ(snapshot.issue(), Issue::lightroomClosed);
+}
+
+}  // namespace
+}  // namespace kestrune
