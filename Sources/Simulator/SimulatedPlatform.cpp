@@ -41,15 +41,11 @@ SimulatedPlatform::SimulatedPlatform(Options options) : root_(makeTemporaryRoot(
     storage_ = std::make_unique<UserDefaultsStorage>(home.preferences(), notifications_);
     bundle_ = std::make_unique<Bundle>(options.bundle.empty() ? makeMinimalBundle(root_) : options.bundle);
     launch_.arguments = options.arguments;
-    session_ = std::make_unique<SimulatedSession>(clock_, workspaceNotifications_, distributedNotifications_, root_);
-    windowServer_ = std::make_unique<SimulatedWindowServer>(session_->currentApplication()->processIdentifier());
-    accessibility_ = std::make_unique<SimulatedAccessibility>(clock_, *windowServer_);
-    lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, home.preferences());
-    inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications_);
-    platform_.reset(new Platform{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
-                                 distributedNotifications_, *storage_, home, log_, *bundle_, launch_, processes_,
-                                 *session_, *session_, *session_, *session_, *inputSources_, *accessibility_,
-                                 *windowServer_, archiveTool_});
+    mac_ = std::make_unique<SimulatedMac>(clock_, &clock_, workspaceNotifications_, distributedNotifications_, root_,
+                                          home.preferences());
+    platform_ = mac_->makePlatform(PlatformCore{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
+                                                distributedNotifications_, *storage_, home, log_, *bundle_, launch_,
+                                                processes_, archiveTool_});
     if (options.captureLog) {
         log_.addSink([this](const LogRecord& record) {
             std::lock_guard lock(logMutex_);

@@ -2,12 +2,8 @@
 
 #include "Platform/Platform.hpp"
 #include "Platform/VirtualTime.hpp"
-#include "Simulator/SimulatedKeyboardInputSources.hpp"
-#include "Simulator/SimulatedAccessibility.hpp"
 #include "Simulator/SimulatedArchiveTool.hpp"
-#include "Simulator/SimulatedLightroom.hpp"
-#include "Simulator/SimulatedSession.hpp"
-#include "Simulator/SimulatedWindowServer.hpp"
+#include "Simulator/SimulatedMac.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -36,11 +32,12 @@ public:
     VirtualClock& clock() { return clock_; }
     VirtualRunLoop& runLoop() { return runLoop_; }
     VirtualDispatchQueues& queues() { return queues_; }
-    SimulatedSession& session() { return *session_; }
-    SimulatedLightroom& lightroom() { return *lightroom_; }
-    SimulatedKeyboardInputSources& keyboardInputSources() { return *inputSources_; }
-    SimulatedAccessibility& accessibility() { return *accessibility_; }
-    SimulatedWindowServer& windowServer() { return *windowServer_; }
+    SimulatedMac& mac() { return *mac_; }
+    SimulatedSession& session() { return mac_->session(); }
+    SimulatedLightroom& lightroom() { return mac_->lightroom(); }
+    SimulatedKeyboardInputSources& keyboardInputSources() { return mac_->keyboardInputSources(); }
+    SimulatedAccessibility& accessibility() { return mac_->accessibility(); }
+    SimulatedWindowServer& windowServer() { return mac_->windowServer(); }
     RecordingProcessLauncher& processes() { return processes_; }
     SimulatedArchiveTool& archiveTool() { return archiveTool_; }
     LaunchContext& launch() { return launch_; }
@@ -72,11 +69,7 @@ private:
     LaunchContext launch_;
     RecordingProcessLauncher processes_;
     SimulatedArchiveTool archiveTool_;
-    std::unique_ptr<SimulatedSession> session_;
-    std::unique_ptr<SimulatedWindowServer> windowServer_;
-    std::unique_ptr<SimulatedAccessibility> accessibility_;
-    std::unique_ptr<SimulatedLightroom> lightroom_;
-    std::unique_ptr<SimulatedKeyboardInputSources> inputSources_;
+    std::unique_ptr<SimulatedMac> mac_;
     std::unique_ptr<Platform> platform_;
     mutable std::mutex logMutex_;
     std::vector<LogRecord> records_;

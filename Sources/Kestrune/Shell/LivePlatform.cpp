@@ -41,17 +41,12 @@ LivePlatform::LivePlatform(Options options) {
         launch_.currentAppleEvent = event;
     }
 
-    session_ = std::make_unique<SimulatedSession>(clock_, workspaceNotifications_, distributedNotifications_,
-                                                  home.home.parent_path());
-    windowServer_ = std::make_unique<SimulatedWindowServer>(session_->currentApplication()->processIdentifier());
-    accessibility_ = std::make_unique<SimulatedAccessibility>(*windowServer_);
-    lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, home.preferences());
-    lightroom_->install();
-    inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications_);
-    platform_.reset(new Platform{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
-                                 distributedNotifications_, *storage_, home, log_, *bundle_, launch_, processes_,
-                                 *session_, *session_, *session_, *session_, *inputSources_, *accessibility_,
-                                 *windowServer_, archiveTool_});
+    mac_ = std::make_unique<SimulatedMac>(clock_, nullptr, workspaceNotifications_, distributedNotifications_,
+                                          home.home.parent_path(), home.preferences());
+    mac_->lightroom().install();
+    platform_ = mac_->makePlatform(PlatformCore{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
+                                                distributedNotifications_, *storage_, home, log_, *bundle_, launch_,
+                                                processes_, archiveTool_});
 }
 
 LivePlatform::~LivePlatform() = default;

@@ -2,11 +2,7 @@
 
 #include "Platform/Platform.hpp"
 #include "Platform/QtRunLoop.hpp"
-#include "Simulator/SimulatedAccessibility.hpp"
-#include "Simulator/SimulatedKeyboardInputSources.hpp"
-#include "Simulator/SimulatedLightroom.hpp"
-#include "Simulator/SimulatedSession.hpp"
-#include "Simulator/SimulatedWindowServer.hpp"
+#include "Simulator/SimulatedMac.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -30,8 +26,8 @@ public:
     ~LivePlatform();
 
     Platform& platform() { return *platform_; }
-    SimulatedSession& session() { return *session_; }
-    SimulatedLightroom& lightroom() { return *lightroom_; }
+    SimulatedSession& session() { return mac_->session(); }
+    SimulatedLightroom& lightroom() { return mac_->lightroom(); }
     static std::filesystem::path homeFor(const std::vector<std::string>& arguments);
 
 private:
@@ -47,11 +43,7 @@ private:
     LaunchContext launch_;
     PosixProcessLauncher processes_;
     ZipArchiveTool archiveTool_;
-    std::unique_ptr<SimulatedSession> session_;
-    std::unique_ptr<SimulatedWindowServer> windowServer_;
-    std::unique_ptr<SimulatedAccessibility> accessibility_;
-    std::unique_ptr<SimulatedLightroom> lightroom_;
-    std::unique_ptr<SimulatedKeyboardInputSources> inputSources_;
+    std::unique_ptr<SimulatedMac> mac_;
     std::unique_ptr<Platform> platform_;
 };
 

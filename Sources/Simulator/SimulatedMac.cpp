@@ -1,0 +1,24 @@
+#include "Simulator/SimulatedMac.hpp"
+
+namespace kestrune {
+
+SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, NotificationCenter& workspaceNotifications,
+                           NotificationCenter& distributedNotifications, const std::filesystem::path& systemRoot,
+                           const std::filesystem::path& preferences) {
+    session_ = std::make_unique<SimulatedSession>(clock, workspaceNotifications, distributedNotifications, systemRoot);
+    windowServer_ = std::make_unique<SimulatedWindowServer>(session_->currentApplication()->processIdentifier());
+    accessibility_ = virtualClock ? std::make_unique<SimulatedAccessibility>(*virtualClock, *windowServer_)
+                                  : std::make_unique<SimulatedAccessibility>(*windowServer_);
+    inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications);
+    lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, preferences);
+}
+
+std::unique_ptr<Platform> SimulatedMac::makePlatform(const PlatformCore& core) {
+    return std::unique_ptr<Platform>(new Platform{
+        core.clock, core.mainLoop, core.queues, core.notifications, core.workspaceNotifications,
+        core.distributedNotifications, core.defaults, core.home, core.log, core.mainBundle, core.launch,
+        core.processes, *session_, *session_, *session_, *session_, *inputSources_, *accessibility_,
+        *windowServer_, core.archiveTool});
+}
+
+}  // namespace kestrune

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Platform/Platform.hpp"
+#include "Platform/VirtualTime.hpp"
+#include "Simulator/SimulatedAccessibility.hpp"
+#include "Simulator/SimulatedKeyboardInputSources.hpp"
+#include "Simulator/SimulatedLightroom.hpp"
+#include "Simulator/SimulatedSession.hpp"
+#include "Simulator/SimulatedWindowServer.hpp"
+
+#include <filesystem>
+#include <memory>
+
+namespace kestrune {
+
+// The services every platform brings of its own: time, queues, notification centres, files,
+// user defaults, log, bundle, launch context, processes and archives.
+struct PlatformCore {
+    Clock& clock;
+    RunLoop& mainLoop;
+    DispatchQueues& queues;
+    NotificationCenter& notifications;
+    NotificationCenter& workspaceNotifications;
+    NotificationCenter& distributedNotifications;
+    UserDefaultsStorage& defaults;
+    HomeFolders home;
+    LogRouter& log;
+    Bundle& mainBundle;
+    LaunchContext& launch;
+    ProcessLauncher& processes;
+    ArchiveTool& archiveTool;
+};
+
+// The simulated macOS side of a platform: the session (applications, trust, event taps, the
+// application object), the window server, Accessibility trees, keyboard input sources and
+// Lightroom Classic. Tests run it on virtual time; the application runs it on real time.
+class SimulatedMac {
+public:
+    // `virtualClock` is the clock to spend Accessibility latency on; null on real time.
+    SimulatedMac(const Clock& clock, VirtualClock* virtualClock, NotificationCenter& workspaceNotifications,
+                 NotificationCenter& distributedNotifications, const std::filesystem::path& systemRoot,
+                 const std::filesystem::path& preferences);
+
+    // The platform record over `core` and this simulation.
+    std::unique_ptr<Platform> makePlatform(const PlatformCore& core);
+
+    SimulatedSession& session() { return *session_; }
+    SimulatedWindowServer& windowServer() { return *windowServer_; }
+    SimulatedAccessibility& accessibility() { return *accessibility_; }
+    SimulatedKeyboardInputSources& keyboardInputSources() { return *inputSources_; }
+    SimulatedLightroom& lightroom() { return *lightroom_; }
+
+private:
+    std::unique_ptr<SimulatedSession> session_;
+    std::unique_ptr<SimulatedWindowServer> windowServer_;
+    std::unique_ptr<SimulatedAccessibility> accessibility_;
+    std::unique_ptr<SimulatedKeyboardInputSources> inputSources_;
+    std::unique_ptr<SimulatedLightroom> lightroom_;
+};
+
+}  // namespace kestrune
