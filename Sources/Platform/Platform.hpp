@@ -23,10 +23,9 @@
 
 namespace kestrune {
 
-// Every platform service the system uses, installed once per process (or per test).
-// `main` installs the real services over the simulated session; each test installs a
-// fresh simulated platform with its own home folder.
-struct Platform {
+// The services a platform brings of its own: time, queues, notification centres, user
+// defaults, files, log, bundle, launch context, processes and archives.
+struct PlatformCore {
     Clock& clock;
     RunLoop& mainLoop;
     DispatchQueues& queues;
@@ -39,6 +38,13 @@ struct Platform {
     Bundle& mainBundle;
     LaunchContext& launch;
     ProcessLauncher& processes;
+    ArchiveTool& archiveTool;
+};
+
+// Every platform service the system uses, installed once per process (or per test): the
+// core and the services of the macOS session. `main` installs the real core over the
+// simulated session; each test installs a fresh simulated platform with its own home folder.
+struct Platform : PlatformCore {
     Workspace& workspace;
     Accessibility& accessibility;
     ApplicationHost& application;
@@ -46,7 +52,6 @@ struct Platform {
     KeyboardInputSources& keyboardInputSources;
     AccessibilityElements& accessibilityElements;
     WindowServer& windowServer;
-    ArchiveTool& archiveTool;
 
     static Platform& current();
     static bool isInstalled();

@@ -14,11 +14,8 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
 }
 
 std::unique_ptr<Platform> SimulatedMac::makePlatform(const PlatformCore& core) {
-    return std::unique_ptr<Platform>(new Platform{
-        core.clock, core.mainLoop, core.queues, core.notifications, core.workspaceNotifications,
-        core.distributedNotifications, core.defaults, core.home, core.log, core.mainBundle, core.launch,
-        core.processes, *session_, *session_, *session_, *session_, *inputSources_, *accessibility_,
-        *windowServer_, core.archiveTool});
+    return std::unique_ptr<Platform>(new Platform{core, *session_, *session_, *session_, *session_, *inputSources_,
+                                                  *accessibility_, *windowServer_});
 }
 
 }  // namespace kestrune

@@ -13,24 +13,6 @@
 
 namespace kestrune {
 
-// The services every platform brings of its own: time, queues, notification centres, files,
-// user defaults, log, bundle, launch context, processes and archives.
-struct PlatformCore {
-    Clock& clock;
-    RunLoop& mainLoop;
-    DispatchQueues& queues;
-    NotificationCenter& notifications;
-    NotificationCenter& workspaceNotifications;
-    NotificationCenter& distributedNotifications;
-    UserDefaultsStorage& defaults;
-    HomeFolders home;
-    LogRouter& log;
-    Bundle& mainBundle;
-    LaunchContext& launch;
-    ProcessLauncher& processes;
-    ArchiveTool& archiveTool;
-};
-
 // The simulated macOS side of a platform: the session (applications, trust, event taps, the
 // application object), the window server, Accessibility trees, keyboard input sources and
 // Lightroom Classic. Tests run it on virtual time; the application runs it on real time.
