@@ -15,14 +15,6 @@
 
 namespace kestrune {
 
-// Which plug-in hints the status item has shown.
-struct PluginAnnouncer {
-    bool wasReady = false;
-    bool lost = false;
-    bool warned = false;
-    bool saidTurningOn = false;
-};
-
 // The application's one delegate: start-up in its fixed order, the shell's notification
 // routing, the launch decision and termination. Every entry point runs on the main thread.
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
@@ -76,9 +68,6 @@ private:
     ShellServices services_;
 
     KestruneSettingsController settingsController_;
-    PluginAnnouncer pluginAnnouncer_;
-    bool surfacedWithoutIcon_ = false;
-    bool pluginUpdateShown_ = false;
     ObserverHandle statusPreferenceObserver_;
     bool showSettingsAtLaunch_ = true;
     TimerHandle visibilityTimer_;

@@ -16,8 +16,7 @@ namespace kestrune {
 namespace {
 
 QFont hintFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSizeF(13);
     font.setWeight(QFont::Medium);
     return font;
