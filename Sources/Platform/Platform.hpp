@@ -15,6 +15,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/ProcessLauncher.hpp"
 #include "Platform/RunLoop.hpp"
+#include "Platform/SystemSettings.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Platform/WindowServer.hpp"
 #include "Platform/Workspace.hpp"
@@ -52,6 +53,7 @@ struct Platform : PlatformCore {
     KeyboardInputSources& keyboardInputSources;
     AccessibilityElements& accessibilityElements;
     WindowServer& windowServer;
+    SystemSettings& systemSettings;
 
     static Platform& current();
     static bool isInstalled();

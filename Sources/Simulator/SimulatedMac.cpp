@@ -11,11 +11,12 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
                                   : std::make_unique<SimulatedAccessibility>(*windowServer_);
     inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications);
     lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, preferences);
+    systemSettings_ = std::make_unique<SimulatedSystemSettings>();
 }
 
 std::unique_ptr<Platform> SimulatedMac::makePlatform(const PlatformCore& core) {
     return std::unique_ptr<Platform>(new Platform{core, *session_, *session_, *session_, *session_, *inputSources_,
-                                                  *accessibility_, *windowServer_});
+                                                  *accessibility_, *windowServer_, *systemSettings_});
 }
 
 }  // namespace kestrune

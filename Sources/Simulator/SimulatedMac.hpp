@@ -6,6 +6,7 @@
 #include "Simulator/SimulatedKeyboardInputSources.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
 #include "Simulator/SimulatedSession.hpp"
+#include "Simulator/SimulatedSystemSettings.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
 
 #include <filesystem>
@@ -14,8 +15,8 @@
 namespace kestrune {
 
 // The simulated macOS side of a platform: the session (applications, trust, event taps, the
-// application object), the window server, Accessibility trees, keyboard input sources and
-// Lightroom Classic. Tests run it on virtual time; the application runs it on real time.
+// application object), the window server, Accessibility trees, keyboard input sources, the
+// session's settings and Lightroom Classic. Tests run it on virtual time; the application runs it on real time.
 class SimulatedMac {
 public:
     // `virtualClock` is the clock to spend Accessibility latency on; null on real time.
@@ -31,6 +32,7 @@ public:
     SimulatedAccessibility& accessibility() { return *accessibility_; }
     SimulatedKeyboardInputSources& keyboardInputSources() { return *inputSources_; }
     SimulatedLightroom& lightroom() { return *lightroom_; }
+    SimulatedSystemSettings& systemSettings() { return *systemSettings_; }
 
 private:
     std::unique_ptr<SimulatedSession> session_;
@@ -38,6 +40,7 @@ private:
     std::unique_ptr<SimulatedAccessibility> accessibility_;
     std::unique_ptr<SimulatedKeyboardInputSources> inputSources_;
     std::unique_ptr<SimulatedLightroom> lightroom_;
+    std::unique_ptr<SimulatedSystemSettings> systemSettings_;
 };
 
 }  // namespace kestrune

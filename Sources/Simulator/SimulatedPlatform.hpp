@@ -38,6 +38,7 @@ public:
     SimulatedKeyboardInputSources& keyboardInputSources() { return mac_->keyboardInputSources(); }
     SimulatedAccessibility& accessibility() { return mac_->accessibility(); }
     SimulatedWindowServer& windowServer() { return mac_->windowServer(); }
+    SimulatedSystemSettings& systemSettings() { return mac_->systemSettings(); }
     RecordingProcessLauncher& processes() { return processes_; }
     SimulatedArchiveTool& archiveTool() { return archiveTool_; }
     LaunchContext& launch() { return launch_; }
