@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <system_error>
 
 namespace kestrune {
 
@@ -15,12 +16,21 @@ namespace Files {
 // Writes through a temporary file in the same folder, flushed, then renamed over `path`.
 // Answers false (and leaves `path` as it was) on any failure.
 bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode = 0644);
+// The same, saying why it failed.
+bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode, std::error_code& error);
 
 // Reads a regular file of at most `maxSize` bytes without following a final symbolic link.
 // Answers none for a missing, oversized, non-regular or unreadable file.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize);
+// The same, saying why there are no bytes: `no_such_file_or_directory` for a missing file,
+// `too_many_symbolic_link_levels` for a link, `file_too_large`, `invalid_argument` for what is not
+// a regular file, or the system's error (permission denied, …).
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize,
+                                           std::error_code& error);
 
-// Creates `path` and its missing parents; the last component gets `mode`.
+// Creates `path` and its missing parents. Only the folders it creates get a mode (the last one
+// `mode`); an existing folder keeps its own. The last component is never followed: when it is
+// a symbolic link (or not a folder) the answer is false and nothing is changed.
 bool createDirectory(const std::filesystem::path& path, mode_t mode = 0755);
 
 // A path beside `path` that does not exist yet: <name><suffix>, then <name><suffix>-2, …

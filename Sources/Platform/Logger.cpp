@@ -4,10 +4,13 @@
 #include "Platform/Platform.hpp"
 
 #include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrune {
@@ -153,16 +156,50 @@ LogRouter::Sink LogRouter::standardErrorSink() {
     };
 }
 
+namespace {
+
+// Opens the log file for appending without following a link at the folder or at the file.
+int openLogFile(const std::filesystem::path& path, std::string& problem) {
+    const auto folder = path.parent_path();
+    if (!Files::createDirectory(folder, 0700)) {
+        problem = "its folder " + folder.string() + " cannot be made (or is not a folder of its own)";
+        return -1;
+    }
+    int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = folderFd < 0 ? -1
+                          : ::openat(folderFd, path.filename().c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const int error = errno;
+    if (folderFd >= 0) ::close(folderFd);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        problem = "it is not a regular file";
+        return -1;
+    }
+    if (fd < 0) problem = error == ELOOP ? "it is a symbolic link" : std::strerror(error);
+    return fd;
+}
+
+}  // namespace
+
 LogRouter::Sink LogRouter::fileSink(const std::filesystem::path& path) {
-    Files::createDirectory(path.parent_path(), 0700);
-    auto fd = std::make_shared<int>(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
-    auto closer = std::shared_ptr<int>(fd.get(), [fd](int* descriptor) {
-        if (*descriptor >= 0) ::close(*descriptor);
+    std::string problem;
+    const int descriptor = openLogFile(path, problem);
+    if (descriptor < 0) {
+        // Said once, so that a log that stays empty is explained.
+        std::string notice = "kestrune: not logging to " + path.string() + ": " + problem + "\n";
+        ssize_t ignored = ::write(STDERR_FILENO, notice.data(), notice.size());
+        (void)ignored;
+        return [](const LogRecord&) {};
+    }
+    auto fd = std::shared_ptr<int>(new int(descriptor), [](int* owned) {
+        ::close(*owned);
+        delete owned;
     });
-    return [closer](const LogRecord& record) {
-        if (*closer < 0) return;
+    return [fd](const LogRecord& record) {
         std::string line = formatLine(record) + "\n";
-        ssize_t ignored = ::write(*closer, line.data(), line.size());
+        ssize_t ignored = ::write(*fd, line.data(), line.size());
         (void)ignored;
     };
 }
