@@ -128,6 +128,10 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::applicationWillTerminate() {
     requireMainThread("applicationWillTerminate");
     services_.endCursorHold();
+    // Nothing the shell started outlives the termination sequence.
+    if (visibilityTimer_) visibilityTimer_->cancel();
+    observers_.clear();
+    statusPreferenceObserver_.reset();
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool) {

@@ -335,6 +335,30 @@ TEST_F(AppDelegateTest, ReopenShowsTheSettingsWindowAndNothingElse) {
     EXPECT_EQ(calls.back(), "endCursorHold");
 }
 
+TEST_F(AppDelegateTest, TerminationEndsTheShellsTimerAndObservers) {
+    launch({"--background"});
+    auto timer = delegate->visibilityTimer();
+    ASSERT_TRUE(timer && timer->isValid());
+    const auto observersBefore = platform().notifications.observerCount() + platform().workspaceNotifications.observerCount();
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_EQ(platform().notifications.observerCount() + platform().workspaceNotifications.observerCount(),
+              observersBefore - 8) << "the delegate's seven observers and the settings observer";
+
+    const int updates = delegate->visibilityUpdates();
+    const int shown = delegate->settingsController().showCount();
+    const int statusRequests = delegate->statusItemUpdateRequests();
+    sim().advance(1.0);
+    platform().notifications.post(ShellNotifications::kestruneSettings);
+    platform().notifications.post(ShellNotifications::kestruneToggleWidget);
+    defaults().set("showMenuBarIcon", false);
+    sim().lightroom().start();
+    sim().settle();
+    EXPECT_EQ(delegate->visibilityUpdates(), updates);
+    EXPECT_EQ(delegate->settingsController().showCount(), shown);
+    EXPECT_EQ(delegate->statusItemUpdateRequests(), statusRequests);
+}
+
 TEST_F(AppDelegateTest, TheEditMenuMakesTextFieldsWork) {
     launch({"--background"});
     auto menu = platform().application.mainMenu();
