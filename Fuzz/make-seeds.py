@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of every harness into Fuzz/Corpus/<Harness>/ (run from anywhere).
+
+The seeds are small files of the kinds each parser meets, including one reproducer for every
+fault found in it, so that every fuzzing run starts from them. Run again after changing this
+script and commit the result; a harness added later adds its own function below.
+"""
+
+import io
+import os
+import shutil
+import struct
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(HERE, "Corpus")
+RESOURCES = os.path.join(HERE, "..", "Resources")
+
+
+def write(harness, name, data):
+    folder = os.path.join(CORPUS, harness)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    with open(os.path.join(folder, name), "wb") as out:
+        out.write(data)
+
+
+# Binary property lists by hand: objects as their encoded bytes, one-byte references.
+def bplist(objects, top=0):
+    out = bytearray(b"bplist00")
+    offsets = []
+    for obj in objects:
+        offsets.append(len(out))
+        out += obj
+    table = len(out)
+    for offset in offsets:
+        out += offset.to_bytes(2, "big")
+    out += bytes(6) + bytes([2, 1]) + struct.pack(">QQQ", len(objects), top, table)
+    return bytes(out)
+
+
+def ascii(text):
+    return bytes([0x50 | len(text)]) + text
+
+
+def utf16(units):
+    return bytes([0x60 | len(units)]) + b"".join(u.to_bytes(2, "big") for u in units)
+
+
+def date(seconds):
+    return b"\x33" + struct.pack(">d", seconds)
+
+
+def one_entry(key, value):
+    return bplist([b"\xd1\x01\x02", key, value])
+
+
+def property_lists():
+    seeds = {
+        # Faults: each once aborted, cut, corrupted or lost a value.
+        "fault-utf16-key-nul.bplist": one_entry(utf16([0x61, 0]), b"\x10\x01"),
+        "fault-key-0x8d.bplist": one_entry(ascii(b"\x8d"), b"\x10\x01"),
+        "fault-text-nul.bplist": one_entry(ascii(b"k"), ascii(b"a\x00b")),
+        "fault-text-0x81.bplist": one_entry(ascii(b"k"), ascii(b"ab\x81cd")),
+        "fault-date-1e20.bplist": one_entry(ascii(b"k"), date(1e20)),
+        "fault-date-distant-past.bplist": one_entry(ascii(b"k"), date(-63114076800.0)),
+        "fault-date-negative-fraction.bplist": one_entry(ascii(b"k"), date(-100.25)),
+        "fault-date-microseconds.bplist": one_entry(ascii(b"k"), date(700000000.123456)),
+        "fault-integer-2-63.bplist": one_entry(ascii(b"k"), b"\x14" + (2**63).to_bytes(16, "big")),
+        "fault-uid.bplist": bplist([b"\xd2\x01\x02\x03\x04", ascii(b"$top"), ascii(b"$objects"), b"\x80\x01",
+                                    b"\xa2\x05\x06", ascii(b"$null"), utf16([0xE9, 0x20AC])]),
+        # Damage and tricks.
+        "utf16-lone-surrogate.bplist": one_entry(ascii(b"k"), utf16([0x61, 0xD800])),
+        "cycle.bplist": bplist([b"\xa1\x01", b"\xd1\x02\x00", ascii(b"k")]),
+        "shared-fan-out.bplist": bplist([bytes([0xA2, i + 1, i + 1]) for i in range(12)] + [b"\x10\x01"]),
+        "long-length.bplist": bplist([b"\x5f\x10\x14" + b"a" * 20]),
+        "float-and-sizes.bplist": bplist([b"\xa4\x01\x02\x03\x04", b"\x22\x3f\xc0\x00\x00", b"\x11\x01\x00",
+                                          b"\x13" + (-5).to_bytes(8, "big", signed=True), b"\x44abcd"]),
+        # Ordinary files.
+        "settings.xml": """<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+\t<key>setupCompleted</key>
+\t<true/>
+\t<key>widgetOpacity</key>
+\t<real>0.85</real>
+\t<key>launchCount</key>
+\t<integer>-3</integer>
+\t<key>lastCheck</key>
+\t<date>2024-02-29T12:00:00Z</date>
+\t<key>keyboard.assignments.v2</key>
+\t<data>
+\teyJ2ZXJzaW9uIjoyfQ==
+\t</data>
+\t<key>names</key>
+\t<array><string>Gr&#xFC;&#223;e &amp; &lt;more&gt;</string><string><![CDATA[<raw>]]></string><string/></array>
+\t<key>archive</key>
+\t<dict><key>CF$UID</key><integer>7</integer></dict>
+</dict>
+</plist>
+""",
+        "bare-value.xml": "<string>alone</string>",
+        "entities-in-doctype.xml": '<!DOCTYPE plist [<!ENTITY a "aaaa">]><plist><string>&a;</string></plist>',
+    }
+    for name, data in seeds.items():
+        write("PropertyList", name, data)
+        write("SettingsFile", name, data)
+    with open(os.path.join(RESOURCES, "Info.plist.in"), "rb") as info:
+        write("PropertyList", "Info.plist", info.read())
+
+
+def lightroom_labels():
+    write("LightroomLabels", "TranslatedStrings.txt",
+          '"$$$/AgDevelop/Menu/Tools=&Werkzeuge"\r\n'
+          '"$$$/AgDevelop/Menu/View/Crop=Freistellungs&überlagerung"\r\n'
+          '"$$$/AgCameraRawUI/Exposure=Belichtung:"\r\n'
+          '"$$$/AgCameraRawUI/Temp=  Temp.\u200b "\n'
+          '"$$$/AgCameraRawNamedSettings/SaveNamedDialog/GrayscaleMix=S/W ^U + FF06 Mischung"\n'
+          '"$$$/Quoted=Er sagte \\"Hallo\\""\n'
+          '   "$$$/Indented=value"   \n'
+          '"$$$/NoEquals"\n'
+          'not an entry\n'
+          '"$$$/Dup=first"\n"$$$/Dup=second"\u2028"$$$/Separated=yes"')
+    write("LightroomLabels", "empty.txt", "")
+
+
+def plugin_records():
+    generation = "6F9619FF-8B86-D011-B42D-00C04FC964FF"
+    write("PluginRecords", "keyboard-context.txt", f"keyboard-context-v1\n{generation}\n1799999999.5\ndevelop\ncrop")
+    write("PluginRecords", "keyboard-context-other-run.txt",
+          "keyboard-context-v1\n00000000-0000-0000-0000-000000000000\n1799999999.5\ndevelop\n")
+    write("PluginRecords", "develop-module.txt", f"develop-module-v1\n{generation}\n1799999998\nlibrary")
+    write("PluginRecords", "develop-module-future.txt", f"develop-module-v1\n{generation}\n1e400\ndevelop")
+    write("PluginRecords", "lines.txt", "a\r\n\n\nb\n")
+
+
+def recorded_shortcuts():
+    seeds = {
+        "command-k.json": '{"keyCode":40,"modifiers":1048576,"keyName":"K"}',
+        "extra-bits.json": '{"keyCode":65535,"modifiers":18446744073709551615,"keyName":"\\u00c4\\ud83d\\ude00"}',
+        "negative.json": '{"keyCode":-1,"modifiers":0,"keyName":"x"}',
+        "too-large.json": '{"keyCode":65536,"modifiers":0,"keyName":"x"}',
+        "float.json": '{"keyCode":40.0,"modifiers":0,"keyName":"x"}',
+        "missing.json": '{"keyCode":40,"keyName":"x"}',
+    }
+    for name, text in seeds.items():
+        write("RecordedShortcut", name, text)
+
+
+def keyboard_assignments():
+    shortcut = '{"keyCode":40,"modifiers":1048576,"keyName":"K"}'
+    write("KeyboardAssignments", "state.json",
+          '{"version":2,"commands":{"adobe.0123456789abcdef0123":' + shortcut + ',"toggleWidget":' + shortcut + '},'
+          '"disabled":["toggleWidget"],"remaps":[{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","source":' + shortcut +
+          ',"target":{"keyCode":41,"modifiers":0,"keyName":"L"},"enabled":true,"note":"mine"}]}')
+    write("KeyboardAssignments", "empty.json", '{"version":2,"commands":{},"disabled":[],"remaps":[]}')
+    write("KeyboardAssignments", "bad-uuid.json",
+          '{"version":2,"commands":{},"disabled":[],"remaps":[{"id":"x","source":' + shortcut + ',"target":' + shortcut +
+          ',"enabled":true}]}')
+    write("KeyboardAssignments", "future-version.json", '{"version":9,"commands":{},"disabled":[],"remaps":[],"more":1}')
+
+
+def plugin_manifests():
+    plugin = os.path.join(RESOURCES, "Kestrune.lrplugin")
+    with open(os.path.join(plugin, "KestrunePlugin.json"), "rb") as manifest:
+        bundled_manifest = manifest.read()
+    with open(os.path.join(plugin, "Info.lua"), "rb") as info:
+        bundled_info = info.read()
+    write("PluginManifest", "bundled", bundled_manifest + b"\0" + bundled_info)
+    write("PluginManifest", "schema-2", bundled_manifest.replace(b'"schema": 1', b'"schema": 2') + b"\0" + bundled_info)
+    write("PluginManifest", "float-schema", bundled_manifest.replace(b'"schema": 1', b'"schema": 1.0') + b"\0" + bundled_info)
+    write("PluginManifest", "bad-version", bundled_manifest.replace(b'"1.0.0"', b'"1.0.0-beta"') + b"\0" + bundled_info)
+    write("PluginManifest", "other-identifier", bundled_manifest + b"\0" +
+          bundled_info.replace(b"com.kestrune.lightroom", b"com.corvanel.quillmarsh"))
+    write("PluginManifest", "not-json", b"{\"schema\":\0LrToolkitIdentifier = \"com.kestrune.lightroom\"")
+
+
+def zip_archive(entries):
+    """entries: (name, content, link) — a link when `link` is True (content is its target)."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as archive:
+        for name, content, link in entries:
+            info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+            info.create_system = 3
+            if link:
+                info.external_attr = (0o120777 << 16)
+            elif name.endswith("/"):
+                info.external_attr = (0o040755 << 16) | 0x10
+            else:
+                info.external_attr = (0o100644 << 16)
+            archive.writestr(info, content)
+    return buffer.getvalue()
+
+
+def zip_archives():
+    module = [("Quorvale.lrplugin/", "", False), ("Quorvale.lrplugin/Info.lua", "return {}\n", False)]
+    seeds = {
+        "module.zip": module + [("Quorvale.lrplugin/Versions/", "", False), ("Quorvale.lrplugin/Versions/A/", "", False),
+                                ("Quorvale.lrplugin/Versions/Current", "A", True)],
+        # Faults: links that lead out of the destination.
+        "fault-link-to-etc.zip": module + [("Quorvale.lrplugin/etc", "/etc", True)],
+        "fault-link-up.zip": module + [("Quorvale.lrplugin/up", "../../outside", True)],
+        "link-chain.zip": [("M/", "", False), ("M/S/", "", False), ("M/S/here", "..", True), ("M/out", "S/here/../..", True)],
+        "file-below-link.zip": [("M/", "", False), ("M/Current", ".", True), ("M/Current/x", "x", False)],
+        "dot-dot-name.zip": [("inside/../../escaped.txt", "x", False)],
+        "absolute-name.zip": [("/tmp/kestrune-fuzz-absolute.txt", "x", False)],
+        "resource-forks.zip": module + [("__MACOSX/Quorvale.lrplugin/._Info.lua", "fork", False)],
+    }
+    for name, entries in seeds.items():
+        write("ZipExtraction", name, zip_archive(entries))
+
+
+def main():
+    shutil.rmtree(CORPUS, ignore_errors=True)
+    property_lists()
+    lightroom_labels()
+    plugin_records()
+    recorded_shortcuts()
+    keyboard_assignments()
+    plugin_manifests()
+    zip_archives()
+
+
+if __name__ == "__main__":
+    main()
