@@ -3,33 +3,12 @@
 #include "FuzzSupport.hpp"
 
 #include "Platform/PlistValue.hpp"
+#include "Support/PlistFixtures.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <string_view>
 
-namespace {
-
 using kestrune::PlistValue;
-
-PlistValue wholeSecondDates(const PlistValue& value) {
-    if (auto date = value.dateValue()) {
-        return PlistValue::Date::sinceReferenceDate(std::floor(date->secondsSinceReferenceDate()));
-    }
-    if (auto array = value.arrayValue()) {
-        PlistValue::Array items;
-        for (const auto& item : *array) items.push_back(wholeSecondDates(item));
-        return items;
-    }
-    if (auto entries = value.dictionaryValue()) {
-        PlistValue::Dictionary out;
-        for (const auto& [key, item] : *entries) out.emplace(key, wholeSecondDates(item));
-        return out;
-    }
-    return value;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string refusal;
@@ -46,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again->encodeBinary() == binary);
     if (auto xml = value->encodeXml()) {
         auto fromXml = PlistValue::parse(*xml);
-        FUZZ_CHECK(fromXml.has_value() && *fromXml == wholeSecondDates(*value));
+        FUZZ_CHECK(fromXml.has_value() && *fromXml == kestrune::withWholeSecondDates(*value));
     }
     return 0;
 }

@@ -174,20 +174,29 @@ bool linkStaysInside(const std::string& name, const std::map<std::string, std::s
     return true;
 }
 
-// Reads every entry before anything is written: names inside the destination, only files,
-// folders and links, and links that resolve inside the destination.
-bool checkEntries(const fs::path& source) {
+// Calls `visit` with every entry of the archive but the resource-fork ones, in order; false
+// when the archive cannot be read to its end or `visit` answers false.
+template <class Visit>
+bool forEachEntry(const fs::path& source, Visit visit) {
     ArchivePtr in = openZip(source);
     if (!in) return false;
-    std::map<std::string, std::string> links;
-    std::vector<std::string> names;
     archive_entry* entry = nullptr;
     for (;;) {
         int status = archive_read_next_header(in.get(), &entry);
-        if (status == ARCHIVE_EOF) break;
+        if (status == ARCHIVE_EOF) return true;
         if (status != ARCHIVE_OK) return false;
         std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
         if (isResourceForkEntry(name)) continue;
+        if (!visit(in.get(), entry, name)) return false;
+    }
+}
+
+// Reads every entry before anything is written: names inside the destination, only files,
+// folders and links, and links that resolve inside the destination.
+bool checkEntries(const fs::path& source) {
+    std::map<std::string, std::string> links;
+    std::vector<std::string> names;
+    bool readable = forEachEntry(source, [&](archive*, archive_entry* entry, const std::string& name) {
         fs::path relative(name);
         if (name.empty() || relative.is_absolute() || archive_entry_hardlink(entry)) return false;
         for (const auto& part : relative) {
@@ -202,8 +211,9 @@ bool checkEntries(const fs::path& source) {
             return false;
         }
         names.push_back(joined(components(relative)));
-        if (archive_read_data_skip(in.get()) != ARCHIVE_OK) return false;
-    }
+        return true;
+    });
+    if (!readable) return false;
     for (const auto& [name, target] : links) {
         if (!linkStaysInside(name, links)) return false;
     }
@@ -218,18 +228,10 @@ bool checkEntries(const fs::path& source) {
 }
 
 bool writeEntries(const fs::path& source, const fs::path& destination) {
-    ArchivePtr in = openZip(source);
-    if (!in) return false;
     ArchivePtr out(archive_write_disk_new());
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
-    archive_entry* entry = nullptr;
-    for (;;) {
-        int status = archive_read_next_header(in.get(), &entry);
-        if (status == ARCHIVE_EOF) break;
-        if (status != ARCHIVE_OK) return false;
-        std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
-        if (isResourceForkEntry(name)) continue;
+    bool written = forEachEntry(source, [&](archive* in, archive_entry* entry, const std::string& name) {
         archive_entry_set_pathname(entry, (destination / name).c_str());
         if (archive_write_header(out.get(), entry) < ARCHIVE_WARN) return false;
         if (archive_entry_size(entry) > 0) {
@@ -237,15 +239,15 @@ bool writeEntries(const fs::path& source, const fs::path& destination) {
             std::size_t size = 0;
             la_int64_t offset = 0;
             for (;;) {
-                int read = archive_read_data_block(in.get(), &block, &size, &offset);
+                int read = archive_read_data_block(in, &block, &size, &offset);
                 if (read == ARCHIVE_EOF) break;
                 if (read != ARCHIVE_OK) return false;
                 if (archive_write_data_block(out.get(), block, size, offset) < ARCHIVE_WARN) return false;
             }
         }
-        if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN) return false;
-    }
-    return archive_write_close(out.get()) == ARCHIVE_OK;
+        return archive_write_finish_entry(out.get()) >= ARCHIVE_WARN;
+    });
+    return written && archive_write_close(out.get()) == ARCHIVE_OK;
 }
 
 int extract(const fs::path& source, const fs::path& destination) {
