@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -97,10 +98,12 @@ UserDefaultsStorage::Domain& UserDefaultsStorage::domainLocked(const std::string
     return domain;
 }
 
-void UserDefaultsStorage::persistLocked(const std::string& name, const Domain& domain) {
+void UserDefaultsStorage::persistLocked(const std::string& name, Domain& domain) {
     const auto path = fileFor(name);
     if (!domain.writable) {
-        log().error("not writing the settings file %{public}s: it could not be read at launch", {path.string()});
+        if (!std::exchange(domain.skippedWriteLogged, true)) {
+            log().error("not writing the settings file %{public}s in this run: it could not be read", {path.string()});
+        }
         return;
     }
     // What is written must read back as it is held: otherwise the next launch would set the whole

@@ -51,9 +51,10 @@ private:
         // False when the file exists but could not be read (not for bytes that do not parse):
         // it is then never overwritten or removed in this run.
         bool writable = true;
+        bool skippedWriteLogged = false;
     };
     Domain& domainLocked(const std::string& name);
-    void persistLocked(const std::string& name, const Domain& domain);
+    void persistLocked(const std::string& name, Domain& domain);
 
     std::filesystem::path folder_;
     NotificationCenter& center_;

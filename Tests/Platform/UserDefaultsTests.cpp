@@ -257,7 +257,11 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNeitherSetAsideNorWritten) {
         EXPECT_EQ(std::filesystem::symlink_status(file()).type(), status.type());
         EXPECT_EQ(std::filesystem::symlink_status(file()).permissions(), status.permissions());
         EXPECT_FALSE(storage->setAsideFile("com.kestrune.app"));
-        EXPECT_EQ(logged("cannot read the settings file " + file().string() + " (" + c.reason + ")").size(), 1u);
+        defaults.set("again", true);
+        const auto lines = logged("");
+        ASSERT_EQ(lines.size(), 2u) << "one line at load, one at the first write left out";
+        EXPECT_EQ(lines[0].rfind("cannot read the settings file " + file().string() + " (" + c.reason + ")", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1], "not writing the settings file " + file().string() + " in this run: it could not be read");
         if (status.type() == std::filesystem::file_type::regular) {
             std::filesystem::permissions(file(), std::filesystem::perms::owner_read);
             EXPECT_EQ(Files::readRegularFile(file(), 1 << 20), kept);
