@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -60,10 +61,15 @@ protected:
         root = ::mkdtemp(pattern.data());
     }
     ~HomeFolderTest() override {
-        for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
-            if (it->is_directory() && !it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add);
+        // Folders a case took permissions from get them back, so that everything can go.
+        std::error_code error, ignored;
+        for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+             !error && it != end; it.increment(error)) {
+            if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+            }
         }
-        fs::remove_all(root);
+        fs::remove_all(root, ignored);
     }
     fs::path root;
 };
@@ -134,7 +140,9 @@ struct Outcome {
     std::string err;
 };
 
-Outcome runApplication(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+// With a signal, it is sent once the application has said that its launch completed.
+Outcome runApplication(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                       int signalOnceLaunched = 0) {
     const std::string program = std::string(KESTRUNE_BUNDLE_DIR) + "/Contents/MacOS/kestrune";
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -177,6 +185,10 @@ Outcome runApplication(const std::vector<std::string>& arguments, const std::vec
                 (i == 0 ? outcome.out : outcome.err).append(buffer, static_cast<std::size_t>(got));
             }
         }
+        if (signalOnceLaunched && outcome.err.find("launch completed") != std::string::npos) {
+            ::kill(pid, signalOnceLaunched);
+            signalOnceLaunched = 0;
+        }
     }
     ::close(out[0]);
     ::close(err[0]);
@@ -213,6 +225,16 @@ TEST_F(HomeFolderTest, TheApplicationSaysWhatIsWrongAndEndsWithItsStatus) {
     // The environment's home is checked as well.
     auto fromEnvironment = runApplication({}, {"KESTRUNE_HOME=" + (root / "running").string()});
     EXPECT_EQ(fromEnvironment.status, 1);
+}
+
+TEST_F(HomeFolderTest, InterruptTerminateAndHangUpEndTheApplicationThroughItsTerminationSequence) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const auto home = root / ("signal-" + std::to_string(signal));
+        auto outcome = runApplication({"--background", "--home", home.string()}, {"QT_QPA_PLATFORM=offscreen"}, signal);
+        EXPECT_EQ(outcome.status, 0) << "signal " << signal << ":\n" << outcome.err;
+        EXPECT_NE(outcome.err.find("received signal " + std::to_string(signal)), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("terminated"), std::string::npos) << "signal " << signal << ":\n" << outcome.err;
+    }
 }
 
 }  // namespace
