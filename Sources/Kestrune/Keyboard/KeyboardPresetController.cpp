@@ -101,7 +101,7 @@ void KeyboardPresetController::load() {
 
     if (!userPresets->empty()) {
         std::string active = defaults_.string(kActiveKey).value_or(userPresets->front().id);
-        if (!preset(active)) active = userPresets->front().id;
+        if (!find(active)) active = userPresets->front().id;
         activeID = active;
     } else {
         KeyboardPreset first{newUserID(), kDefaultName, std::nullopt, KeyboardPresetContent::capture(defaults_)};
@@ -115,7 +115,7 @@ void KeyboardPresetController::load() {
 void KeyboardPresetController::syncWithLive() {
     if (applying_) return;
     std::uint64_t fingerprint = KeyboardPresetContent::fingerprint(defaults_);
-    if (fingerprint == lastFingerprint_ && preset(activeID)) return;
+    if (fingerprint == lastFingerprint_ && find(activeID)) return;
     lastFingerprint_ = fingerprint;
     // Stored assignments that do not read would capture as nothing assigned: nothing is taken into
     // a preset until they read again.
@@ -238,11 +238,16 @@ void KeyboardPresetController::reload() {
     syncWithLive();
 }
 
-std::optional<KeyboardPreset> KeyboardPresetController::preset(const std::string& id) const {
+const KeyboardPreset* KeyboardPresetController::find(const std::string& id) const {
     for (const auto* list : {&userPresets.get(), &KeyboardPreset::builtIns()}) {
         auto found = std::find_if(list->begin(), list->end(), [&](const KeyboardPreset& p) { return p.id == id; });
-        if (found != list->end()) return *found;
+        if (found != list->end()) return &*found;
     }
+    return nullptr;
+}
+
+std::optional<KeyboardPreset> KeyboardPresetController::preset(const std::string& id) const {
+    if (const auto* found = find(id)) return *found;
     return std::nullopt;
 }
 

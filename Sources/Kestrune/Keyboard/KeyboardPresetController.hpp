@@ -100,6 +100,8 @@ public:
     std::variant<KeyboardPreset, ImportFailure> importPreset(const std::vector<std::uint8_t>& data);
 
 private:
+    // The preset `preset` answers, without copying it; null when there is none.
+    const KeyboardPreset* find(const std::string& id) const;
     void persist();
     // When the stored list is not the one last read or written here (another writer, a settings
     // import, stored one meanwhile), takes that list in and answers true.

@@ -2,6 +2,7 @@
 
 #include "Platform/Uuid.hpp"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <variant>
@@ -64,3 +65,13 @@ struct ShortcutEditRules {
 };
 
 }  // namespace kestrune
+
+// Combines the case (0 for a remap, 1 for a command) and then the payload.
+template <>
+struct std::hash<kestrune::RecentShortcut> {
+    std::size_t operator()(const kestrune::RecentShortcut& item) const noexcept {
+        std::size_t payload = item.remapID() ? std::hash<kestrune::Uuid>{}(*item.remapID())
+                                             : std::hash<std::string>{}(*item.commandID());
+        return (item.value.index() * 0x9E3779B97F4A7C15ULL) ^ (payload + 0x9E3779B97F4A7C15ULL + (payload << 6));
+    }
+};

@@ -4,6 +4,8 @@
 #include "Platform/Uuid.hpp"
 
 #include <cstdint>
+#include <functional>
+#include <type_traits>
 #include <map>
 #include <optional>
 #include <string>
@@ -181,3 +183,24 @@ struct ShortcutSearch {
 };
 
 }  // namespace kestrune
+
+// Combines the case and then the payload.
+template <>
+struct std::hash<kestrune::ShortcutSearch::Kind> {
+    std::size_t operator()(const kestrune::ShortcutSearch::Kind& kind) const noexcept {
+        using Kind = kestrune::ShortcutSearch::Kind;
+        std::size_t payload = std::visit(
+            [](const auto& value) -> std::size_t {
+                using Case = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<Case, Kind::Remap>) {
+                    return std::hash<kestrune::Uuid>{}(value.id);
+                } else if constexpr (std::is_same_v<Case, Kind::Fixed>) {
+                    return std::hash<std::string>{}(value.role);
+                } else {
+                    return std::hash<std::string>{}(value.id);
+                }
+            },
+            kind.value);
+        return (kind.value.index() * 0x9E3779B97F4A7C15ULL) ^ (payload + 0x9E3779B97F4A7C15ULL + (payload << 6));
+    }
+};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 namespace kestrune {
 namespace {
 
@@ -60,6 +62,13 @@ TEST(ShortcutEditRulesTest, ApplyingRestoresRowsToTheFrontAndDropsRemovedOnes) {
     // Removed items leave; one both removed and added ends at the front.
     EXPECT_EQ(ShortcutEditRules::applying({command("a"), command("b"), command("c")}, {command("c")}, {command("a"), command("c")}),
               (Recent{command("c"), command("b")}));
+}
+
+TEST(ShortcutEditRulesTest, ItemsAreEqualByKindAndPayload) {
+    std::unordered_set<RecentShortcut> items{remap(kLow), remap(*Uuid::parse("0a000000-0000-4000-8000-000000000000")),
+                                             command("0A000000-0000-4000-8000-000000000000"), command("a"), command("a")};
+    EXPECT_EQ(items.size(), 3u);
+    EXPECT_FALSE(remap(kLow) == command(kLow.string().c_str()));
 }
 
 TEST(ShortcutEditRulesTest, DialogRowsShowNewKeysAboveTheKeysInUse) {

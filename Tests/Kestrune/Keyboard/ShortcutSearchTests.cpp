@@ -3,6 +3,8 @@
 #include "Kestrune/Keyboard/KeyboardRemap.hpp"
 #include "KeyboardTestSupport.hpp"
 
+#include <unordered_set>
+
 namespace kestrune {
 namespace {
 
@@ -161,6 +163,11 @@ TEST_F(ShortcutSearchKeysTest, EntriesCarryWhatTheirKindSearches) {
     EXPECT_EQ(role.id, "fixed:autoSync");
     EXPECT_EQ(role.keyText, std::vector<std::string>{"⌘ command"});
     EXPECT_TRUE(role.chords.empty());
+
+    // Kinds are told apart by their case as well as their payload.
+    using Kind = ShortcutSearch::Kind;
+    std::unordered_set<Kind> kinds{Kind::command("wb"), Kind::tool("wb"), Kind::fixed("wb"), Kind::tool("wb")};
+    EXPECT_EQ(kinds.size(), 3u);
 }
 
 }  // namespace
