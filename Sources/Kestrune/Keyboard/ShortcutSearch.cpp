@@ -319,13 +319,7 @@ ShortcutSearch::Entry ShortcutSearch::Entry::command(const std::string& id, cons
                                                      const std::vector<std::string>& menuPath,
                                                      const std::optional<RecordedShortcut>& userKey,
                                                      const std::optional<RecordedShortcut>& standardKey) {
-    Entry entry;
-    entry.kind = Kind::command(id);
-    entry.id = "command:" + id;
-    entry.title = title;
-    entry.assigned = assigned;
-    entry.titleFolded = fold(title);
-    entry.titleWords = text().words(entry.titleFolded);
+    Entry entry = titled(Kind::command(id), "command:" + id, title, assigned);
     entry.aliasWords = words(catalogTitle);
     appendWords(entry.contextWords, category);
     for (const auto& part : menuPath) appendWords(entry.contextWords, part);
@@ -335,13 +329,8 @@ ShortcutSearch::Entry ShortcutSearch::Entry::command(const std::string& id, cons
 }
 
 ShortcutSearch::Entry ShortcutSearch::Entry::remap(const KeyboardRemap& remap) {
-    Entry entry;
-    entry.kind = Kind::remap(remap.id);
-    entry.id = "remap:" + remap.id.string();
-    entry.title = "Remap " + englishLabel(remap.source) + " → " + englishLabel(remap.target);
-    entry.assigned = true;
-    entry.titleFolded = fold(entry.title);
-    entry.titleWords = text().words(entry.titleFolded);
+    Entry entry = titled(Kind::remap(remap.id), "remap:" + remap.id.string(),
+                         "Remap " + englishLabel(remap.source) + " → " + englishLabel(remap.target), true);
     if (remap.note) entry.aliasWords = words(*remap.note);
     entry.chords = {chord(remap.source), chord(remap.target)};
     return entry;
@@ -349,28 +338,27 @@ ShortcutSearch::Entry ShortcutSearch::Entry::remap(const KeyboardRemap& remap) {
 
 ShortcutSearch::Entry ShortcutSearch::Entry::hold(const std::string& id, const std::string& title, std::uint16_t keyCode,
                                                   const std::string& label) {
-    Entry entry;
-    entry.kind = Kind::tool(id);
-    entry.id = "tool:" + id;
-    entry.title = title;
-    entry.assigned = true;
-    entry.titleFolded = fold(title);
-    entry.titleWords = text().words(entry.titleFolded);
+    Entry entry = titled(Kind::tool(id), "tool:" + id, title, true);
     entry.chords = {chord(RecordedShortcut{keyCode, 0, label})};
     return entry;
 }
 
 ShortcutSearch::Entry ShortcutSearch::Entry::role(const std::string& role, const std::string& title,
                                                   const std::string& description, std::string_view modifierWord) {
-    Entry entry;
-    entry.kind = Kind::fixed(role);
-    entry.id = "fixed:" + role;
-    entry.title = title;
-    entry.assigned = true;
-    entry.titleFolded = fold(title);
-    entry.titleWords = text().words(entry.titleFolded);
+    Entry entry = titled(Kind::fixed(role), "fixed:" + role, title, true);
     entry.contextWords = words(description);
     entry.keyText = {fold(modifierRoleSymbol(modifierWord))};
+    return entry;
+}
+
+ShortcutSearch::Entry ShortcutSearch::Entry::titled(Kind kind, std::string id, const std::string& title, bool assigned) {
+    Entry entry;
+    entry.kind = std::move(kind);
+    entry.id = std::move(id);
+    entry.title = title;
+    entry.assigned = assigned;
+    entry.titleFolded = fold(title);
+    entry.titleWords = text().words(entry.titleFolded);
     return entry;
 }
 

@@ -107,6 +107,10 @@ struct ShortcutSearch {
         // A modifier role by its name ("autoSync"…), English title and description, and modifier word.
         static Entry role(const std::string& role, const std::string& title, const std::string& description,
                           std::string_view modifierWord);
+
+    private:
+        // An entry with its kind, id and title, the title folded and split into words.
+        static Entry titled(Kind kind, std::string id, const std::string& title, bool assigned);
     };
 
     // One reading of a query as a chord; `penalty` (0, or 12 for a key read from a Cyrillic letter by
