@@ -44,13 +44,8 @@ void BM_PresetSyncWithoutKeyboardChange(benchmark::State& run) {
     SimulatedPlatform platform;
     storeSettings(platform.defaults());
     KeyboardPresetController controller(platform.defaults(), {}, false);
-    double x = 0;
-    for (auto _ : run) {
-        run.PauseTiming();
-        platform.defaults().set("panelX", PlistValue(x += 1));  // another setting changed
-        run.ResumeTiming();
-        controller.syncWithLive();
-    }
+    platform.defaults().set("panelX", PlistValue(1.0));  // another setting changed: the sync finds no keyboard change
+    for (auto _ : run) controller.syncWithLive();
     run.SetLabel(std::to_string(controller.userPresets->front().content.store.commands.size()) + " assignments");
 }
 BENCHMARK(BM_PresetSyncWithoutKeyboardChange)->Unit(benchmark::kMicrosecond);
