@@ -16,6 +16,7 @@
 #include "Platform/ProcessLauncher.hpp"
 #include "Platform/RunLoop.hpp"
 #include "Platform/SystemSettings.hpp"
+#include "Platform/TextServices.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Platform/WindowServer.hpp"
 #include "Platform/Workspace.hpp"
@@ -54,6 +55,7 @@ struct Platform : PlatformCore {
     AccessibilityElements& accessibilityElements;
     WindowServer& windowServer;
     SystemSettings& systemSettings;
+    TextServices& text;  // folding, characters, equivalence, the user's order, regular expressions
 
     static Platform& current();
     static bool isInstalled();

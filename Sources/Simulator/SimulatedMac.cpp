@@ -12,11 +12,12 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
     inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications);
     lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, preferences);
     systemSettings_ = std::make_unique<SimulatedSystemSettings>();
+    text_ = std::make_unique<IcuTextServices>(*systemSettings_);
 }
 
 std::unique_ptr<Platform> SimulatedMac::makePlatform(const PlatformCore& core) {
     return std::unique_ptr<Platform>(new Platform{core, *session_, *session_, *session_, *session_, *inputSources_,
-                                                  *accessibility_, *windowServer_, *systemSettings_});
+                                                  *accessibility_, *windowServer_, *systemSettings_, *text_});
 }
 
 }  // namespace kestrune

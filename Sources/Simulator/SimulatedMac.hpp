@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/IcuTextServices.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/VirtualTime.hpp"
 #include "Simulator/SimulatedAccessibility.hpp"
@@ -16,7 +17,7 @@ namespace kestrune {
 
 // The simulated macOS side of a platform: the session (applications, trust, event taps, the
 // application object), the window server, Accessibility trees, keyboard input sources, the
-// session's settings and Lightroom Classic. Tests run it on virtual time; the application runs it on real time.
+// session's settings, text services and Lightroom Classic. Tests run it on virtual time; the application runs it on real time.
 class SimulatedMac {
 public:
     // `virtualClock` is the clock to spend Accessibility latency on; null on real time.
@@ -33,6 +34,7 @@ public:
     SimulatedKeyboardInputSources& keyboardInputSources() { return *inputSources_; }
     SimulatedLightroom& lightroom() { return *lightroom_; }
     SimulatedSystemSettings& systemSettings() { return *systemSettings_; }
+    TextServices& textServices() { return *text_; }
 
 private:
     std::unique_ptr<SimulatedSession> session_;
@@ -41,6 +43,7 @@ private:
     std::unique_ptr<SimulatedKeyboardInputSources> inputSources_;
     std::unique_ptr<SimulatedLightroom> lightroom_;
     std::unique_ptr<SimulatedSystemSettings> systemSettings_;
+    std::unique_ptr<IcuTextServices> text_;  // ICU's, in the simulated session's locale
 };
 
 }  // namespace kestrune
