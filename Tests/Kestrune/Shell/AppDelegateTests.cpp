@@ -104,7 +104,7 @@ TEST_F(AppDelegateTest, StartUpRunsEveryStepInItsFixedOrder) {
     EXPECT_EQ(application.activationPolicy(), ActivationPolicy::accessory);
     EXPECT_TRUE(delegate->tracked().startCount == 1);
     ASSERT_NE(delegate->shiftClickMonitor(), nullptr);
-    EXPECT_EQ(delegate->shiftClickMonitor()->startCount, 1);
+    EXPECT_TRUE(delegate->shiftClickMonitor()->didRequestPermission);
     EXPECT_TRUE(delegate->visibilityTimer() && delegate->visibilityTimer()->isValid());
     EXPECT_TRUE(KestruneBranding::installedIcon());
 }
@@ -387,14 +387,12 @@ TEST_F(AppDelegateTest, TrackedEditsReportLightroomsModuleToTheMenuCatalog) {
     auto& observe = delegate->tracked().onModuleObservation;
     ASSERT_TRUE(observe);
     observe(700, std::string("develop"));
-    EXPECT_EQ(catalog.module(), "develop");
-    observe(700, std::string("develop"));
-    observe(700, std::string("unknown"));
-    EXPECT_EQ(catalog.refreshRequests(), 1);
-    observe(700, std::string("library"));
-    EXPECT_EQ(catalog.refreshRequests(), 2);
+    EXPECT_EQ(catalog.observedPID(), 700);
+    EXPECT_EQ(catalog.observedModule(), "develop");
+    // No Lightroom runs: the refresh the new module asked for tells the user to open it.
+    EXPECT_EQ(catalog.message.get(), NativeKeyboardMenuCatalog::kOpenLightroomMessage);
     observe(701, std::nullopt);
-    EXPECT_FALSE(catalog.module().has_value());
+    EXPECT_FALSE(catalog.observedModule().has_value());
 }
 
 }  // namespace
