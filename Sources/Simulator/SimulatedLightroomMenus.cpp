@@ -84,6 +84,7 @@ SimulatedAXNode::Ptr SimulatedLightroomMenus::item(const std::string& englishNam
 void SimulatedLightroomMenus::add(const SimulatedAXNode::Ptr& menu, const Spec& spec, const std::string& parentName,
                                   const std::vector<std::string>& parentPath) {
     const std::string name = parentName + "/" + spec.english;
+    if (switches_.hidden.count(name)) return;
     const int copies = switches_.duplicated.count(name) ? 2 : 1;
     for (int copy = 0; copy < copies; ++copy) {
         auto node = menu->addChild(AXRole::menuItem);
@@ -114,9 +115,10 @@ void SimulatedLightroomMenus::add(const SimulatedAXNode::Ptr& menu, const Spec& 
         }
         if (spec.virtualKey >= 0 && !switches_.wrongKinds.count(name)) {
             const int virtualKey = switches_.virtualKeyOutOfRange.count(name) ? 70000 : spec.virtualKey;
+            const int modifiers = switches_.otherModifiers.count(name) ? spec.modifiers | 2 : spec.modifiers;
             node->set(AXAttribute::menuItemCmdChar, spec.character)
                 ->set(AXAttribute::menuItemCmdVirtualKey, virtualKey)
-                ->set(AXAttribute::menuItemCmdModifiers, spec.modifiers);
+                ->set(AXAttribute::menuItemCmdModifiers, modifiers);
         }
         node->set(AXAttribute::menuItemMarkChar, spec.checked ? "\u2713" : "");
         if (!switches_.pressFails.count(name)) {
@@ -198,6 +200,12 @@ void SimulatedLightroomMenus::build(const SimulatedAXNode::Ptr& application) {
             .menu({Spec("Create Virtual Copy", "Virtuelle Kopie anlegen", "Создать виртуальную копию").key("'", 39, 0),
                    Spec("Rotate Left (CCW)", "Nach links drehen (gegen UZS)", "Повернуть влево (против ЧС)").key("[", 33, 0),
                    Spec("Rotate Right (CW)", "Nach rechts drehen (im UZS)", "Повернуть вправо (по ЧС)").key("]", 30, 0),
+                   Spec("Edit In", "Bearbeiten in", "Редактировать в")
+                       .menu({Spec("Edit in Adobe Photoshop 2026...", "In Adobe Photoshop 2026 bearbeiten...",
+                                   "Редактировать в Adobe Photoshop 2026...")
+                                  .key("E", 14, 0),
+                              Spec("Edit in Adobe Photoshop...", "In Adobe Photoshop bearbeiten...",
+                                   "Редактировать в Adobe Photoshop...")}),
                    Spec("Set Flag", "Markierung festlegen", "Установить флажок")
                        .menu({Spec("Flagged", "Markiert", "Отмечено флажком").key("P", 35, 8),
                               Spec("Unflagged", "Ohne Markierung", "Без флажка").key("U", 32, 8),

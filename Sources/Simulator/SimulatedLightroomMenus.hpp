@@ -32,6 +32,8 @@ public:
         std::set<std::string> pressFails;      // items whose press answers an error
         std::set<std::string> wrongKinds;      // items whose title and key attributes are of the wrong kind
         std::set<std::string> virtualKeyOutOfRange;  // items whose virtual key is 70000
+        std::set<std::string> hidden;          // items not shown
+        std::set<std::string> otherModifiers;  // items whose key equivalent adds Option
         int fillerItems = 0;   // a menu "Filler" with this many items
         int fillerDepth = 0;   // a menu "Deep" whose submenus nest this deep
     };
