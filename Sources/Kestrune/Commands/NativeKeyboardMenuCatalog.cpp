@@ -6,9 +6,12 @@
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
 #include "Platform/Sleep.hpp"
+#include "Platform/Unicode.hpp"
 #include "Platform/UserDefaults.hpp"
 
 #include <nlohmann/json.hpp>
+
+#include <cstdio>
 
 namespace kestrune {
 namespace {
@@ -17,19 +20,37 @@ constexpr double kModuleMaximumAge = 1.0;
 
 double uptime() { return Platform::current().clock.uptime(); }
 
+// Appends `value` as a JSON string; false for text that is not UTF-8 (which JSON cannot hold).
+bool appendJSONString(std::string& text, const std::string& value) {
+    if (!Unicode::isValidUtf8(value)) return false;
+    text += '"';
+    for (char c : value) {
+        switch (c) {
+        case '"': text += "\\\""; break;
+        case '\\': text += "\\\\"; break;
+        case '\n': text += "\\n"; break;
+        case '\r': text += "\\r"; break;
+        case '\t': text += "\\t"; break;
+        case '\b': text += "\\b"; break;
+        case '\f': text += "\\f"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                text += escaped;
+            } else {
+                text += c;
+            }
+        }
+    }
+    text += '"';
+    return true;
+}
+
 std::optional<std::string> currentModule() {
     auto context = KeyboardHostContext::read(kModuleMaximumAge);
     if (!context) return std::nullopt;
     return context->module;
-}
-
-std::optional<PlistValue::Data> encode(const std::vector<NativeKeyboardMenuEntry>& entries) {
-    try {
-        std::string text = nlohmann::json(entries).dump();
-        return PlistValue::Data(text.begin(), text.end());
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
 }
 
 }  // namespace
@@ -55,9 +76,7 @@ NativeKeyboardMenuCatalog::NativeKeyboardMenuCatalog() {
     if (auto data = defaults.data(NativeKeyboardMenuEntry::kSavedKey)) {
         try {
             auto stored = nlohmann::json::parse(data->begin(), data->end()).get<std::vector<NativeKeyboardMenuEntry>>();
-            if (stored.size() != entries->size()) {
-                if (auto encoded = encode(entries)) defaults.set(NativeKeyboardMenuEntry::kSavedKey, PlistValue(*encoded));
-            }
+            if (stored.size() != entries->size()) store(entries, defaults);
         } catch (const nlohmann::json::exception&) {
         }
     }
@@ -155,9 +174,7 @@ void NativeKeyboardMenuCatalog::completeScan(NativeKeyboardMenuReader::Scan scan
     activeIndex_ = NativeKeyboardMenuMatching::Index(activeEntries_);
     activeModule_ = std::move(notedModule);
     setEntries(merged(entries, scan.entries));
-    if (auto encoded = encode(entries)) {
-        UserDefaults::standard().set(NativeKeyboardMenuEntry::kSavedKey, PlistValue(*encoded));
-    }
+    store(entries, UserDefaults::standard());
     message = std::string();
 }
 
@@ -179,6 +196,33 @@ std::vector<NativeKeyboardMenuEntry> NativeKeyboardMenuCatalog::merged(const std
     }
     NativeKeyboardMenuReader::sortByPath(result);
     return result;
+}
+
+bool NativeKeyboardMenuCatalog::store(const std::vector<NativeKeyboardMenuEntry>& entries, UserDefaults& defaults) {
+    // The stored form written straight to text: the same JSON as the entries' own encoding, without
+    // building a document of thousands of objects first.
+    std::string text = "[";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        if (i > 0) text += ',';
+        text += R"({"enabled":)";
+        text += entry.enabled ? "true" : "false";
+        text += R"(,"path":[)";
+        for (std::size_t part = 0; part < entry.path.size(); ++part) {
+            if (part > 0) text += ',';
+            if (!appendJSONString(text, entry.path[part])) return false;
+        }
+        text += ']';
+        if (entry.shortcut) {
+            text += R"(,"shortcut":{"keyCode":)" + std::to_string(entry.shortcut->keyCode) + R"(,"keyName":)";
+            if (!appendJSONString(text, entry.shortcut->keyName)) return false;
+            text += R"(,"modifiers":)" + std::to_string(entry.shortcut->modifiers) + "}";
+        }
+        text += '}';
+    }
+    text += ']';
+    defaults.set(NativeKeyboardMenuEntry::kSavedKey, PlistValue(PlistValue::Data(text.begin(), text.end())));
+    return true;
 }
 
 bool NativeKeyboardMenuCatalog::gateOpen() const {

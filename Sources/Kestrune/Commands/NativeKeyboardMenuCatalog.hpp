@@ -18,6 +18,8 @@
 
 namespace kestrune {
 
+class UserDefaults;
+
 // Lightroom's menu commands: every command ever read (saved under "keyboard.menuCatalog.v1"), the
 // menus exactly as read in Lightroom's current module (the active menus), the answers the
 // key-action engine asks of them, and presses of menu items.
@@ -80,6 +82,8 @@ public:
     // orders the result by path.
     static std::vector<NativeKeyboardMenuEntry> merged(const std::vector<NativeKeyboardMenuEntry>& current,
                                                        const std::vector<NativeKeyboardMenuEntry>& scanned);
+    // Stores entries as JSON data under "keyboard.menuCatalog.v1"; false when they cannot be encoded.
+    static bool store(const std::vector<NativeKeyboardMenuEntry>& entries, UserDefaults& defaults);
 
 private:
     void install();

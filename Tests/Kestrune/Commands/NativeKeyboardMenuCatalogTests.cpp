@@ -14,6 +14,7 @@ namespace {
 using testing::PlatformTest;
 using Path = std::vector<std::string>;
 constexpr const char* kGeneration = "5B0E1C55-9C1B-4D7A-8C6E-2F4A1D3B7E90";
+constexpr std::uint64_t kCommandBits = RecordedShortcut::kCommand;
 
 KeyboardCommand catalogCommand(const std::string& id) {
     for (const auto& command : AdobeKeyboardCatalog::commands()) {
@@ -75,6 +76,23 @@ TEST_F(NativeKeyboardMenuCatalogTest, UndecodableStoredDataReadsEmptyAndStaysUnt
     sim().settle();
     EXPECT_FALSE(catalog().entries->empty());
     EXPECT_EQ(NativeKeyboardMenuEntry::saved(defaults()).size(), catalog().entries->size());
+}
+
+TEST_F(NativeKeyboardMenuCatalogTest, StoredEntriesReadBackExactly) {
+    const std::vector<NativeKeyboardMenuEntry> entries = {
+        {{"File", "Say \"hi\" \\ back\n\t\x01\x7f"}, RecordedShortcut{0, kCommandBits, "\"A\""}, false},
+        {{"Правка", "Отменить Обрезка…"}, std::nullopt, true},
+        {{"Édition", "Ünïcödé 🎞"}, RecordedShortcut{65535, 0xFFFFFFFFFFFFFFFFull, "Key 65535"}, true},
+    };
+    ASSERT_TRUE(NativeKeyboardMenuCatalog::store(entries, defaults()));
+    EXPECT_EQ(NativeKeyboardMenuEntry::saved(defaults()), entries);
+    auto data = defaults().data(NativeKeyboardMenuEntry::kSavedKey);
+    auto json = nlohmann::json::parse(data->begin(), data->end());
+    EXPECT_FALSE(json[1].contains("shortcut")) << "left out when absent";
+
+    // Text that is not UTF-8 cannot be stored as JSON: nothing is written.
+    EXPECT_FALSE(NativeKeyboardMenuCatalog::store({{{"File", "bad \xff byte"}, std::nullopt, true}}, defaults()));
+    EXPECT_EQ(NativeKeyboardMenuEntry::saved(defaults()), entries);
 }
 
 TEST_F(NativeKeyboardMenuCatalogTest, RefreshWithoutLightroomOnlyTellsTheUser) {
