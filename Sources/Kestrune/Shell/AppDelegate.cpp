@@ -188,6 +188,7 @@ void AppDelegate::installObservers() {
 }
 
 void AppDelegate::connectWidgetServices() {
+    services_.prepareMenuCatalog();
     tracked_.onModuleObservation = services_.observeMenuCatalogModule;
     tracked_.start();
     services_.startReadinessProbeIfRequested();

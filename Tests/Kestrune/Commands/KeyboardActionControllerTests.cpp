@@ -4,6 +4,7 @@
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
+#include "Platform/Files.hpp"
 #include "Support/PlatformTest.hpp"
 
 namespace kestrune {
@@ -107,6 +108,25 @@ TEST_F(KeyboardActionControllerTest, AFailedMenuPressWithoutACommandServiceOnlyB
     sim().settle();
     EXPECT_EQ(sim().session().beepCount(), 1) << "the responsive press never beeps";
     EXPECT_TRUE(sim().logged("native command result=item-unavailable"));
+}
+
+TEST_F(KeyboardActionControllerTest, TheRequestReplacesALinkInsteadOfWritingThroughIt) {
+    const std::string generation = "5B0E1C55-9C1B-4D7A-8C6E-2F4A1D3B7E90";
+    auto exchange = sim().home().pluginExchange();
+    Files::createDirectory(exchange);
+    Files::writeAtomically(exchange / "Kestrune.tracked-generation", generation);
+    auto elsewhere = sim().root() / "elsewhere.txt";
+    Files::writeAtomically(elsewhere, "keep me");
+    auto request = exchange / KeyboardActionController::kRequestFileName;
+    std::filesystem::create_symlink(elsewhere, request);
+    Files::setModificationDate(request, sim().clock().now() - 10);
+
+    engine()->native("library", nullptr);
+    EXPECT_EQ(Files::readRegularFile(elsewhere, 100), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(request));
+    EXPECT_EQ(Files::readRegularFile(request, 4096),
+              KeyboardActionController::requestText(generation, sim().clock().now(), "library", ""));
+    EXPECT_EQ(sim().session().beepCount(), 0);
 }
 
 }  // namespace

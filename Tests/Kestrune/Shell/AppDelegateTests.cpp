@@ -60,6 +60,7 @@ protected:
         wrap("startWidgetFade", s.startWidgetFade);
         wrap("startTelemetry", s.startTelemetry);
         wrap("startAnalytics", s.startAnalytics);
+        wrap("prepareMenuCatalog", s.prepareMenuCatalog);
         wrap("startReadinessProbeIfRequested", s.startReadinessProbeIfRequested);
         wrap("showConsentIfNeeded", s.showConsentIfNeeded);
         s.guidanceLevel = [this] { return level; };
@@ -97,7 +98,7 @@ TEST_F(AppDelegateTest, StartUpRunsEveryStepInItsFixedOrder) {
                                    "startPluginUpdateCoordinator", "resumeLightroomReturn", "configureAutopilot",
                                    "startAutopilot", "setTourWidgetFrame", "startTour", "startExposureCorrection",
                                    "startWhiteBalanceCorrection", "startCropCorrection", "startWidgetFade", "startTelemetry",
-                                   "startAnalytics", "startReadinessProbeIfRequested", "showConsentIfNeeded",
+                                   "startAnalytics", "prepareMenuCatalog", "startReadinessProbeIfRequested", "showConsentIfNeeded",
                                    // Once at step 18, once more when the settings window activated us.
                                    "[done menus=1 visibility=2 settings=1]"));
     auto& application = platform().application;
