@@ -33,7 +33,8 @@ struct NamedImage {
     std::string bytes;
 };
 
-// The application object: its activation policy, main menu, named images and activation.
+// The application object: its activation policy, main menu, named images, activation and the
+// system beep.
 class ApplicationHost {
 public:
     virtual ~ApplicationHost() = default;
@@ -47,8 +48,12 @@ public:
     virtual void activate(bool ignoringOtherApps) = 0;
     // Ends the run loop; the termination sequence runs first.
     virtual void terminate() = 0;
+    // Plays the system beep.
+    virtual void beep() = 0;
 };
 
 inline constexpr const char* kApplicationIconName = "NSApplicationIcon";
+// Posted on the default centre when the application is about to terminate.
+inline constexpr const char* kApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
 
 }  // namespace kestrune

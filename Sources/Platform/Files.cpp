@@ -1,6 +1,9 @@
 #include "Platform/Files.hpp"
 
+#include "Platform/Platform.hpp"
+
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
@@ -8,6 +11,21 @@
 #include <unistd.h>
 
 namespace kestrune::Files {
+namespace {
+
+timespec toTimespec(double unixSeconds) {
+    double whole = std::floor(unixSeconds);
+    timespec time{};
+    time.tv_sec = static_cast<time_t>(whole);
+    time.tv_nsec = static_cast<long>(std::llround((unixSeconds - whole) * 1e9));
+    if (time.tv_nsec >= 1000000000L) {
+        time.tv_sec += 1;
+        time.tv_nsec -= 1000000000L;
+    }
+    return time;
+}
+
+}  // namespace
 
 bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
@@ -27,7 +45,14 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& bytes
         cursor += written;
         left -= static_cast<std::size_t>(written);
     }
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = ok && ::fchmod(fd, mode) == 0;
+    if (ok && Platform::isInstalled()) {
+        // Stamped with the platform's clock, so that dates agree with its (possibly virtual) now.
+        timespec stamp = toTimespec(Platform::current().clock.now());
+        timespec times[2] = {stamp, stamp};
+        ok = ::futimens(fd, times) == 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temporary.c_str());
@@ -82,6 +107,19 @@ std::optional<mode_t> permissions(const std::filesystem::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
     return info.st_mode & 07777;
+}
+
+std::optional<double> modificationDate(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
+}
+
+bool setModificationDate(const std::filesystem::path& path, double unixSeconds) {
+    if (!std::isfinite(unixSeconds)) return false;
+    timespec stamp = toTimespec(unixSeconds);
+    timespec times[2] = {stamp, stamp};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace kestrune::Files

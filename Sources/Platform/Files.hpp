@@ -13,7 +13,8 @@ namespace kestrune {
 namespace Files {
 
 // Writes through a temporary file in the same folder, flushed, then renamed over `path`.
-// Answers false (and leaves `path` as it was) on any failure.
+// Answers false (and leaves `path` as it was) on any failure. The file's modification date is
+// the installed platform's wall clock (virtual time in tests), else the system's.
 bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode = 0644);
 
 // Reads a regular file of at most `maxSize` bytes without following a final symbolic link.
@@ -28,6 +29,12 @@ std::filesystem::path uniqueSibling(const std::filesystem::path& path, const std
 
 // The permission bits of an existing path, or none.
 std::optional<mode_t> permissions(const std::filesystem::path& path);
+
+// The modification date of `path` (not following a final symbolic link) in Unix seconds, or none
+// when its attributes cannot be read.
+std::optional<double> modificationDate(const std::filesystem::path& path);
+// Sets the modification (and access) date of `path` without following a final symbolic link.
+bool setModificationDate(const std::filesystem::path& path, double unixSeconds);
 
 }  // namespace Files
 

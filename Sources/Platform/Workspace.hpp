@@ -13,6 +13,8 @@ inline constexpr const char* kWorkspaceDidActivateApplication = "NSWorkspaceDidA
 inline constexpr const char* kWorkspaceDidLaunchApplication = "NSWorkspaceDidLaunchApplicationNotification";
 inline constexpr const char* kWorkspaceDidTerminateApplication = "NSWorkspaceDidTerminateApplicationNotification";
 inline constexpr const char* kWorkspaceApplicationKey = "NSWorkspaceApplicationKey";
+// Posted on the workspace's centre, with no application, when the active Space changes.
+inline constexpr const char* kWorkspaceActiveSpaceDidChange = "NSWorkspaceActiveSpaceDidChangeNotification";
 
 // A process of the session as the workspace reports it.
 class RunningApplication {

@@ -44,6 +44,7 @@ std::string moduleTitle(const std::string& module) {
 SimulatedLightroom::SimulatedLightroom(SimulatedSession& session, SimulatedAccessibility& accessibility,
                                        SimulatedWindowServer& windowServer, std::filesystem::path preferencesFolder)
     : session_(session),
+      menus_(std::make_unique<SimulatedLightroomMenus>(*this)),
       accessibility_(accessibility),
       windowServer_(windowServer),
       preferencesFolder_(std::move(preferencesFolder)) {}
@@ -420,6 +421,7 @@ Rect SimulatedLightroom::mainWindowFrame() const { return mainFrame_; }
 void SimulatedLightroom::setModule(const std::string& module) {
     module_ = module;
     updateTitle();
+    if (app_) buildMenuBar();
 }
 
 std::string SimulatedLightroom::module() const { return module_; }
@@ -442,6 +444,7 @@ bool SimulatedLightroom::photoEditable() const { return photoEditable_; }
 void SimulatedLightroom::setAutoSync(bool on) {
     autoSync_ = on;
     updateAutoSync();
+    if (auto item = menus_->item("Settings/Enable Auto Sync")) item->set(AXAttribute::menuItemMarkChar, on ? "\u2713" : "");
 }
 
 void SimulatedLightroom::setResetNeighbour(const std::optional<std::string>& englishTitle) {
@@ -492,31 +495,8 @@ bool SimulatedLightroom::pluginFolderPresent() const {
 }
 
 void SimulatedLightroom::buildMenuBar() {
-    menuBar_ = app_->addChild(AXRole::menuBar);
-    app_->setNode(AXAttribute::menuBar, menuBar_);
-    auto addMenu = [this](const std::string& titleKey) {
-        auto title = menuBar_->addChild(AXRole::menuBarItem);
-        title->set(AXAttribute::title, label(titleKey));
-        return title->addChild(AXRole::menu);
-    };
-    auto addItem = [this](const SimulatedAXNode::Ptr& menu, const std::string& titleKey, const char* command,
-                          int modifiers) {
-        auto item = menu->addChild(AXRole::menuItem);
-        item->set(AXAttribute::title, label(titleKey))->set(AXAttribute::enabled, true);
-        if (command) {
-            item->set(AXAttribute::menuItemCmdChar, command)->set(AXAttribute::menuItemCmdModifiers, modifiers);
-        }
-        return item;
-    };
-    // Modifiers as the Accessibility interface encodes them: 1 Shift, 2 Option, 4 Control, 8 no Command.
-    auto application = addMenu("AgMenu/App");
-    addItem(application, "AgMenu/App/Preferences", ",", 0);
-    addItem(application, "AgMenu/App/CatalogSettings", ",", 2);
-    auto file = addMenu("AgMenu/File");
-    addItem(file, "AgMenu/File/NewCatalog", "N", 1);
-    addItem(file, "AgMenu/File/PluginManager", ",", 3)->setAction(AXAction::press, [this] { openPluginManager(); });
-    addMenu("AgDevelop/Menu/Settings");
-    addMenu("AgDevelop/Menu/Tools");
+    menus_->build(app_);
+    menuBar_ = menus_->menuBar();
 }
 
 void SimulatedLightroom::openPluginManager() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Simulator/SimulatedAccessibility.hpp"
+#include "Simulator/SimulatedLightroomMenus.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
 
@@ -80,6 +81,7 @@ public:
     void setPhotoEditable(bool editable);       // the Reset button's enabled state follows it
     bool photoEditable() const;
     void setAutoSync(bool on);
+    bool autoSync() const { return autoSync_; }
     // The button left of Reset: "Previous", "Sync", "Sync..." or "Auto Sync" (by its English
     // name, titled in the interface language); none leaves Reset alone in its row.
     void setResetNeighbour(const std::optional<std::string>& englishTitle);
@@ -112,6 +114,8 @@ public:
     int pluginLoads() const;
     std::filesystem::path modulesFolder() const;
     SimulatedAXNode::Ptr menuBarNode() const;
+    // The menu bar: its items, switches and the log of presses.
+    SimulatedLightroomMenus& menus() { return *menus_; }
     SimulatedAXNode::Ptr pluginManagerWindowNode() const;
 
     // Nodes of the running interface (null when not running).
@@ -151,6 +155,7 @@ private:
     bool pluginFolderPresent() const;
 
     SimulatedSession& session_;
+    std::unique_ptr<SimulatedLightroomMenus> menus_;
     SimulatedAccessibility& accessibility_;
     SimulatedWindowServer& windowServer_;
     std::filesystem::path preferencesFolder_;

@@ -7,6 +7,7 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
                            const std::filesystem::path& preferences) {
     session_ = std::make_unique<SimulatedSession>(clock, workspaceNotifications, distributedNotifications, systemRoot);
     windowServer_ = std::make_unique<SimulatedWindowServer>(session_->currentApplication()->processIdentifier());
+    eventStream_ = std::make_unique<SimulatedEventStream>(*session_, *windowServer_, clock);
     accessibility_ = virtualClock ? std::make_unique<SimulatedAccessibility>(*virtualClock, *windowServer_)
                                   : std::make_unique<SimulatedAccessibility>(*windowServer_);
     inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications);
@@ -16,7 +17,7 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
 }
 
 std::unique_ptr<Platform> SimulatedMac::makePlatform(const PlatformCore& core) {
-    return std::unique_ptr<Platform>(new Platform{core, *session_, *session_, *session_, *session_, *inputSources_,
+    return std::unique_ptr<Platform>(new Platform{core, *session_, *session_, *session_, *eventStream_, *inputSources_,
                                                   *accessibility_, *windowServer_, *systemSettings_, *text_});
 }
 

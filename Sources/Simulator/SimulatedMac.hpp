@@ -4,6 +4,7 @@
 #include "Platform/Platform.hpp"
 #include "Platform/VirtualTime.hpp"
 #include "Simulator/SimulatedAccessibility.hpp"
+#include "Simulator/SimulatedEventStream.hpp"
 #include "Simulator/SimulatedKeyboardInputSources.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
 #include "Simulator/SimulatedSession.hpp"
@@ -15,9 +16,10 @@
 
 namespace kestrune {
 
-// The simulated macOS side of a platform: the session (applications, trust, event taps, the
-// application object), the window server, Accessibility trees, keyboard input sources, the
-// session's settings, text services and Lightroom Classic. Tests run it on virtual time; the application runs it on real time.
+// The simulated macOS side of a platform: the session (applications, trust, the application
+// object), its event stream (taps, posted events, global monitors), the window server,
+// Accessibility trees, keyboard input sources, the session's settings, text services and
+// Lightroom Classic. Tests run it on virtual time; the application runs it on real time.
 class SimulatedMac {
 public:
     // `virtualClock` is the clock to spend Accessibility latency on; null on real time.
@@ -29,6 +31,7 @@ public:
     std::unique_ptr<Platform> makePlatform(const PlatformCore& core);
 
     SimulatedSession& session() { return *session_; }
+    SimulatedEventStream& eventStream() { return *eventStream_; }
     SimulatedWindowServer& windowServer() { return *windowServer_; }
     SimulatedAccessibility& accessibility() { return *accessibility_; }
     SimulatedKeyboardInputSources& keyboardInputSources() { return *inputSources_; }
@@ -38,6 +41,7 @@ public:
 
 private:
     std::unique_ptr<SimulatedSession> session_;
+    std::unique_ptr<SimulatedEventStream> eventStream_;
     std::unique_ptr<SimulatedWindowServer> windowServer_;
     std::unique_ptr<SimulatedAccessibility> accessibility_;
     std::unique_ptr<SimulatedKeyboardInputSources> inputSources_;

@@ -34,6 +34,7 @@ public:
     VirtualDispatchQueues& queues() { return queues_; }
     SimulatedMac& mac() { return *mac_; }
     SimulatedSession& session() { return mac_->session(); }
+    SimulatedEventStream& eventStream() { return mac_->eventStream(); }
     SimulatedLightroom& lightroom() { return mac_->lightroom(); }
     SimulatedKeyboardInputSources& keyboardInputSources() { return mac_->keyboardInputSources(); }
     SimulatedAccessibility& accessibility() { return mac_->accessibility(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,29 @@ TEST_F(FilesTest, DirectoriesGetTheirMode) {
     auto diagnostics = folder / "a" / "Diagnostics";
     ASSERT_TRUE(Files::createDirectory(diagnostics, 0700));
     EXPECT_EQ(Files::permissions(diagnostics), 0700u);
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+TEST_F(FilesTest, ModificationDatesCanBeReadAndSetWithoutFollowingLinks) {
+    auto file = folder / "request";
+    ASSERT_TRUE(Files::writeAtomically(file, "x"));
+    ASSERT_TRUE(Files::setModificationDate(file, 1700000000.25));
+    EXPECT_DOUBLE_EQ(*Files::modificationDate(file), 1700000000.25);
+
+    auto link = folder / "link";
+    std::filesystem::create_symlink(file, link);
+    ASSERT_TRUE(Files::setModificationDate(link, 1600000000.0));
+    EXPECT_DOUBLE_EQ(*Files::modificationDate(link), 1600000000.0);
+    EXPECT_DOUBLE_EQ(*Files::modificationDate(file), 1700000000.25) << "the link's target keeps its date";
+
+    EXPECT_FALSE(Files::modificationDate(folder / "missing"));
+    EXPECT_FALSE(Files::setModificationDate(folder / "missing", 1.0));
+    EXPECT_FALSE(Files::setModificationDate(file, std::numeric_limits<double>::quiet_NaN()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Kestrune/Shell/KestruneBranding.hpp"
 #include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Kestrune/Shell/WidgetDragSession.hpp"
 #include "Platform/Logger.hpp"
 #include "Platform/Platform.hpp"
 
@@ -187,21 +188,22 @@ void AppDelegate::installObservers() {
 }
 
 void AppDelegate::connectWidgetServices() {
+    services_.prepareMenuCatalog();
     tracked_.onModuleObservation = services_.observeMenuCatalogModule;
     tracked_.start();
     services_.startReadinessProbeIfRequested();
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    service_.observeSyncInput = [weak](const InputEvent& event) {
+    service_.observeSyncInput = [weak](const SessionEvent& event) {
         if (auto self = weak.lock()) self->tracked_.observeNativeInput(event);
     };
 }
 
 void AppDelegate::startEventMonitor() {
-    shiftClickMonitor_ = std::make_shared<ShiftClickSyncMonitor>(service_, tracked_);
+    shiftClickMonitor_ = ShiftClickSyncMonitor::make(service_, tracked_);
     std::weak_ptr<ShiftClickSyncMonitor> weakMonitor = shiftClickMonitor_;
     tracked_.historyObserverReady = [weakMonitor] {
         auto monitor = weakMonitor.lock();
-        return monitor && monitor->clickEventTap && monitor->clickEventTap->isEnabled();
+        return monitor && monitor->clickEventTap && monitor->clickEventTap->isEnabled() && !WidgetDragSession::active();
     };
     shiftClickMonitor_->start();
 }
@@ -213,7 +215,7 @@ SetupCallbacks AppDelegate::setupCallbacks() {
         auto self = weak.lock();
         if (!self || !self->shiftClickMonitor_) return;
         auto& monitor = *self->shiftClickMonitor_;
-        if (monitor.monitor && !monitor.clickEventTap && Platform::current().accessibility.isProcessTrusted()) {
+        if (monitor.monitor != nullptr && !monitor.clickEventTap && Platform::current().accessibility.isProcessTrusted()) {
             monitor.installClickEventTap();
         }
     };

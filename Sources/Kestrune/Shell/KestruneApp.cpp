@@ -15,7 +15,6 @@
 namespace kestrune::KestruneApp {
 namespace {
 
-constexpr const char* kApplicationWillTerminate = "NSApplicationWillTerminateNotification";
 
 int signalPipe[2] = {-1, -1};
 
@@ -57,7 +56,7 @@ int main(int argc, char** argv) {
         if (terminated) return;
         terminated = true;
         delegate->applicationWillTerminate();
-        platform.notifications.post(kApplicationWillTerminate);
+        platform.notifications.post(kApplicationWillTerminateNotification);
         log.notice("terminated");
         QApplication::quit();
     };

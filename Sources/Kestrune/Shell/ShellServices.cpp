@@ -61,6 +61,7 @@ ShellServices ShellServices::live() {
     s.startWidgetFade = [] { WidgetEditingFadeController::shared().start(); };
     s.startTelemetry = [] { TelemetryService::shared().start(); };
     s.startAnalytics = [] { AnalyticsService::shared().start(); };
+    s.prepareMenuCatalog = [] { NativeKeyboardMenuCatalog::shared(); };
     s.observeMenuCatalogModule = [](std::optional<int> hostPID, std::optional<std::string> module) {
         NativeKeyboardMenuCatalog::shared().observeModule(hostPID, std::move(module));
     };

@@ -47,6 +47,7 @@ struct ShellServices {
     std::function<void()> startWidgetFade;
     std::function<void()> startTelemetry;
     std::function<void()> startAnalytics;
+    std::function<void()> prepareMenuCatalog;
     std::function<void(std::optional<int> hostPID, std::optional<std::string> module)> observeMenuCatalogModule;
     std::function<void()> startReadinessProbeIfRequested;
     std::function<void()> relaunch;
