@@ -15,6 +15,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/ProcessLauncher.hpp"
 #include "Platform/RunLoop.hpp"
+#include "Platform/ScreenCapture.hpp"
 #include "Platform/SystemSettings.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Platform/WindowServer.hpp"
@@ -54,6 +55,7 @@ struct Platform : PlatformCore {
     AccessibilityElements& accessibilityElements;
     WindowServer& windowServer;
     SystemSettings& systemSettings;
+    ScreenCapture& screenCapture;
 
     static Platform& current();
     static bool isInstalled();

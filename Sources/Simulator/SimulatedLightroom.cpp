@@ -208,12 +208,14 @@ void SimulatedLightroom::buildInterface() {
     app_->setNode(AXAttribute::mainWindow, mainWindow_);
     app_->setNode(AXAttribute::focusedWindow, mainWindow_);
 
-    // The row of panel buttons at the lower right, then the Basic panel, then the photo.
-    buttonRow_ = mainWindow_->addChild(AXRole::group);
+    // The row of panel buttons at the lower right, then the Basic panel, both in the right-hand
+    // panel window, then the photo.
+    buildRightPanel();
+    buttonRow_ = rightFoot_->addChild(AXRole::group);
     buttonRow_->setFrame(Rect(right - 300, bottom - 50, 300, 50));
     buildButtonRow();
 
-    panel_ = mainWindow_->addChild(AXRole::group);
+    panel_ = rightPanels_->addChild(AXRole::group);
     panel_->set(AXAttribute::description, label("AgCameraRawNamedSettings/SaveNamedDialog/Basic"));
     panel_->setFrame(Rect(right - 300, top + 40, 300, bottom - 50 - (top + 40)));
     comboBox_ = panel_->addChild(AXRole::comboBox);
@@ -247,6 +249,7 @@ void SimulatedLightroom::buildInterface() {
                                                    mainFrame_.height() - 170));
     buildFocus();
     buildMenuBar();
+    applyAutoSyncSwitchMode();
 }
 
 void SimulatedLightroom::buildButtonRow() {
@@ -358,6 +361,11 @@ void SimulatedLightroom::tearDownInterface() {
     reset_.reset();
     neighbourNode_.reset();
     autoSyncSwitch_.reset();
+    rightWindow_.reset();
+    rightFoot_.reset();
+    rightPanels_.reset();
+    rightWindowNumber_ = 0;
+    autoSyncMenuItem_.detach();
     canvas_.reset();
     panel_.reset();
     comboBox_.reset();
@@ -390,6 +398,7 @@ void SimulatedLightroom::updateAutoSync() {
         ->set(AXAttribute::enabled, true)
         ->set(AXAttribute::help, label(autoSync_ ? "AgDevelop/AutoSyncSwitch/Disable/Tooltip"
                                                  : "AgDevelop/AutoSyncSwitch/Enable/Tooltip"));
+    applyAutoSyncSwitchMode();
 }
 
 void SimulatedLightroom::setCatalogName(const std::string& name) {
@@ -442,6 +451,7 @@ bool SimulatedLightroom::photoEditable() const { return photoEditable_; }
 void SimulatedLightroom::setAutoSync(bool on) {
     autoSync_ = on;
     updateAutoSync();
+    autoSyncMenuItem_.update(on);
 }
 
 void SimulatedLightroom::setResetNeighbour(const std::optional<std::string>& englishTitle) {
@@ -515,7 +525,9 @@ void SimulatedLightroom::buildMenuBar() {
     auto file = addMenu("AgMenu/File");
     addItem(file, "AgMenu/File/NewCatalog", "N", 1);
     addItem(file, "AgMenu/File/PluginManager", ",", 3)->setAction(AXAction::press, [this] { openPluginManager(); });
-    addMenu("AgDevelop/Menu/Settings");
+    autoSyncMenuItem_.attach(addMenu("AgDevelop/Menu/Settings"), label("AgDevelop/Menu/Photo/AutoSync"),
+                             [this] { setAutoSync(!autoSync_); });
+    autoSyncMenuItem_.update(autoSync_);
     addMenu("AgDevelop/Menu/Tools");
 }
 

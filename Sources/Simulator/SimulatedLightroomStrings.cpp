@@ -171,6 +171,15 @@ const SimulatedLightroomStrings::Table german = {
     {"AgPluginManager/Status/Disabled", "Deaktiviert"},
 };
 
+// Russian: the texts of the Auto Sync switch and its menu; the rest falls back to English.
+const SimulatedLightroomStrings::Table russian = {
+    {"AgDevelop/Menu/Settings", "&Настройки"},
+    {"AgDevelop/Menu/Photo/AutoSync", "Включить автосинхронизацию"},
+    {"AgDevelop/AutoSyncSwitch/Enable/Tooltip", "Включить автосинхронизацию изменений для всех выбранных изображений"},
+    {"AgDevelop/AutoSyncSwitch/Disable/Tooltip", "Отключить автосинхронизацию изменений для всех выбранных изображений"},
+    {"AgDevelop/Panel/ResetButton", "Сбросить"},
+};
+
 const std::string* find(const SimulatedLightroomStrings::Table& table, const std::string& key) {
     for (const auto& [entryKey, value] : table) {
         if (entryKey == key) return &value;
@@ -181,7 +190,9 @@ const std::string* find(const SimulatedLightroomStrings::Table& table, const std
 }  // namespace
 
 const SimulatedLightroomStrings::Table& SimulatedLightroomStrings::table(const std::string& language) {
-    return language == "de" ? german : english;
+    if (language == "de") return german;
+    if (language == "ru") return russian;
+    return english;
 }
 
 std::string SimulatedLightroomStrings::label(const std::string& language, const std::string& key) {

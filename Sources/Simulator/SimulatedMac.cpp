@@ -12,11 +12,16 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
     inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications);
     lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, preferences);
     systemSettings_ = std::make_unique<SimulatedSystemSettings>();
+    screenCapture_ = std::make_unique<SimulatedScreenCapture>(*windowServer_);
 }
 
 std::unique_ptr<Platform> SimulatedMac::makePlatform(const PlatformCore& core) {
+    // Answers of the simulated services arrive on the platform's main loop.
+    screenCapture_->setMainLoop(&core.mainLoop);
+    lightroom_->setMainLoop(&core.mainLoop);
     return std::unique_ptr<Platform>(new Platform{core, *session_, *session_, *session_, *session_, *inputSources_,
-                                                  *accessibility_, *windowServer_, *systemSettings_});
+                                                  *accessibility_, *windowServer_, *systemSettings_,
+                                                  *screenCapture_});
 }
 
 }  // namespace kestrune

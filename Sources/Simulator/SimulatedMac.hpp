@@ -5,6 +5,7 @@
 #include "Simulator/SimulatedAccessibility.hpp"
 #include "Simulator/SimulatedKeyboardInputSources.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
+#include "Simulator/SimulatedScreenCapture.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedSystemSettings.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
@@ -16,7 +17,7 @@ namespace kestrune {
 
 // The simulated macOS side of a platform: the session (applications, trust, event taps, the
 // application object), the window server, Accessibility trees, keyboard input sources, the
-// session's settings and Lightroom Classic. Tests run it on virtual time; the application runs it on real time.
+// session's settings, screen capture and Lightroom Classic. Tests run it on virtual time; the application runs it on real time.
 class SimulatedMac {
 public:
     // `virtualClock` is the clock to spend Accessibility latency on; null on real time.
@@ -33,6 +34,7 @@ public:
     SimulatedKeyboardInputSources& keyboardInputSources() { return *inputSources_; }
     SimulatedLightroom& lightroom() { return *lightroom_; }
     SimulatedSystemSettings& systemSettings() { return *systemSettings_; }
+    SimulatedScreenCapture& screenCapture() { return *screenCapture_; }
 
 private:
     std::unique_ptr<SimulatedSession> session_;
@@ -41,6 +43,7 @@ private:
     std::unique_ptr<SimulatedKeyboardInputSources> inputSources_;
     std::unique_ptr<SimulatedLightroom> lightroom_;
     std::unique_ptr<SimulatedSystemSettings> systemSettings_;
+    std::unique_ptr<SimulatedScreenCapture> screenCapture_;
 };
 
 }  // namespace kestrune
