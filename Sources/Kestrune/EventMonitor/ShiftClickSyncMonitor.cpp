@@ -17,6 +17,12 @@ void ShiftClickSyncMonitor::start() {
     installClickEventTap();
 }
 
+bool ShiftClickSyncMonitor::isAXElementEnabled(const AXElementRef& element) {
+    if (!element) return true;
+    AXRead enabled = copyAttribute(*element, AXAttribute::enabled);
+    return !(enabled.ok() && enabled.value.boolean() == false);
+}
+
 void ShiftClickSyncMonitor::installClickEventTap() {
     ++tapInstallRequests;
     if (clickEventTap) return;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Platform/AXElement.hpp"
 #include "Platform/EventTaps.hpp"
 
 #include <memory>
+#include <string>
 
 namespace kestrune {
 
@@ -21,6 +23,14 @@ public:
 
     void start();
     void installClickEventTap();
+
+    // Whether a Lightroom element may be pressed: false only when its "AXEnabled" reads as the
+    // Boolean false (missing, unreadable or of another kind counts as enabled).
+    static bool isAXElementEnabled(const AXElementRef& element);
+
+    // The relative-adjustment state text ("preparing", "suspendingAutoSync", "applying" or a
+    // message), which the Auto Sync lease rules write.
+    std::string relativeState;
 
     bool monitor = false;  // the global event monitor is installed
     EventTapPortPtr clickEventTap;
