@@ -31,11 +31,12 @@ struct ShareableWindow {
     bool operator==(const ShareableWindow&) const = default;
 };
 
-// A still picture: `width` × `height` pixels, four bytes each (red, green, blue, alpha), row by row.
+// A still picture: `width` × `height` pixels, row by row, four bytes each in the capture service's
+// native order: blue, green, red, alpha.
 struct CapturedImage {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint8_t> bgra;
 };
 
 // What one still capture is asked to show.

@@ -150,7 +150,7 @@ CapturedImage SimulatedScreenCapture::likeness(const Rect& frame, int pixelWidth
     CapturedImage image;
     image.width = pixelWidth;
     image.height = pixelHeight;
-    image.rgba.resize(static_cast<std::size_t>(pixelWidth) * static_cast<std::size_t>(pixelHeight) * 4);
+    image.bgra.resize(static_cast<std::size_t>(pixelWidth) * static_cast<std::size_t>(pixelHeight) * 4);
     const double scale = frame.width() > 0 ? pixelWidth / frame.width() : 1.0;
     const double titleBar = 28 * scale;
     const double leftPanel = std::min(250 * scale, pixelWidth * 0.2);
@@ -186,11 +186,11 @@ CapturedImage SimulatedScreenCapture::likeness(const Rect& frame, int pixelWidth
                     b = static_cast<std::uint8_t>(land ? 40 : 80);
                 }
             }
-            auto* pixel = &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(pixelWidth) +
+            auto* pixel = &image.bgra[(static_cast<std::size_t>(y) * static_cast<std::size_t>(pixelWidth) +
                                        static_cast<std::size_t>(x)) * 4];
-            pixel[0] = r;
+            pixel[0] = b;
             pixel[1] = g;
-            pixel[2] = b;
+            pixel[2] = r;
             pixel[3] = 255;
         }
     }

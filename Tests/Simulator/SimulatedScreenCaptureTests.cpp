@@ -58,7 +58,7 @@ TEST_F(SimulatedScreenCaptureTest, CapturesOneWindowAtTheAskedSizeOrFails) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 800);
     EXPECT_EQ(image->height, 600);
-    EXPECT_EQ(image->rgba.size(), 800u * 600u * 4u);
+    EXPECT_EQ(image->bgra.size(), 800u * 600u * 4u);
     ASSERT_EQ(capture().captureRequests().size(), 1u);
     EXPECT_EQ(capture().captureRequests()[0].configuration.pixelWidth, 800);
     EXPECT_FALSE(capture().captureRequests()[0].configuration.showsCursor);

@@ -45,6 +45,49 @@ protected:
     }
 };
 
+// The captured picture, filling the panel on both axes independently. It is scaled once, to the
+// panel's size in device pixels, so that every later draw is a plain copy.
+class CoverPicture final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    void setPicture(const CapturedImage& picture, QSize points, double devicePixelRatio) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        // Blue, green, red, alpha in memory is Qt's 32-bit ARGB: no conversion.
+        const QImage image(picture.bgra.data(), picture.width, picture.height, picture.width * 4, QImage::Format_ARGB32);
+#else
+        const QImage image = QImage(picture.bgra.data(), picture.width, picture.height, picture.width * 4,
+                                    QImage::Format_RGBA8888)
+                                 .rgbSwapped();
+#endif
+        const QSize pixels(static_cast<int>(std::lround(points.width() * devicePixelRatio)),
+                           static_cast<int>(std::lround(points.height() * devicePixelRatio)));
+        QImage scaled = image.size() == pixels ? image.copy()
+                                               : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        scaled.setDevicePixelRatio(devicePixelRatio);
+        pixmap_ = QPixmap::fromImage(std::move(scaled));
+        setProperty("pictureSize", pixels);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawPixmap(rect(), pixmap_);
+    }
+
+private:
+    QPixmap pixmap_;
+};
+
+// Black at alpha 0.32 over the picture.
+class CoverDimming final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.32f)); }
+};
+
 // An indeterminate spinning indicator, turning from the moment it exists.
 class Spinner final : public QWidget {
 public:
@@ -233,19 +276,17 @@ std::unique_ptr<QWidget> SyncPreparationCover::makePanel(const MainWindow& windo
     panel->setGeometry(static_cast<int>(std::lround(window.origin.x)), static_cast<int>(std::lround(window.origin.y)),
                        static_cast<int>(std::lround(window.size.width)), static_cast<int>(std::lround(window.size.height)));
 
+    const double W = frames.content.size.width;
     const double H = frames.content.size.height;
-    if (picture && picture->width > 0 && picture->height > 0) {
-        QImage image(picture->rgba.data(), picture->width, picture->height, picture->width * 4,
-                     QImage::Format_RGBA8888);
-        auto* view = new QLabel(panel.get());
+    if (picture && picture->width > 0 && picture->height > 0 &&
+        picture->bgra.size() >= static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height) * 4) {
+        auto* view = new CoverPicture(panel.get());
         view->setObjectName("picture");
-        view->setScaledContents(true);  // fills both axes independently
-        view->setPixmap(QPixmap::fromImage(image.copy()));
+        view->setPicture(*picture, QSize(static_cast<int>(std::lround(W)), static_cast<int>(std::lround(H))),
+                         panel->devicePixelRatioF());
         view->setGeometry(qtRect(frames.content, H));
-        auto* dimming = new QWidget(panel.get());
+        auto* dimming = new CoverDimming(panel.get());
         dimming->setObjectName("dimming");
-        dimming->setAttribute(Qt::WA_StyledBackground);
-        dimming->setStyleSheet("background: rgba(0, 0, 0, 0.32);");
         dimming->setGeometry(qtRect(frames.content, H));
     }
     auto* card = new CoverCard(panel.get());

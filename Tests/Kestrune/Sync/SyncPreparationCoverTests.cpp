@@ -98,7 +98,7 @@ TEST_F(SyncPreparationCoverTest, CoversLightroomsMainWindowWithoutAPictureWhenNo
     EXPECT_EQ(panel->windowTitle().toStdString(), "Kestrune — Preparing Sync");
     EXPECT_TRUE(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
-    EXPECT_EQ(panel->findChild<QLabel*>("picture"), nullptr);
+    EXPECT_EQ(panel->findChild<QWidget*>("picture"), nullptr);
     EXPECT_EQ(panel->findChild<QWidget*>("dimming"), nullptr);
     EXPECT_EQ(panel->grab().toImage().pixelColor(5, 5), QColor(33, 33, 33)) << "the plain 0.13 grey";
     EXPECT_EQ(panel->findChild<QLabel*>("label")->text().toStdString(), "Preparing synchronization…");
@@ -129,10 +129,10 @@ TEST_F(SyncPreparationCoverTest, WithPermissionItShowsADimmedPictureOfTheClosest
     EXPECT_EQ(requests[0].configuration.pixelHeight, 1800);
     EXPECT_FALSE(requests[0].configuration.showsCursor);
     EXPECT_TRUE(requests[0].configuration.ignoresShadow);
-    auto* picture = cover.panel()->findChild<QLabel*>("picture");
+    auto* picture = cover.panel()->findChild<QWidget*>("picture");
     ASSERT_NE(picture, nullptr);
-    EXPECT_TRUE(picture->hasScaledContents());
     EXPECT_EQ(picture->geometry(), QRect(0, 0, 1440, 900));
+    EXPECT_EQ(picture->property("pictureSize").toSize(), QSize(1440, 900)) << "scaled once to the panel's pixels";
     EXPECT_NE(cover.panel()->findChild<QWidget*>("dimming"), nullptr);
     render(cover.panel(), "cover-with-picture");
 }
@@ -165,7 +165,7 @@ TEST_F(SyncPreparationCoverTest, CaptureFailuresOnlyDropThePicture) {
         sim().advance(0.2);
         EXPECT_EQ(events, (std::vector<std::string>{"a shown"})) << c.name;
         ASSERT_NE(cover.panel(), nullptr) << c.name;
-        EXPECT_EQ(cover.panel()->findChild<QLabel*>("picture"), nullptr) << c.name;
+        EXPECT_EQ(cover.panel()->findChild<QWidget*>("picture"), nullptr) << c.name;
     }
 }
 
