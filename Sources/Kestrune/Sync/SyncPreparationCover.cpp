@@ -360,8 +360,7 @@ void SyncPreparationCover::putUp(const std::shared_ptr<Attempt>& attempt) {
     });
 }
 
-void SyncPreparationCover::hide() {
-    generation_ = Uuid::random();
+void SyncPreparationCover::stopCancelling() {
     if (watchdog_) {
         watchdog_->cancel();
         watchdog_.reset();
@@ -370,6 +369,12 @@ void SyncPreparationCover::hide() {
         Platform::current().workspaceNotifications.removeObserver(activationObserver_);
         activationObserver_.reset();
     }
+    cancel_ = nullptr;
+}
+
+void SyncPreparationCover::hide() {
+    generation_ = Uuid::random();
+    stopCancelling();
     if (panel_) {
         // Ordered out, not destroyed at once: hide() may run inside the panel's own button click.
         panel_->hide();
@@ -379,19 +384,10 @@ void SyncPreparationCover::hide() {
         Platform::current().windowServer.removeOwnWindow(windowNumber_);
         windowNumber_ = 0;
     }
-    cancel_ = nullptr;
 }
 
 void SyncPreparationCover::finishPreparation() {
-    if (watchdog_) {
-        watchdog_->cancel();
-        watchdog_.reset();
-    }
-    if (activationObserver_) {
-        Platform::current().workspaceNotifications.removeObserver(activationObserver_);
-        activationObserver_.reset();
-    }
-    cancel_ = nullptr;
+    stopCancelling();
     if (cancelButton_) cancelButton_->setEnabled(false);
 }
 

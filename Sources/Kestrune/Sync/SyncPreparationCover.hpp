@@ -81,6 +81,8 @@ private:
     bool isCurrent(const Attempt& attempt) const;
     static bool lightroomInFront(int pid);
     void cancelStep();
+    // Ends the watchdog and the activation watch and drops the action.
+    void stopCancelling();
 
     std::unique_ptr<QWidget> panel_;
     std::unique_ptr<QWidget> retired_;  // the last panel hidden, kept until the next one goes

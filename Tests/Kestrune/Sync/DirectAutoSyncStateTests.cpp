@@ -121,6 +121,14 @@ TEST_F(DirectAutoSyncStateTest, AcceptsOnlyZeroOrOneAsItsValue) {
     }
 }
 
+TEST_F(DirectAutoSyncStateTest, AHelpTextOfAnotherKindNeverMatches) {
+    lightroom().autoSyncSwitchNode()->set(AXAttribute::help, 42);
+    EXPECT_FALSE(search());
+    lightroom().autoSyncSwitchNode()->set(AXAttribute::help, AXValue::Elements{});
+    state = std::make_shared<DirectAutoSyncState>();
+    EXPECT_FALSE(search());
+}
+
 TEST_F(DirectAutoSyncStateTest, FruitlessSearchesBackOffUpToEightSeconds) {
     const LightroomLabels unknown({}, "de");  // nothing can name the switch
     const int pid = lightroom().pid();

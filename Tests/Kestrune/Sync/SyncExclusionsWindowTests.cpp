@@ -3,6 +3,7 @@
 #include "Kestrune/Sync/SyncExclusionsWindowPlacement.hpp"
 
 #include "Support/PlatformTest.hpp"
+#include "SessionActivation.hpp"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -57,18 +58,9 @@ protected:
         o.bundle = KESTRUNE_BUNDLE_DIR;
         return o;
     }
-    void activate(const SimulatedApplicationPtr& app) {
-        sim().session().activateApplication(app);
-        sim().settle();
-    }
-    SimulatedApplicationPtr other() {
-        if (!other_) other_ = sim().session().launchApplication(std::string("com.apple.Safari"), "Safari", false);
-        return other_;
-    }
-    SimulatedApplicationPtr own() {
-        return std::static_pointer_cast<SimulatedApplication>(sim().session().currentApplication());
-    }
-    SimulatedApplicationPtr other_;
+    void activate(const SimulatedApplicationPtr& app) { testing::activate(sim(), app); }
+    SimulatedApplicationPtr other() { return testing::otherApplication(sim()); }
+    SimulatedApplicationPtr own() { return testing::ownApplication(sim()); }
 };
 
 TEST_F(SyncExclusionsWindowTest, OpensOnlyWhileLightroomIsInFront) {

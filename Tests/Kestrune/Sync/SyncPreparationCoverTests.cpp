@@ -1,6 +1,7 @@
 #include "Kestrune/Sync/SyncPreparationCover.hpp"
 
 #include "Support/PlatformTest.hpp"
+#include "SessionActivation.hpp"
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
 
@@ -66,14 +67,8 @@ protected:
             events.push_back(tag + " cancelled" + (cover.panel() ? " (panel still up)" : ""));
         }, [this, tag](bool shown) { events.push_back(tag + (shown ? " shown" : " not shown")); });
     }
-    void activate(const SimulatedApplicationPtr& app) {
-        sim().session().activateApplication(app);
-        sim().settle();
-    }
-    SimulatedApplicationPtr other() {
-        if (!other_) other_ = sim().session().launchApplication(std::string("com.apple.Safari"), "Safari", false);
-        return other_;
-    }
+    void activate(const SimulatedApplicationPtr& app) { testing::activate(sim(), app); }
+    SimulatedApplicationPtr other() { return testing::otherApplication(sim()); }
     static void render(QWidget* widget, const char* name) {
         const char* folder = std::getenv("KESTRUNE_RENDER_DIR");
         if (folder && widget) widget->grab().save(QString(folder) + "/" + name + ".png");
@@ -81,7 +76,6 @@ protected:
 
     SyncPreparationCover cover;
     std::vector<std::string> events;
-    SimulatedApplicationPtr other_;
 };
 
 TEST_F(SyncPreparationCoverTest, CoversLightroomsMainWindowWithoutAPictureWhenNotPermitted) {
@@ -244,7 +238,7 @@ TEST_F(SyncPreparationCoverTest, CancelsOnOtherActivationsTheButtonAndTheWatchdo
         {"Lightroom activated", [&] { activate(lightroom().application()); }, -1},
         {"another application", [&] { activate(other()); }, 0},
         {"this application",
-         [&] { activate(std::static_pointer_cast<SimulatedApplication>(sim().session().currentApplication())); }, 0},
+         [&] { activate(testing::ownApplication(sim())); }, 0},
         {"a notice without an application", [&] { sim().session().postMalformedActivation(MalformedUserInfo::missingKey); }, 0},
         {"Cancel clicked", [&] { cover.cancelButton()->click(); }, 0},
         {"the watchdog", [] {}, SyncPreparationCover::kWatchdog - 0.05},  // 18 s from putting it up
