@@ -382,6 +382,22 @@ QWidget* SyncExclusionsEditor::buildBottomBar() {
     presetMenu_ = new QMenu(presetActions_);
     presetMenu_->setObjectName("presetMenu");
     presetActions_->setMenu(presetMenu_);
+    auto act = [this](void (SyncExclusionsEditorModel::*action)()) {
+        return [this, action] {
+            (model_.*action)();
+            refresh();
+        };
+    };
+    auto* create = presetMenu_->addAction("Save as New Preset…");
+    connect(create, &QAction::triggered, this, act(&SyncExclusionsEditorModel::beginCreatePreset));
+    updateAction_ = presetMenu_->addAction("Update Preset");
+    connect(updateAction_, &QAction::triggered, this, act(&SyncExclusionsEditorModel::updatePreset));
+    renameAction_ = presetMenu_->addAction("Rename Preset…");
+    connect(renameAction_, &QAction::triggered, this, act(&SyncExclusionsEditorModel::beginRenamePreset));
+    separatorAction_ = presetMenu_->addSeparator();
+    deleteAction_ = presetMenu_->addAction("Delete Preset");
+    deleteAction_->setProperty("destructive", true);
+    connect(deleteAction_, &QAction::triggered, this, act(&SyncExclusionsEditorModel::deletePreset));
     presets->addWidget(presetLabel);
     presets->addWidget(presetPopup_);
     presets->addWidget(presetActions_);
@@ -417,26 +433,11 @@ void SyncExclusionsEditor::rebuildPresetControls() {
         }
         presetPopup_->setCurrentIndex(current);
     }
-    presetMenu_->clear();
-    auto act = [this](std::function<void()> action) {
-        return [this, action = std::move(action)] {
-            action();
-            refresh();
-        };
-    };
-    auto* create = presetMenu_->addAction("Save as New Preset…");
-    connect(create, &QAction::triggered, this, act([this] { model_.beginCreatePreset(); }));
-    if (model_.selectedPreset()) {
-        auto* update = presetMenu_->addAction("Update Preset");
-        update->setEnabled(model_.updatePresetEnabled());
-        connect(update, &QAction::triggered, this, act([this] { model_.updatePreset(); }));
-        auto* rename = presetMenu_->addAction("Rename Preset…");
-        connect(rename, &QAction::triggered, this, act([this] { model_.beginRenamePreset(); }));
-        presetMenu_->addSeparator();
-        auto* remove = presetMenu_->addAction("Delete Preset");
-        remove->setProperty("destructive", true);
-        connect(remove, &QAction::triggered, this, act([this] { model_.deletePreset(); }));
-    }
+    // The menu's actions stay (one of them may be the one being triggered); those that need a
+    // selected preset show only while there is one.
+    const bool selected = model_.selectedPreset().has_value();
+    for (auto* action : {updateAction_, renameAction_, separatorAction_, deleteAction_}) action->setVisible(selected);
+    updateAction_->setEnabled(model_.updatePresetEnabled());
 }
 
 void SyncExclusionsEditor::refresh() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -74,6 +75,10 @@ private:
     QComboBox* presetPopup_ = nullptr;
     QToolButton* presetActions_ = nullptr;
     QMenu* presetMenu_ = nullptr;
+    QAction* updateAction_ = nullptr;
+    QAction* renameAction_ = nullptr;
+    QAction* separatorAction_ = nullptr;
+    QAction* deleteAction_ = nullptr;
     QPushButton* save_ = nullptr;
     std::optional<SyncExclusionsEditorModel::Naming> shownNaming_;
 };

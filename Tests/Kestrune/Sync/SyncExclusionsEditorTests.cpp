@@ -140,7 +140,8 @@ TEST_F(SyncExclusionsEditorTest, PresetPopupMarksModificationAndMenuFollowsTheSe
     auto titles = [&] {
         std::vector<std::string> list;
         for (auto* action : actions->menu()->actions()) {
-            if (!action->isSeparator()) list.push_back(action->text().toStdString() + (action->isEnabled() ? "" : " (off)"));
+            if (action->isSeparator() || !action->isVisible()) continue;
+            list.push_back(action->text().toStdString() + (action->isEnabled() ? "" : " (off)"));
         }
         return list;
     };
