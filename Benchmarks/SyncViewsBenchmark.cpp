@@ -1,7 +1,8 @@
 // Budget, offscreen: the exclusions window's first show() (editor over the bundled catalog built,
 // sized and placed) ≤ 150 ms; each main-thread step of the preparation cover's show ≤ 5 ms —
-// reading Lightroom's main window, choosing the captured window, and building the panel with and
-// without a picture (the picture at twice the window's 1440 × 900 points).
+// reading Lightroom's main window, choosing the captured window, and building and drawing the panel
+// with and without a picture. Scaling the picture (captured at twice the window's 1440 × 900 points)
+// runs on the global queue and is reported beside, without a budget of its own.
 #include "Kestrune/Sync/SyncExclusionsWindow.hpp"
 #include "Kestrune/Sync/SyncPreparationCover.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
@@ -56,11 +57,20 @@ void BM_CoverChooseWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_CoverChooseWindow)->Unit(benchmark::kMicrosecond);
 
+void BM_CoverPreparePictureOffTheMainThread(benchmark::State& state) {
+    const auto picture = SimulatedScreenCapture::likeness(Rect(0, 38, 1440, 900), 2880, 1800);
+    for (auto _ : state) benchmark::DoNotOptimize(SyncPreparationCover::preparePicture(picture, Size{1440, 900}, 1.0));
+}
+BENCHMARK(BM_CoverPreparePictureOffTheMainThread)->Unit(benchmark::kMillisecond);
+
 void coverPanel(benchmark::State& state, bool withPicture) {
     SimulatedPlatform sim;
     const SyncPreparationCover::MainWindow window{Point{0, 38}, Size{1440, 900}};
-    std::optional<CapturedImage> picture;
-    if (withPicture) picture = SimulatedScreenCapture::likeness(Rect(0, 38, 1440, 900), 2880, 1800);
+    std::optional<QImage> picture;
+    if (withPicture) {
+        picture = SyncPreparationCover::preparePicture(SimulatedScreenCapture::likeness(Rect(0, 38, 1440, 900), 2880, 1800),
+                                                       window.size, 1.0);
+    }
     for (auto _ : state) {
         QPushButton* button = nullptr;
         auto panel = SyncPreparationCover::makePanel(window, picture, &button);

@@ -3,6 +3,7 @@
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Platform/Platform.hpp"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <cstring>
 
 namespace kestrune {
 namespace {
@@ -45,28 +47,14 @@ protected:
     }
 };
 
-// The captured picture, filling the panel on both axes independently. It is scaled once, to the
-// panel's size in device pixels, so that every later draw is a plain copy.
+// The prepared picture, filling the panel on both axes independently; every draw is a plain copy.
 class CoverPicture final : public QWidget {
 public:
     using QWidget::QWidget;
 
-    void setPicture(const CapturedImage& picture, QSize points, double devicePixelRatio) {
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-        // Blue, green, red, alpha in memory is Qt's 32-bit ARGB: no conversion.
-        const QImage image(picture.bgra.data(), picture.width, picture.height, picture.width * 4, QImage::Format_ARGB32);
-#else
-        const QImage image = QImage(picture.bgra.data(), picture.width, picture.height, picture.width * 4,
-                                    QImage::Format_RGBA8888)
-                                 .rgbSwapped();
-#endif
-        const QSize pixels(static_cast<int>(std::lround(points.width() * devicePixelRatio)),
-                           static_cast<int>(std::lround(points.height() * devicePixelRatio)));
-        QImage scaled = image.size() == pixels ? image.copy()
-                                               : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        scaled.setDevicePixelRatio(devicePixelRatio);
-        pixmap_ = QPixmap::fromImage(std::move(scaled));
-        setProperty("pictureSize", pixels);
+    void setPicture(const QImage& picture) {
+        pixmap_ = QPixmap::fromImage(picture);
+        setProperty("pictureSize", picture.size());
     }
 
 protected:
@@ -133,7 +121,7 @@ struct SyncPreparationCover::Attempt {
     std::function<void(bool)> completion;
     double deadline = 0;
     MainWindow window;
-    std::optional<CapturedImage> picture;
+    std::optional<QImage> picture;  // prepared at the panel's size in device pixels
 
     void finish(bool shown) {
         auto done = std::move(completion);
@@ -218,6 +206,47 @@ std::optional<ShareableWindow> SyncPreparationCover::closestWindow(const std::ve
     return chosen;
 }
 
+QImage SyncPreparationCover::preparePicture(const CapturedImage& picture, Size points, double devicePixelRatio) {
+    const QSize pixels(static_cast<int>(std::lround(points.width * devicePixelRatio)),
+                       static_cast<int>(std::lround(points.height * devicePixelRatio)));
+    if (picture.width <= 0 || picture.height <= 0 || pixels.isEmpty() ||
+        picture.bgra.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4) {
+        return QImage();
+    }
+    QImage image;
+    // The capture is asked for at twice the window's size in points, so on a display of one or two
+    // pixels a point it is a whole multiple of what is wanted: then every k-th pixel of every k-th
+    // row is taken, straight into Qt's native 32-bit layout.
+    const int k = picture.width / pixels.width();
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if (k >= 1 && picture.width == pixels.width() * k && picture.height == pixels.height() * k) {
+        image = QImage(pixels, QImage::Format_RGB32);
+        const std::uint8_t* source = picture.bgra.data();
+        const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 4;
+        for (int y = 0; y < pixels.height(); ++y) {
+            const std::uint8_t* row = source + static_cast<std::size_t>(y) * static_cast<std::size_t>(k) * rowBytes;
+            auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < pixels.width(); ++x) {
+                std::uint32_t pixel;  // blue, green, red, alpha in memory: 0xAARRGGBB
+                std::memcpy(&pixel, row + static_cast<std::size_t>(x) * static_cast<std::size_t>(k) * 4, 4);
+                target[x] = pixel | 0xFF000000u;
+            }
+        }
+    } else {
+        const QImage source(picture.bgra.data(), picture.width, picture.height, picture.width * 4,
+                            QImage::Format_ARGB32);
+        image = source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_RGB32);
+    }
+#else
+    const QImage source =
+        QImage(picture.bgra.data(), picture.width, picture.height, picture.width * 4, QImage::Format_RGBA8888)
+            .rgbSwapped();
+    image = source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_RGB32);
+#endif
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
+
 void SyncPreparationCover::takePicture(const std::shared_ptr<Attempt>& attempt) {
     ScreenCapture& capture = Platform::current().screenCapture;
     // Only tested, never requested: without the permission there is simply no picture.
@@ -235,14 +264,23 @@ void SyncPreparationCover::takePicture(const std::shared_ptr<Attempt>& attempt) 
         Platform::current().screenCapture.captureWindow(
             chosen->windowID, configuration, [this, alive, attempt](std::optional<CapturedImage> image) {
                 if (alive.expired()) return;
-                attempt->picture = std::move(image);
-                putUp(attempt);
+                if (!image) return putUp(attempt);
+                // Scaling a picture of millions of pixels is no work for the main thread.
+                const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+                Platform::current().queues.global().async(
+                    [this, alive, attempt, ratio, image = std::make_shared<CapturedImage>(std::move(*image))] {
+                        QImage prepared = preparePicture(*image, attempt->window.size, ratio);
+                        Platform::current().mainLoop.async([this, alive, attempt, prepared = std::move(prepared)] {
+                            if (alive.expired()) return;
+                            if (!prepared.isNull()) attempt->picture = prepared;
+                            putUp(attempt);
+                        });
+                    });
             });
     });
 }
 
-std::unique_ptr<QWidget> SyncPreparationCover::makePanel(const MainWindow& window,
-                                                         const std::optional<CapturedImage>& picture,
+std::unique_ptr<QWidget> SyncPreparationCover::makePanel(const MainWindow& window, const std::optional<QImage>& picture,
                                                          QPushButton** cancelButton) {
     const QFont font = labelFont();
     const QString text = QString::fromUtf8(SyncPreparationCoverLayout::kText);
@@ -276,14 +314,11 @@ std::unique_ptr<QWidget> SyncPreparationCover::makePanel(const MainWindow& windo
     panel->setGeometry(static_cast<int>(std::lround(window.origin.x)), static_cast<int>(std::lround(window.origin.y)),
                        static_cast<int>(std::lround(window.size.width)), static_cast<int>(std::lround(window.size.height)));
 
-    const double W = frames.content.size.width;
     const double H = frames.content.size.height;
-    if (picture && picture->width > 0 && picture->height > 0 &&
-        picture->bgra.size() >= static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height) * 4) {
+    if (picture && !picture->isNull()) {
         auto* view = new CoverPicture(panel.get());
         view->setObjectName("picture");
-        view->setPicture(*picture, QSize(static_cast<int>(std::lround(W)), static_cast<int>(std::lround(H))),
-                         panel->devicePixelRatioF());
+        view->setPicture(*picture);
         view->setGeometry(qtRect(frames.content, H));
         auto* dimming = new CoverDimming(panel.get());
         dimming->setObjectName("dimming");

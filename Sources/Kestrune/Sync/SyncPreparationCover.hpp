@@ -6,6 +6,7 @@
 #include "Platform/ScreenCapture.hpp"
 #include "Platform/Uuid.hpp"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -67,8 +68,11 @@ public:
     // Step 5: Lightroom's main window, read with a 0.25 s messaging time-out; none when a read
     // fails or the window is not larger than 100 × 100 points.
     static std::optional<MainWindow> readMainWindow(int pid);
-    // Steps 8 to 10: the panel over the window, with the picture when there is one.
-    static std::unique_ptr<QWidget> makePanel(const MainWindow& window, const std::optional<CapturedImage>& picture,
+    // The captured picture at the window's size in device pixels, in Qt's native layout; a null
+    // image for a picture that is empty or shorter than its size says. Safe off the main thread.
+    static QImage preparePicture(const CapturedImage& picture, Size points, double devicePixelRatio);
+    // Steps 8 to 10: the panel over the window, with the prepared picture when there is one.
+    static std::unique_ptr<QWidget> makePanel(const MainWindow& window, const std::optional<QImage>& picture,
                                               QPushButton** cancelButton);
     // Of the shareable windows, the one of `pid` at layer 0 whose size is closest to `size`.
     static std::optional<ShareableWindow> closestWindow(const std::vector<ShareableWindow>& windows, int pid, Size size);

@@ -52,6 +52,28 @@ TEST(SyncPreparationCoverLayoutTest, ChoosesTheLightroomWindowClosestInSize) {
     EXPECT_FALSE(SyncPreparationCover::closestWindow(windows, 900, Size{1440, 900}));
 }
 
+TEST(SyncPreparationCoverPictureTest, PreparesTheCaptureAtTheWindowsPixels) {
+    // 4 × 2 pixels in the capture's blue, green, red, alpha order; each pixel's red is its index.
+    CapturedImage capture{4, 2, {}};
+    for (int i = 0; i < 8; ++i) {
+        const std::uint8_t pixel[] = {10, 20, static_cast<std::uint8_t>(i), 255};
+        capture.bgra.insert(capture.bgra.end(), pixel, pixel + 4);
+    }
+    QImage half = SyncPreparationCover::preparePicture(capture, Size{2, 1}, 1.0);
+    ASSERT_EQ(half.size(), QSize(2, 1));
+    EXPECT_EQ(half.pixelColor(0, 0), QColor(0, 20, 10)) << "every second pixel of every second row";
+    EXPECT_EQ(half.pixelColor(1, 0), QColor(2, 20, 10));
+    QImage whole = SyncPreparationCover::preparePicture(capture, Size{2, 1}, 2.0);
+    ASSERT_EQ(whole.size(), QSize(4, 2)) << "a display of two pixels a point takes it as it is";
+    EXPECT_EQ(whole.pixelColor(3, 1), QColor(7, 20, 10));
+    EXPECT_EQ(whole.devicePixelRatio(), 2.0);
+    EXPECT_EQ(SyncPreparationCover::preparePicture(capture, Size{3, 1}, 1.0).size(), QSize(3, 1)) << "any other size";
+
+    CapturedImage shortOne{4, 2, std::vector<std::uint8_t>(20, 0)};
+    EXPECT_TRUE(SyncPreparationCover::preparePicture(shortOne, Size{2, 1}, 1.0).isNull());
+    EXPECT_TRUE(SyncPreparationCover::preparePicture(CapturedImage{}, Size{2, 1}, 1.0).isNull());
+}
+
 class SyncPreparationCoverTest : public testing::PlatformTest {
 protected:
     SyncPreparationCoverTest() {
