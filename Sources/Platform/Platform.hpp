@@ -15,6 +15,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/ProcessLauncher.hpp"
 #include "Platform/RunLoop.hpp"
+#include "Platform/ScreenCapture.hpp"
 #include "Platform/SystemSettings.hpp"
 #include "Platform/TextServices.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -56,6 +57,7 @@ struct Platform : PlatformCore {
     WindowServer& windowServer;
     SystemSettings& systemSettings;
     TextServices& text;  // folding, characters, equivalence, the user's order, regular expressions
+    ScreenCapture& screenCapture;
 
     static Platform& current();
     static bool isInstalled();

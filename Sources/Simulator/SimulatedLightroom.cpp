@@ -209,12 +209,14 @@ void SimulatedLightroom::buildInterface() {
     app_->setNode(AXAttribute::mainWindow, mainWindow_);
     app_->setNode(AXAttribute::focusedWindow, mainWindow_);
 
-    // The row of panel buttons at the lower right, then the Basic panel, then the photo.
-    buttonRow_ = mainWindow_->addChild(AXRole::group);
+    // The row of panel buttons at the lower right, then the Basic panel, both in the right-hand
+    // panel window, then the photo.
+    buildRightPanel();
+    buttonRow_ = rightFoot_->addChild(AXRole::group);
     buttonRow_->setFrame(Rect(right - 300, bottom - 50, 300, 50));
     buildButtonRow();
 
-    panel_ = mainWindow_->addChild(AXRole::group);
+    panel_ = rightPanels_->addChild(AXRole::group);
     panel_->set(AXAttribute::description, label("AgCameraRawNamedSettings/SaveNamedDialog/Basic"));
     panel_->setFrame(Rect(right - 300, top + 40, 300, bottom - 50 - (top + 40)));
     comboBox_ = panel_->addChild(AXRole::comboBox);
@@ -248,6 +250,7 @@ void SimulatedLightroom::buildInterface() {
                                                    mainFrame_.height() - 170));
     buildFocus();
     buildMenuBar();
+    applyAutoSyncSwitchMode();
 }
 
 void SimulatedLightroom::buildButtonRow() {
@@ -359,6 +362,10 @@ void SimulatedLightroom::tearDownInterface() {
     reset_.reset();
     neighbourNode_.reset();
     autoSyncSwitch_.reset();
+    rightWindow_.reset();
+    rightFoot_.reset();
+    rightPanels_.reset();
+    rightWindowNumber_ = 0;
     canvas_.reset();
     panel_.reset();
     comboBox_.reset();
@@ -391,6 +398,7 @@ void SimulatedLightroom::updateAutoSync() {
         ->set(AXAttribute::enabled, true)
         ->set(AXAttribute::help, label(autoSync_ ? "AgDevelop/AutoSyncSwitch/Disable/Tooltip"
                                                  : "AgDevelop/AutoSyncSwitch/Enable/Tooltip"));
+    applyAutoSyncSwitchMode();
 }
 
 void SimulatedLightroom::setCatalogName(const std::string& name) {
@@ -444,7 +452,9 @@ bool SimulatedLightroom::photoEditable() const { return photoEditable_; }
 void SimulatedLightroom::setAutoSync(bool on) {
     autoSync_ = on;
     updateAutoSync();
-    if (auto item = menus_->item("Settings/Enable Auto Sync")) item->set(AXAttribute::menuItemMarkChar, on ? "\u2713" : "");
+    if (auto item = menus_->item(kAutoSyncMenuItem)) {
+        item->set(AXAttribute::menuItemMarkChar, on ? AXValue("\u2713") : AXValue());
+    }
 }
 
 void SimulatedLightroom::setResetNeighbour(const std::optional<std::string>& englishTitle) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Platform/RunLoop.hpp"
 #include "Simulator/SimulatedAccessibility.hpp"
 #include "Simulator/SimulatedLightroomMenus.hpp"
+#include "Simulator/SimulatedLightroomAutoSync.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
 
@@ -82,6 +84,21 @@ public:
     bool photoEditable() const;
     void setAutoSync(bool on);
     bool autoSync() const { return autoSync_; }
+    // The Auto Sync switch lies at the foot of the "right" panel window, below its header's groups
+    // and the scroll area of the Develop panels, beside the Sync and Reset buttons.
+    void setAutoSyncSwitchMode(AutoSyncSwitchMode mode);
+    // "Enable Auto Sync" in Develop's Settings menu: how its press answers, how often it was
+    // pressed (answered with success, changing Auto Sync or not), and its node (null outside Develop).
+    void setAutoSyncMenuItemBehavior(AutoSyncMenuItemBehavior behavior);
+    int autoSyncMenuItemPresses() const;
+    SimulatedAXNode::Ptr autoSyncMenuItemNode() const;
+    SimulatedAXNode::Ptr rightPanelWindowNode() const;
+    // Takes a key out of a localization's TranslatedStrings.txt (Lightroom's file lacks it).
+    void removeTranslation(const std::string& localization, const std::string& key);
+    // Where delayed behaviour is scheduled; the platform record sets it.
+    void setMainLoop(RunLoop* loop);
+    // Brings Lightroom to the front once `seconds` have passed on the main loop.
+    void bringForwardAfter(double seconds);
     // The button left of Reset: "Previous", "Sync", "Sync..." or "Auto Sync" (by its English
     // name, titled in the interface language); none leaves Reset alone in its row.
     void setResetNeighbour(const std::optional<std::string>& englishTitle);
@@ -143,6 +160,8 @@ private:
     void buildFocus();
     void updateTitle();
     void updateAutoSync();
+    void buildRightPanel();
+    void applyAutoSyncSwitchMode();
     std::string label(const std::string& key) const;
     std::string chooseLanguage() const;
     SimulatedAXNode::Ptr addWindow(const std::string& subrole, std::optional<bool> modal, const Rect& frame,
@@ -173,6 +192,8 @@ private:
     int focusDepth_ = 0;
     double latency_ = 0;
     bool responding_ = true;
+    AutoSyncSwitchMode switchMode_ = AutoSyncSwitchMode::normal;
+    RunLoop* mainLoop_ = nullptr;
     int resetPresses_ = 0;
 
     // The running interface.
@@ -182,6 +203,8 @@ private:
     std::vector<int> extraWindowNumbers_;
     SimulatedAXNode::Ptr app_, mainWindow_, buttonRow_, reset_, neighbourNode_, autoSyncSwitch_, canvas_, panel_,
         comboBox_, textArea_, focused_;
+    SimulatedAXNode::Ptr rightWindow_, rightFoot_, rightPanels_;
+    int rightWindowNumber_ = 0;
     std::vector<SimulatedAXNode::Ptr> focusNodes_;
     std::vector<Row> rows_;
 

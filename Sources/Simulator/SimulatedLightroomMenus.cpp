@@ -74,6 +74,16 @@ std::optional<std::vector<std::string>> SimulatedLightroomMenus::path(const std:
     return std::nullopt;
 }
 
+void SimulatedLightroomMenus::applyPressSwitches(const std::string& englishName) {
+    auto node = item(englishName);
+    if (!node) return;
+    if (!switches_.enabledUnreadable.count(englishName)) {
+        node->set(AXAttribute::enabled, switches_.disabled.count(englishName) == 0);
+    }
+    node->setActionError(AXAction::press,
+                         switches_.pressFails.count(englishName) ? kAXErrorCannotComplete : kAXErrorSuccess);
+}
+
 SimulatedAXNode::Ptr SimulatedLightroomMenus::item(const std::string& englishName) const {
     for (const auto& [name, node] : items_) {
         if (name == englishName) return node;
@@ -120,14 +130,14 @@ void SimulatedLightroomMenus::add(const SimulatedAXNode::Ptr& menu, const Spec& 
                 ->set(AXAttribute::menuItemCmdVirtualKey, virtualKey)
                 ->set(AXAttribute::menuItemCmdModifiers, modifiers);
         }
-        node->set(AXAttribute::menuItemMarkChar, spec.checked ? "\u2713" : "");
-        if (!switches_.pressFails.count(name)) {
-            auto effect = spec.effect;
-            node->setAction(AXAction::press, [this, path, effect] {
-                presses_.push_back(path);
-                if (effect) effect();
-            });
-        }
+        node->set(AXAttribute::menuItemMarkChar, spec.checked ? AXValue("\u2713") : AXValue());
+        auto effect = spec.effect;
+        node->setAction(AXAction::press, [this, name, path, effect] {
+            presses_.push_back(path);
+            if (switches_.disabled.count(name) || switches_.pressIgnored.count(name)) return;
+            if (effect) effect();
+        });
+        if (switches_.pressFails.count(name)) node->setActionError(AXAction::press, kAXErrorCannotComplete);
         if (copy == 0) {
             paths_.emplace_back(name, path);
             items_.emplace_back(name, node);

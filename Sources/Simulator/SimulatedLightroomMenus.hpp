@@ -17,7 +17,9 @@ class SimulatedLightroom;
 // adds Settings with Reset Crop and Enable Auto Sync, and Tools with Crop, Remove, Masking and Red
 // Eye, which toggle their tool when pressed), View, Window (Minimize, the catalog window) and Help.
 // Items carry their key equivalent as character, virtual key and modifier number (1 Shift,
-// 2 Option, 4 Control, 8 no Command). Every press of an item is logged by its path.
+// 2 Option, 4 Control, 8 no Command); a checked item shows "✓" as its mark, an unchecked one a mark
+// without a value. Every press of an item that answers success is logged by its path; a disabled or
+// ignoring item's press is logged but does nothing.
 //
 // Items are named by their English path joined with "/" ("Tools/Crop", "File/Open Recent/Other.lrcat");
 // the switches use these names. The bar is rebuilt whenever Lightroom starts or changes module;
@@ -29,7 +31,8 @@ public:
         std::set<std::string> disabled;        // items shown disabled
         std::set<std::string> enabledUnreadable;  // items whose "AXEnabled" is no number
         std::set<std::string> duplicated;      // items shown twice under their menu, same title
-        std::set<std::string> pressFails;      // items whose press answers an error
+        std::set<std::string> pressFails;      // items whose press answers an error and does nothing
+        std::set<std::string> pressIgnored;    // items whose press succeeds, is logged and does nothing
         std::set<std::string> wrongKinds;      // items whose title and key attributes are of the wrong kind
         std::set<std::string> virtualKeyOutOfRange;  // items whose virtual key is 70000
         std::set<std::string> hidden;          // items not shown
@@ -44,6 +47,9 @@ public:
     void build(const SimulatedAXNode::Ptr& application);
     // Rebuilds the running interface's bar with the current switches.
     void rebuild();
+    // Applies the disabled, press-fails and press-ignored switches of one item to the bar shown now,
+    // without a rebuild.
+    void applyPressSwitches(const std::string& englishName);
     Switches& switches() { return switches_; }
     SimulatedAXNode::Ptr menuBar() const { return menuBar_; }
 

@@ -193,6 +193,8 @@ const SimulatedLightroomStrings::Table russian = {
     {"AgMenu/File", "&Файл"},
     {"AgMenu/File/NewCatalog", "Новый каталог..."},
     {"AgMenu/File/PluginManager", "Менеджер внешних модулей..."},
+    {"AgDevelop/AutoSyncSwitch/Enable/Tooltip", "Включить автосинхронизацию изменений для всех выбранных изображений"},
+    {"AgDevelop/AutoSyncSwitch/Disable/Tooltip", "Отключить автосинхронизацию изменений для всех выбранных изображений"},
 };
 
 const std::string* find(const SimulatedLightroomStrings::Table& table, const std::string& key) {

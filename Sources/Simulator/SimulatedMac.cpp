@@ -14,11 +14,16 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
     lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, preferences);
     systemSettings_ = std::make_unique<SimulatedSystemSettings>();
     text_ = std::make_unique<IcuTextServices>(*systemSettings_);
+    screenCapture_ = std::make_unique<SimulatedScreenCapture>(*windowServer_);
 }
 
 std::unique_ptr<Platform> SimulatedMac::makePlatform(const PlatformCore& core) {
+    // Answers of the simulated services arrive on the platform's main loop.
+    screenCapture_->setMainLoop(&core.mainLoop);
+    lightroom_->setMainLoop(&core.mainLoop);
     return std::unique_ptr<Platform>(new Platform{core, *session_, *session_, *session_, *eventStream_, *inputSources_,
-                                                  *accessibility_, *windowServer_, *systemSettings_, *text_});
+                                                  *accessibility_, *windowServer_, *systemSettings_, *text_,
+                                                  *screenCapture_});
 }
 
 }  // namespace kestrune

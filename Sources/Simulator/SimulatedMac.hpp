@@ -7,6 +7,7 @@
 #include "Simulator/SimulatedEventStream.hpp"
 #include "Simulator/SimulatedKeyboardInputSources.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
+#include "Simulator/SimulatedScreenCapture.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedSystemSettings.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
@@ -18,8 +19,8 @@ namespace kestrune {
 
 // The simulated macOS side of a platform: the session (applications, trust, the application
 // object), its event stream (taps, posted events, global monitors), the window server,
-// Accessibility trees, keyboard input sources, the session's settings, text services and
-// Lightroom Classic. Tests run it on virtual time; the application runs it on real time.
+// Accessibility trees, keyboard input sources, the session's settings, text services, screen
+// capture and Lightroom Classic. Tests run it on virtual time; the application runs it on real time.
 class SimulatedMac {
 public:
     // `virtualClock` is the clock to spend Accessibility latency on; null on real time.
@@ -38,6 +39,7 @@ public:
     SimulatedLightroom& lightroom() { return *lightroom_; }
     SimulatedSystemSettings& systemSettings() { return *systemSettings_; }
     TextServices& textServices() { return *text_; }
+    SimulatedScreenCapture& screenCapture() { return *screenCapture_; }
 
 private:
     std::unique_ptr<SimulatedSession> session_;
@@ -48,6 +50,7 @@ private:
     std::unique_ptr<SimulatedLightroom> lightroom_;
     std::unique_ptr<SimulatedSystemSettings> systemSettings_;
     std::unique_ptr<IcuTextServices> text_;  // ICU's, in the simulated session's locale
+    std::unique_ptr<SimulatedScreenCapture> screenCapture_;
 };
 
 }  // namespace kestrune

@@ -40,6 +40,7 @@ public:
     SimulatedAccessibility& accessibility() { return mac_->accessibility(); }
     SimulatedWindowServer& windowServer() { return mac_->windowServer(); }
     SimulatedSystemSettings& systemSettings() { return mac_->systemSettings(); }
+    SimulatedScreenCapture& screenCapture() { return mac_->screenCapture(); }
     RecordingProcessLauncher& processes() { return processes_; }
     SimulatedArchiveTool& archiveTool() { return archiveTool_; }
     LaunchContext& launch() { return launch_; }

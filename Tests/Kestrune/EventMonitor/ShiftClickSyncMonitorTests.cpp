@@ -11,6 +11,8 @@
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Support/PlatformTest.hpp"
 
+#include <functional>
+
 namespace kestrune {
 namespace {
 
@@ -317,6 +319,31 @@ TEST_F(ShiftClickSyncMonitorTest, SharedAccessibilityFunctions) {
     EXPECT_EQ(ShiftClickSyncMonitor::appKitFrame(Rect(100, 20, 200, 50)), Rect(100, 830, 200, 50));
     EXPECT_EQ(ShiftClickSyncMonitor::appKitFrame(Rect(1500, 0, 100, 50)), Rect(1500, 850, 100, 50));
     EXPECT_FALSE(ShiftClickSyncMonitor::appKitFrame(Rect(-500, 0, 100, 50)));
+}
+
+
+// Only a Boolean false keeps a Lightroom element from being pressed.
+TEST_F(PlatformTest, AnElementIsEnabledUnlessItSaysFalse) {
+    auto app = sim().accessibility().application(600);
+    auto item = app->addChild(AXRole::menuItem);
+    auto element = sim().accessibility().elementFor(item);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"missing", [&] { item->remove(AXAttribute::enabled); }, true},
+        {"true", [&] { item->set(AXAttribute::enabled, true); }, true},
+        {"false", [&] { item->set(AXAttribute::enabled, false); }, false},
+        {"the number 0", [&] { item->set(AXAttribute::enabled, 0); }, true},
+        {"text", [&] { item->set(AXAttribute::enabled, "false"); }, true},
+        {"unreadable", [&] { item->setError(AXAttribute::enabled, kAXErrorCannotComplete); }, true},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        EXPECT_EQ(ShiftClickSyncMonitor::isAXElementEnabled(element), c.enabled) << c.name;
+    }
 }
 
 }  // namespace
