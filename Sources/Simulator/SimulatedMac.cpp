@@ -12,11 +12,16 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
     inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications);
     lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, preferences);
     systemSettings_ = std::make_unique<SimulatedSystemSettings>();
+    menus_ = std::make_unique<SimulatedMenus>();
+    panels_ = std::make_unique<SimulatedPanels>(*windowServer_);
+    filePanels_ = std::make_unique<SimulatedFilePanels>();
 }
 
 std::unique_ptr<Platform> SimulatedMac::makePlatform(const PlatformCore& core) {
+    menus_->attach(core.notifications, core.mainLoop);
     return std::unique_ptr<Platform>(new Platform{core, *session_, *session_, *session_, *session_, *inputSources_,
-                                                  *accessibility_, *windowServer_, *systemSettings_});
+                                                  *accessibility_, *windowServer_, *systemSettings_, *menus_, *menus_,
+                                                  *panels_, *filePanels_});
 }
 
 }  // namespace kestrune

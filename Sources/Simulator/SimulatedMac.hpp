@@ -3,8 +3,11 @@
 #include "Platform/Platform.hpp"
 #include "Platform/VirtualTime.hpp"
 #include "Simulator/SimulatedAccessibility.hpp"
+#include "Simulator/SimulatedFilePanels.hpp"
 #include "Simulator/SimulatedKeyboardInputSources.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
+#include "Simulator/SimulatedMenus.hpp"
+#include "Simulator/SimulatedPanels.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedSystemSettings.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
@@ -16,7 +19,7 @@ namespace kestrune {
 
 // The simulated macOS side of a platform: the session (applications, trust, event taps, the
 // application object), the window server, Accessibility trees, keyboard input sources, the
-// session's settings and Lightroom Classic. Tests run it on virtual time; the application runs it on real time.
+// session's settings, menus and the status bar, panels, open and save panels, and Lightroom Classic. Tests run it on virtual time; the application runs it on real time.
 class SimulatedMac {
 public:
     // `virtualClock` is the clock to spend Accessibility latency on; null on real time.
@@ -33,6 +36,9 @@ public:
     SimulatedKeyboardInputSources& keyboardInputSources() { return *inputSources_; }
     SimulatedLightroom& lightroom() { return *lightroom_; }
     SimulatedSystemSettings& systemSettings() { return *systemSettings_; }
+    SimulatedMenus& menus() { return *menus_; }
+    SimulatedPanels& panels() { return *panels_; }
+    SimulatedFilePanels& filePanels() { return *filePanels_; }
 
 private:
     std::unique_ptr<SimulatedSession> session_;
@@ -41,6 +47,9 @@ private:
     std::unique_ptr<SimulatedKeyboardInputSources> inputSources_;
     std::unique_ptr<SimulatedLightroom> lightroom_;
     std::unique_ptr<SimulatedSystemSettings> systemSettings_;
+    std::unique_ptr<SimulatedMenus> menus_;
+    std::unique_ptr<SimulatedPanels> panels_;
+    std::unique_ptr<SimulatedFilePanels> filePanels_;
 };
 
 }  // namespace kestrune

@@ -90,6 +90,7 @@ public:
     std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const override;
     bool openApplication(const std::string& bundleIdentifier, bool activate) override;
     bool open(const std::string& url) override;
+    void selectInFileViewer(const std::filesystem::path& path) override;
     RunningApplicationPtr currentApplication() const override;
 
     // Accessibility
@@ -132,6 +133,7 @@ public:
     std::vector<std::shared_ptr<SimulatedEventTapPort>> eventTapPorts() const;
 
     std::vector<std::string> openedURLs() const;
+    std::vector<std::filesystem::path> revealedPaths() const;
     // Set when the application asked to terminate; the host decides what follows.
     bool terminationRequested() const;
     std::function<void()> onTerminateRequest;
@@ -158,6 +160,7 @@ private:
     std::map<std::string, std::shared_ptr<NamedImage>> namedImages_;
     std::vector<std::weak_ptr<SimulatedEventTapPort>> ports_;
     std::vector<std::string> opened_;
+    std::vector<std::filesystem::path> revealed_;
     bool terminationRequested_ = false;
 };
 
