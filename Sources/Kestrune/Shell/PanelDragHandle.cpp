@@ -17,6 +17,7 @@ namespace kestrune {
 PanelDragHandle::PanelDragHandle(bool isLocked, bool isDark, QWidget* parent) : QWidget(parent) {
     setToolTip(kDragTip);
     setState(isLocked, isDark);
+    updateLock();
 }
 
 void PanelDragHandle::setState(bool isLocked, bool isDark) {

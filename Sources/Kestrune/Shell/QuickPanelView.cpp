@@ -212,6 +212,13 @@ void QuickPanelView::paintEvent(QPaintEvent*) {
     painter.strokePath(border, QPen(QColor::fromRgbF(1, 1, 1, QuickPanelModel::kBorderOpacity), 1));
 }
 
+bool QuickPanelView::event(QEvent* event) {
+    bool handled = QWidget::event(event);
+    // Moved into its panel: the handle applies its lock to the panel.
+    if (event->type() == QEvent::ParentChange) handle_->updateLock();
+    return handled;
+}
+
 void QuickPanelView::contextMenuEvent(QContextMenuEvent* event) {
     auto global = event->globalPos();
     contextMenu_->show(FloatingPanel::sessionPoint(global.x(), global.y()));

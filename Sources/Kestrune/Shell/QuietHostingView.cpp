@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QBoxLayout>
 
 namespace kestrune {
 namespace {
@@ -38,12 +39,9 @@ void installFactoryOnce() {
 
 QuietHostingView::QuietHostingView(QWidget* root, QWidget* parent) : QWidget(parent), root_(root) {
     installFactoryOnce();
-    if (root_) root_->setParent(this);
-}
-
-void QuietHostingView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (root_) root_->setGeometry(rect());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (root_) layout->addWidget(root_);
 }
 
 }  // namespace kestrune

@@ -13,9 +13,6 @@ public:
     explicit QuietHostingView(QWidget* root = nullptr, QWidget* parent = nullptr);
     QWidget* rootView() const { return root_; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     QWidget* root_;
 };

@@ -7,7 +7,7 @@
 #include "Kestrune/Tour/FirstStartTourController.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "Kestrune/Shell/ShellFixtures.hpp"
-#include "Support/PlatformTest.hpp"
+#include "Kestrune/Shell/LaunchedShellTest.hpp"
 
 #include <QLabel>
 #include <gmock/gmock.h>
@@ -21,21 +21,8 @@ using Issue = ConnectionSnapshot::Issue;
 using testing::guidanceOf;
 using testing::snapshotWith;
 
-class StatusMenuTest : public testing::PlatformTest {
+class StatusMenuTest : public testing::LaunchedShellTest {
 protected:
-    StatusMenuTest() {
-        sim().launch().arguments = {"--background"};
-        ShellServices services = ShellServices::live();
-        services.relaunch = [] {};
-        delegate = AppDelegate::make(services);
-        delegate->applicationWillFinishLaunching();
-        delegate->applicationDidFinishLaunching();
-        sim().settle();
-        selects = platform().notifications.addObserver(ShellNotifications::kestruneSelectConnection, nullptr,
-                                                       DeliveryQueue::postingThread,
-                                                       [this](const Notification&) { ++selectConnections; });
-    }
-
     StatusMenuController& status() { return *delegate->statusMenu(); }
     StatusItem& item() { return *status().statusItem(); }
     Menu& menu() { return *status().menu(); }
@@ -54,10 +41,6 @@ protected:
         sim().lightroom().start();
         sim().settle();
     }
-
-    std::shared_ptr<AppDelegate> delegate;
-    ObserverHandle selects;
-    int selectConnections = 0;
 };
 
 TEST_F(StatusMenuTest, TheMenuHasItsNineEntriesWithTheGlyphAndTooltip) {
