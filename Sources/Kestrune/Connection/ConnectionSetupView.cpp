@@ -246,6 +246,7 @@ void ConnectionSetupView::rebuild() {
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             auto* list = new QWidget(scroll);
             auto* items = new QVBoxLayout(list);
             items->setContentsMargins(12, 12, 12, 12);
@@ -260,6 +261,7 @@ void ConnectionSetupView::rebuild() {
         }
     }
     layout()->addWidget(content_);
+    content_->show();
 }
 
 }  // namespace kestrune

@@ -167,7 +167,8 @@ void PluginStatusMenu::countDown() {
     if (!countdownLabel_) return;
     auto& platform = Platform::current();
     auto& label = header_->labels[*countdownLabel_];
-    double left = std::ceil(deadline_ - platform.clock.now());
+    // A tick that lands a hair before a whole second (clock arithmetic) counts as on it.
+    double left = std::ceil(deadline_ - platform.clock.now() - 1e-3);
     if (left >= 1) {
         label.text = PluginStatusText::countdownLine(static_cast<long long>(left));
         platform.menus.menuChanged(*menu_);

@@ -5,6 +5,7 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -145,13 +146,16 @@ void SymbolIcons::paint(QPainter& painter, const std::string& name, const QRectF
     auto found = shapes().find(name);
     if (found == shapes().end()) return;
     Shape shape = found->second(bold);
-    QPainterPath path = shape.cutout.isEmpty() ? shape.fill : shape.fill.subtracted(shape.cutout);
     double side = std::min(box.width(), box.height());
+    // Scaled as a path (curves stay curves), so that small shapes keep round outlines.
+    QTransform place;
+    place.translate(box.center().x() - side / 2, box.center().y() - side / 2);
+    place.scale(side, side);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(box.center().x() - side / 2, box.center().y() - side / 2);
-    painter.scale(side, side);
-    painter.fillPath(path, color);
+    // Cut out at the final size: boolean operations flatten curves at the scale they run at.
+    QPainterPath fill = place.map(shape.fill);
+    painter.fillPath(shape.cutout.isEmpty() ? fill : fill.subtracted(place.map(shape.cutout)), color);
     painter.restore();
 }
 

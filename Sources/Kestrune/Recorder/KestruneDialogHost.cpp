@@ -29,6 +29,7 @@ KestruneDialogHost::KestruneDialogHost(PublishedValue<std::optional<ShortcutDial
     buttons->addWidget(confirm_);
     layout->addWidget(title_);
     layout->addWidget(detail_);
+    layout->addStretch(1);
     layout->addLayout(buttons);
     QObject::connect(confirm_, &QPushButton::clicked, this, [this] { confirm(); });
     QObject::connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });

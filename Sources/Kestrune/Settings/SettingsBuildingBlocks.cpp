@@ -48,10 +48,12 @@ SettingsCard::SettingsCard(const std::string& symbol, QColor tint, const std::st
         titles->addWidget(sub);
     }
     header->addLayout(titles, 1);
+    header->setAlignment(Qt::AlignTop);
     outer->addLayout(header);
     content_ = new QVBoxLayout();
     content_->setSpacing(8);
     outer->addLayout(content_);
+    outer->addStretch(1);
 }
 
 void SettingsCard::paintEvent(QPaintEvent*) {
