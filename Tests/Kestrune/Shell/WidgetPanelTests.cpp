@@ -10,6 +10,8 @@
 #include "Kestrune/Widget/WidgetEditingFadeController.hpp"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <gmock/gmock.h>
 
@@ -64,6 +66,10 @@ TEST_F(WidgetPanelTest, ThePanelIsASmallNonActivatingFloatingPanelAtLevelFour) {
     EXPECT_TRUE(listed);
     auto* floating = widget().floatingPanel();
     EXPECT_TRUE(floating->isVisible());
+    // The window follows the panel, in the window system's top-left coordinates.
+    EXPECT_EQ(floating->geometry().topLeft(),
+              QPoint(static_cast<int>(std::lround(panel().frame().minX())) - 80,
+                     static_cast<int>(std::lround(982 - panel().frame().maxY()))));
     EXPECT_EQ(floating->geometry().width(), 66 + 160) << "the panel with room for its status line";
     EXPECT_EQ(floating->property("windowLevel").toInt(), 4);
 }
@@ -251,6 +257,24 @@ TEST_F(WidgetPanelTest, TheWidgetFadesAsTheFadeControllerSays) {
     fade.faded = false;
     sim().settle();
     EXPECT_NEAR(widget().floatingPanel()->windowOpacity(), 1.0, 0.01);
+}
+
+TEST_F(WidgetPanelTest, TheRightClickMenuLocksAndHidesTheWidget) {
+    delegate->centerWidget();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(90, 20), QPoint(500, 500));
+    QCoreApplication::sendEvent(&view(), &click);
+    ASSERT_EQ(sim().menus().openMenus().size(), 1u);
+    auto menu = sim().menus().openMenus().front();
+    EXPECT_FALSE(menu->items[0].checked);
+    ASSERT_TRUE(sim().menus().choose(*menu, "Lock widget position"));
+    EXPECT_TRUE(defaults().boolean("widgetPositionLocked"));
+    QCoreApplication::sendEvent(&view(), &click);
+    menu = sim().menus().openMenus().front();
+    EXPECT_TRUE(menu->items[0].checked);
+    ASSERT_TRUE(sim().menus().choose(*menu, "Hide widget"));
+    sim().settle();
+    EXPECT_TRUE(defaults().boolean("widgetHidden"));
+    EXPECT_FALSE(panel().isVisible());
 }
 
 TEST(QuietHostingViewTest, AccessibilityFindsNothingInIt) {

@@ -136,6 +136,11 @@ TEST_F(WidgetVisibilityTest, AnUnknownAnswerKeepsTheLastReading) {
     EXPECT_EQ(WidgetVisibilityRule::readCatalogReadiness(424242), std::nullopt);
     sim().lightroom().setResponding(true);
     EXPECT_EQ(WidgetVisibilityRule::readCatalogReadiness(sim().lightroom().pid()), true);
+    // Each message may take 0.2 s: a slower Lightroom counts as unknown.
+    sim().lightroom().setLatency(0.25);
+    EXPECT_EQ(WidgetVisibilityRule::readCatalogReadiness(sim().lightroom().pid()), std::nullopt);
+    sim().lightroom().setLatency(0.15);
+    EXPECT_EQ(WidgetVisibilityRule::readCatalogReadiness(sim().lightroom().pid()), true);
     sim().lightroom().setCatalogWindowMinimized(true);
     EXPECT_EQ(WidgetVisibilityRule::readCatalogReadiness(sim().lightroom().pid()), false);
 }
