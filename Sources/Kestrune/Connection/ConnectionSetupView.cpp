@@ -2,6 +2,7 @@
 
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Connection/StatusBadge.hpp"
+#include "Kestrune/Interface/RoundedBackground.hpp"
 #include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Settings/SettingsBuildingBlocks.hpp"
@@ -11,8 +12,6 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -58,23 +57,6 @@ QWidget* symbolLabel(const std::string& symbol, const std::string& value, QColor
     layout->addWidget(label, 1);
     return row;
 }
-
-// A notice's background: the system orange at 12 %, corners of radius 9.
-class NoticeBox final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 9, 9);
-        QColor fill = orange();
-        fill.setAlphaF(0.12);
-        painter.fillPath(shape, fill);
-    }
-};
 
 }  // namespace
 
@@ -208,7 +190,10 @@ QWidget* ConnectionSetupView::makeStep(const ConnectionPageModel::Step& step, QW
 }
 
 QWidget* ConnectionSetupView::makeNotice(const ConnectionPageModel::Notice& notice, QWidget* parent) {
-    auto* box = new NoticeBox(parent);
+    // The system orange at 12 %, corners of radius 9.
+    QColor fill = orange();
+    fill.setAlphaF(0.12);
+    auto* box = new RoundedBackground(fill, 9, parent);
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(10, 10, 10, 10);
     stack->setSpacing(6);
