@@ -68,6 +68,10 @@ LivePlatform::LivePlatform(Options options) {
         launch_.openTool = openTool.string();
     }
     mac_->lightroom().install();
+    // KESTRUNE_LIGHTROOM=running starts the simulated Lightroom in front, with its catalog window up.
+    if (const char* lightroom = std::getenv("KESTRUNE_LIGHTROOM"); lightroom && std::string(lightroom) == "running") {
+        mac_->lightroom().start();
+    }
     platform_ = mac_->makePlatform(PlatformCore{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                                 distributedNotifications_, *storage_, home, log_, *bundle_, launch_,
                                                 processes_, archiveTool_});
