@@ -83,7 +83,9 @@ LegacyMigration::Report LegacyMigration::run(UserDefaults& defaults, UserDefault
         if (ownDomainName) own = defaults.persistentDomain(*ownDomainName).value_or(PlistValue::Dictionary{});
         PlistValue::Dictionary copied;
         int count = 0;
-        for (const auto& [key, value] : *oldDomain) {
+        for (const auto& entry : *oldDomain) {
+            const std::string& key = entry.first;
+            const PlistValue& value = entry.second;
             const auto& prefixes = skippedKeyPrefixes();
             if (std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return startsWith(key, p); })) continue;
             std::string name = key;
