@@ -45,6 +45,26 @@ struct MenuItem {
     std::function<void()> perform;  // the target's action, run when the item is chosen
     std::shared_ptr<MenuItemView> view;
     std::string toolTip;
+
+    // An item that sends a standard action, a separator, an item that opens a submenu.
+    static MenuItem standard(std::string title, std::string action, std::string keyEquivalent = "") {
+        MenuItem item;
+        item.title = std::move(title);
+        item.action = std::move(action);
+        item.keyEquivalent = std::move(keyEquivalent);
+        return item;
+    }
+    static MenuItem separatorItem() {
+        MenuItem item;
+        item.separator = true;
+        return item;
+    }
+    static MenuItem submenuItem(std::string title, std::shared_ptr<Menu> submenu) {
+        MenuItem item;
+        item.title = std::move(title);
+        item.submenu = std::move(submenu);
+        return item;
+    }
 };
 
 struct Menu {

@@ -154,15 +154,15 @@ void AppDelegate::installTextEditingMenu() {
     auto edit = std::make_shared<Menu>();
     edit->title = "Edit";
     edit->items = {
-        {"Undo", "undo:", "z", false, nullptr},
-        {"Redo", "redo:", "Z", false, nullptr},
-        {"", "", "", true, nullptr},
-        {"Cut", "cut:", "x", false, nullptr},
-        {"Copy", "copy:", "c", false, nullptr},
-        {"Paste", "paste:", "v", false, nullptr},
-        {"Select All", "selectAll:", "a", false, nullptr},
+        MenuItem::standard("Undo", "undo:", "z"),
+        MenuItem::standard("Redo", "redo:", "Z"),
+        MenuItem::separatorItem(),
+        MenuItem::standard("Cut", "cut:", "x"),
+        MenuItem::standard("Copy", "copy:", "c"),
+        MenuItem::standard("Paste", "paste:", "v"),
+        MenuItem::standard("Select All", "selectAll:", "a"),
     };
-    mainMenu->items.push_back(MenuItem{"Edit", "", "", false, edit});
+    mainMenu->items.push_back(MenuItem::submenuItem("Edit", edit));
     application.setMainMenu(mainMenu);
 }
 

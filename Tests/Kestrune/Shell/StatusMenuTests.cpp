@@ -132,7 +132,9 @@ TEST_P(StatusGuidanceTest, TheAttentionEntryTintAndSetupFlagFollowTheGuidance) {
     EXPECT_EQ(status().attentionSeparator()->hidden, c.title.empty());
     EXPECT_EQ(attention.title, c.title);
     EXPECT_EQ(item().button().contentTintColor.has_value(), c.tinted);
-    if (c.tinted) EXPECT_EQ(*item().button().contentTintColor, Color::systemOrange());
+    if (c.tinted) {
+        EXPECT_EQ(*item().button().contentTintColor, Color::systemOrange());
+    }
     EXPECT_EQ(item().button().toolTip, c.title.empty() ? "Kestrune" : c.title);
     EXPECT_EQ(defaults().boolean("setupCompleted"), c.setupCompletedAfter);
 }
