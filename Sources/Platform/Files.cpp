@@ -122,4 +122,21 @@ bool setModificationDate(const std::filesystem::path& path, double unixSeconds) 
     return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool appendToTrace(const std::filesystem::path& path, const std::string& text, std::uintmax_t restartAbove) {
+    std::string content;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return false;
+        if (static_cast<std::uintmax_t>(info.st_size) <= restartAbove) {
+            // A file that changed into something else, or grew past the limit, since the check
+            // counts as nothing to keep.
+            content = readRegularFile(path, restartAbove).value_or(std::string());
+        }
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    content += text;
+    return writeAtomically(path, content, 0600);
+}
+
 }  // namespace kestrune::Files

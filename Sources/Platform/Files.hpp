@@ -35,12 +35,20 @@ std::optional<mode_t> permissions(const std::filesystem::path& path);
 std::optional<double> modificationDate(const std::filesystem::path& path);
 // Sets the modification (and access) date of `path` without following a final symbolic link.
 bool setModificationDate(const std::filesystem::path& path, double unixSeconds);
+// Adds `text` to a small diagnostic trace file of this user's (in a shared folder such as the
+// temporary folder): the file is rewritten whole and atomically, owner-only (0600). A path that
+// holds anything but a regular file owned by this user (a link, a folder, another user's file)
+// is left alone and nothing is written. A file larger than `restartAbove` bytes is not read:
+// the trace starts afresh with `text`. Answers whether the text was written.
+bool appendToTrace(const std::filesystem::path& path, const std::string& text, std::uintmax_t restartAbove);
 
 }  // namespace Files
 
 // The folders of the session's home that the system uses.
 struct HomeFolders {
     std::filesystem::path home;
+    // The shared temporary folder ("/tmp"); a simulated session keeps its own inside its sandbox.
+    std::filesystem::path temporary = "/tmp";
 
     std::filesystem::path library() const { return home / "Library"; }
     std::filesystem::path preferences() const { return library() / "Preferences"; }

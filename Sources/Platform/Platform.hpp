@@ -8,11 +8,14 @@
 #include "Platform/Clock.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/EventTaps.hpp"
+#include "Platform/FilePanels.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/KeyboardInputSources.hpp"
 #include "Platform/LaunchContext.hpp"
 #include "Platform/Logger.hpp"
+#include "Platform/Menus.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/Panels.hpp"
 #include "Platform/ProcessLauncher.hpp"
 #include "Platform/RunLoop.hpp"
 #include "Platform/ScreenCapture.hpp"
@@ -58,6 +61,10 @@ struct Platform : PlatformCore {
     SystemSettings& systemSettings;
     TextServices& text;  // folding, characters, equivalence, the user's order, regular expressions
     ScreenCapture& screenCapture;
+    StatusBar& statusBar;
+    MenuPresenter& menus;
+    Panels& panels;
+    FilePanels& filePanels;
 
     static Platform& current();
     static bool isInstalled();

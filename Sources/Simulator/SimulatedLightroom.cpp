@@ -354,6 +354,7 @@ void SimulatedLightroom::tearDownInterface() {
     accessibility_.removeApplication(pid_);
     windowServer_.removeWindowsOf(pid_);
     extraWindowNumbers_.clear();
+    openedWindows_.clear();
     focusNodes_.clear();
     rows_.clear();
     app_.reset();

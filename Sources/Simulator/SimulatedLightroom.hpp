@@ -65,6 +65,8 @@ public:
     // Starts the process (frontmost unless `activate` is false); a running one is kept.
     SimulatedApplicationPtr start(bool activate = true);
     void quit();
+    // Quits and starts again: a new process with a new process identifier.
+    SimulatedApplicationPtr restart(bool activate = true);
     void bringForward();
     bool isRunning() const;
     SimulatedApplicationPtr application() const;
@@ -76,6 +78,11 @@ public:
     void setCatalogWindowMinimized(bool minimized);
     void setMainWindowFrame(const Rect& frame);
     Rect mainWindowFrame() const;
+    // Another window of the running Lightroom (a second display's window, a small palette, one
+    // moved off every screen): in the window list on `layer` and in the Accessibility tree with
+    // `title`, until it is closed or Lightroom quits. Answers its window number (0 when not running).
+    int openWindow(const Rect& frame, const std::string& title, int layer = 0);
+    void closeWindow(int number);
     void setModule(const std::string& module);  // as the plug-in names it: "library", "develop", …
     std::string module() const;
     void setTool(const std::string& tool);
@@ -201,6 +208,7 @@ private:
     std::string language_ = "en";
     int mainWindowNumber_ = 0;
     std::vector<int> extraWindowNumbers_;
+    std::vector<std::pair<int, SimulatedAXNode::Ptr>> openedWindows_;
     SimulatedAXNode::Ptr app_, mainWindow_, buttonRow_, reset_, neighbourNode_, autoSyncSwitch_, canvas_, panel_,
         comboBox_, textArea_, focused_;
     SimulatedAXNode::Ptr rightWindow_, rightFoot_, rightPanels_;

@@ -15,15 +15,19 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
     systemSettings_ = std::make_unique<SimulatedSystemSettings>();
     text_ = std::make_unique<IcuTextServices>(*systemSettings_);
     screenCapture_ = std::make_unique<SimulatedScreenCapture>(*windowServer_);
+    menus_ = std::make_unique<SimulatedMenus>();
+    panels_ = std::make_unique<SimulatedPanels>(*windowServer_);
+    filePanels_ = std::make_unique<SimulatedFilePanels>();
 }
 
 std::unique_ptr<Platform> SimulatedMac::makePlatform(const PlatformCore& core) {
     // Answers of the simulated services arrive on the platform's main loop.
     screenCapture_->setMainLoop(&core.mainLoop);
     lightroom_->setMainLoop(&core.mainLoop);
+    menus_->attach(core.notifications, core.mainLoop);
     return std::unique_ptr<Platform>(new Platform{core, *session_, *session_, *session_, *eventStream_, *inputSources_,
                                                   *accessibility_, *windowServer_, *systemSettings_, *text_,
-                                                  *screenCapture_});
+                                                  *screenCapture_, *menus_, *menus_, *panels_, *filePanels_});
 }
 
 }  // namespace kestrune

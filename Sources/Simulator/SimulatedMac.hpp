@@ -5,8 +5,11 @@
 #include "Platform/VirtualTime.hpp"
 #include "Simulator/SimulatedAccessibility.hpp"
 #include "Simulator/SimulatedEventStream.hpp"
+#include "Simulator/SimulatedFilePanels.hpp"
 #include "Simulator/SimulatedKeyboardInputSources.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
+#include "Simulator/SimulatedMenus.hpp"
+#include "Simulator/SimulatedPanels.hpp"
 #include "Simulator/SimulatedScreenCapture.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedSystemSettings.hpp"
@@ -20,7 +23,8 @@ namespace kestrune {
 // The simulated macOS side of a platform: the session (applications, trust, the application
 // object), its event stream (taps, posted events, global monitors), the window server,
 // Accessibility trees, keyboard input sources, the session's settings, text services, screen
-// capture and Lightroom Classic. Tests run it on virtual time; the application runs it on real time.
+// capture, menus and the status bar, panels, open and save panels, and Lightroom Classic. Tests
+// run it on virtual time; the application runs it on real time.
 class SimulatedMac {
 public:
     // `virtualClock` is the clock to spend Accessibility latency on; null on real time.
@@ -40,6 +44,9 @@ public:
     SimulatedSystemSettings& systemSettings() { return *systemSettings_; }
     TextServices& textServices() { return *text_; }
     SimulatedScreenCapture& screenCapture() { return *screenCapture_; }
+    SimulatedMenus& menus() { return *menus_; }
+    SimulatedPanels& panels() { return *panels_; }
+    SimulatedFilePanels& filePanels() { return *filePanels_; }
 
 private:
     std::unique_ptr<SimulatedSession> session_;
@@ -51,6 +58,9 @@ private:
     std::unique_ptr<SimulatedSystemSettings> systemSettings_;
     std::unique_ptr<IcuTextServices> text_;  // ICU's, in the simulated session's locale
     std::unique_ptr<SimulatedScreenCapture> screenCapture_;
+    std::unique_ptr<SimulatedMenus> menus_;
+    std::unique_ptr<SimulatedPanels> panels_;
+    std::unique_ptr<SimulatedFilePanels> filePanels_;
 };
 
 }  // namespace kestrune

@@ -10,8 +10,8 @@
 
 namespace kestrune {
 
-// A whole platform on virtual time over the simulated session, in a temporary folder of
-// its own (home folder, Applications, the application bundle). Installs itself as the
+// A whole platform on virtual time over the simulated session, in a temporary folder of its own
+// (home folder, a folder standing for "/tmp", Applications, the application bundle). Installs itself as the
 // current platform while it lives.
 class SimulatedPlatform {
 public:
@@ -41,6 +41,9 @@ public:
     SimulatedWindowServer& windowServer() { return mac_->windowServer(); }
     SimulatedSystemSettings& systemSettings() { return mac_->systemSettings(); }
     SimulatedScreenCapture& screenCapture() { return mac_->screenCapture(); }
+    SimulatedMenus& menus() { return mac_->menus(); }
+    SimulatedPanels& panels() { return mac_->panels(); }
+    SimulatedFilePanels& filePanels() { return mac_->filePanels(); }
     RecordingProcessLauncher& processes() { return processes_; }
     SimulatedArchiveTool& archiveTool() { return archiveTool_; }
     LaunchContext& launch() { return launch_; }

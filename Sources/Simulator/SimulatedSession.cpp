@@ -96,6 +96,16 @@ bool SimulatedSession::open(const std::string& url) {
     return true;
 }
 
+void SimulatedSession::selectInFileViewer(const std::filesystem::path& path) {
+    std::lock_guard lock(mutex_);
+    revealed_.push_back(path);
+}
+
+std::vector<std::filesystem::path> SimulatedSession::revealedPaths() const {
+    std::lock_guard lock(mutex_);
+    return revealed_;
+}
+
 RunningApplicationPtr SimulatedSession::currentApplication() const { return own_; }
 
 bool SimulatedSession::isProcessTrusted() const {

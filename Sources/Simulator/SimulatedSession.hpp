@@ -69,6 +69,7 @@ public:
     std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const override;
     bool openApplication(const std::string& bundleIdentifier, bool activate) override;
     bool open(const std::string& url) override;
+    void selectInFileViewer(const std::filesystem::path& path) override;
     RunningApplicationPtr currentApplication() const override;
 
     // Accessibility
@@ -111,6 +112,7 @@ public:
     void changeActiveSpace();
 
     std::vector<std::string> openedURLs() const;
+    std::vector<std::filesystem::path> revealedPaths() const;
     // Set when the application asked to terminate; the host decides what follows.
     bool terminationRequested() const;
     std::function<void()> onTerminateRequest;
@@ -137,6 +139,7 @@ private:
     std::map<std::string, std::shared_ptr<NamedImage>> namedImages_;
     int beeps_ = 0;
     std::vector<std::string> opened_;
+    std::vector<std::filesystem::path> revealed_;
     bool terminationRequested_ = false;
 };
 

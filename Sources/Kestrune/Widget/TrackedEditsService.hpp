@@ -1,22 +1,37 @@
 #pragma once
 
+#include "CorrectionCore/ObservableObject.hpp"
 #include "Kestrune/Widget/PhotoResetInput.hpp"
 #include "Kestrune/Widget/TrackedHistoryInput.hpp"
+#include "Platform/Panels.hpp"
 #include "Platform/SessionEvent.hpp"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kestrune {
 
-// The tracked-edits service as the shell wires it and the event monitor and key-action engine
-// call it.
+// Whether the user asked for the recorded-edits list: set from the moment the list is opened
+// until its window closes.
+struct RecordedListVisibility {
+    bool requested = false;
+};
+
+// The recorded-edits list, as the widget's visibility rule shows and hides its panel with the
+// widget. Stand-in until the list is built.
+struct RecordedEditsController {
+    std::shared_ptr<Panel> panel;
+};
+
+// The tracked-edits service as the shell wires it and reads it and the event monitor and
+// key-action engine call it.
 //
-// Stand-in until the tracked-edits service exists: its sync state, the callbacks the shell and the
-// event monitor set, and a record of what reached it.
-class TrackedEditsService {
+// Stand-in until the tracked-edits service exists: its sync state, the state the visibility
+// rule reads, the callbacks the shell and the event monitor set, and a record of what reached it.
+class TrackedEditsService : public ObservableObject {
 public:
     struct SyncRequest {
         bool all = false;
@@ -44,6 +59,11 @@ public:
     std::optional<std::string> token;
     // The plug-in's identity of the current photo; may be empty.
     std::string currentPhotoIdentity;
+
+    // True exactly while the confirmation to clear the recorded edits is up.
+    bool isPresentingClearConfirmation = false;
+    RecordedListVisibility recordedListVisibility;
+    std::shared_ptr<RecordedEditsController> recordedController;
 
     int startCount = 0;
     int observedInputs = 0;

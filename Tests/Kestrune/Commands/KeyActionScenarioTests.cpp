@@ -241,7 +241,7 @@ public:
         } else {
             result["request"] = nullptr;
         }
-        result["status"] = json{{"text", service_.status}, {"isError", service_.isError}};
+        result["status"] = json{{"text", service_.status.get()}, {"isError", service_.isError.get()}};
         json log = json::array();
         for (const auto& record : sim_.logRecords()) {
             if (record.category == "ToolShortcut") log.push_back(record.message);
