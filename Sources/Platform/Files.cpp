@@ -1,6 +1,9 @@
 #include "Platform/Files.hpp"
 
+#include "Platform/Platform.hpp"
+
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <iterator>
@@ -12,6 +15,18 @@ namespace kestrune::Files {
 namespace {
 
 std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
+
+timespec toTimespec(double unixSeconds) {
+    double whole = std::floor(unixSeconds);
+    timespec time{};
+    time.tv_sec = static_cast<time_t>(whole);
+    time.tv_nsec = static_cast<long>(std::llround((unixSeconds - whole) * 1e9));
+    if (time.tv_nsec >= 1000000000L) {
+        time.tv_sec += 1;
+        time.tv_nsec -= 1000000000L;
+    }
+    return time;
+}
 
 }  // namespace
 
@@ -28,32 +43,33 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& bytes
         error = lastError();
         return false;
     }
+    bool ok = true;
+    const auto fail = [&] {
+        error = lastError();
+        ok = false;
+    };
     const char* cursor = bytes.data();
     std::size_t left = bytes.size();
-    bool ok = true;
     while (left > 0) {
         ssize_t written = ::write(fd, cursor, left);
         if (written < 0) {
             if (errno == EINTR) continue;
-            error = lastError();
-            ok = false;
+            fail();
             break;
         }
         cursor += written;
         left -= static_cast<std::size_t>(written);
     }
-    if (ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
-        error = lastError();
-        ok = false;
+    if (ok && ::fchmod(fd, mode) != 0) fail();
+    if (ok && Platform::isInstalled()) {
+        // Stamped with the platform's clock, so that dates agree with its (possibly virtual) now.
+        timespec stamp = toTimespec(Platform::current().clock.now());
+        timespec times[2] = {stamp, stamp};
+        if (::futimens(fd, times) != 0) fail();
     }
-    if (::close(fd) != 0 && ok) {
-        error = lastError();
-        ok = false;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = lastError();
-        ok = false;
-    }
+    if (ok && ::fsync(fd) != 0) fail();
+    if (::close(fd) != 0 && ok) fail();
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) fail();
     if (!ok) ::unlink(temporary.c_str());
     return ok;
 }
@@ -148,6 +164,36 @@ std::optional<mode_t> permissions(const std::filesystem::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
     return info.st_mode & 07777;
+}
+
+std::optional<double> modificationDate(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
+}
+
+bool setModificationDate(const std::filesystem::path& path, double unixSeconds) {
+    if (!std::isfinite(unixSeconds)) return false;
+    timespec stamp = toTimespec(unixSeconds);
+    timespec times[2] = {stamp, stamp};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool appendToTrace(const std::filesystem::path& path, const std::string& text, std::uintmax_t restartAbove) {
+    std::string content;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return false;
+        if (static_cast<std::uintmax_t>(info.st_size) <= restartAbove) {
+            // A file that changed into something else, or grew past the limit, since the check
+            // counts as nothing to keep.
+            content = readRegularFile(path, restartAbove).value_or(std::string());
+        }
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    content += text;
+    return writeAtomically(path, content, 0600);
 }
 
 }  // namespace kestrune::Files

@@ -8,14 +8,19 @@
 #include "Platform/Clock.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/EventTaps.hpp"
+#include "Platform/FilePanels.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/KeyboardInputSources.hpp"
 #include "Platform/LaunchContext.hpp"
 #include "Platform/Logger.hpp"
+#include "Platform/Menus.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/Panels.hpp"
 #include "Platform/ProcessLauncher.hpp"
 #include "Platform/RunLoop.hpp"
+#include "Platform/ScreenCapture.hpp"
 #include "Platform/SystemSettings.hpp"
+#include "Platform/TextServices.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Platform/WindowServer.hpp"
 #include "Platform/Workspace.hpp"
@@ -54,6 +59,12 @@ struct Platform : PlatformCore {
     AccessibilityElements& accessibilityElements;
     WindowServer& windowServer;
     SystemSettings& systemSettings;
+    TextServices& text;  // folding, characters, equivalence, the user's order, regular expressions
+    ScreenCapture& screenCapture;
+    StatusBar& statusBar;
+    MenuPresenter& menus;
+    Panels& panels;
+    FilePanels& filePanels;
 
     static Platform& current();
     static bool isInstalled();

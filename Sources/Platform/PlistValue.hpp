@@ -106,6 +106,20 @@ public:
     // The same, saying why the bytes were refused.
     static std::optional<PlistValue> parse(std::string_view bytes, std::string& refusal);
 
+    // Bounds for reading a list from outside: containers nested at most `maxDepth` deep (the
+    // root is level 1) and at most `maxValues` values, every key and every use of an object that
+    // a binary list shares counted.
+    struct Limits {
+        int maxDepth = 64;
+        std::size_t maxValues = 1'000'000;
+    };
+    // Checks the list's structure against `limits` before reading anything of it, so that a
+    // small file cannot make the reader build a huge or deep value; none when it exceeds them.
+    static std::optional<PlistValue> parse(const std::string& bytes, const Limits& limits);
+    // The structure check alone: whether the bytes stay within the limits (false also for a
+    // binary list whose tables do not hold together).
+    static bool withinLimits(const std::string& bytes, const Limits& limits);
+
     // The binary and XML forms, or none when the value cannot be written in that form so that
     // it reads back equal: a text that is not UTF-8 or nesting deeper than a reader accepts; for
     // XML also characters XML cannot carry, dates outside the years 0 to 9999 and a dictionary

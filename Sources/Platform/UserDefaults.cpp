@@ -67,6 +67,7 @@ UserDefaultsStorage::Domain& UserDefaultsStorage::domainLocked(const std::string
     auto bytes = Files::readRegularFile(path, kMaximumDomainFileSize, readError);
     if (!bytes) {
         if (readError == std::errc::no_such_file_or_directory) return domain;
+        domain.unreadable = true;
         // Not known to be damaged: the file stays as it is, and this run works on the values in memory.
         domain.writable = false;
         log().error("cannot read the settings file %{public}s (%{public}s); its settings start empty and the file "
@@ -81,6 +82,7 @@ UserDefaultsStorage::Domain& UserDefaultsStorage::domainLocked(const std::string
         return domain;
     }
     if (parsed) refusal = "its top level is not a dictionary";
+    domain.unreadable = true;
     // Damaged: start empty, but keep the file aside before anything can overwrite it.
     const auto aside = Files::uniqueSibling(path, ".unreadable");
     std::error_code renameError;
@@ -100,6 +102,7 @@ UserDefaultsStorage::Domain& UserDefaultsStorage::domainLocked(const std::string
 
 void UserDefaultsStorage::persistLocked(const std::string& name, Domain& domain) {
     const auto path = fileFor(name);
+    domain.unreadable = false;
     if (!domain.writable) {
         if (!std::exchange(domain.skippedWriteLogged, true)) {
             log().error("not writing the settings file %{public}s in this run: it could not be read", {path.string()});
@@ -134,7 +137,9 @@ std::optional<PlistValue::Dictionary> UserDefaultsStorage::persistentDomain(cons
     std::lock_guard lock(mutex_);
     Domain& domain = domainLocked(name);
     std::error_code error;
-    if (domain.values.empty() && !std::filesystem::exists(fileFor(name), error)) return std::nullopt;
+    if (domain.values.empty() && (domain.unreadable || !std::filesystem::exists(fileFor(name), error))) {
+        return std::nullopt;
+    }
     return domain.values;
 }
 

@@ -34,6 +34,8 @@ public:
     const std::string& applicationDomain() const { return applicationDomain_; }
     void setApplicationDomain(const std::string& domain);
 
+    // A domain's stored values; none when it has no file, or its file could not be read (and
+    // nothing was stored since).
     std::optional<PlistValue::Dictionary> persistentDomain(const std::string& domain);
     void setPersistentDomain(const std::string& domain, const PlistValue::Dictionary& values);
     void removePersistentDomain(const std::string& domain);
@@ -46,6 +48,7 @@ private:
     friend class UserDefaults;
     struct Domain {
         bool loaded = false;
+        bool unreadable = false;  // its file could not be read at load
         PlistValue::Dictionary values;
         std::optional<std::filesystem::path> setAside;
         // False when the file exists but could not be read (not for bytes that do not parse):

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <compare>
+#include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,3 +36,12 @@ private:
 };
 
 }  // namespace kestrune
+
+// Hashes the identifier's bytes.
+template <>
+struct std::hash<kestrune::Uuid> {
+    std::size_t operator()(const kestrune::Uuid& uuid) const noexcept {
+        const auto& bytes = uuid.bytes();
+        return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+};

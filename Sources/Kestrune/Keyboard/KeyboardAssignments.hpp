@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <variant>
@@ -120,6 +121,13 @@ struct KeyboardAssignments {
     // Every command row (by id) and remap row ("remap:" and its id) whose key another enabled owner
     // with an overlapping scope shares, with the names of those owners.
     static std::map<std::string, ShortcutConflict> standingConflicts(UserDefaults& defaults);
+
+    // --- Duplicate keys ---
+
+    // Every command row (by id) and enabled remap row ("remap:" and its id) whose exact key (key code
+    // and every modifier bit) another enabled command, enabled remap source or hold key also has,
+    // whatever their scopes. Hold keys count as owners but are never in the set.
+    static std::set<std::string> duplicateKeyRows(UserDefaults& defaults);
 };
 
 }  // namespace kestrune

@@ -1,5 +1,6 @@
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 
+#include "Kestrune/Keyboard/UnreadableSettingBackup.hpp"
 #include "Kestrune/Shell/ShortcutAction.hpp"
 #include "Platform/UserDefaults.hpp"
 
@@ -65,22 +66,6 @@ std::vector<std::string> sortedUnique(std::vector<std::string> ids) {
 }
 
 bool startsWith(const std::string& text, std::string_view prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
-
-// Adds `value` to the array of unreadable values kept under kUnreadableBackupKey (unless it is
-// there already), into the writes about to be made.
-void keepUnreadable(UserDefaults& defaults, const PlistValue& value, PlistValue::Dictionary& writes) {
-    PlistValue::Array kept;
-    if (auto existing = defaults.object(ShortcutStore::kUnreadableBackupKey)) {
-        if (auto array = existing->arrayValue()) {
-            kept = *array;
-        } else {
-            kept.push_back(*existing);
-        }
-    }
-    if (std::find(kept.begin(), kept.end(), value) != kept.end()) return;
-    kept.push_back(value);
-    writes[ShortcutStore::kUnreadableBackupKey] = PlistValue(std::move(kept));
-}
 
 // Adds the values of `fresh` to an existing backup without replacing anything in it: a key the
 // backup holds with another value is kept beside it as "<key> (2)", "<key> (3)" and so on.
@@ -168,6 +153,11 @@ std::shared_ptr<const LoadedAssignments> ShortcutStore::loadAssignments(UserDefa
     return withEnabled(ShortcutStoreState::empty());
 }
 
+bool ShortcutStore::holdsUnreadableData(const UserDefaults& defaults) {
+    auto stored = defaults.object(kAssignmentsKey);
+    return stored && stored->isData() && !decodeShared(*stored->dataValue());
+}
+
 std::shared_ptr<const ShortcutStoreState> ShortcutStore::loadShared(UserDefaults& defaults) {
     auto loaded = loadAssignments(defaults);
     return std::shared_ptr<const ShortcutStoreState>(loaded, &loaded->state);
@@ -236,7 +226,9 @@ ShortcutStoreState ShortcutStore::migrate(UserDefaults& defaults) {
 
     PlistValue::Dictionary writes{{kAssignmentsKey, PlistValue(std::move(*encoded))}};
     // A value of another kind under the assignments key is about to be replaced: keep it.
-    if (auto replaced = defaults.object(kAssignmentsKey)) keepUnreadable(defaults, *replaced, writes);
+    if (auto replaced = defaults.object(kAssignmentsKey)) {
+        UnreadableSettingBackup::keep(defaults, kUnreadableBackupKey, *replaced, writes);
+    }
 
     // Older keys are removed only once their values are safe in the backup. An existing backup is
     // never replaced; what this run read is merged into it.
@@ -291,7 +283,7 @@ void ShortcutStore::update(UserDefaults& defaults, const std::function<void(Shor
     if (!encoded) return;
     PlistValue::Dictionary writes{{kAssignmentsKey, PlistValue(std::move(*encoded))}};
     // Unreadable data is about to be overwritten: keep its bytes first.
-    if (unreadable) keepUnreadable(defaults, *stored, writes);
+    if (unreadable) UnreadableSettingBackup::keep(defaults, kUnreadableBackupKey, *stored, writes);
     defaults.setMany(writes);
 }
 

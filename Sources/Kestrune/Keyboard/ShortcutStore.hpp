@@ -67,6 +67,9 @@ public:
     // and stores it as version 2 unless nothing changed and data is stored already. Unreadable
     // stored data is kept under kUnreadableBackupKey before it is overwritten.
     static void update(UserDefaults& defaults, const std::function<void(ShortcutStoreState&)>& change);
+    // Whether data is stored under kAssignmentsKey that does not read (so that `load` gives the empty
+    // state in its place).
+    static bool holdsUnreadableData(const UserDefaults& defaults);
     // The one-time migration of the older keyboard keys; run by `load` when no data is stored.
     static ShortcutStoreState migrate(UserDefaults& defaults);
 

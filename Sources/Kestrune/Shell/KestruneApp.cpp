@@ -5,6 +5,7 @@
 #include "Kestrune/Shell/InstanceLock.hpp"
 #include "Kestrune/Shell/LaunchOptions.hpp"
 #include "Kestrune/Shell/LivePlatform.hpp"
+#include "Kestrune/Shell/LiveSessionViews.hpp"
 #include "Platform/Logger.hpp"
 
 #include <QApplication>
@@ -20,7 +21,6 @@
 namespace kestrune::KestruneApp {
 namespace {
 
-constexpr const char* kApplicationWillTerminate = "NSApplicationWillTerminateNotification";
 
 int signalPipe[2] = {-1, -1};
 
@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     double started = platform.clock.uptime();
     log.notice("starting; home %{public}s", {platform.home.home.string()});
 
+    LiveSessionViews views(live.mac());
     auto services = ShellServices::live();
     services.runLegacyMigration();
     auto delegate = AppDelegate::make(services);
@@ -96,8 +97,10 @@ int main(int argc, char** argv) {
         if (terminated) return;
         terminated = true;
         delegate->applicationWillTerminate();
-        platform.notifications.post(kApplicationWillTerminate);
+        platform.notifications.post(kApplicationWillTerminateNotification);
         log.notice("terminated");
+        // Nothing is written after the termination sequence: a relaunched instance may start now.
+        instanceLock.reset();
         QApplication::quit();
     };
     live.session().onTerminateRequest = [&] { platform.mainLoop.async(terminate); };

@@ -1,0 +1,379 @@
+#include "Platform/IcuTextServices.hpp"
+
+#include "Platform/SystemSettings.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+namespace kestrune {
+namespace {
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+icu::UnicodeString unicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+const icu::Normalizer2* nfc() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* instance = icu::Normalizer2::getNFCInstance(status);
+    return U_SUCCESS(status) ? instance : nullptr;
+}
+
+const icu::Normalizer2* nfd() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* instance = icu::Normalizer2::getNFDInstance(status);
+    return U_SUCCESS(status) ? instance : nullptr;
+}
+
+icu::UnicodeString normalized(const icu::Normalizer2* form, const icu::UnicodeString& text) {
+    if (!form) return text;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString result = form->normalize(text, status);
+    return U_SUCCESS(status) ? result : text;
+}
+
+// Decomposed, without the nonspacing marks that decorate letters.
+icu::UnicodeString withoutMarks(const icu::UnicodeString& text) {
+    icu::UnicodeString decomposed = normalized(nfd(), text);
+    icu::UnicodeString kept;
+    for (int32_t i = 0; i < decomposed.length();) {
+        UChar32 c = decomposed.char32At(i);
+        i += U16_LENGTH(c);
+        if (u_charType(c) != U_NON_SPACING_MARK) kept.append(c);
+    }
+    return kept;
+}
+
+// Whether every code point of the text is a character of its own: nothing joins it to its
+// neighbours (no marks, joiners, Hangul jamo, regional indicators, carriage returns), so that the
+// characters are exactly the code points. Ill-formed text never is.
+bool codePointsAreCharacters(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0 || c == 0x0D) return false;
+        auto kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL && kind != U_GCB_LF) return false;
+    }
+    return true;
+}
+
+icu::BreakIterator* characterIterator() {
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) made.reset();
+        return made;
+    }();
+    return iterator.get();
+}
+
+bool isLetterOrNumber(UChar32 c) {
+    return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+UChar32 firstCodePoint(std::string_view text, std::size_t at) {
+    UChar32 c = 0;
+    int32_t i = static_cast<int32_t>(at);
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
+    return c;
+}
+
+class IcuTextOrder final : public TextOrder {
+public:
+    explicit IcuTextOrder(std::unique_ptr<icu::Collator> collator) : collator_(std::move(collator)) {}
+
+    int compare(std::string_view a, std::string_view b) const override {
+        if (!collator_) return a.compare(b);
+        UErrorCode status = U_ZERO_ERROR;
+        UCollationResult result =
+            collator_->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                   icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+        if (U_FAILURE(status)) return a.compare(b);
+        return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+    }
+
+private:
+    // Const use of a collator is safe from any thread.
+    std::unique_ptr<const icu::Collator> collator_;
+};
+
+class IcuRegularExpression final : public RegularExpression {
+public:
+    explicit IcuRegularExpression(std::unique_ptr<icu::RegexPattern> pattern) : pattern_(std::move(pattern)) {}
+
+    std::size_t captureGroupCount() const override {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(status));
+        return U_SUCCESS(status) ? static_cast<std::size_t>(matcher->groupCount()) : 0;
+    }
+
+    std::optional<Match> firstMatch(std::string_view text) const override {
+        std::optional<Match> first;
+        scan(text, [&](const Match& match) {
+            first = match;
+            return false;
+        });
+        return first;
+    }
+
+    std::vector<Match> matches(std::string_view text) const override {
+        std::vector<Match> all;
+        scan(text, [&](const Match& match) {
+            all.push_back(match);
+            return true;
+        });
+        return all;
+    }
+
+    std::string replacingMatches(std::string_view text, std::string_view replacement) const override {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString input = unicode(text);
+        std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(input, status));
+        if (U_FAILURE(status)) return std::string(text);
+        icu::UnicodeString result = matcher->replaceAll(unicode(replacement), status);
+        if (U_FAILURE(status)) return std::string(text);
+        return utf8(result);
+    }
+
+private:
+    // Calls `found` for each match in order while it answers true. Positions are the UTF-8 bytes of
+    // `text`, since the matcher reads the text in place.
+    template <class Found>
+    void scan(std::string_view text, Found&& found) const {
+        UErrorCode status = U_ZERO_ERROR;
+        UText* input = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+        if (U_FAILURE(status)) return;
+        std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(status));
+        if (U_SUCCESS(status)) matcher->reset(input);
+        while (U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status)) {
+            Match match;
+            for (int32_t group = 0; group <= matcher->groupCount(); ++group) {
+                int64_t start = matcher->start64(group, status);
+                int64_t end = matcher->end64(group, status);
+                if (U_FAILURE(status) || start < 0 || end < start) {
+                    match.groups.emplace_back(std::nullopt);
+                } else {
+                    match.groups.emplace_back(std::make_pair(static_cast<std::size_t>(start), static_cast<std::size_t>(end)));
+                }
+            }
+            if (U_FAILURE(status) || !found(match)) break;
+        }
+        matcher.reset();
+        utext_close(input);
+    }
+
+    std::unique_ptr<icu::RegexPattern> pattern_;
+};
+
+}  // namespace
+
+IcuTextServices::IcuTextServices(const SystemSettings& settings) : settings_(settings) {}
+
+std::string IcuTextServices::searchFold(std::string_view text) const {
+    if (isAscii(text)) {
+        std::string folded(text);
+        for (auto& c : folded) c = asciiLower(c);
+        return folded;
+    }
+    icu::UnicodeString folded = withoutMarks(unicode(text));
+    folded.foldCase(U_FOLD_CASE_DEFAULT);
+    // Folding can bring decomposable letters back (a capital with its accent folds to one).
+    return utf8(normalized(nfc(), withoutMarks(folded)));
+}
+
+std::vector<std::string> IcuTextServices::words(std::string_view text) const {
+    std::vector<std::string> pieces;
+    std::string current;
+    auto closePiece = [&] {
+        if (!current.empty()) pieces.push_back(std::move(current));
+        current.clear();
+    };
+    if (isAscii(text)) {
+        for (char c : text) {
+            bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            if (alphanumeric) {
+                current.push_back(c);
+            } else {
+                closePiece();
+            }
+        }
+        closePiece();
+        return pieces;
+    }
+    auto bounds = characterBoundaries(text);
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        std::string_view character = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
+        UChar32 first = firstCodePoint(text, bounds[i]);
+        if (first >= 0 && isLetterOrNumber(first)) {
+            current.append(character);
+        } else {
+            closePiece();
+        }
+    }
+    closePiece();
+    return pieces;
+}
+
+std::string IcuTextServices::lowercased(std::string_view text) const {
+    if (isAscii(text)) {
+        std::string lowered(text);
+        for (auto& c : lowered) c = asciiLower(c);
+        return lowered;
+    }
+    icu::UnicodeString lowered = unicode(text);
+    lowered.toLower(icu::Locale::getRoot());
+    return utf8(lowered);
+}
+
+std::string IcuTextServices::uppercased(std::string_view text) const {
+    if (isAscii(text)) {
+        std::string raised(text);
+        for (auto& c : raised) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        return raised;
+    }
+    icu::UnicodeString raised = unicode(text);
+    raised.toUpper(icu::Locale::getRoot());
+    return utf8(raised);
+}
+
+std::vector<std::size_t> IcuTextServices::characterBoundaries(std::string_view text) const {
+    std::vector<std::size_t> bounds;
+    if (isAscii(text)) {
+        bounds.reserve(text.size() + 1);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (i > 0 && text[i] == '\n' && text[i - 1] == '\r') continue;
+            bounds.push_back(i);
+        }
+        bounds.push_back(text.size());
+        return bounds;
+    }
+    if (codePointsAreCharacters(text)) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        int32_t length = static_cast<int32_t>(text.size());
+        for (int32_t i = 0; i < length;) {
+            bounds.push_back(static_cast<std::size_t>(i));
+            U8_FWD_1(bytes, i, length);
+        }
+        bounds.push_back(text.size());
+        return bounds;
+    }
+    icu::BreakIterator* iterator = characterIterator();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* input = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (iterator && U_SUCCESS(status)) {
+        iterator->setText(input, status);
+        if (U_SUCCESS(status)) {
+            for (int32_t at = iterator->first(); at != icu::BreakIterator::DONE; at = iterator->next()) {
+                bounds.push_back(static_cast<std::size_t>(at));
+            }
+        }
+    }
+    utext_close(input);
+    if (bounds.empty() || bounds.front() != 0 || bounds.back() != text.size()) {
+        // Should the iterator be unavailable, every byte counts as a character: nothing is lost.
+        bounds.clear();
+        for (std::size_t i = 0; i <= text.size(); ++i) bounds.push_back(i);
+    }
+    return bounds;
+}
+
+std::size_t IcuTextServices::characterCount(std::string_view text) const {
+    if (isAscii(text)) {
+        std::size_t count = text.size();
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            if (text[i] == '\n' && text[i - 1] == '\r') --count;
+        }
+        return count;
+    }
+    return characterBoundaries(text).size() - 1;
+}
+
+std::string IcuTextServices::prefix(std::string_view text, std::size_t count) const {
+    auto bounds = characterBoundaries(text);
+    if (count + 1 >= bounds.size()) return std::string(text);
+    return std::string(text.substr(0, bounds[count]));
+}
+
+std::string IcuTextServices::canonical(std::string_view text) const {
+    if (isAscii(text)) return std::string(text);
+    return utf8(normalized(nfc(), unicode(text)));
+}
+
+bool IcuTextServices::canonicallyEquivalent(std::string_view a, std::string_view b) const {
+    if (a == b) return true;
+    return canonical(a) == canonical(b);
+}
+
+bool IcuTextServices::equalIgnoringCase(std::string_view a, std::string_view b) const {
+    if (isAscii(a) && isAscii(b)) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+    }
+    auto folded = [](std::string_view text) {
+        icu::UnicodeString value = normalized(nfd(), unicode(text));
+        value.foldCase(U_FOLD_CASE_DEFAULT);
+        return normalized(nfc(), value);
+    };
+    return folded(a) == folded(b);
+}
+
+std::shared_ptr<const TextOrder> IcuTextServices::orderFor(const std::string& localeIdentifier) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale(localeIdentifier.c_str()), status));
+    if (U_FAILURE(status)) {
+        collator.reset();
+    } else {
+        // Case and width stay tertiary differences: they decide only between texts otherwise equal.
+        collator->setStrength(icu::Collator::TERTIARY);
+        collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        if (U_FAILURE(status)) collator.reset();
+    }
+    return std::make_shared<IcuTextOrder>(std::move(collator));
+}
+
+std::shared_ptr<const TextOrder> IcuTextServices::localizedStandardOrder() const {
+    std::string locale = settings_.localeIdentifier();
+    std::lock_guard lock(orderMutex_);
+    if (!order_ || locale != orderLocale_) {
+        order_ = orderFor(locale);
+        orderLocale_ = locale;
+    }
+    return order_;
+}
+
+std::unique_ptr<RegularExpression> IcuTextServices::regularExpression(std::string_view pattern,
+                                                                      bool caseInsensitive) const {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError error{};
+    std::unique_ptr<icu::RegexPattern> compiled(
+        icu::RegexPattern::compile(unicode(pattern), caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, error, status));
+    if (U_FAILURE(status) || !compiled) return nullptr;
+    return std::make_unique<IcuRegularExpression>(std::move(compiled));
+}
+
+}  // namespace kestrune
