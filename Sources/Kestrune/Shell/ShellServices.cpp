@@ -46,6 +46,7 @@ ShellServices ShellServices::live() {
     s.loadShortcutStore = [](UserDefaults& defaults) { ShortcutStore::load(defaults); };
     s.startUpdater = [] { KestruneUpdater::shared().start(); };
     s.startInputSourceController = [] { EnglishInputSourceController::shared().start(); };
+    s.stopInputSourceController = [] { EnglishInputSourceController::shared().stop(); };
     s.startBrushSizeScrub = [] { BrushSizeScrubController::shared().start(); };
     s.startBrushFeatherScrub = [] { BrushSizeScrubController::feather().start(); };
     s.startPluginUpdateCoordinator = [] { PluginUpdateCoordinator::shared().start(); };

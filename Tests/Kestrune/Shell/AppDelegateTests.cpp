@@ -1,5 +1,6 @@
 #include "Kestrune/Shell/AppDelegate.hpp"
 
+#include "Kestrune/Commands/EnglishInputSourceController.hpp"
 #include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
 
 #include "CorrectionFeature/EventTapWatchdog.hpp"
@@ -46,6 +47,7 @@ protected:
         wrap("loadShortcutStore", s.loadShortcutStore);
         wrap("startUpdater", s.startUpdater);
         wrap("startInputSourceController", s.startInputSourceController);
+        wrap("stopInputSourceController", s.stopInputSourceController);
         wrap("startBrushSizeScrub", s.startBrushSizeScrub);
         wrap("startBrushFeatherScrub", s.startBrushFeatherScrub);
         wrap("startPluginUpdateCoordinator", s.startPluginUpdateCoordinator);
@@ -333,18 +335,22 @@ TEST_F(AppDelegateTest, ReopenShowsTheSettingsWindowAndNothingElse) {
     EXPECT_FALSE(delegate->applicationShouldHandleReopen(false));
     EXPECT_EQ(delegate->settingsController().showCount(), 1);
     delegate->applicationWillTerminate();
-    EXPECT_EQ(calls.back(), "endCursorHold");
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+              (std::vector<std::string>{"endCursorHold", "stopInputSourceController"}));
 }
 
 TEST_F(AppDelegateTest, TerminationEndsTheShellsTimerAndObservers) {
     launch({"--background"});
     auto timer = delegate->visibilityTimer();
     ASSERT_TRUE(timer && timer->isValid());
+    ASSERT_TRUE(EnglishInputSourceController::shared().isStarted());
     const auto observersBefore = platform().notifications.observerCount() + platform().workspaceNotifications.observerCount();
     delegate->applicationWillTerminate();
     EXPECT_FALSE(timer->isValid());
+    EXPECT_FALSE(EnglishInputSourceController::shared().isStarted()) << "its repeating timer is ended";
     EXPECT_EQ(platform().notifications.observerCount() + platform().workspaceNotifications.observerCount(),
-              observersBefore - 8) << "the delegate's seven observers and the settings observer";
+              observersBefore - 10)
+        << "the delegate's seven observers, the settings observer and the input source controller's two";
 
     const int updates = delegate->visibilityUpdates();
     const int shown = delegate->settingsController().showCount();
