@@ -212,6 +212,72 @@ def zip_archives():
         write("ZipExtraction", name, zip_archive(entries))
 
 
+def keyboard_presets():
+    shortcut = '{"keyCode":40,"modifiers":1048576,"keyName":"K"}'
+    content = ('{"store":{"version":2,"commands":{"crop":' + shortcut + ',"menu.' + "0" * 64 + '":' + shortcut + '},'
+               '"disabled":["toggleWidget"],"remaps":[]},"menuPaths":{"menu.' + "0" * 64 + '":["Tools","Crop"]},'
+               '"hold":{"correctionWBKey":{"code":13,"modifiers":0},"correctionWBLabel":"W"},"cropCommitOnRepeat":true}')
+    seeds = {
+        "file.json": '{"format":"Kestrune Keyboard Preset","version":1,"name":"Travel","content":' + content + '}',
+        "file-newer.json": '{"format":"Kestrune Keyboard Preset","version":2,"name":"Later","content":{}}',
+        "file-float-version.json": '{"format":"Kestrune Keyboard Preset","version":1.0,"name":"' + "n" * 70 + '","content":{}}',
+        "stored-list.json": '[{"id":"user.6F9619FF-8B86-D011-B42D-00C04FC964FF","name":"Mine","content":' + content + '},'
+                            '{"id":"builtin.default","name":"Default","content":{}}]',
+        "stored-empty.json": "[]",
+        "not-json": '{"format":"Kestrune Keyboard Preset",',
+    }
+    for name, text in seeds.items():
+        write("KeyboardPresets", name, text)
+
+
+def settings_backups():
+    def file(version, settings, date="2024-05-01T10:20:30Z"):
+        return ('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n'
+                '\t<key>app</key><string>1.2.0</string>\n'
+                f'\t<key>exported</key><date>{date}</date>\n'
+                '\t<key>format</key><string>Kestrune Settings</string>\n'
+                f'\t<key>settings</key><dict>{settings}</dict>\n'
+                f'\t<key>version</key><integer>{version}</integer>\n</dict>\n</plist>\n')
+    seeds = {
+        "settings.kestrunesettings": file(1, "<key>widgetOpacity</key><real>0.85</real><key>showMenuBarIcon</key><true/>"
+                                             "<key>keyboard.assignments.v2</key><data>eyJ2ZXJzaW9uIjoyfQ==</data>"
+                                             "<key>names</key><array><string>a</string><dict/></array>"),
+        "newer.kestrunesettings": file(2, "<key>x</key><true/>"),
+        "excluded-only.kestrunesettings": file(1, "<key>panelX</key><real>3</real><key>SUEnable</key><true/>"),
+        "uid-like.kestrunesettings": file(1, "<key>archive</key><dict><key>CF$UID</key><integer>7</integer></dict>"),
+    }
+    for name, text in seeds.items():
+        write("SettingsBackup", name, text)
+    # The binary form, with a date that has a fraction.
+    entries = [ascii(b"format"), b"\x5f\x10\x11Kestrune Settings", ascii(b"version"), b"\x10\x01",
+               ascii(b"settings"), b"\xd1\x07\x08", ascii(b"lastCheck"), date(700000000.25)]
+    top = bytes([0xD3, 1, 3, 5, 2, 4, 6])
+    write("SettingsBackup", "binary-fraction.kestrunesettings", bplist([top] + entries))
+
+
+def sync_exclusions():
+    with open(os.path.join(RESOURCES, "Kestrune.lrplugin", "SyncExclusionCatalog.lua"), "rb") as catalog:
+        bundled = catalog.read()
+    presets = b'[{"exclusions":["crop","tone"],"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","name":"Mine"}]'
+    write("SyncExclusions", "bundled", bundled + b"\0profile,whiteBalance\0" + presets)
+    small = (b"Basic\tP\t\tGroup P\tkeyP\tpa*,pb*\nBasic\ta\tP\tA\tkeyA\tpa*\nBasic\tb\tP\tB\t\tpb*\r\n"
+             b"Curve\tQ\t\tQ\tkeyQ\tToneCurve*\n")
+    write("SyncExclusions", "small", small + b"\0a,b\0[]")
+    write("SyncExclusions", "orphan-row", small + b"Basic\td\tZ\tD\t\td*\n\0d\0[]")
+    write("SyncExclusions", "repeated-ids", small + b"Basic\ta\t\tA again\t\t*\n\0a,a\0"
+          b'[{"exclusions":[],"id":"x","name":"bad id"}]')
+
+
+def lightroom_menus():
+    # Inputs of the menu builder: a few bytes open items, give them titles and keys and nest them.
+    write("LightroomMenus", "one-item", bytes([1, 0, 0, 0, 5, 0, 10, 0, 0, 0, 15, 0, 0, 0]))
+    write("LightroomMenus", "nested", bytes(range(1, 120)) * 3)
+    write("LightroomMenus", "saved-rows.json",
+          '[{"enabled":true,"path":["Tools","Crop"],"shortcut":{"keyCode":15,"modifiers":0,"keyName":"R"}},'
+          '{"enabled":false,"path":["Edit","Undo Crop"]},{"enabled":true,"path":["Apple","About"]},'
+          '{"enabled":true,"path":["Tools","Crop"],"shortcut":null,"more":1}]')
+
+
 def main():
     shutil.rmtree(CORPUS, ignore_errors=True)
     property_lists()
@@ -221,6 +287,10 @@ def main():
     keyboard_assignments()
     plugin_manifests()
     zip_archives()
+    keyboard_presets()
+    settings_backups()
+    sync_exclusions()
+    lightroom_menus()
 
 
 if __name__ == "__main__":
