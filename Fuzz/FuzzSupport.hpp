@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Simulator/SimulatedPlatform.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-// What the harnesses share: a check that ends the run as a finding, and a working folder.
+// What the harnesses share: a check that ends the run as a finding, a working folder and a
+// simulated session.
 
 // An invariant that must hold for every input; a broken one is a finding like a crash.
 #define FUZZ_CHECK(condition)                                                                      \
@@ -30,6 +33,19 @@ inline const std::filesystem::path& workFolder() {
         return std::filesystem::path(pattern);
     }();
     return folder;
+}
+
+// The simulated session of the whole run, its temporary folder inside the work folder, its log not
+// kept; `bundle`, when given, is the application bundle it runs (taken at the first call).
+inline SimulatedPlatform& simulatedPlatform(const char* bundle = nullptr) {
+    static SimulatedPlatform* sim = [bundle] {
+        setenv("TMPDIR", workFolder().c_str(), 1);
+        SimulatedPlatform::Options options;
+        options.captureLog = false;
+        if (bundle) options.bundle = bundle;
+        return new SimulatedPlatform(options);
+    }();
+    return *sim;
 }
 
 }  // namespace kestrune::fuzz

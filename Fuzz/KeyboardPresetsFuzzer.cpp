@@ -6,7 +6,6 @@
 
 #include "Kestrune/Keyboard/KeyboardPresetController.hpp"
 #include "Platform/UserDefaults.hpp"
-#include "Simulator/SimulatedPlatform.hpp"
 
 #include <cstdint>
 
@@ -14,23 +13,13 @@ using namespace kestrune;
 
 namespace {
 
-UserDefaults& defaults() {
-    static SimulatedPlatform* sim = [] {
-        setenv("TMPDIR", fuzz::workFolder().c_str(), 1);
-        SimulatedPlatform::Options options;
-        options.captureLog = false;
-        return new SimulatedPlatform(options);
-    }();
-    (void)sim;
-    return UserDefaults::standard();
-}
-
 std::vector<NativeKeyboardMenuEntry> noMenus() { return {}; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto& store = defaults();
+    fuzz::simulatedPlatform();
+    auto& store = UserDefaults::standard();
     const std::vector<std::uint8_t> bytes(data, data + size);
     store.removePersistentDomain(store.domain());
 

@@ -10,7 +10,6 @@
 #include "Platform/Unicode.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Simulator/SimulatedAccessibility.hpp"
-#include "Simulator/SimulatedPlatform.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -20,16 +19,6 @@
 using namespace kestrune;
 
 namespace {
-
-SimulatedPlatform& platform() {
-    static SimulatedPlatform* sim = [] {
-        setenv("TMPDIR", fuzz::workFolder().c_str(), 1);
-        SimulatedPlatform::Options options;
-        options.captureLog = false;
-        return new SimulatedPlatform(options);
-    }();
-    return *sim;
-}
 
 // Titles a real menu bar holds, so that inputs reach Lightroom's own paths as well as other ones.
 constexpr const char* kTitles[] = {
@@ -99,7 +88,7 @@ void checkStoredRoundTrip(const std::vector<NativeKeyboardMenuEntry>& entries, U
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto& sim = platform();
+    auto& sim = fuzz::simulatedPlatform();
     auto& defaults = UserDefaults::standard();
 
     // The saved rows: any bytes as the stored data.

@@ -7,7 +7,6 @@
 #include "Kestrune/Connection/PluginInstaller.hpp"
 #include "Kestrune/Connection/UnifiedCorrectionModule.hpp"
 #include "Platform/Files.hpp"
-#include "Simulator/SimulatedPlatform.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -19,16 +18,10 @@ namespace {
 
 // A copy of the bundled plug-in whose two files each input replaces.
 const PluginInstaller& installer() {
-    static SimulatedPlatform* sim = [] {
-        setenv("TMPDIR", fuzz::workFolder().c_str(), 1);
-        SimulatedPlatform::Options options;
-        options.captureLog = false;
-        options.bundle = KESTRUNE_BUNDLE_DIR;
-        return new SimulatedPlatform(options);
-    }();
     static const PluginInstaller copy = [] {
+        auto& sim = fuzz::simulatedPlatform(KESTRUNE_BUNDLE_DIR);
         PluginInstaller bundled = PluginInstaller::bundled();
-        PluginInstaller own{fuzz::workFolder() / "Kestrune.lrplugin", sim->home().library() / "Application Support"};
+        PluginInstaller own{fuzz::workFolder() / "Kestrune.lrplugin", sim.home().library() / "Application Support"};
         fs::copy(bundled.source, own.source, fs::copy_options::recursive);
         return own;
     }();

@@ -7,7 +7,6 @@
 #include "Kestrune/Shell/SettingsBackup.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/UserDefaults.hpp"
-#include "Simulator/SimulatedPlatform.hpp"
 #include "Support/PlistFixtures.hpp"
 
 #include <cstdint>
@@ -16,22 +15,12 @@ using namespace kestrune;
 
 namespace {
 
-SimulatedPlatform& platform() {
-    static SimulatedPlatform* sim = [] {
-        setenv("TMPDIR", fuzz::workFolder().c_str(), 1);
-        SimulatedPlatform::Options options;
-        options.captureLog = false;
-        return new SimulatedPlatform(options);
-    }();
-    return *sim;
-}
-
 constexpr double kExported = 1800000000.0;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto& sim = platform();
+    auto& sim = fuzz::simulatedPlatform();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     auto parsed = SettingsBackup::parse(bytes);
     auto* contents = std::get_if<SettingsBackup::Contents>(&parsed);

@@ -6,29 +6,14 @@
 #include "Platform/Files.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/UserDefaults.hpp"
-#include "Simulator/SimulatedPlatform.hpp"
 
 #include <cstdint>
 #include <memory>
 
-namespace {
-
 using namespace kestrune;
 
-SimulatedPlatform& platform() {
-    static SimulatedPlatform* sim = [] {
-        setenv("TMPDIR", fuzz::workFolder().c_str(), 1);
-        SimulatedPlatform::Options options;
-        options.captureLog = false;
-        return new SimulatedPlatform(options);
-    }();
-    return *sim;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto& sim = platform();
+    auto& sim = fuzz::simulatedPlatform();
     const auto folder = sim.home().preferences();
     std::filesystem::remove_all(folder);
     Files::createDirectory(folder);
