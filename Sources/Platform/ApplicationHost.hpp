@@ -9,6 +9,9 @@
 
 namespace kestrune {
 
+// Posted on the default notification centre, on the main thread, as the application terminates.
+inline constexpr const char* kApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
+
 enum class ActivationPolicy { regular, accessory, prohibited };
 
 // A menu as the application builds it: items with titles, standard actions sent to the

@@ -15,8 +15,6 @@
 namespace kestrune::KestruneApp {
 namespace {
 
-constexpr const char* kApplicationWillTerminate = "NSApplicationWillTerminateNotification";
-
 int signalPipe[2] = {-1, -1};
 
 void forwardSignal(int signal) {
@@ -57,7 +55,7 @@ int main(int argc, char** argv) {
         if (terminated) return;
         terminated = true;
         delegate->applicationWillTerminate();
-        platform.notifications.post(kApplicationWillTerminate);
+        platform.notifications.post(kApplicationWillTerminateNotification);
         log.notice("terminated");
         QApplication::quit();
     };
