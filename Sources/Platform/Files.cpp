@@ -9,7 +9,8 @@
 
 namespace kestrune::Files {
 
-bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode) {
+bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode,
+                     WriteDurability durability) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     auto temporary = path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(random()));
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
@@ -27,7 +28,7 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& bytes
         cursor += written;
         left -= static_cast<std::size_t>(written);
     }
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = ok && ::fchmod(fd, mode) == 0 && (durability == WriteDurability::unsynced || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temporary.c_str());

@@ -33,11 +33,19 @@ void TelemetryJournal::prune(double now) {
 }
 
 std::optional<std::string> TelemetryJournal::encoded() const {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& event : events) list.push_back(event.toJson());
-    nlohmann::json crumbs = nlohmann::json::array();
-    for (auto crumb : breadcrumbs) crumbs.push_back(toString(crumb));
-    return TelemetryJson::dump({{"events", std::move(list)}, {"breadcrumbs", std::move(crumbs)}}, false);
+    TelemetryEncodingCache cache;
+    return encoded(cache);
+}
+
+std::optional<std::string> TelemetryJournal::encoded(TelemetryEncodingCache& cache) const {
+    std::string head = "{\"breadcrumbs\":[";
+    for (std::size_t i = 0; i < breadcrumbs.size(); ++i) {
+        head += i > 0 ? ",\"" : "\"";
+        head += toString(breadcrumbs[i]);
+        head += '"';
+    }
+    head += "],\"events\":";
+    return encodeStore(head, events, cache);
 }
 
 std::optional<TelemetryJournal> TelemetryJournal::decode(std::string_view bytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TelemetryCore/TelemetryEncodingCache.hpp"
 #include "TelemetryCore/TelemetryEvent.hpp"
 
 #include <optional>
@@ -26,7 +27,9 @@ struct TelemetryJournal {
     // oldest beyond 50.
     void prune(double now);
 
+    // The compact JSON; with a cache, events encoded before are not encoded again.
     std::optional<std::string> encoded() const;
+    std::optional<std::string> encoded(TelemetryEncodingCache& cache) const;
     // Reads a stored journal as it is (no pruning or limits); none when it does not decode.
     static std::optional<TelemetryJournal> decode(std::string_view bytes);
     // Every event brought within the event rules (TelemetryEvent::withinRules).

@@ -49,9 +49,13 @@ void TelemetryOutbox::remove(const Uuid& id) {
 }
 
 std::optional<std::string> TelemetryOutbox::encoded() const {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& event : events) list.push_back(event.toJson());
-    return TelemetryJson::dump({{"events", std::move(list)}, {"day", day}, {"accepted", accepted}}, false);
+    TelemetryEncodingCache cache;
+    return encoded(cache);
+}
+
+std::optional<std::string> TelemetryOutbox::encoded(TelemetryEncodingCache& cache) const {
+    return encodeStore("{\"accepted\":" + std::to_string(accepted) + ",\"day\":" + std::to_string(day) + ",\"events\":",
+                       events, cache);
 }
 
 std::optional<TelemetryOutbox> TelemetryOutbox::decode(std::string_view bytes) {

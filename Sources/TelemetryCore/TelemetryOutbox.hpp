@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TelemetryCore/TelemetryEncodingCache.hpp"
 #include "TelemetryCore/TelemetryEvent.hpp"
 
 #include <cstdint>
@@ -31,7 +32,9 @@ struct TelemetryOutbox {
     // Empties the queue; the day's count stays.
     void clear() { events.clear(); }
 
+    // The compact JSON; with a cache, events encoded before are not encoded again.
     std::optional<std::string> encoded() const;
+    std::optional<std::string> encoded(TelemetryEncodingCache& cache) const;
     // Reads a stored outbox as it is; none when it does not decode.
     static std::optional<TelemetryOutbox> decode(std::string_view bytes);
     // Every event brought within the event rules (TelemetryEvent::withinRules).

@@ -130,6 +130,10 @@ TEST(TelemetryStoresTest, StoresReadBackTheirJsonAndRefuseAnythingElse) {
     journal.crumb(TelemetryCrumb::recorderReady);
     auto journalBytes = journal.encoded();
     ASSERT_TRUE(journalBytes);
+    auto journalJson = nlohmann::json::parse(*journalBytes);
+    EXPECT_EQ(journalJson["breadcrumbs"], nlohmann::json::array({"recorder_ready"}));
+    EXPECT_EQ(journalJson["events"][0], nlohmann::json::parse(*journal.events[0].encoded(false)));
+    EXPECT_EQ(journalJson.size(), 2u);
     auto readJournal = TelemetryJournal::decode(*journalBytes);
     ASSERT_TRUE(readJournal);
     EXPECT_EQ(readJournal->events, journal.events);
@@ -157,6 +161,29 @@ TEST(TelemetryStoresTest, StoresReadBackTheirJsonAndRefuseAnythingElse) {
     TelemetryJournal old;
     for (int i = 0; i < 60; ++i) old.events.push_back(event(TelemetryCode::syncError, kNow - 1000 * kHour));
     EXPECT_EQ(TelemetryJournal::decode(*old.encoded())->events.size(), 60u);
+}
+
+// The stores are rewritten after every event; an event is encoded once, and only the very same
+// event reuses its text (a stored copy with the same id but other content is encoded afresh).
+TEST(TelemetryEncodingCacheTest, ReusesTextOnlyForTheSameEvent) {
+    TelemetryEncodingCache cache;
+    TelemetryEvent original = event(TelemetryCode::syncError);
+    const std::string* first = cache.compact(original);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(cache.compact(original), first);
+    TelemetryEvent changed = original;
+    changed.context.busy = true;
+    const std::string* second = cache.compact(changed);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->find("\"busy\":true"), std::string::npos);
+
+    TelemetryOutbox outbox;
+    outbox.events = {changed, event(TelemetryCode::connectionLost)};
+    EXPECT_EQ(nlohmann::json::parse(*outbox.encoded(cache)), nlohmann::json::parse(*outbox.encoded()));
+    EXPECT_EQ(cache.size(), 2u);
+    std::vector<TelemetryEvent> none;
+    cache.keepOnly({&none});
+    EXPECT_EQ(cache.size(), 0u);
 }
 
 }  // namespace

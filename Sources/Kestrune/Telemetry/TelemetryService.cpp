@@ -39,12 +39,14 @@ std::optional<std::string> TelemetryService::read(const std::filesystem::path& f
     return bytes;
 }
 
+// Stores are rewritten after every event: each is replaced whole (never half written), without
+// waiting for the disk, and events already encoded are not encoded again.
 template <class Store>
 void TelemetryService::writeStore(const Store& store, const std::string& name) {
-    auto bytes = store.encoded();
+    auto bytes = store.encoded(encodings_);
     if (!bytes || bytes->size() > kStoreLimit) return;
     auto path = directory_ / name;
-    if (!Files::writeAtomically(path, *bytes, 0600) || ::chmod(path.c_str(), 0600) != 0) {
+    if (!Files::writeAtomically(path, *bytes, 0600, Files::WriteDurability::unsynced) || ::chmod(path.c_str(), 0600) != 0) {
         logger_.debug("Local diagnostic store unavailable");
     }
 }
@@ -55,6 +57,7 @@ void TelemetryService::write(const TelemetryOutbox& outbox, const std::string& n
 void TelemetryService::writeBoth() {
     write(journal_, kJournalFile);
     write(outbox_, kOutboxFile);
+    encodings_.keepOnly({&journal_.events, &outbox_.events});
 }
 
 // A store is read with the limit it is written with. One that is there but cannot be used

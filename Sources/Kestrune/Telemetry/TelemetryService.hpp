@@ -130,6 +130,7 @@ private:
     TelemetryJournal journal_;
     TelemetryOutbox outbox_;
     TelemetryContext context_;
+    TelemetryEncodingCache encodings_;
     TimerHandle timer_;
     ObserverHandle observer_;
     ObserverHandle termination_;
