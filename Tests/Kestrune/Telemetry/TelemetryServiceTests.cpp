@@ -110,6 +110,24 @@ TEST_F(TelemetryServiceTest, UnreadableStoresStartEmptyAndAreKeptAsideOnce) {
     }
 }
 
+// A file where the diagnostics folder belongs: the service keeps working in memory and every
+// store it cannot write is logged at the debug level.
+TEST_F(TelemetryServiceTest, WithoutItsFolderTheServiceWorksInMemoryAndLogsEachFailedWrite) {
+    Files::createDirectory(diagnostics().parent_path(), 0700);
+    ASSERT_TRUE(Files::writeAtomically(diagnostics(), "not a folder"));
+    service().start();
+    EXPECT_EQ(logged("Local diagnostic store unavailable"), 2);
+    service().record(TelemetryCode::syncError);
+    EXPECT_EQ(bench.journalCodes(), std::vector<std::string>{"sync_error"});
+    EXPECT_EQ(logged("Local diagnostic store unavailable"), 4);
+    for (const auto& record : sim().logRecords()) {
+        if (record.message == "Local diagnostic store unavailable") {
+            EXPECT_EQ(record.level, LogLevel::debug);
+        }
+    }
+    EXPECT_EQ(Files::readRegularFile(diagnostics(), 64), "not a folder");
+}
+
 TEST_F(TelemetryServiceTest, WithAutomaticReportsOffAnEarlierOutboxIsNotReadButEmptied) {
     TelemetryOutbox outbox;
     outbox.enqueue(event(TelemetryCode::syncError), sim().clock().now());
@@ -233,6 +251,7 @@ TEST_F(TelemetryServiceTest, AManualReportCarriesTheLastEarlierEventsThatFitItsS
     TelemetryEvent report = service().prepareReport("It stopped\x07 syncing");
     EXPECT_EQ(report.code, TelemetryCode::manualReport);
     EXPECT_EQ(*report.note, "It stopped syncing");
+    for (const auto& record : sim().logRecords()) EXPECT_EQ(record.message.find("stopped"), std::string::npos);
     ASSERT_EQ(report.recentEvents->size(), 8u);
     EXPECT_EQ(report.recentEvents->back().id, service().journal().events.back().id);
     EXPECT_TRUE(std::none_of(service().journal().events.begin(), service().journal().events.end(),
