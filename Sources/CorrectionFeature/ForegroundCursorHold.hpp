@@ -18,7 +18,9 @@ public:
     void prepare() { prepared_ = true; }
     void endNow() { ++endNowCalls_; }
     // True whenever a hold is engaging, holding or restoring.
-    bool isInvolved() const { return false; }
+    bool isInvolved() const { return involved; }
+    // Whether a hold is under way; set by whoever drives the stand-in.
+    bool involved = false;
 
     bool isPrepared() const { return prepared_; }
     int endNowCalls() const { return endNowCalls_; }

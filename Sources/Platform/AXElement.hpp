@@ -49,6 +49,8 @@ inline constexpr const char* focusedUIElement = "AXFocusedUIElement";
 inline constexpr const char* menuBar = "AXMenuBar";
 inline constexpr const char* menuItemCmdChar = "AXMenuItemCmdChar";
 inline constexpr const char* menuItemCmdModifiers = "AXMenuItemCmdModifiers";
+inline constexpr const char* menuItemCmdVirtualKey = "AXMenuItemCmdVirtualKey";
+inline constexpr const char* menuItemMarkChar = "AXMenuItemMarkChar";
 }  // namespace AXAttribute
 
 namespace AXRole {

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/SessionEvent.hpp"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestrune {
 
@@ -16,12 +21,40 @@ public:
 };
 using EventTapPortPtr = std::shared_ptr<EventTapPort>;
 
-// Creates session event taps, inserted at the head of the session's event stream.
+// What a tap's callback does with an event: let it go on (possibly changed in place) or drop it.
+enum class TapVerdict { pass, swallow };
+
+// A tap's callback, on the main thread: the event's type and the event, which it may change.
+// For the two tap-disabled types the event carries nothing else and the verdict is ignored.
+using TapCallback = std::function<TapVerdict(std::uint32_t type, SessionEvent& event)>;
+
+// A global monitor's handler: an event on its way to another application (never to this one).
+using GlobalMonitorHandler = std::function<void(const SessionEvent& event)>;
+
+// The session's event stream: active taps at its head, events posted to one process, global
+// monitors, and the pointer state. Taps and monitors run on the main thread.
 class EventTaps {
 public:
     virtual ~EventTaps() = default;
-    // Answers null when the session refuses the tap (no Accessibility permission).
-    virtual EventTapPortPtr createSessionTap(std::uint64_t eventMask) = 0;
+
+    // An active tap at the head of the session's stream for the types in `eventMask`: a tap made
+    // later sees each event before the taps made earlier. The callback is kept while the port is
+    // valid, and stays alive until it returns even when the tap is invalidated (or its port
+    // dropped) inside it. Null when the session refuses the tap (no Accessibility permission).
+    virtual EventTapPortPtr createSessionTap(std::uint64_t eventMask, TapCallback callback) = 0;
+
+    // A key event of `keyCode` made without an event source (flags 0, no text); none when the
+    // system cannot make one.
+    virtual std::optional<SessionEvent> createKeyboardEvent(std::uint16_t keyCode, bool keyDown) = 0;
+    // A fresh event that carries the pointer's location and the current modifier flags; none when
+    // the system cannot make one.
+    virtual std::optional<SessionEvent> createEvent() = 0;
+    // Delivers `event` to the process `pid` alone, past every session tap.
+    virtual void postToPid(int pid, const SessionEvent& event) = 0;
+
+    // Calls `handler` with every event of the types in `eventMask` that goes to another
+    // application, while the handle lives. Null when the monitor cannot be installed.
+    [[nodiscard]] virtual ObserverHandle addGlobalMonitor(std::uint64_t eventMask, GlobalMonitorHandler handler) = 0;
 };
 
 }  // namespace kestrune

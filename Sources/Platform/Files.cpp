@@ -1,6 +1,9 @@
 #include "Platform/Files.hpp"
 
+#include "Platform/Platform.hpp"
+
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
@@ -8,6 +11,21 @@
 #include <unistd.h>
 
 namespace kestrune::Files {
+namespace {
+
+timespec toTimespec(double unixSeconds) {
+    double whole = std::floor(unixSeconds);
+    timespec time{};
+    time.tv_sec = static_cast<time_t>(whole);
+    time.tv_nsec = static_cast<long>(std::llround((unixSeconds - whole) * 1e9));
+    if (time.tv_nsec >= 1000000000L) {
+        time.tv_sec += 1;
+        time.tv_nsec -= 1000000000L;
+    }
+    return time;
+}
+
+}  // namespace
 
 bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode,
                      WriteDurability durability) {
@@ -28,7 +46,14 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& bytes
         cursor += written;
         left -= static_cast<std::size_t>(written);
     }
-    ok = ok && ::fchmod(fd, mode) == 0 && (durability == WriteDurability::unsynced || ::fsync(fd) == 0);
+    ok = ok && ::fchmod(fd, mode) == 0;
+    if (ok && Platform::isInstalled()) {
+        // Stamped with the platform's clock, so that dates agree with its (possibly virtual) now.
+        timespec stamp = toTimespec(Platform::current().clock.now());
+        timespec times[2] = {stamp, stamp};
+        ok = ::futimens(fd, times) == 0;
+    }
+    ok = ok && (durability == WriteDurability::unsynced || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temporary.c_str());
@@ -83,6 +108,36 @@ std::optional<mode_t> permissions(const std::filesystem::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
     return info.st_mode & 07777;
+}
+
+std::optional<double> modificationDate(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
+}
+
+bool setModificationDate(const std::filesystem::path& path, double unixSeconds) {
+    if (!std::isfinite(unixSeconds)) return false;
+    timespec stamp = toTimespec(unixSeconds);
+    timespec times[2] = {stamp, stamp};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool appendToTrace(const std::filesystem::path& path, const std::string& text, std::uintmax_t restartAbove) {
+    std::string content;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return false;
+        if (static_cast<std::uintmax_t>(info.st_size) <= restartAbove) {
+            // A file that changed into something else, or grew past the limit, since the check
+            // counts as nothing to keep.
+            content = readRegularFile(path, restartAbove).value_or(std::string());
+        }
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    content += text;
+    return writeAtomically(path, content, 0600);
 }
 
 }  // namespace kestrune::Files

@@ -19,7 +19,8 @@ namespace Files {
 enum class WriteDurability { synced, unsynced };
 
 // Writes through a temporary file in the same folder, flushed, then renamed over `path`.
-// Answers false (and leaves `path` as it was) on any failure.
+// Answers false (and leaves `path` as it was) on any failure. The file's modification date is
+// the installed platform's wall clock (virtual time in tests), else the system's.
 bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode = 0644,
                      WriteDurability durability = WriteDurability::synced);
 
@@ -36,11 +37,25 @@ std::filesystem::path uniqueSibling(const std::filesystem::path& path, const std
 // The permission bits of an existing path, or none.
 std::optional<mode_t> permissions(const std::filesystem::path& path);
 
+// The modification date of `path` (not following a final symbolic link) in Unix seconds, or none
+// when its attributes cannot be read.
+std::optional<double> modificationDate(const std::filesystem::path& path);
+// Sets the modification (and access) date of `path` without following a final symbolic link.
+bool setModificationDate(const std::filesystem::path& path, double unixSeconds);
+// Adds `text` to a small diagnostic trace file of this user's (in a shared folder such as the
+// temporary folder): the file is rewritten whole and atomically, owner-only (0600). A path that
+// holds anything but a regular file owned by this user (a link, a folder, another user's file)
+// is left alone and nothing is written. A file larger than `restartAbove` bytes is not read:
+// the trace starts afresh with `text`. Answers whether the text was written.
+bool appendToTrace(const std::filesystem::path& path, const std::string& text, std::uintmax_t restartAbove);
+
 }  // namespace Files
 
 // The folders of the session's home that the system uses.
 struct HomeFolders {
     std::filesystem::path home;
+    // The shared temporary folder ("/tmp"); a simulated session keeps its own inside its sandbox.
+    std::filesystem::path temporary = "/tmp";
 
     std::filesystem::path library() const { return home / "Library"; }
     std::filesystem::path preferences() const { return library() / "Preferences"; }

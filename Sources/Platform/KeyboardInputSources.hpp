@@ -45,6 +45,12 @@ public:
     virtual std::vector<KeyboardInputSource> sourcesWithID(const std::string& sourceID) const = 0;
     // The keyboard type of the HID system state's event source; none when no event source can be made.
     virtual std::optional<std::uint32_t> keyboardType() const = 0;
+    // The sources that are both enabled and select-capable, in the system's order; none when the
+    // system gives no list.
+    virtual std::optional<std::vector<KeyboardInputSource>> enabledSelectCapableSources() const = 0;
+    // Selects the enabled, select-capable source with this identifier; false when there is none or
+    // the selection fails. A selection posts kSelectedKeyboardInputSourceChangedNotification.
+    virtual bool selectInputSource(const std::string& sourceID) = 0;
 };
 
 }  // namespace kestrune

@@ -19,6 +19,9 @@ struct AppleEvent {
 struct LaunchContext {
     std::vector<std::string> arguments;
     std::optional<AppleEvent> currentAppleEvent;
+    // The system's tool that opens applications ("open -n BUNDLE" starts a new instance). A
+    // session without macOS's own tool brings one of its own.
+    std::string openTool = "/usr/bin/open";
 };
 
 }  // namespace kestrune

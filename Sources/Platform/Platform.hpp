@@ -9,14 +9,18 @@
 #include "Platform/CrashReporter.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/EventTaps.hpp"
+#include "Platform/FilePanels.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/HttpsClient.hpp"
 #include "Platform/KeyboardInputSources.hpp"
 #include "Platform/LaunchContext.hpp"
 #include "Platform/Logger.hpp"
+#include "Platform/Menus.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/Panels.hpp"
 #include "Platform/ProcessLauncher.hpp"
 #include "Platform/RunLoop.hpp"
+#include "Platform/ScreenCapture.hpp"
 #include "Platform/SystemSettings.hpp"
 #include "Platform/TextServices.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -60,6 +64,11 @@ struct Platform : PlatformCore {
     WindowServer& windowServer;
     SystemSettings& systemSettings;
     TextServices& text;  // folding, characters, equivalence, the user's order, regular expressions
+    ScreenCapture& screenCapture;
+    StatusBar& statusBar;
+    MenuPresenter& menus;
+    Panels& panels;
+    FilePanels& filePanels;
 
     static Platform& current();
     static bool isInstalled();

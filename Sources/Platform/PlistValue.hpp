@@ -58,6 +58,20 @@ public:
 
     // Serialisation through libplist. Parsing answers none for anything that is not a plist.
     static std::optional<PlistValue> parse(const std::string& bytes);
+
+    // Bounds for reading a list from outside: containers nested at most `maxDepth` deep (the
+    // root is level 1) and at most `maxValues` values, every key and every use of an object that
+    // a binary list shares counted.
+    struct Limits {
+        int maxDepth = 64;
+        std::size_t maxValues = 1'000'000;
+    };
+    // Checks the list's structure against `limits` before reading anything of it, so that a
+    // small file cannot make the reader build a huge or deep value; none when it exceeds them.
+    static std::optional<PlistValue> parse(const std::string& bytes, const Limits& limits);
+    // The structure check alone: whether the bytes stay within the limits (false also for a
+    // binary list whose tables do not hold together).
+    static bool withinLimits(const std::string& bytes, const Limits& limits);
     std::string toXml() const;
     std::string toBinary() const;
 

@@ -63,13 +63,15 @@ UserDefaultsStorage::Domain& UserDefaultsStorage::domainLocked(const std::string
         return domain;
     }
     // Unreadable: start empty, but keep the file aside before anything can overwrite it.
+    domain.unreadable = true;
     auto aside = Files::uniqueSibling(path, ".unreadable");
     std::filesystem::rename(path, aside, error);
     if (!error) domain.setAside = aside;
     return domain;
 }
 
-void UserDefaultsStorage::persistLocked(const std::string& name, const Domain& domain) {
+void UserDefaultsStorage::persistLocked(const std::string& name, Domain& domain) {
+    domain.unreadable = false;
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     Files::writeAtomically(fileFor(name), PlistValue(domain.values).toBinary());
@@ -79,7 +81,9 @@ std::optional<PlistValue::Dictionary> UserDefaultsStorage::persistentDomain(cons
     std::lock_guard lock(mutex_);
     Domain& domain = domainLocked(name);
     std::error_code error;
-    if (domain.values.empty() && !std::filesystem::exists(fileFor(name), error)) return std::nullopt;
+    if (domain.values.empty() && (domain.unreadable || !std::filesystem::exists(fileFor(name), error))) {
+        return std::nullopt;
+    }
     return domain.values;
 }
 

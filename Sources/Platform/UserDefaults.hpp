@@ -30,6 +30,8 @@ public:
     const std::string& applicationDomain() const { return applicationDomain_; }
     void setApplicationDomain(const std::string& domain);
 
+    // A domain's stored values; none when it has no file, or its file could not be read (and
+    // nothing was stored since).
     std::optional<PlistValue::Dictionary> persistentDomain(const std::string& domain);
     void setPersistentDomain(const std::string& domain, const PlistValue::Dictionary& values);
     void removePersistentDomain(const std::string& domain);
@@ -42,11 +44,12 @@ private:
     friend class UserDefaults;
     struct Domain {
         bool loaded = false;
+        bool unreadable = false;  // its file could not be read at load
         PlistValue::Dictionary values;
         std::optional<std::filesystem::path> setAside;
     };
     Domain& domainLocked(const std::string& name);
-    void persistLocked(const std::string& name, const Domain& domain);
+    void persistLocked(const std::string& name, Domain& domain);
 
     std::filesystem::path folder_;
     NotificationCenter& center_;

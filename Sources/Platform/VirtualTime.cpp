@@ -12,18 +12,19 @@ double VirtualClock::uptime() const {
 
 double VirtualClock::now() const {
     std::lock_guard lock(mutex_);
-    return now_;
+    // Kept as an offset from uptime, so that many small advances add no rounding of their own.
+    return now_ + (uptime_ - nowSetAt_);
 }
 
 void VirtualClock::advanceBy(double seconds) {
     std::lock_guard lock(mutex_);
     uptime_ += seconds;
-    now_ += seconds;
 }
 
 void VirtualClock::setNow(double now) {
     std::lock_guard lock(mutex_);
     now_ = now;
+    nowSetAt_ = uptime_;
 }
 
 struct VirtualRunLoop::TimerEntry {

@@ -16,7 +16,7 @@ namespace kestrune {
 class VirtualClock final : public Clock {
 public:
     explicit VirtualClock(double uptime = 1000.0, double now = 1'800'000'000.0)
-        : uptime_(uptime), now_(now) {}
+        : uptime_(uptime), now_(now), nowSetAt_(uptime) {}
     double uptime() const override;
     double now() const override;
     // Moves both clocks forward together.
@@ -27,7 +27,8 @@ public:
 private:
     mutable std::mutex mutex_;
     double uptime_;
-    double now_;
+    double now_;       // the wall clock when uptime was nowSetAt_
+    double nowSetAt_;
 };
 
 // A one-thread run loop on a VirtualClock. `advance` fires what falls due, in order of

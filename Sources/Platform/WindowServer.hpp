@@ -48,10 +48,14 @@ struct OwnWindow {
 };
 
 // One display. Frames are in the application framework's coordinates: origin at the bottom
-// left of the main display, y growing upwards.
+// left of the main display, y growing upwards. The display number ("NSScreenNumber" of the
+// screen's device description) is missing for a screen the system describes without one; the
+// display bounds are in global display coordinates (origin at the top left, as the window list).
 struct ScreenInfo {
     Rect frame;
     Rect visibleFrame;
+    std::optional<std::uint32_t> displayNumber;
+    Rect displayBounds;
     bool operator==(const ScreenInfo&) const = default;
 };
 

@@ -13,6 +13,8 @@ inline constexpr const char* kWorkspaceDidActivateApplication = "NSWorkspaceDidA
 inline constexpr const char* kWorkspaceDidLaunchApplication = "NSWorkspaceDidLaunchApplicationNotification";
 inline constexpr const char* kWorkspaceDidTerminateApplication = "NSWorkspaceDidTerminateApplicationNotification";
 inline constexpr const char* kWorkspaceApplicationKey = "NSWorkspaceApplicationKey";
+// Posted on the workspace's centre, with no application, when the active Space changes.
+inline constexpr const char* kWorkspaceActiveSpaceDidChange = "NSWorkspaceActiveSpaceDidChangeNotification";
 
 // A process of the session as the workspace reports it.
 class RunningApplication {
@@ -50,6 +52,8 @@ public:
     virtual bool openApplication(const std::string& bundleIdentifier, bool activate) = 0;
     // Opens a document or address with its default handler (recorded by the simulated session).
     virtual bool open(const std::string& url) = 0;
+    // Shows a file or folder selected in a file viewer window (recorded by the simulated session).
+    virtual void selectInFileViewer(const std::filesystem::path& path) = 0;
     // The running application of this process.
     virtual RunningApplicationPtr currentApplication() const = 0;
 };

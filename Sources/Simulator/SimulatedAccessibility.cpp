@@ -131,6 +131,16 @@ SimulatedAXNode::Ptr SimulatedAXNode::setAction(const std::string& action, std::
     return shared_from_this();
 }
 
+SimulatedAXNode::Ptr SimulatedAXNode::setActionError(const std::string& action, AXError error) {
+    std::lock_guard lock(tree_.mutex_);
+    if (error == kAXErrorSuccess) {
+        actionErrors_.erase(action);
+    } else {
+        actionErrors_[action] = error;
+    }
+    return shared_from_this();
+}
+
 SimulatedAXNode::Ptr SimulatedAXNode::setLatency(double seconds) {
     std::lock_guard lock(tree_.mutex_);
     latency_ = std::max(seconds, 0.0);
@@ -449,6 +459,7 @@ AXError SimulatedAXElementHandle::performAction(const std::string& action) {
         std::lock_guard lock(tree_.mutex_);
         SimulatedAXNode::Ptr node;
         if (AXError error = begin(node); error != kAXErrorSuccess) return error;
+        if (auto error = node->actionErrors_.find(action); error != node->actionErrors_.end()) return error->second;
         auto found = node->actions_.find(action);
         if (found == node->actions_.end()) return kAXErrorActionUnsupported;
         handler = found->second;

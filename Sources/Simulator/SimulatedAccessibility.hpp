@@ -44,6 +44,8 @@ public:
     Ptr onSet(const std::string& attribute, std::function<void(const AXValue&)> handler);
     // Runs (outside the tree's lock) when the action is performed.
     Ptr setAction(const std::string& action, std::function<void()> handler);
+    // The action answers this error (and does nothing) until it is set back to kAXErrorSuccess.
+    Ptr setActionError(const std::string& action, AXError error);
     // Seconds every message to this element takes, on top of its application's latency.
     Ptr setLatency(double seconds);
     // "AXPosition" and "AXSize".
@@ -80,6 +82,7 @@ private:
     std::map<std::string, bool> settable_;
     std::map<std::string, std::function<void(const AXValue&)>> setHandlers_;
     std::map<std::string, std::function<void()>> actions_;
+    std::map<std::string, AXError> actionErrors_;
 };
 
 // The session's Accessibility trees on virtual time. Every message costs its application's

@@ -198,6 +198,46 @@ bool SimulatedKeyboardInputSources::select(const std::string& sourceID) {
     return true;
 }
 
+std::optional<std::vector<KeyboardInputSource>> SimulatedKeyboardInputSources::enabledSelectCapableSources() const {
+    std::lock_guard lock(mutex_);
+    if (listFails_) return std::nullopt;
+    std::vector<KeyboardInputSource> sources;
+    for (const auto& entry : installed_) {
+        if (entry.enabled && entry.selectCapable) sources.push_back(entry.source);
+    }
+    return sources;
+}
+
+bool SimulatedKeyboardInputSources::selectInputSource(const std::string& sourceID) {
+    {
+        std::lock_guard lock(mutex_);
+        const Installed* entry = findLocked(sourceID);
+        if (!entry || !entry->enabled || !entry->selectCapable) return false;
+        ++selectionRequests_;
+        selected_ = sourceID;
+        if (typesASCII(entry->source)) lastASCIICapable_ = sourceID;
+    }
+    distributedCenter_.post(kSelectedKeyboardInputSourceChangedNotification, nullptr);
+    return true;
+}
+
+void SimulatedKeyboardInputSources::setSelectCapable(const std::string& sourceID, bool selectCapable) {
+    std::lock_guard lock(mutex_);
+    for (auto& entry : installed_) {
+        if (entry.source.sourceID == sourceID) entry.selectCapable = selectCapable;
+    }
+}
+
+void SimulatedKeyboardInputSources::setListFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    listFails_ = fails;
+}
+
+int SimulatedKeyboardInputSources::selectionRequests() const {
+    std::lock_guard lock(mutex_);
+    return selectionRequests_;
+}
+
 void SimulatedKeyboardInputSources::setKeyboardType(std::optional<std::uint32_t> type) {
     std::lock_guard lock(mutex_);
     keyboardType_ = type;

@@ -45,6 +45,8 @@ public:
     std::optional<KeyboardInputSource> currentASCIICapableLayout() const override;
     std::vector<KeyboardInputSource> sourcesWithID(const std::string& sourceID) const override;
     std::optional<std::uint32_t> keyboardType() const override;
+    std::optional<std::vector<KeyboardInputSource>> enabledSelectCapableSources() const override;
+    bool selectInputSource(const std::string& sourceID) override;
 
     // Simulation controls.
     // Adds a source, or replaces the installed one with the same identifier.
@@ -53,6 +55,12 @@ public:
     void setEnabled(const std::string& sourceID, bool enabled);
     // Selects an installed source (enabling it) and posts the selection notice; false when no such source.
     bool select(const std::string& sourceID);
+    // A source that is not select-capable is never listed or selected by `selectInputSource`.
+    void setSelectCapable(const std::string& sourceID, bool selectCapable);
+    // While set, the system gives no list of enabled, select-capable sources.
+    void setListFails(bool fails);
+    // How many selections `selectInputSource` made.
+    int selectionRequests() const;
     // Sets the keyboard type; none makes the event source unavailable.
     void setKeyboardType(std::optional<std::uint32_t> type);
     std::optional<std::string> selectedSourceID() const;
@@ -70,6 +78,7 @@ private:
     struct Installed {
         KeyboardInputSource source;
         bool enabled = false;
+        bool selectCapable = true;
     };
     const Installed* findLocked(const std::string& sourceID) const;
     static bool typesASCII(const KeyboardInputSource& source);
@@ -80,6 +89,8 @@ private:
     std::optional<std::string> selected_;
     std::optional<std::string> lastASCIICapable_;
     std::optional<std::uint32_t> keyboardType_ = kANSIKeyboardType;
+    bool listFails_ = false;
+    int selectionRequests_ = 0;
 };
 
 }  // namespace kestrune

@@ -44,6 +44,7 @@ std::string moduleTitle(const std::string& module) {
 SimulatedLightroom::SimulatedLightroom(SimulatedSession& session, SimulatedAccessibility& accessibility,
                                        SimulatedWindowServer& windowServer, std::filesystem::path preferencesFolder)
     : session_(session),
+      menus_(std::make_unique<SimulatedLightroomMenus>(*this)),
       accessibility_(accessibility),
       windowServer_(windowServer),
       preferencesFolder_(std::move(preferencesFolder)) {}
@@ -208,12 +209,14 @@ void SimulatedLightroom::buildInterface() {
     app_->setNode(AXAttribute::mainWindow, mainWindow_);
     app_->setNode(AXAttribute::focusedWindow, mainWindow_);
 
-    // The row of panel buttons at the lower right, then the Basic panel, then the photo.
-    buttonRow_ = mainWindow_->addChild(AXRole::group);
+    // The row of panel buttons at the lower right, then the Basic panel, both in the right-hand
+    // panel window, then the photo.
+    buildRightPanel();
+    buttonRow_ = rightFoot_->addChild(AXRole::group);
     buttonRow_->setFrame(Rect(right - 300, bottom - 50, 300, 50));
     buildButtonRow();
 
-    panel_ = mainWindow_->addChild(AXRole::group);
+    panel_ = rightPanels_->addChild(AXRole::group);
     panel_->set(AXAttribute::description, label("AgCameraRawNamedSettings/SaveNamedDialog/Basic"));
     panel_->setFrame(Rect(right - 300, top + 40, 300, bottom - 50 - (top + 40)));
     comboBox_ = panel_->addChild(AXRole::comboBox);
@@ -247,6 +250,7 @@ void SimulatedLightroom::buildInterface() {
                                                    mainFrame_.height() - 170));
     buildFocus();
     buildMenuBar();
+    applyAutoSyncSwitchMode();
 }
 
 void SimulatedLightroom::buildButtonRow() {
@@ -350,6 +354,7 @@ void SimulatedLightroom::tearDownInterface() {
     accessibility_.removeApplication(pid_);
     windowServer_.removeWindowsOf(pid_);
     extraWindowNumbers_.clear();
+    openedWindows_.clear();
     focusNodes_.clear();
     rows_.clear();
     app_.reset();
@@ -358,6 +363,10 @@ void SimulatedLightroom::tearDownInterface() {
     reset_.reset();
     neighbourNode_.reset();
     autoSyncSwitch_.reset();
+    rightWindow_.reset();
+    rightFoot_.reset();
+    rightPanels_.reset();
+    rightWindowNumber_ = 0;
     canvas_.reset();
     panel_.reset();
     comboBox_.reset();
@@ -390,6 +399,7 @@ void SimulatedLightroom::updateAutoSync() {
         ->set(AXAttribute::enabled, true)
         ->set(AXAttribute::help, label(autoSync_ ? "AgDevelop/AutoSyncSwitch/Disable/Tooltip"
                                                  : "AgDevelop/AutoSyncSwitch/Enable/Tooltip"));
+    applyAutoSyncSwitchMode();
 }
 
 void SimulatedLightroom::setCatalogName(const std::string& name) {
@@ -420,6 +430,7 @@ Rect SimulatedLightroom::mainWindowFrame() const { return mainFrame_; }
 void SimulatedLightroom::setModule(const std::string& module) {
     module_ = module;
     updateTitle();
+    if (app_) buildMenuBar();
 }
 
 std::string SimulatedLightroom::module() const { return module_; }
@@ -442,6 +453,9 @@ bool SimulatedLightroom::photoEditable() const { return photoEditable_; }
 void SimulatedLightroom::setAutoSync(bool on) {
     autoSync_ = on;
     updateAutoSync();
+    if (auto item = menus_->item(kAutoSyncMenuItem)) {
+        item->set(AXAttribute::menuItemMarkChar, on ? AXValue("\u2713") : AXValue());
+    }
 }
 
 void SimulatedLightroom::setResetNeighbour(const std::optional<std::string>& englishTitle) {
@@ -492,31 +506,8 @@ bool SimulatedLightroom::pluginFolderPresent() const {
 }
 
 void SimulatedLightroom::buildMenuBar() {
-    menuBar_ = app_->addChild(AXRole::menuBar);
-    app_->setNode(AXAttribute::menuBar, menuBar_);
-    auto addMenu = [this](const std::string& titleKey) {
-        auto title = menuBar_->addChild(AXRole::menuBarItem);
-        title->set(AXAttribute::title, label(titleKey));
-        return title->addChild(AXRole::menu);
-    };
-    auto addItem = [this](const SimulatedAXNode::Ptr& menu, const std::string& titleKey, const char* command,
-                          int modifiers) {
-        auto item = menu->addChild(AXRole::menuItem);
-        item->set(AXAttribute::title, label(titleKey))->set(AXAttribute::enabled, true);
-        if (command) {
-            item->set(AXAttribute::menuItemCmdChar, command)->set(AXAttribute::menuItemCmdModifiers, modifiers);
-        }
-        return item;
-    };
-    // Modifiers as the Accessibility interface encodes them: 1 Shift, 2 Option, 4 Control, 8 no Command.
-    auto application = addMenu("AgMenu/App");
-    addItem(application, "AgMenu/App/Preferences", ",", 0);
-    addItem(application, "AgMenu/App/CatalogSettings", ",", 2);
-    auto file = addMenu("AgMenu/File");
-    addItem(file, "AgMenu/File/NewCatalog", "N", 1);
-    addItem(file, "AgMenu/File/PluginManager", ",", 3)->setAction(AXAction::press, [this] { openPluginManager(); });
-    addMenu("AgDevelop/Menu/Settings");
-    addMenu("AgDevelop/Menu/Tools");
+    menus_->build(app_);
+    menuBar_ = menus_->menuBar();
 }
 
 void SimulatedLightroom::openPluginManager() {

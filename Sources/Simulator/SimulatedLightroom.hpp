@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Platform/RunLoop.hpp"
 #include "Simulator/SimulatedAccessibility.hpp"
+#include "Simulator/SimulatedLightroomMenus.hpp"
+#include "Simulator/SimulatedLightroomAutoSync.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
 
@@ -62,6 +65,8 @@ public:
     // Starts the process (frontmost unless `activate` is false); a running one is kept.
     SimulatedApplicationPtr start(bool activate = true);
     void quit();
+    // Quits and starts again: a new process with a new process identifier.
+    SimulatedApplicationPtr restart(bool activate = true);
     void bringForward();
     bool isRunning() const;
     SimulatedApplicationPtr application() const;
@@ -73,6 +78,11 @@ public:
     void setCatalogWindowMinimized(bool minimized);
     void setMainWindowFrame(const Rect& frame);
     Rect mainWindowFrame() const;
+    // Another window of the running Lightroom (a second display's window, a small palette, one
+    // moved off every screen): in the window list on `layer` and in the Accessibility tree with
+    // `title`, until it is closed or Lightroom quits. Answers its window number (0 when not running).
+    int openWindow(const Rect& frame, const std::string& title, int layer = 0);
+    void closeWindow(int number);
     void setModule(const std::string& module);  // as the plug-in names it: "library", "develop", …
     std::string module() const;
     void setTool(const std::string& tool);
@@ -80,6 +90,22 @@ public:
     void setPhotoEditable(bool editable);       // the Reset button's enabled state follows it
     bool photoEditable() const;
     void setAutoSync(bool on);
+    bool autoSync() const { return autoSync_; }
+    // The Auto Sync switch lies at the foot of the "right" panel window, below its header's groups
+    // and the scroll area of the Develop panels, beside the Sync and Reset buttons.
+    void setAutoSyncSwitchMode(AutoSyncSwitchMode mode);
+    // "Enable Auto Sync" in Develop's Settings menu: how its press answers, how often it was
+    // pressed (answered with success, changing Auto Sync or not), and its node (null outside Develop).
+    void setAutoSyncMenuItemBehavior(AutoSyncMenuItemBehavior behavior);
+    int autoSyncMenuItemPresses() const;
+    SimulatedAXNode::Ptr autoSyncMenuItemNode() const;
+    SimulatedAXNode::Ptr rightPanelWindowNode() const;
+    // Takes a key out of a localization's TranslatedStrings.txt (Lightroom's file lacks it).
+    void removeTranslation(const std::string& localization, const std::string& key);
+    // Where delayed behaviour is scheduled; the platform record sets it.
+    void setMainLoop(RunLoop* loop);
+    // Brings Lightroom to the front once `seconds` have passed on the main loop.
+    void bringForwardAfter(double seconds);
     // The button left of Reset: "Previous", "Sync", "Sync..." or "Auto Sync" (by its English
     // name, titled in the interface language); none leaves Reset alone in its row.
     void setResetNeighbour(const std::optional<std::string>& englishTitle);
@@ -112,6 +138,8 @@ public:
     int pluginLoads() const;
     std::filesystem::path modulesFolder() const;
     SimulatedAXNode::Ptr menuBarNode() const;
+    // The menu bar: its items, switches and the log of presses.
+    SimulatedLightroomMenus& menus() { return *menus_; }
     SimulatedAXNode::Ptr pluginManagerWindowNode() const;
 
     // Nodes of the running interface (null when not running).
@@ -139,6 +167,8 @@ private:
     void buildFocus();
     void updateTitle();
     void updateAutoSync();
+    void buildRightPanel();
+    void applyAutoSyncSwitchMode();
     std::string label(const std::string& key) const;
     std::string chooseLanguage() const;
     SimulatedAXNode::Ptr addWindow(const std::string& subrole, std::optional<bool> modal, const Rect& frame,
@@ -151,6 +181,7 @@ private:
     bool pluginFolderPresent() const;
 
     SimulatedSession& session_;
+    std::unique_ptr<SimulatedLightroomMenus> menus_;
     SimulatedAccessibility& accessibility_;
     SimulatedWindowServer& windowServer_;
     std::filesystem::path preferencesFolder_;
@@ -168,6 +199,8 @@ private:
     int focusDepth_ = 0;
     double latency_ = 0;
     bool responding_ = true;
+    AutoSyncSwitchMode switchMode_ = AutoSyncSwitchMode::normal;
+    RunLoop* mainLoop_ = nullptr;
     int resetPresses_ = 0;
 
     // The running interface.
@@ -175,8 +208,11 @@ private:
     std::string language_ = "en";
     int mainWindowNumber_ = 0;
     std::vector<int> extraWindowNumbers_;
+    std::vector<std::pair<int, SimulatedAXNode::Ptr>> openedWindows_;
     SimulatedAXNode::Ptr app_, mainWindow_, buttonRow_, reset_, neighbourNode_, autoSyncSwitch_, canvas_, panel_,
         comboBox_, textArea_, focused_;
+    SimulatedAXNode::Ptr rightWindow_, rightFoot_, rightPanels_;
+    int rightWindowNumber_ = 0;
     std::vector<SimulatedAXNode::Ptr> focusNodes_;
     std::vector<Row> rows_;
 

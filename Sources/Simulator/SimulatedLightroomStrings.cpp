@@ -171,6 +171,32 @@ const SimulatedLightroomStrings::Table german = {
     {"AgPluginManager/Status/Disabled", "Deaktiviert"},
 };
 
+// Russian: the menu texts the application looks for, and the Develop captions it reads back.
+const SimulatedLightroomStrings::Table russian = {
+    {"AgCameraRawUI/Exposure", "Экспонир."},
+    {"AgCameraRawUI/Contrast", "Контраст"},
+    {"AgCameraRawUI/Temp", "Температура"},
+    {"AgCameraRawUI/Tint", "Оттенок"},
+    {"AgDevelop/Menu/Settings", "&Настройки"},
+    {"AgDevelop/Menu/Photo/AutoSync", "Включить автосинхронизацию"},
+    {"AgDevelop/Menu/Develop/SyncSettingsWithDialog", "Синхронизировать настройки..."},
+    {"AgDevelop/Menu/Tools", "&Инструменты"},
+    {"AgDevelop/Menu/View/Crop", "&Обрезка"},
+    {"AgDevelop/Menu/View/SpotRemoval", "&Удаление"},
+    {"AgDevelop/Menu/View/MaskGroup", "&Маскирование"},
+    {"AgDevelop/Menu/View/Redeye", "Удаление эффекта &красных глаз"},
+    {"AgDevelop/Menu/Photo/ResetCrop", "Сбросить &обрезку"},
+    {"AgDevelop/Panel/ResetButton", "Сбросить"},
+    {"AgMenu/App", "Lightroom Classic"},
+    {"AgMenu/App/Preferences", "Установки..."},
+    {"AgMenu/App/CatalogSettings", "Настройки каталога..."},
+    {"AgMenu/File", "&Файл"},
+    {"AgMenu/File/NewCatalog", "Новый каталог..."},
+    {"AgMenu/File/PluginManager", "Менеджер внешних модулей..."},
+    {"AgDevelop/AutoSyncSwitch/Enable/Tooltip", "Включить автосинхронизацию изменений для всех выбранных изображений"},
+    {"AgDevelop/AutoSyncSwitch/Disable/Tooltip", "Отключить автосинхронизацию изменений для всех выбранных изображений"},
+};
+
 const std::string* find(const SimulatedLightroomStrings::Table& table, const std::string& key) {
     for (const auto& [entryKey, value] : table) {
         if (entryKey == key) return &value;
@@ -181,7 +207,9 @@ const std::string* find(const SimulatedLightroomStrings::Table& table, const std
 }  // namespace
 
 const SimulatedLightroomStrings::Table& SimulatedLightroomStrings::table(const std::string& language) {
-    return language == "de" ? german : english;
+    if (language == "de") return german;
+    if (language == "ru") return russian;
+    return english;
 }
 
 std::string SimulatedLightroomStrings::label(const std::string& language, const std::string& key) {

@@ -7,7 +7,7 @@
 namespace kestrune {
 
 // The interface texts of the simulated Lightroom, per language, keyed by resource key
-// (without the "$$$/" prefix). Written for the simulation; English and German.
+// (without the "$$$/" prefix). Written for the simulation; English, German and Russian.
 struct SimulatedLightroomStrings {
     using Table = std::vector<std::pair<std::string, std::string>>;
     static const Table& table(const std::string& language);

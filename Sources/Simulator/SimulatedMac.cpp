@@ -7,17 +7,27 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
                            const std::filesystem::path& preferences) {
     session_ = std::make_unique<SimulatedSession>(clock, workspaceNotifications, distributedNotifications, systemRoot);
     windowServer_ = std::make_unique<SimulatedWindowServer>(session_->currentApplication()->processIdentifier());
+    eventStream_ = std::make_unique<SimulatedEventStream>(*session_, *windowServer_, clock);
     accessibility_ = virtualClock ? std::make_unique<SimulatedAccessibility>(*virtualClock, *windowServer_)
                                   : std::make_unique<SimulatedAccessibility>(*windowServer_);
     inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications);
     lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, preferences);
     systemSettings_ = std::make_unique<SimulatedSystemSettings>();
     text_ = std::make_unique<IcuTextServices>(*systemSettings_);
+    screenCapture_ = std::make_unique<SimulatedScreenCapture>(*windowServer_);
+    menus_ = std::make_unique<SimulatedMenus>();
+    panels_ = std::make_unique<SimulatedPanels>(*windowServer_);
+    filePanels_ = std::make_unique<SimulatedFilePanels>();
 }
 
 std::unique_ptr<Platform> SimulatedMac::makePlatform(const PlatformCore& core) {
-    return std::unique_ptr<Platform>(new Platform{core, *session_, *session_, *session_, *session_, *inputSources_,
-                                                  *accessibility_, *windowServer_, *systemSettings_, *text_});
+    // Answers of the simulated services arrive on the platform's main loop.
+    screenCapture_->setMainLoop(&core.mainLoop);
+    lightroom_->setMainLoop(&core.mainLoop);
+    menus_->attach(core.notifications, core.mainLoop);
+    return std::unique_ptr<Platform>(new Platform{core, *session_, *session_, *session_, *eventStream_, *inputSources_,
+                                                  *accessibility_, *windowServer_, *systemSettings_, *text_,
+                                                  *screenCapture_, *menus_, *menus_, *panels_, *filePanels_});
 }
 
 }  // namespace kestrune

@@ -33,8 +33,9 @@ std::filesystem::path makeMinimalBundle(const std::filesystem::path& root) {
 SimulatedPlatform::SimulatedPlatform() : SimulatedPlatform(Options{}) {}
 
 SimulatedPlatform::SimulatedPlatform(Options options) : root_(makeTemporaryRoot()) {
-    HomeFolders home{root_ / "home"};
+    HomeFolders home{root_ / "home", root_ / "tmp"};
     Files::createDirectory(home.preferences());
+    Files::createDirectory(home.temporary, 01777);
     notifications_.setMainLoop(&runLoop_);
     workspaceNotifications_.setMainLoop(&runLoop_);
     distributedNotifications_.setMainLoop(&runLoop_);

@@ -12,8 +12,8 @@
 
 namespace kestrune {
 
-// A whole platform on virtual time over the simulated session, in a temporary folder of
-// its own (home folder, Applications, the application bundle). Installs itself as the
+// A whole platform on virtual time over the simulated session, in a temporary folder of its own
+// (home folder, a folder standing for "/tmp", Applications, the application bundle). Installs itself as the
 // current platform while it lives.
 class SimulatedPlatform {
 public:
@@ -38,11 +38,16 @@ public:
     VirtualDispatchQueues& queues() { return queues_; }
     SimulatedMac& mac() { return *mac_; }
     SimulatedSession& session() { return mac_->session(); }
+    SimulatedEventStream& eventStream() { return mac_->eventStream(); }
     SimulatedLightroom& lightroom() { return mac_->lightroom(); }
     SimulatedKeyboardInputSources& keyboardInputSources() { return mac_->keyboardInputSources(); }
     SimulatedAccessibility& accessibility() { return mac_->accessibility(); }
     SimulatedWindowServer& windowServer() { return mac_->windowServer(); }
     SimulatedSystemSettings& systemSettings() { return mac_->systemSettings(); }
+    SimulatedScreenCapture& screenCapture() { return mac_->screenCapture(); }
+    SimulatedMenus& menus() { return mac_->menus(); }
+    SimulatedPanels& panels() { return mac_->panels(); }
+    SimulatedFilePanels& filePanels() { return mac_->filePanels(); }
     RecordingProcessLauncher& processes() { return processes_; }
     SimulatedArchiveTool& archiveTool() { return archiveTool_; }
     // The scripted HTTPS client (null when the options made another one).

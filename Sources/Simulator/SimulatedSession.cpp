@@ -48,42 +48,6 @@ void SimulatedApplication::setQuitsOnRequest(bool quits) {
     quitsOnRequest_ = quits;
 }
 
-bool SimulatedEventTapPort::isValid() const {
-    std::lock_guard lock(mutex_);
-    return valid_;
-}
-
-bool SimulatedEventTapPort::isEnabled() const {
-    std::lock_guard lock(mutex_);
-    return valid_ && enabled_;
-}
-
-void SimulatedEventTapPort::setEnabled(bool enabled) {
-    std::lock_guard lock(mutex_);
-    enabled_ = enabled;
-    ++(enabled ? enableCalls_ : disableCalls_);
-}
-
-void SimulatedEventTapPort::invalidate() {
-    std::lock_guard lock(mutex_);
-    valid_ = false;
-}
-
-void SimulatedEventTapPort::disableBySystem() {
-    std::lock_guard lock(mutex_);
-    enabled_ = false;
-}
-
-int SimulatedEventTapPort::enableCalls() const {
-    std::lock_guard lock(mutex_);
-    return enableCalls_;
-}
-
-int SimulatedEventTapPort::disableCalls() const {
-    std::lock_guard lock(mutex_);
-    return disableCalls_;
-}
-
 SimulatedSession::SimulatedSession(const Clock& clock, NotificationCenter& workspaceCenter,
                                    NotificationCenter& distributedCenter, std::filesystem::path systemRoot)
     : clock_(clock),
@@ -130,6 +94,16 @@ bool SimulatedSession::open(const std::string& url) {
     std::lock_guard lock(mutex_);
     opened_.push_back(url);
     return true;
+}
+
+void SimulatedSession::selectInFileViewer(const std::filesystem::path& path) {
+    std::lock_guard lock(mutex_);
+    revealed_.push_back(path);
+}
+
+std::vector<std::filesystem::path> SimulatedSession::revealedPaths() const {
+    std::lock_guard lock(mutex_);
+    return revealed_;
 }
 
 RunningApplicationPtr SimulatedSession::currentApplication() const { return own_; }
@@ -280,26 +254,17 @@ int SimulatedSession::promptCount() const {
     return prompts_;
 }
 
-std::shared_ptr<SimulatedEventTapPort> SimulatedSession::createEventTapPort() {
-    auto port = std::make_shared<SimulatedEventTapPort>();
+void SimulatedSession::beep() {
     std::lock_guard lock(mutex_);
-    ports_.push_back(port);
-    return port;
+    ++beeps_;
 }
 
-EventTapPortPtr SimulatedSession::createSessionTap(std::uint64_t) {
-    if (!isProcessTrusted()) return nullptr;
-    return createEventTapPort();
+int SimulatedSession::beepCount() const {
+    std::lock_guard lock(mutex_);
+    return beeps_;
 }
 
-std::vector<std::shared_ptr<SimulatedEventTapPort>> SimulatedSession::eventTapPorts() const {
-    std::lock_guard lock(mutex_);
-    std::vector<std::shared_ptr<SimulatedEventTapPort>> alive;
-    for (auto& weak : ports_) {
-        if (auto port = weak.lock()) alive.push_back(port);
-    }
-    return alive;
-}
+void SimulatedSession::changeActiveSpace() { workspaceCenter_.post(Notification{kWorkspaceActiveSpaceDidChange, this, {}}); }
 
 std::vector<std::string> SimulatedSession::openedURLs() const {
     std::lock_guard lock(mutex_);

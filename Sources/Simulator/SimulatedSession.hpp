@@ -3,7 +3,6 @@
 #include "Platform/Accessibility.hpp"
 #include "Platform/ApplicationHost.hpp"
 #include "Platform/Clock.hpp"
-#include "Platform/EventTaps.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Workspace.hpp"
 
@@ -50,33 +49,13 @@ private:
 };
 using SimulatedApplicationPtr = std::shared_ptr<SimulatedApplication>;
 
-// A session event tap's port whose state the simulated system can change.
-class SimulatedEventTapPort final : public EventTapPort {
-public:
-    bool isValid() const override;
-    bool isEnabled() const override;
-    void setEnabled(bool enabled) override;
-    void invalidate() override;
-    // The system switching the tap off (a slow callback, a revoked permission).
-    void disableBySystem();
-    int enableCalls() const;
-    int disableCalls() const;
-
-private:
-    mutable std::mutex mutex_;
-    bool valid_ = true;
-    bool enabled_ = true;
-    int enableCalls_ = 0;
-    int disableCalls_ = 0;
-};
-
 // How a simulated activation notice is malformed.
 enum class MalformedUserInfo { missing, missingKey, wrongType };
 
 // The simulated macOS session: running applications and the frontmost one, the workspace's
-// notices, the Accessibility permission with its prompt, event-tap ports and the
-// application object of this process.
-class SimulatedSession final : public Workspace, public Accessibility, public ApplicationHost, public EventTaps {
+// notices, the Accessibility permission with its prompt and the application object of this
+// process. Its event stream is SimulatedEventStream.
+class SimulatedSession final : public Workspace, public Accessibility, public ApplicationHost {
 public:
     static constexpr const char* kOwnBundleIdentifier = "com.kestrune.app";
     static constexpr const char* kFinderBundleIdentifier = "com.apple.finder";
@@ -90,6 +69,7 @@ public:
     std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const override;
     bool openApplication(const std::string& bundleIdentifier, bool activate) override;
     bool open(const std::string& url) override;
+    void selectInFileViewer(const std::filesystem::path& path) override;
     RunningApplicationPtr currentApplication() const override;
 
     // Accessibility
@@ -105,9 +85,7 @@ public:
     void setImageName(const std::string& name, std::shared_ptr<NamedImage> image) override;
     void activate(bool ignoringOtherApps) override;
     void terminate() override;
-
-    // EventTaps: a tap is refused while the process is not trusted.
-    EventTapPortPtr createSessionTap(std::uint64_t eventMask) override;
+    void beep() override;
 
     // Simulation controls.
     const std::filesystem::path& systemRoot() const { return systemRoot_; }
@@ -128,10 +106,13 @@ public:
     void setTrusted(bool trusted, bool announce = true);
     int promptCount() const;
 
-    std::shared_ptr<SimulatedEventTapPort> createEventTapPort();
-    std::vector<std::shared_ptr<SimulatedEventTapPort>> eventTapPorts() const;
+    // The system beeps played so far.
+    int beepCount() const;
+    // The user switches to another Space: posts the Space-changed notice.
+    void changeActiveSpace();
 
     std::vector<std::string> openedURLs() const;
+    std::vector<std::filesystem::path> revealedPaths() const;
     // Set when the application asked to terminate; the host decides what follows.
     bool terminationRequested() const;
     std::function<void()> onTerminateRequest;
@@ -156,8 +137,9 @@ private:
     ActivationPolicy policy_ = ActivationPolicy::regular;
     std::shared_ptr<Menu> mainMenu_;
     std::map<std::string, std::shared_ptr<NamedImage>> namedImages_;
-    std::vector<std::weak_ptr<SimulatedEventTapPort>> ports_;
+    int beeps_ = 0;
     std::vector<std::string> opened_;
+    std::vector<std::filesystem::path> revealed_;
     bool terminationRequested_ = false;
 };
 

@@ -4,7 +4,7 @@
 
 namespace kestrune {
 
-// The simulated session's settings: en_US, UTC, motion, the light appearance and macOS 14.5 unless a test or
+// The simulated session's settings: en_US, UTC, motion and the light appearance unless a test or
 // the application's start-up chooses otherwise.
 class SimulatedSystemSettings final : public SystemSettings {
 public:
@@ -12,16 +12,12 @@ public:
     std::string timeZoneIdentifier() const override { return timeZone_; }
     bool reduceMotion() const override { return reduceMotion_; }
     bool darkAppearance() const override { return dark_; }
-    OperatingSystemVersion operatingSystemVersion() const override { return osVersion_; }
     void setChangeHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
 
     void setLocaleIdentifier(std::string identifier);
     void setTimeZoneIdentifier(std::string identifier);
     void setReduceMotion(bool on);
     void setDarkAppearance(bool on);
-    // The simulated macOS release (14.5 unless a test chooses another); not a user setting, so
-    // observers are not told.
-    void setOperatingSystemVersion(OperatingSystemVersion version) { osVersion_ = version; }
 
 private:
     void changed();
@@ -30,7 +26,6 @@ private:
     std::string timeZone_ = "UTC";
     bool reduceMotion_ = false;
     bool dark_ = false;
-    OperatingSystemVersion osVersion_{14, 5, 0};
     std::function<void()> handler_;
 };
 

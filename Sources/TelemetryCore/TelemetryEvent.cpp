@@ -135,7 +135,8 @@ TelemetryEvent::TelemetryEvent(TelemetryCode code, std::string_view appVersion, 
                                std::optional<TelemetryUnsupportedDiagnostic> unsupported, double now)
     : TelemetryEvent(code, appVersion, std::move(context), std::move(breadcrumbs), std::move(crash), std::move(note),
                      std::move(recentEvents), std::move(unsupported), now,
-                     Platform::current().systemSettings.operatingSystemVersion()) {}
+                     // The seam reports the running system's version with its screen-capture service.
+                     Platform::current().screenCapture.operatingSystemVersion()) {}
 
 TelemetryEvent::TelemetryEvent(TelemetryCode code, std::string_view appVersion, TelemetryContext context,
                                std::vector<TelemetryCrumb> breadcrumbs, std::optional<TelemetryCrash> crash,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/SystemSettings.hpp"
+#include "Platform/ScreenCapture.hpp"
 #include "Platform/Uuid.hpp"
 #include "TelemetryCore/TelemetryCode.hpp"
 #include "TelemetryCore/TelemetryContext.hpp"

@@ -21,7 +21,7 @@ protected:
     std::vector<std::shared_ptr<SimulatedEventTapPort>> registerPorts(EventTapWatchdog& watchdog, int count) {
         std::vector<std::shared_ptr<SimulatedEventTapPort>> ports;
         for (int i = 0; i < count; ++i) {
-            ports.push_back(session().createEventTapPort());
+            ports.push_back(sim().eventStream().createEventTapPort());
             watchdog.registerTap(ports.back());
         }
         return ports;
@@ -240,7 +240,7 @@ TEST_F(EventTapWatchdogTest, LaunchingWithoutThePermissionReportsNothingWhenItIs
 TEST_F(EventTapWatchdogTest, AnInvalidatedPortIsDroppedAndReleasedAtTheNextCheck) {
     for (bool trusted : {true, false}) {
         EventTapWatchdog watchdog(0.5);
-        auto port = session().createEventTapPort();
+        auto port = sim().eventStream().createEventTapPort();
         std::weak_ptr<SimulatedEventTapPort> weak = port;
         watchdog.registerTap(port);
         port->invalidate();
@@ -334,7 +334,7 @@ TEST_F(EventTapWatchdogTest, TapsRegisteredFromAnotherThreadDuringChecksAreAllKe
     constexpr int kTaps = 200;
     std::vector<std::shared_ptr<SimulatedEventTapPort>> ports;
     for (int i = 0; i < kTaps; ++i) {
-        ports.push_back(session().createEventTapPort());
+        ports.push_back(sim().eventStream().createEventTapPort());
         ports.back()->disableBySystem();
     }
     std::thread registrar([&] {

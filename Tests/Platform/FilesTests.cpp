@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,80 @@ TEST_F(FilesTest, DirectoriesGetTheirMode) {
     auto diagnostics = folder / "a" / "Diagnostics";
     ASSERT_TRUE(Files::createDirectory(diagnostics, 0700));
     EXPECT_EQ(Files::permissions(diagnostics), 0700u);
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+TEST_F(FilesTest, ModificationDatesCanBeReadAndSetWithoutFollowingLinks) {
+    auto file = folder / "request";
+    ASSERT_TRUE(Files::writeAtomically(file, "x"));
+    ASSERT_TRUE(Files::setModificationDate(file, 1700000000.25));
+    EXPECT_DOUBLE_EQ(*Files::modificationDate(file), 1700000000.25);
+
+    auto link = folder / "link";
+    std::filesystem::create_symlink(file, link);
+    ASSERT_TRUE(Files::setModificationDate(link, 1600000000.0));
+    EXPECT_DOUBLE_EQ(*Files::modificationDate(link), 1600000000.0);
+    EXPECT_DOUBLE_EQ(*Files::modificationDate(file), 1700000000.25) << "the link's target keeps its date";
+
+    EXPECT_FALSE(Files::modificationDate(folder / "missing"));
+    EXPECT_FALSE(Files::setModificationDate(folder / "missing", 1.0));
+    EXPECT_FALSE(Files::setModificationDate(file, std::numeric_limits<double>::quiet_NaN()));
+}
+
+class TraceFileTest : public FilesTest {};
+
+TEST_F(TraceFileTest, TracesAreOwnerOnlyAndStartAfreshUnreadOnceTooLarge) {
+    auto trace = folder / "Kestrune-trace.txt";
+    ASSERT_TRUE(Files::appendToTrace(trace, "one\n", 20));
+    ASSERT_TRUE(Files::appendToTrace(trace, "two\n", 20));
+    EXPECT_EQ(Files::readRegularFile(trace, 100), "one\ntwo\n");
+    EXPECT_EQ(Files::permissions(trace), 0600u);
+    // A file already over the limit is not read: the trace starts again with the new text.
+    Files::writeAtomically(trace, std::string(21, 'x'), 0600);
+    ASSERT_TRUE(Files::appendToTrace(trace, "three\n", 20));
+    EXPECT_EQ(Files::readRegularFile(trace, 100), "three\n");
+    // At the limit it is kept.
+    Files::writeAtomically(trace, std::string(20, 'y'), 0600);
+    ASSERT_TRUE(Files::appendToTrace(trace, "!", 20));
+    EXPECT_EQ(Files::readRegularFile(trace, 100), std::string(20, 'y') + "!");
+}
+
+TEST_F(TraceFileTest, AnythingButOurOwnRegularFileIsLeftAlone) {
+    auto target = folder / "elsewhere";
+    Files::writeAtomically(target, "precious", 0644);
+
+    auto link = folder / "link-trace";
+    std::filesystem::create_symlink(target, link);
+    EXPECT_FALSE(Files::appendToTrace(link, "line\n", 1000));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Files::readRegularFile(target, 100), "precious");
+
+    auto dangling = folder / "dangling-trace";
+    std::filesystem::create_symlink(folder / "would-be-created", dangling);
+    EXPECT_FALSE(Files::appendToTrace(dangling, "line\n", 1000));
+    EXPECT_FALSE(std::filesystem::exists(folder / "would-be-created"));
+
+    auto directory = folder / "dir-trace";
+    std::filesystem::create_directory(directory);
+    EXPECT_FALSE(Files::appendToTrace(directory, "line\n", 1000));
+
+    auto fifo = folder / "fifo-trace";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(Files::appendToTrace(fifo, "line\n", 1000));
+
+    // Another user's file (only a privileged test run can make one).
+    auto foreign = folder / "foreign-trace";
+    Files::writeAtomically(foreign, "theirs", 0644);
+    if (::geteuid() == 0 && ::chown(foreign.c_str(), 12345, 12345) == 0) {
+        EXPECT_FALSE(Files::appendToTrace(foreign, "line\n", 1000));
+        EXPECT_EQ(Files::readRegularFile(foreign, 100), "theirs");
+    }
+    EXPECT_FALSE(Files::appendToTrace(folder / "missing-folder" / "trace", "line\n", 1000));
 }
 
 }  // namespace

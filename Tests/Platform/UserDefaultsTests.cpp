@@ -105,9 +105,12 @@ TEST(UserDefaultsFileTest, AnUnreadableFileIsSetAsideBeforeAnythingOverwritesIt)
     UserDefaultsStorage storage(sim.home().preferences(), center);
     auto& defaults = storage.standard();
     EXPECT_FALSE(defaults.contains("broken"));
+    // A domain that could not be read is no domain, until something is stored in it.
+    EXPECT_FALSE(storage.persistentDomain("com.kestrune.app").has_value());
     auto aside = storage.setAsideFile("com.kestrune.app");
     ASSERT_TRUE(aside);
     defaults.set("fresh", true);
+    EXPECT_EQ(storage.persistentDomain("com.kestrune.app")->size(), 1u);
     auto kept = Files::readRegularFile(*aside, 1 << 20);
     ASSERT_TRUE(kept);
     EXPECT_NE(kept->find("broken"), std::string::npos);

@@ -82,3 +82,38 @@ TEST_F(SimulatedKeyboardInputSourcesTest, LayoutTablesPlaceTheirLettersAndSymbol
 
 }  // namespace
 }  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+TEST_F(SimulatedKeyboardInputSourcesTest, SelectsOnlyEnabledSelectCapableSourcesAndListsThem) {
+    auto& seam = platform().keyboardInputSources;
+    auto ids = [&] {
+        std::vector<std::string> list;
+        auto sourcesNow = seam.enabledSelectCapableSources();
+        for (const auto& source : sourcesNow.value_or(std::vector<KeyboardInputSource>{})) list.push_back(*source.sourceID);
+        return list;
+    };
+    EXPECT_EQ(ids(), (std::vector<std::string>{SimulatedKeyboardInputSources::kUS}));
+    EXPECT_FALSE(seam.selectInputSource(SimulatedKeyboardInputSources::kGerman)) << "installed, not enabled";
+    sources().setEnabled(SimulatedKeyboardInputSources::kGerman, true);
+    EXPECT_EQ(ids(), (std::vector<std::string>{SimulatedKeyboardInputSources::kUS, SimulatedKeyboardInputSources::kGerman}));
+
+    int notices = 0;
+    auto observer = platform().distributedNotifications.addObserver(
+        kSelectedKeyboardInputSourceChangedNotification, nullptr, DeliveryQueue::main, [&](const Notification&) { ++notices; });
+    EXPECT_TRUE(seam.selectInputSource(SimulatedKeyboardInputSources::kGerman));
+    EXPECT_EQ(sources().selectedSourceID(), SimulatedKeyboardInputSources::kGerman);
+    EXPECT_EQ(notices, 1);
+
+    sources().setSelectCapable(SimulatedKeyboardInputSources::kUS, false);
+    EXPECT_EQ(ids(), (std::vector<std::string>{SimulatedKeyboardInputSources::kGerman}));
+    EXPECT_FALSE(seam.selectInputSource(SimulatedKeyboardInputSources::kUS));
+    EXPECT_FALSE(seam.selectInputSource("com.example.none"));
+    sources().setListFails(true);
+    EXPECT_FALSE(seam.enabledSelectCapableSources());
+    EXPECT_EQ(sources().selectionRequests(), 1);
+}
+
+}  // namespace
+}  // namespace kestrune

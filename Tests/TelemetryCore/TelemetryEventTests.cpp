@@ -302,7 +302,7 @@ TEST_F(TelemetryPreferenceTest, OnlyAStoredBooleanIsADecision) {
 }
 
 TEST_F(TelemetryEventOnPlatformTest, TheConstructorReadsTheSessionsSystemVersion) {
-    sim().systemSettings().setOperatingSystemVersion({15, 2, 1});
+    sim().screenCapture().setOperatingSystemVersion({15, 2, 1});
     TelemetryEvent event(TelemetryCode::testEvent, "1.0", {}, {}, std::nullopt, std::nullopt, std::nullopt,
                          std::nullopt, kNow);
     EXPECT_EQ(event.osMajor, 15);

@@ -1,18 +1,34 @@
 #pragma once
 
-#include <map>
+#include <array>
+#include <cstddef>
+#include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <unordered_map>
 
 namespace kestrune {
 
-// Stand-in for the translations of the documented command titles: an English catalog title to the
-// same title in Lightroom's other interface languages. It holds no titles of its own until the
-// translation table lands; `replaceEntries` lets its owner (and tests) fill it meanwhile.
+// The Russian and German titles of the English titles of Lightroom's documented commands (and of
+// the catalog's category names and the documentation's combined titles), read only from English to
+// the other languages. One immutable table of 376 titles, built on first use and shared; lookups
+// never copy it. Any thread.
 struct AdobeKeyboardTranslations {
-    using Entries = std::map<std::string, std::vector<std::string>>;
-    static Entries entries();
-    static void replaceEntries(Entries entries);
+    // The Russian title first, the German second.
+    using Translation = std::array<std::string, 2>;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using Entries = std::unordered_map<std::string, Translation, Hash, std::equal_to<>>;
+
+    static constexpr std::size_t kCount = 376;
+
+    // The whole table, keyed by the exact English title.
+    static const Entries& entries();
+    // The translations of an English title, compared exactly (case, spaces and punctuation
+    // included); null when the title has no row.
+    static const Translation* find(std::string_view englishTitle);
 };
 
 }  // namespace kestrune

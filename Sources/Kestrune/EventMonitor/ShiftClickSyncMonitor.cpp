@@ -1,29 +1,379 @@
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
 
+#include "CorrectionFeature/AccessibilityPromptGate.hpp"
 #include "CorrectionFeature/EventTapWatchdog.hpp"
+#include "CorrectionFeature/FrontmostTracker.hpp"
+#include "Kestrune/Commands/KeyboardActionController.hpp"
+#include "Kestrune/Corrections/BrushSizeScrubController.hpp"
+#include "Kestrune/EventMonitor/EventTapHealth.hpp"
+#include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
+#include "Kestrune/Shell/ModifierRole.hpp"
+#include "Kestrune/Shell/WidgetDragSession.hpp"
+#include "Kestrune/Widget/LightroomMenuService.hpp"
+#include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Platform.hpp"
 
-namespace kestrune {
+#include <algorithm>
 
+namespace kestrune {
 namespace {
-// Keys, flags and the mouse buttons, moves and drags the monitor watches.
-constexpr std::uint64_t kSharedTapEventMask = 0xE401CFE;
+
+namespace Type = SessionEventType;
+constexpr const char* kLightroomID = "com.adobe.LightroomClassicCC7";
+constexpr int kMaximumParentLevels = 10;
+
+bool isLeftMouse(std::uint32_t type) {
+    return type == Type::leftMouseDown || type == Type::leftMouseUp || type == Type::leftMouseDragged;
+}
+
+// The key code that types "Z" on the current keyboard layout.
+std::uint16_t zKeyCode() { return KeyboardLayoutInfo::localized(RecordedShortcut{6, 0, "Z"}).keyCode; }
+
 }  // namespace
 
+ShiftClickSyncMonitor::ShiftClickSyncMonitor(LightroomMenuService& service, TrackedEditsService& tracked)
+    : relativeDirectory(Platform::current().home.pluginExchange()), service_(&service), tracked_(&tracked) {}
+
+std::shared_ptr<ShiftClickSyncMonitor> ShiftClickSyncMonitor::make(LightroomMenuService& service,
+                                                                  TrackedEditsService& tracked) {
+    auto monitor = std::make_shared<ShiftClickSyncMonitor>(service, tracked);
+    // Lightroom's own Auto Sync switch, read afresh for a copy request. The switch's reader belongs
+    // to the sync support, which is not built yet: until it is, the switch reads as unknown.
+    tracked.freshNativeAutoSyncForCopy = []() -> std::optional<bool> { return std::nullopt; };
+    return monitor;
+}
+
+ShiftClickSyncMonitor::~ShiftClickSyncMonitor() {
+    if (permissionTimer) permissionTimer->cancel();
+    if (relativeTimer) relativeTimer->cancel();
+    if (clickEventTap) clickEventTap->invalidate();
+}
+
+bool ShiftClickSyncMonitor::lightroomFrontmost() {
+    auto front = FrontmostTracker::shared().application();
+    return front && front->bundleIdentifier() == std::optional<std::string>(kLightroomID);
+}
+
 void ShiftClickSyncMonitor::start() {
-    ++startCount;
-    if (!Platform::current().accessibility.isProcessTrusted()) return;
-    if (!monitor) monitor = true;
+    auto& platform = Platform::current();
+    bool trusted = false;
+    if (!didRequestPermission) {
+        didRequestPermission = true;
+        trusted = AccessibilityPromptGate::check("click-monitor");
+    } else {
+        trusted = platform.accessibility.isProcessTrusted();
+    }
+    std::weak_ptr<ShiftClickSyncMonitor> weak = weak_from_this();
+    if (!trusted) {
+        if (!permissionTimer) {
+            permissionTimer = platform.mainLoop.scheduleTimer(kPermissionRetryInterval, true, RunLoopMode::defaultMode,
+                                                              [weak] {
+                                                                  if (auto self = weak.lock()) self->start();
+                                                              });
+        }
+        return;
+    }
+    if (permissionTimer) {
+        permissionTimer->cancel();
+        permissionTimer.reset();
+    }
+    if (monitor) return;
+    monitor = platform.eventTaps.addGlobalMonitor(kGlobalMonitorMask, [weak](const SessionEvent& event) {
+        if (auto self = weak.lock()) self->process(event);
+    });
     installClickEventTap();
+    relativeTimer = platform.mainLoop.scheduleTimer(kRelativeInterval, true, RunLoopMode::common, [weak] {
+        if (auto self = weak.lock()) self->updateRelativeMode();
+    });
 }
 
 void ShiftClickSyncMonitor::installClickEventTap() {
-    ++tapInstallRequests;
     if (clickEventTap) return;
-    clickEventTap = Platform::current().eventTaps.createSessionTap(kSharedTapEventMask);
-    if (!clickEventTap) return;
+    std::weak_ptr<ShiftClickSyncMonitor> weak = weak_from_this();
+    // The monitor is held weakly: a tap that outlives it passes everything.
+    auto tap = Platform::current().eventTaps.createSessionTap(kTapEventMask, [weak](std::uint32_t type, SessionEvent& event) {
+        auto self = weak.lock();
+        return self ? self->tapCallback(type, event) : TapVerdict::pass;
+    });
+    if (!tap) {
+        EventTapHealth::setClickTapFailed(true);
+        return;
+    }
+    EventTapHealth::setClickTapFailed(false);
+    clickEventTap = tap;
     clickEventTap->setEnabled(true);
     EventTapWatchdog::shared().registerTap(clickEventTap);
 }
+
+void ShiftClickSyncMonitor::resetDoubleTap() { commandDoubleTap = CommandDoubleTapGesture{}; }
+
+void ShiftClickSyncMonitor::advanceHandoff() {
+    ++commandDoubleTapHandoff.inputGeneration;
+    commandDoubleTapHandoff.deadline.reset();
+}
+
+void ShiftClickSyncMonitor::suppressCommand() {
+    commandSuppressed = true;
+    std::weak_ptr<ShiftClickSyncMonitor> weak = weak_from_this();
+    Platform::current().mainLoop.async([weak] {
+        if (auto self = weak.lock()) self->updateCommandAutoSync(std::nullopt);
+    });
+}
+
+void ShiftClickSyncMonitor::handleTapDisabled() {
+    relativePreparingClickGate.ownsPress = false;
+    relativeRetryClick = false;
+    if (relativeHeld || relativeParameter) traceRelative("tapInterrupted", std::nullopt);
+    KeyboardActionController::shared().interrupt();
+    BrushSizeScrubController::shared().invalidate("tap-interrupted");
+    BrushSizeScrubController::feather().invalidate("tap-interrupted");
+    auto fresh = Platform::current().eventTaps.createEvent();
+    invalidateHighlightForScroll(fresh ? std::optional<Point>(fresh->location()) : std::nullopt);
+    if (maskGroupGesture.press) maskGroupGesture.press->cancelled = true;
+    resetDoubleTap();
+    advanceHandoff();
+    relativeParameter.reset();
+    relativeState = kInterruptedState;
+    if (clickEventTap && EventTapWatchdog::shared().mayEnableTaps()) clickEventTap->setEnabled(true);
+}
+
+TapVerdict ShiftClickSyncMonitor::tapCallback(std::uint32_t type, SessionEvent& event) {
+    const std::uint64_t flags = event.flags();
+
+    // 1. The system switched the tap off.
+    if (Type::isTapDisabled(type)) {
+        handleTapDisabled();
+        return TapVerdict::pass;
+    }
+
+    // 2. The widget is being dragged.
+    if (WidgetDragSession::active()) {
+        resetDoubleTap();
+        advanceHandoff();
+        return TapVerdict::pass;
+    }
+
+    // 3. The relative gesture's early-mouse gate.
+    if (type == Type::leftMouseDragged && relativePreparingClickGate.ownsPress) return TapVerdict::swallow;
+    if (type == Type::leftMouseUp && relativePreparingClickGate.ownsPress) {
+        relativePreparingClickGate.ownsPress = false;
+        traceRelative("earlyMouseFinished", flags);
+        return TapVerdict::swallow;
+    }
+    if (type == Type::leftMouseDown) {
+        const bool relativeHeldDown = held(ModifierRole::relative, flags);
+        const bool gated = lightroomFrontmost() && relativeHeldDown &&
+                           (flags & SessionEventFlags::modifierKeys) == SessionEventFlags::control &&
+                           (relativeState == "preparing" || relativeState == "suspendingAutoSync" ||
+                            relativeState == "applying");
+        relativePreparingClickGate.ownsPress = gated;
+        if (gated) {
+            relativeRetryClick = true;
+            traceRelative("earlyMouseBlocked", flags);
+            return TapVerdict::swallow;
+        }
+        if (relativeHeldDown) traceRelative("mouseDown", flags);
+    }
+
+    // 4. The key-action engine.
+    if (KeyboardActionController::shared().process(type, event, service_, tracked_)) {
+        if (type == Type::keyDown) suppressCommand();
+        return TapVerdict::swallow;
+    }
+
+    // 5. The application's own key events: shown to the observers, then passed.
+    if (event.integerField(SessionEventField::sourceUserData) == kOwnEventTag) {
+        if (type == Type::keyDown) suppressCommand();
+        if (service_ && service_->observeSyncInput) service_->observeSyncInput(event);
+        if (tracked_) tracked_->photoResetInput.observe(type, event);
+        observeTrackedHistory(type, event);
+        return TapVerdict::pass;
+    }
+
+    // 6. The brush size scrub, then the brush feather scrub.
+    if (BrushSizeScrubController::shared().process(type, event) || BrushSizeScrubController::feather().process(type, event)) {
+        invalidateHighlightForScroll(event.location());
+        return TapVerdict::swallow;
+    }
+
+    // 7. The native input hook.
+    if (service_ && service_->observeSyncInput) service_->observeSyncInput(event);
+
+    // 8. Input bookkeeping.
+    if (type == Type::flagsChanged && (flags & SessionEventFlags::modifierKeys) != 0) advanceHandoff();
+    if (type == Type::scrollWheel && lightroomFrontmost()) invalidateHighlightForScroll(event.location());
+    if (type == Type::keyDown || type == Type::leftMouseDown || type == Type::rightMouseDown ||
+        type == Type::scrollWheel || type == Type::leftMouseDragged) {
+        advanceHandoff();
+    }
+
+    // 9. The Command double-tap recogniser.
+    observeCommandDoubleTap(type, event);
+
+    // 10. A key pressed while Command is held makes the Command hold no Auto Sync gesture.
+    if (type == Type::keyDown && held(ModifierRole::autoSync, flags) && (!commandOriginalAutoSync || commandRestoring)) {
+        suppressCommand();
+    }
+
+    // 11. A pending mask-group header press.
+    if (maskGroupGesture.press && finishMaskGroupClick(type, event)) return TapVerdict::swallow;
+
+    // 12. Relative undo.
+    if (interceptRelativeUndo(type, event)) return TapVerdict::swallow;
+
+    // 13. The photo-reset and history observers.
+    if (tracked_) tracked_->photoResetInput.observe(type, event);
+    observeTrackedHistory(type, event);
+
+    // 14. The relative drag passes a changed event at once.
+    if (interceptRelative(type, event)) return TapVerdict::pass;
+
+    // 15. Shift-click parameter sync.
+    return interceptShiftClick(event) ? TapVerdict::swallow : TapVerdict::pass;
+}
+
+void ShiftClickSyncMonitor::process(const SessionEvent& event) {
+    const std::uint32_t type = event.type();
+    if (WidgetDragSession::active()) return;
+    if (currentHoverLabel == std::optional<std::string>("@mask-group-header") && isLeftMouse(type)) hideHighlight();
+    if (type == Type::scrollWheel || type == Type::leftMouseDown || type == Type::leftMouseDragged || type == Type::keyDown) {
+        hoverGeometry.clear();
+    }
+    if (type == Type::keyDown) {
+        hideHighlight();
+        return;
+    }
+    if (!lightroomFrontmost()) {
+        hideHighlight();
+        return;
+    }
+    if (type == Type::scrollWheel) {
+        invalidateHighlightForScroll(event.location());
+        return;
+    }
+    if (type == Type::mouseMoved) {
+        if (BrushSizeScrubController::activeController()) return;
+        const double timestamp = event.timestampSeconds();
+        const double since = timestamp - lastHoverTimestamp;
+        if (since >= 0 && since < kHoverMinimumInterval) return;
+        lastHoverTimestamp = timestamp;
+        auto pointer = Platform::current().windowServer.pointerLocation();
+        updateHighlight(pointer.value_or(event.location()));
+        return;
+    }
+    if (isLeftMouse(type)) {
+        if (clickEventTap) return;  // the tap handles clicks
+        if (!held(ModifierRole::parameterSync, event.flags())) return;
+        if (auto label = labelHit(event.location())) handle(*label, event.location());
+    }
+}
+
+void ShiftClickSyncMonitor::observeTrackedHistory(std::uint32_t type, const SessionEvent& event) {
+    if (!tracked_ || !lightroomFrontmost()) return;
+    if (type == Type::keyDown) {
+        const std::uint64_t flags = event.flags();
+        const bool command = (flags & SessionEventFlags::command) != 0;
+        const bool controlOrOption = (flags & (SessionEventFlags::control | SessionEventFlags::option)) != 0;
+        // The Z key where the current layout has it (German and French layouts move it).
+        if (command && !controlOrOption && event.keyCode() == zKeyCode()) {
+            const bool shift = (flags & SessionEventFlags::shift) != 0;
+            tracked_->observeHistoryInput(shift ? TrackedHistoryInput::Kind::redo : TrackedHistoryInput::Kind::undo);
+            return;
+        }
+        tracked_->observeHistoryInput(TrackedHistoryInput::Kind::edit);
+        return;
+    }
+    if (type == Type::leftMouseDown || type == Type::rightMouseDown || type == Type::scrollWheel) {
+        tracked_->observeHistoryInput(TrackedHistoryInput::Kind::edit);
+    }
+}
+
+// --- Shared Accessibility functions ---
+
+std::optional<std::string> ShiftClickSyncMonitor::stringValue(const AXElementRef& element, const char* attribute) {
+    if (!element) return std::nullopt;
+    AXRead read = copyAttribute(*element, attribute);
+    if (!read.ok() || !read.value.string()) return std::nullopt;
+    return *read.value.string();
+}
+
+std::optional<Rect> ShiftClickSyncMonitor::frame(const AXElementRef& element) {
+    if (!element) return std::nullopt;
+    AXRead position = copyAttribute(*element, AXAttribute::position);
+    if (!position.ok() || !position.value.point()) return std::nullopt;
+    AXRead size = copyAttribute(*element, AXAttribute::size);
+    if (!size.ok() || !size.value.size()) return std::nullopt;
+    return Rect(*position.value.point(), *size.value.size());
+}
+
+std::optional<Rect> ShiftClickSyncMonitor::visibleFrame(const AXElementRef& element) {
+    auto running = frame(element);
+    if (!running) return std::nullopt;
+    AXElementRef current = element;
+    for (int level = 0; level < kMaximumParentLevels; ++level) {
+        AXRead parent = copyAttribute(*current, AXAttribute::parent);
+        if (!parent.ok() || !parent.value.isElement()) return running;
+        current = parent.value.element();
+        if (stringValue(current, AXAttribute::role) != std::optional<std::string>(AXRole::scrollArea)) continue;
+        auto area = frame(current);
+        if (!area) continue;
+        const double minX = std::max(running->minX(), area->minX());
+        const double minY = std::max(running->minY(), area->minY());
+        const double maxX = std::min(running->maxX(), area->maxX());
+        const double maxY = std::min(running->maxY(), area->maxY());
+        if (maxX - minX <= 1 || maxY - minY <= 1) return std::nullopt;
+        running = Rect(minX, minY, maxX - minX, maxY - minY);
+    }
+    return running;
+}
+
+std::optional<Rect> ShiftClickSyncMonitor::appKitFrame(const Rect& accessibilityFrame) {
+    const auto screens = Platform::current().windowServer.screens();
+    if (screens.empty()) return std::nullopt;
+    // A screen's display bounds (top-left origin) follow from its frame and the height of the
+    // screen with the menu bar, whose top-left corner is the origin of both coordinate systems.
+    const double primaryHeight = screens.front().frame.height();
+    for (const auto& screen : screens) {
+        const Rect display(screen.frame.minX(), primaryHeight - screen.frame.maxY(), screen.frame.width(),
+                           screen.frame.height());
+        const bool intersects = accessibilityFrame.minX() < display.maxX() && display.minX() < accessibilityFrame.maxX() &&
+                                accessibilityFrame.minY() < display.maxY() && display.minY() < accessibilityFrame.maxY();
+        if (!intersects) continue;
+        const double x = screen.frame.minX() + (accessibilityFrame.minX() - display.minX());
+        const double y = screen.frame.maxY() - (accessibilityFrame.minY() - display.minY()) - accessibilityFrame.height();
+        return Rect(x, y, accessibilityFrame.width(), accessibilityFrame.height());
+    }
+    return std::nullopt;
+}
+
+bool ShiftClickSyncMonitor::isAXElementEnabled(const AXElementRef& element) {
+    if (!element) return true;
+    AXRead read = copyAttribute(*element, AXAttribute::enabled);
+    if (!read.ok()) return true;
+    auto value = read.value.boolean();
+    return !value || *value;
+}
+
+// --- Hooks of consumers not built yet ---
+
+// Relative client trace.
+void ShiftClickSyncMonitor::traceRelative(const char*, std::optional<std::uint64_t>) {}
+// Parameter hover highlight.
+void ShiftClickSyncMonitor::invalidateHighlightForScroll(std::optional<Point>) {}
+void ShiftClickSyncMonitor::hideHighlight() { currentHoverLabel.reset(); }
+void ShiftClickSyncMonitor::updateHighlight(Point) {}
+// Command Auto Sync and its double-tap recogniser.
+void ShiftClickSyncMonitor::updateCommandAutoSync(std::optional<std::uint64_t>) {}
+void ShiftClickSyncMonitor::observeCommandDoubleTap(std::uint32_t, const SessionEvent&) {}
+// Mask-group header clicks.
+bool ShiftClickSyncMonitor::finishMaskGroupClick(std::uint32_t, const SessionEvent&) { return false; }
+// Relative adjustments.
+bool ShiftClickSyncMonitor::interceptRelativeUndo(std::uint32_t, const SessionEvent&) { return false; }
+bool ShiftClickSyncMonitor::interceptRelative(std::uint32_t, SessionEvent&) { return false; }
+void ShiftClickSyncMonitor::updateRelativeMode() {}
+// Shift-click parameter sync and the Develop label targets.
+bool ShiftClickSyncMonitor::interceptShiftClick(const SessionEvent&) { return false; }
+std::optional<std::string> ShiftClickSyncMonitor::labelHit(Point) { return std::nullopt; }
+void ShiftClickSyncMonitor::handle(const std::string&, Point) {}
 
 }  // namespace kestrune

@@ -1,35 +1,137 @@
 #pragma once
 
+#include "Platform/AXElement.hpp"
 #include "Platform/EventTaps.hpp"
+#include "Platform/Geometry.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/RunLoop.hpp"
+#include "Platform/SessionEvent.hpp"
 
+#include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace kestrune {
 
 class LightroomMenuService;
 class TrackedEditsService;
 
-// The Lightroom event monitor, as the shell creates, starts and reads it.
+// The application's Lightroom event monitor: the shared session event tap at the head of the
+// session's stream, which hands every key and mouse event to the application's consumers in one
+// fixed order (the hub), and a global monitor on the other applications' events. One instance,
+// created by the shell over the widget's command service and the tracked-edits service and kept
+// for the life of the process. Main thread only.
 //
-// Stand-in until the monitor is built: with Accessibility trust it installs its global
-// monitor and a shared session event tap (registered with the watchdog); without it, it
-// installs nothing.
-class ShiftClickSyncMonitor {
+// The consumers of issues not built yet (Shift-click sync, mask-group header clicks, Command Auto
+// Sync, the hover highlight, relative adjustments and their trace) are empty hooks in their places.
+class ShiftClickSyncMonitor : public std::enable_shared_from_this<ShiftClickSyncMonitor> {
 public:
-    ShiftClickSyncMonitor(LightroomMenuService& service, TrackedEditsService& tracked)
-        : service_(service), tracked_(tracked) {}
+    // Left, right and other mouse down, up and dragged, mouse moved, key down and up, flags changed
+    // and scroll wheel.
+    static constexpr std::uint64_t kTapEventMask = 0xE401CFE;
+    // Left mouse down and up, mouse moved, left mouse dragged, key down and scroll wheel.
+    static constexpr std::uint64_t kGlobalMonitorMask = 0x400466;
+    static constexpr double kPermissionRetryInterval = 1.0;
+    static constexpr double kRelativeInterval = 0.025;
+    static constexpr double kHoverMinimumInterval = 0.003;
+    static constexpr const char* kInterruptedState = "Hold Control again \u2014 input interrupted";
 
+    struct RelativePreparingClickGate {
+        bool ownsPress = false;
+    };
+    struct CommandDoubleTapGesture {
+        std::optional<double> pressed;
+        std::optional<double> firstRelease;
+        bool commandWasDown = false;
+    };
+    struct CommandDoubleTapHandoff {
+        int inputGeneration = 0;
+        std::optional<double> deadline;  // system uptime
+    };
+    struct MaskGroupHeaderGesture {
+        struct Press {
+            bool cancelled = false;
+        };
+        std::optional<Press> press;
+    };
+
+    ShiftClickSyncMonitor(LightroomMenuService& service, TrackedEditsService& tracked);
+    // Creates the monitor and installs the tracked-edits service's Auto Sync reader.
+    static std::shared_ptr<ShiftClickSyncMonitor> make(LightroomMenuService& service, TrackedEditsService& tracked);
+    ~ShiftClickSyncMonitor();
+    ShiftClickSyncMonitor(const ShiftClickSyncMonitor&) = delete;
+    ShiftClickSyncMonitor& operator=(const ShiftClickSyncMonitor&) = delete;
+
+    // Installs the global monitor, the tap and the relative-mode timer once the process is trusted,
+    // else retries every second. Does nothing once the global monitor is installed.
     void start();
+    // Creates the tap unless one exists.
     void installClickEventTap();
+    // The tap callback: the hub.
+    TapVerdict tapCallback(std::uint32_t type, SessionEvent& event);
+    // The global monitor's handler.
+    void process(const SessionEvent& event);
+    // Reports undo, redo and edit input to the tracked-edits service.
+    void observeTrackedHistory(std::uint32_t type, const SessionEvent& event);
 
-    bool monitor = false;  // the global event monitor is installed
+    // The shared Accessibility functions (no time-out of their own).
+    static std::optional<std::string> stringValue(const AXElementRef& element, const char* attribute);
+    static std::optional<Rect> frame(const AXElementRef& element);
+    static std::optional<Rect> visibleFrame(const AXElementRef& element);
+    // A top-left-origin frame in the coordinates of the screen that shows it (bottom-left origin).
+    static std::optional<Rect> appKitFrame(const Rect& accessibilityFrame);
+    static bool isAXElementEnabled(const AXElementRef& element);
+
+    // Whether Lightroom is the frontmost application.
+    static bool lightroomFrontmost();
+
+    ObserverHandle monitor;  // the global monitor; set once start() installed the event sources
     EventTapPortPtr clickEventTap;
-    int startCount = 0;
-    int tapInstallRequests = 0;
+    TimerHandle permissionTimer;
+    bool didRequestPermission = false;
+    TimerHandle relativeTimer;
+    std::filesystem::path relativeDirectory;
+    std::string relativeState = "idle";
+    std::optional<std::string> relativeParameter;
+    bool relativeHeld = false;
+    RelativePreparingClickGate relativePreparingClickGate;
+    bool relativeRetryClick = false;
+    CommandDoubleTapGesture commandDoubleTap;
+    CommandDoubleTapHandoff commandDoubleTapHandoff;
+    bool commandSuppressed = false;
+    std::optional<bool> commandOriginalAutoSync;
+    bool commandRestoring = false;
+    MaskGroupHeaderGesture maskGroupGesture;
+    std::optional<std::string> currentHoverLabel;
+    double lastHoverTimestamp = 0;
+    std::map<std::string, Rect> hoverGeometry;
 
 private:
-    LightroomMenuService& service_;
-    TrackedEditsService& tracked_;
+    void resetDoubleTap();
+    void advanceHandoff();
+    void suppressCommand();
+    void handleTapDisabled();
+
+    // Hooks of consumers not built yet; each stands where its consumer goes.
+    void traceRelative(const char* phase, std::optional<std::uint64_t> flags);
+    void invalidateHighlightForScroll(std::optional<Point> pointer);
+    void updateCommandAutoSync(std::optional<std::uint64_t> flagsOverride);
+    void observeCommandDoubleTap(std::uint32_t type, const SessionEvent& event);
+    bool finishMaskGroupClick(std::uint32_t type, const SessionEvent& event);
+    bool interceptRelativeUndo(std::uint32_t type, const SessionEvent& event);
+    bool interceptRelative(std::uint32_t type, SessionEvent& event);
+    bool interceptShiftClick(const SessionEvent& event);
+    void updateRelativeMode();
+    void hideHighlight();
+    void updateHighlight(Point pointer);
+    std::optional<std::string> labelHit(Point point);
+    void handle(const std::string& label, Point point);
+
+    LightroomMenuService* service_;
+    TrackedEditsService* tracked_;
 };
 
 }  // namespace kestrune

@@ -163,9 +163,8 @@ std::vector<std::string> KeyboardCommand::menuTitleVariants(std::string_view tit
     if (auto labels = adobeMenuLabels().find(base); labels != adobeMenuLabels().end()) {
         variants.insert(variants.end(), labels->second.begin(), labels->second.end());
     } else {
-        auto translations = AdobeKeyboardTranslations::entries();
-        if (auto found = translations.find(base); found != translations.end()) {
-            variants.insert(variants.end(), found->second.begin(), found->second.end());
+        if (const auto* translations = AdobeKeyboardTranslations::find(base)) {
+            variants.insert(variants.end(), translations->begin(), translations->end());
         }
     }
     const auto& localized = KeyboardPresetMenuTitles::localized();

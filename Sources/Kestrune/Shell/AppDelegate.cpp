@@ -2,6 +2,7 @@
 
 #include "Kestrune/Shell/KestruneBranding.hpp"
 #include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Kestrune/Shell/WidgetDragSession.hpp"
 #include "Platform/Logger.hpp"
 #include "Platform/Platform.hpp"
 
@@ -12,8 +13,6 @@ namespace kestrune {
 namespace {
 
 constexpr const char* kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
-constexpr const char* kMenuDidBeginTracking = "NSMenuDidBeginTrackingNotification";
-constexpr const char* kMenuDidEndTracking = "NSMenuDidEndTrackingNotification";
 
 const Logger& gestureLog() {
     static const Logger log("com.kestrune.app", "Gesture");
@@ -27,7 +26,8 @@ RunningApplicationPtr runningLightroom() {
 
 }  // namespace
 
-AppDelegate::AppDelegate(ShellServices services) : services_(std::move(services)) {}
+AppDelegate::AppDelegate(ShellServices services)
+    : services_(std::move(services)), visibility_(std::make_shared<WidgetVisibilityRule>(settingsController_, tracked_)) {}
 
 std::shared_ptr<AppDelegate> AppDelegate::make(ShellServices services) {
     return std::make_shared<AppDelegate>(std::move(services));
@@ -95,9 +95,11 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     services_.configureAutopilot(setupCallbacks());
     services_.startAutopilot();
-    services_.setTourWidgetFrame([]() -> std::optional<std::array<double, 4>> {
-        // The widget panel is not created yet: there is no frame to show the tour at.
-        return std::nullopt;
+    services_.setTourWidgetFrame([weak]() -> std::optional<Rect> {
+        auto self = weak.lock();
+        auto panel = self ? self->widgetPanel_->panel() : nullptr;
+        if (!panel || !panel->isVisible()) return std::nullopt;
+        return panel->frame();
     });
     services_.startTour();
 
@@ -128,6 +130,16 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::applicationWillTerminate() {
     requireMainThread("applicationWillTerminate");
     services_.endCursorHold();
+    endShellWork();
+}
+
+void AppDelegate::endShellWork() {
+    if (visibilityTimer_) visibilityTimer_->cancel();
+    if (statusMenu_) statusMenu_->stop();
+    widgetPanel_->stop();
+    visibility_->stop();
+    statusPreferenceObserver_.reset();
+    observers_.clear();
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool) {
@@ -142,15 +154,15 @@ void AppDelegate::installTextEditingMenu() {
     auto edit = std::make_shared<Menu>();
     edit->title = "Edit";
     edit->items = {
-        {"Undo", "undo:", "z", false, nullptr},
-        {"Redo", "redo:", "Z", false, nullptr},
-        {"", "", "", true, nullptr},
-        {"Cut", "cut:", "x", false, nullptr},
-        {"Copy", "copy:", "c", false, nullptr},
-        {"Paste", "paste:", "v", false, nullptr},
-        {"Select All", "selectAll:", "a", false, nullptr},
+        MenuItem::standard("Undo", "undo:", "z"),
+        MenuItem::standard("Redo", "redo:", "Z"),
+        MenuItem::separatorItem(),
+        MenuItem::standard("Cut", "cut:", "x"),
+        MenuItem::standard("Copy", "copy:", "c"),
+        MenuItem::standard("Paste", "paste:", "v"),
+        MenuItem::standard("Select All", "selectAll:", "a"),
     };
-    mainMenu->items.push_back(MenuItem{"Edit", "", "", false, edit});
+    mainMenu->items.push_back(MenuItem::submenuItem("Edit", edit));
     application.setMainMenu(mainMenu);
 }
 
@@ -176,30 +188,35 @@ void AppDelegate::installObservers() {
                                             route(&AppDelegate::finishSetup)));
     observers_.push_back(center.addObserver(ShellNotifications::kestruneToggleWidget, nullptr, DeliveryQueue::main,
                                             route(&AppDelegate::toggleWidget)));
-    observers_.push_back(center.addObserver(kMenuDidBeginTracking, nullptr, DeliveryQueue::main,
+    observers_.push_back(center.addObserver(kMenuDidBeginTrackingNotification, nullptr, DeliveryQueue::main,
                                             [weak](const Notification& notification) {
                                                 if (auto self = weak.lock()) self->menuBeganTracking(notification);
                                             }));
-    observers_.push_back(center.addObserver(kMenuDidEndTracking, nullptr, DeliveryQueue::main,
+    observers_.push_back(center.addObserver(kMenuDidEndTrackingNotification, nullptr, DeliveryQueue::main,
                                             [weak](const Notification& notification) {
                                                 if (auto self = weak.lock()) self->menuEndedTracking(notification);
                                             }));
 }
 
 void AppDelegate::connectWidgetServices() {
+    widgetPanel_->createPanel(service_, tracked_);
+    services_.prepareMenuCatalog();
     tracked_.onModuleObservation = services_.observeMenuCatalogModule;
     tracked_.start();
     services_.startReadinessProbeIfRequested();
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    service_.observeSyncInput = [weak](const InputEvent& event) {
+    service_.observeSyncInput = [weak](const SessionEvent& event) {
         if (auto self = weak.lock()) self->tracked_.observeNativeInput(event);
     };
+    widgetPanel_->placePanel();
+    visibility_->setPanel(widgetPanel_->panel());
 }
 
 void AppDelegate::startEventMonitor() {
-    shiftClickMonitor_ = std::make_shared<ShiftClickSyncMonitor>(service_, tracked_);
+    shiftClickMonitor_ = ShiftClickSyncMonitor::make(service_, tracked_);
     std::weak_ptr<ShiftClickSyncMonitor> weakMonitor = shiftClickMonitor_;
     tracked_.historyObserverReady = [weakMonitor] {
+        if (WidgetDragSession::active()) return false;
         auto monitor = weakMonitor.lock();
         return monitor && monitor->clickEventTap && monitor->clickEventTap->isEnabled();
     };
@@ -213,7 +230,7 @@ SetupCallbacks AppDelegate::setupCallbacks() {
         auto self = weak.lock();
         if (!self || !self->shiftClickMonitor_) return;
         auto& monitor = *self->shiftClickMonitor_;
-        if (monitor.monitor && !monitor.clickEventTap && Platform::current().accessibility.isProcessTrusted()) {
+        if (monitor.monitor != nullptr && !monitor.clickEventTap && Platform::current().accessibility.isProcessTrusted()) {
             monitor.installClickEventTap();
         }
     };
@@ -287,26 +304,39 @@ void AppDelegate::toggleWidget() {
     updateVisibility();
 }
 
-void AppDelegate::installStatusMenu() { ++statusMenuInstalls_; }
+void AppDelegate::centerWidget() {
+    requireMainThread("centerWidget");
+    widgetPanel_->centerWidget();
+}
+
+void AppDelegate::installStatusMenu() {
+    ++statusMenuInstalls_;
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto route = [weak](void (AppDelegate::*action)()) {
+        return [weak, action] {
+            if (auto self = weak.lock()) ((*self).*action)();
+        };
+    };
+    statusMenu_ = std::make_shared<StatusMenuController>(
+        settingsController_,
+        StatusMenuController::Actions{route(&AppDelegate::showSettings), route(&AppDelegate::showConnectionSettings),
+                                      route(&AppDelegate::toggleWidget), route(&AppDelegate::centerWidget)});
+    statusMenu_->installStatusMenu();
+}
 
 void AppDelegate::scheduleStatusItemVisibilityUpdate() {
     ++statusItemUpdateRequests_;
-    if (statusItemUpdatePending_) return;
-    statusItemUpdatePending_ = true;
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    Platform::current().mainLoop.async([weak] {
-        if (auto self = weak.lock()) self->statusItemUpdatePending_ = false;
-    });
+    if (statusMenu_) statusMenu_->scheduleStatusItemVisibilityUpdate();
 }
 
-void AppDelegate::updateVisibility() { ++visibilityUpdates_; }
-
-void AppDelegate::menuBeganTracking(const Notification& notification) {
-    if (notification.object) menuTracking_.insert(notification.object);
+void AppDelegate::updateVisibility() {
+    requireMainThread("updateVisibility");
+    ++visibilityUpdates_;
+    visibility_->update();
 }
 
-void AppDelegate::menuEndedTracking(const Notification& notification) {
-    if (notification.object) menuTracking_.erase(notification.object);
-}
+void AppDelegate::menuBeganTracking(const Notification& notification) { visibility_->menuBeganTracking(notification); }
+
+void AppDelegate::menuEndedTracking(const Notification& notification) { visibility_->menuEndedTracking(notification); }
 
 }  // namespace kestrune

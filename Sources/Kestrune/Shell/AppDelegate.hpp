@@ -3,6 +3,9 @@
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
 #include "Kestrune/Shell/ShellServices.hpp"
+#include "Kestrune/Shell/StatusMenuController.hpp"
+#include "Kestrune/Shell/WidgetPanelController.hpp"
+#include "Kestrune/Shell/WidgetVisibilityRule.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -38,8 +41,9 @@ public:
     void showSettings();
     void showConnectionSettings();
     void toggleWidget();
+    void centerWidget();
 
-    // The status menu, the widget panel and its visibility are driven through these.
+    // The status item and its menu, the widget panel and its visibility.
     void installStatusMenu();
     void updateVisibility();
     void menuBeganTracking(const Notification& notification);
@@ -54,7 +58,10 @@ public:
     int visibilityUpdates() const { return visibilityUpdates_; }
     int statusMenuInstalls() const { return statusMenuInstalls_; }
     int statusItemUpdateRequests() const { return statusItemUpdateRequests_; }
-    const std::set<const void*>& menuTracking() const { return menuTracking_; }
+    const std::set<const void*>& menuTracking() const { return visibility_->menuTracking(); }
+    StatusMenuController* statusMenu() const { return statusMenu_.get(); }
+    WidgetPanelController& widgetPanel() { return *widgetPanel_; }
+    WidgetVisibilityRule& visibilityRule() { return *visibility_; }
 
 private:
     void requireMainThread(const char* entry) const;
@@ -64,6 +71,8 @@ private:
     void decideLaunch();
     SetupCallbacks setupCallbacks();
     void scheduleStatusItemVisibilityUpdate();
+    // Ends the timers, subscriptions and observers the shell started.
+    void endShellWork();
 
     ShellServices services_;
 
@@ -71,11 +80,12 @@ private:
     ObserverHandle statusPreferenceObserver_;
     bool showSettingsAtLaunch_ = true;
     TimerHandle visibilityTimer_;
-    std::set<const void*> menuTracking_;
     LightroomMenuService service_;
     TrackedEditsService tracked_;
     std::shared_ptr<ShiftClickSyncMonitor> shiftClickMonitor_;
-    bool statusItemUpdatePending_ = false;
+    std::shared_ptr<StatusMenuController> statusMenu_;
+    std::shared_ptr<WidgetPanelController> widgetPanel_ = std::make_shared<WidgetPanelController>();
+    std::shared_ptr<WidgetVisibilityRule> visibility_;
 
     // Observers that live as long as the process (the delegate holds them).
     std::vector<ObserverHandle> observers_;

@@ -2,6 +2,7 @@
 
 #include "Kestrune/Shell/AppDelegate.hpp"
 #include "Kestrune/Shell/LivePlatform.hpp"
+#include "Kestrune/Shell/LiveSessionViews.hpp"
 #include "Platform/Logger.hpp"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 
 namespace kestrune::KestruneApp {
 namespace {
+
 
 int signalPipe[2] = {-1, -1};
 
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
     double started = platform.clock.uptime();
     log.notice("starting; home %{public}s", {platform.home.home.string()});
 
+    LiveSessionViews views(live.mac());
     auto services = ShellServices::live();
     services.runLegacyMigration();
     auto delegate = AppDelegate::make(services);

@@ -20,6 +20,24 @@ std::filesystem::path LivePlatform::homeFor(const std::vector<std::string>& argu
     return data / "Kestrune" / "SimulatedSession" / "home";
 }
 
+namespace {
+
+// A text inside single quotes for the shell.
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+}  // namespace
+
+std::string LivePlatform::openToolScript(const std::string& executableName, const std::filesystem::path& home) {
+    return "#!/bin/sh\n"
+           "# The simulated session's open: \"open -n BUNDLE\" starts the bundle's executable again.\n"
+           "[ \"$1\" = \"-n\" ] && shift\n"
+           "exec \"$1/Contents/MacOS/\"" + quoted(executableName) + " --home " + quoted(home.string()) + "\n";
+}
+
 LivePlatform::LivePlatform(Options options) {
     HomeFolders home{homeFor(options.arguments)};
     Files::createDirectory(home.preferences(), 0700);
@@ -43,7 +61,17 @@ LivePlatform::LivePlatform(Options options) {
 
     mac_ = std::make_unique<SimulatedMac>(clock_, nullptr, workspaceNotifications_, distributedNotifications_,
                                           home.home.parent_path(), home.preferences());
+    // The session has no macOS "open": it brings its own, which opens this bundle with this home.
+    auto openTool = home.home.parent_path() / "usr" / "bin" / "open";
+    if (Files::createDirectory(openTool.parent_path()) &&
+        Files::writeAtomically(openTool, openToolScript(bundle_->executablePath().filename().string(), home.home), 0755)) {
+        launch_.openTool = openTool.string();
+    }
     mac_->lightroom().install();
+    // KESTRUNE_LIGHTROOM=running starts the simulated Lightroom in front, with its catalog window up.
+    if (const char* lightroom = std::getenv("KESTRUNE_LIGHTROOM"); lightroom && std::string(lightroom) == "running") {
+        mac_->lightroom().start();
+    }
     platform_ = mac_->makePlatform(PlatformCore{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                                 distributedNotifications_, *storage_, home, log_, *bundle_, launch_,
                                                 processes_, archiveTool_, https_, crashReporting_});

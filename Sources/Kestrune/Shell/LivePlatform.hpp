@@ -29,7 +29,11 @@ public:
     Platform& platform() { return *platform_; }
     SimulatedSession& session() { return mac_->session(); }
     SimulatedLightroom& lightroom() { return mac_->lightroom(); }
+    SimulatedMac& mac() { return *mac_; }
     static std::filesystem::path homeFor(const std::vector<std::string>& arguments);
+    // The simulated session's "open" tool: "open -n BUNDLE" starts the bundle's executable
+    // (named `executableName`) again with `home` as its home folder.
+    static std::string openToolScript(const std::string& executableName, const std::filesystem::path& home);
 
 private:
     SystemClock clock_;

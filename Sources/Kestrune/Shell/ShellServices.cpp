@@ -12,19 +12,27 @@
 #include "Kestrune/Corrections/CorrectionService.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Kestrune/Observation/NativeDevelopReadinessProbe.hpp"
+#include "Kestrune/Shell/AppRelauncher.hpp"
 #include "Kestrune/Shell/KestruneDefaultSettings.hpp"
+#include "Kestrune/Shell/LegacyMigration.hpp"
 #include "Kestrune/Telemetry/TelemetryService.hpp"
 #include "Kestrune/Tour/FirstStartTourController.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "Kestrune/Updates/UpdateLightroomReturn.hpp"
 #include "Kestrune/Widget/WidgetEditingFadeController.hpp"
+#include "Platform/FileManager.hpp"
 #include "Platform/Platform.hpp"
 
 namespace kestrune {
 
 ShellServices ShellServices::live() {
     ShellServices s;
-    s.runLegacyMigration = [] {};
+    s.runLegacyMigration = [] {
+        auto& platform = Platform::current();
+        LegacyMigration::run(UserDefaults::standard(), &platform.defaults.suite("com.local.Brimwold"), "com.local.Brimwold",
+                             platform.mainBundle.bundleIdentifier(), platform.home.home, FileManager::standard(),
+                             platform.clock.now());
+    };
     s.touchFrontmostTracker = [] { FrontmostTracker::shared(); };
     s.registerExclusionDefaults = [](UserDefaults& defaults) { KestruneDefaultSettings::registerExclusionDefaults(defaults); };
     s.prepareCursorHold = [] { ForegroundCursorHold::shared().prepare(); };
@@ -50,9 +58,9 @@ ShellServices ShellServices::live() {
         autopilot.automaticReloadDelay = std::move(callbacks.automaticReloadDelay);
     };
     s.startAutopilot = [] { FirstRunAutopilot::shared().start(); };
-    s.guidanceLevel = [] { return FirstRunAutopilot::shared().guidance.level; };
-    s.setTourWidgetFrame = [](std::function<std::optional<std::array<double, 4>>()> frame) {
-        FirstStartTourController::shared().widgetFrame = std::move(frame);
+    s.guidanceLevel = [] { return FirstRunAutopilot::shared().guidance->level; };
+    s.setTourWidgetFrame = [](std::function<std::optional<Rect>()> frame) {
+        FirstStartTourController::shared().environment.widgetFrame = std::move(frame);
     };
     s.startTour = [] { FirstStartTourController::shared().start(); };
     s.startExposureCorrection = [] { CorrectionService::shared().start(); };
@@ -61,11 +69,12 @@ ShellServices ShellServices::live() {
     s.startWidgetFade = [] { WidgetEditingFadeController::shared().start(); };
     s.startTelemetry = [] { TelemetryService::shared().start(); };
     s.startAnalytics = [] { AnalyticsService::shared().start(); };
+    s.prepareMenuCatalog = [] { NativeKeyboardMenuCatalog::shared(); };
     s.observeMenuCatalogModule = [](std::optional<int> hostPID, std::optional<std::string> module) {
         NativeKeyboardMenuCatalog::shared().observeModule(hostPID, std::move(module));
     };
     s.startReadinessProbeIfRequested = [] { NativeDevelopReadinessProbe::shared().startIfRequested(); };
-    s.relaunch = [] {};
+    s.relaunch = [] { AppRelauncher::relaunch(); };
     s.showConsentIfNeeded = [](UserDefaults& defaults) { ConsentFlowController::shared().showIfNeeded(defaults); };
     s.setSetupVisible = [](bool visible) { AnalyticsService::shared().setSetupVisible(visible); };
     return s;

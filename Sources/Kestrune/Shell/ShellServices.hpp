@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
+#include "Platform/Geometry.hpp"
 
-#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,7 +39,7 @@ struct ShellServices {
     std::function<void(SetupCallbacks)> configureAutopilot;
     std::function<void()> startAutopilot;
     std::function<FirstRunGuidance::Level()> guidanceLevel;
-    std::function<void(std::function<std::optional<std::array<double, 4>>()>)> setTourWidgetFrame;
+    std::function<void(std::function<std::optional<Rect>()>)> setTourWidgetFrame;
     std::function<void()> startTour;
     std::function<void()> startExposureCorrection;
     std::function<void()> startWhiteBalanceCorrection;
@@ -47,6 +47,7 @@ struct ShellServices {
     std::function<void()> startWidgetFade;
     std::function<void()> startTelemetry;
     std::function<void()> startAnalytics;
+    std::function<void()> prepareMenuCatalog;
     std::function<void(std::optional<int> hostPID, std::optional<std::string> module)> observeMenuCatalogModule;
     std::function<void()> startReadinessProbeIfRequested;
     std::function<void()> relaunch;

@@ -1,13 +1,13 @@
 #include "Kestrune/Shell/TopHintPanel.hpp"
 
+#include "Kestrune/Interface/RoundedBackground.hpp"
+
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QWidget>
 
 #include <cmath>
@@ -48,21 +48,6 @@ TopHintPanel::Environment sessionEnvironment() {
     };
     return environment;
 }
-
-// The heads-up material: a dark translucent rounded rectangle, clipped at radius 10.
-class HintBackground final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(path, QColor(30, 30, 30, 230));
-    }
-};
 
 }  // namespace
 
@@ -111,7 +96,8 @@ void TopHintPanel::show(const std::string& text, double seconds) {
     auto layout = TopHintLayout::compute(input);
     if (!layout) return;
 
-    auto panel = std::make_unique<HintBackground>(nullptr, Qt::Tool | Qt::FramelessWindowHint |
+    // The heads-up material: a dark translucent rounded rectangle, clipped at radius 10.
+    auto panel = std::make_unique<RoundedBackground>(QColor(30, 30, 30, 230), 10, nullptr, Qt::Tool | Qt::FramelessWindowHint |
                                                                Qt::WindowDoesNotAcceptFocus |
                                                                Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint);
     panel->setAttribute(Qt::WA_ShowWithoutActivating);

@@ -1,6 +1,6 @@
 #include "Kestrune/Telemetry/ErrorReportRows.hpp"
 
-#include "Kestrune/Settings/SettingsRows.hpp"
+#include "Kestrune/Settings/SettingsBuildingBlocks.hpp"
 #include "Kestrune/Shell/KestruneLocalization.hpp"
 #include "Kestrune/Telemetry/PrivacyText.hpp"
 #include "Kestrune/Telemetry/TelemetryService.hpp"

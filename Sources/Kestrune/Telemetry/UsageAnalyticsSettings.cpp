@@ -1,14 +1,14 @@
 #include "Kestrune/Telemetry/UsageAnalyticsSettings.hpp"
 
 #include "Kestrune/Analytics/AnalyticsService.hpp"
-#include "Kestrune/Settings/SettingsCard.hpp"
-#include "Kestrune/Settings/SettingsRows.hpp"
+#include "Kestrune/Settings/SettingsBuildingBlocks.hpp"
 #include "Kestrune/Shell/KestruneLocalization.hpp"
 #include "Kestrune/Telemetry/ErrorReportRows.hpp"
 #include "Kestrune/Telemetry/PrivacyText.hpp"
 #include "Kestrune/Telemetry/TelemetryService.hpp"
 #include "Platform/Platform.hpp"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -38,8 +38,10 @@ UsageAnalyticsSettings::UsageAnalyticsSettings(AnalyticsService& analytics, Kest
     linkRow_ = new SettingsLinkRow(UsageAnalyticsSettingsModel::kLinkTitle, [] { openDetails(); });
     errorRows_ = new ErrorReportRows(TelemetryService::shared(), KestruneLocalization::shared());
     card_ = new SettingsCard(UsageAnalyticsSettingsModel::kCardSymbol, QColor(48, 176, 199),
-                             UsageAnalyticsSettingsModel::kCardTitle, std::nullopt, nullptr,
-                             {switchRow_, linkRow_, new SettingsRowDivider(), errorRows_}, this);
+                             UsageAnalyticsSettingsModel::kCardTitle, std::nullopt, this);
+    for (QWidget* row : std::initializer_list<QWidget*>{switchRow_, linkRow_, new SettingsRowDivider(), errorRows_}) {
+        card_->content()->addWidget(row);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(card_);

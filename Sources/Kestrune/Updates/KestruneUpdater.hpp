@@ -1,11 +1,33 @@
 #pragma once
 
-#include "Kestrune/Shell/StandInService.hpp"
+#include "CorrectionCore/ObservableObject.hpp"
+#include "CorrectionCore/PublishedIfChanged.hpp"
 
 namespace kestrune {
 
-// The application's self-update, as the shell starts it.
-// Stand-in until it is built: records its start.
-class KestruneUpdater final : public StandInService<KestruneUpdater> {};
+// The application's self-update, as the shell starts it and the status menu asks it to check.
+//
+// Stand-in until updates are built: records its start and the check requests; `canCheck` (a
+// manual check can start now) is set by whoever drives it.
+class KestruneUpdater final : public ObservableObject {
+public:
+    static KestruneUpdater& shared();
+
+    PublishedIfChanged<bool> canCheck{*this, true};
+
+    void start() { started_ = true; }
+    // Starts a manual check (or reports why it cannot); the shell passes no sender.
+    void checkForUpdates(const void* sender) {
+        (void)sender;
+        ++checkRequests_;
+    }
+
+    bool isStarted() const { return started_; }
+    int checkRequests() const { return checkRequests_; }
+
+private:
+    bool started_ = false;
+    int checkRequests_ = 0;
+};
 
 }  // namespace kestrune

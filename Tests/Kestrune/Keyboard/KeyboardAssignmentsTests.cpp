@@ -49,9 +49,7 @@ TEST_F(KeyboardAssignmentsTest, MenuIdsComeFromTheLiveCatalogForTheStandardStore
     auto exportEntry = entry({"File", "Export…"});
     std::string id = exportEntry.id();
     save(defaults(), {exportEntry});
-    EXPECT_FALSE(KeyboardAssignments::command(id, defaults()));
-
-    NativeKeyboardMenuCatalog::shared().setEntries({exportEntry});
+    // The live catalog starts from the standard store's saved entries.
     auto live = KeyboardAssignments::command(id, defaults());
     ASSERT_TRUE(live);
     EXPECT_EQ(live->title, "Export…");

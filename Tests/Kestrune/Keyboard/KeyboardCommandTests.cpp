@@ -129,9 +129,8 @@ TEST_F(MenuTitleVariantsTest, VariantsOfKnownAndUnknownTitles) {
 }
 
 TEST_F(MenuTitleVariantsTest, CatalogTranslationsServeTitlesTheMenuLabelsLack) {
-    AdobeKeyboardTranslations::replaceEntries({{"Auto tone", {"Автотон", "Autom. Farbton"}}, {"Crop", {"unused"}}});
     EXPECT_EQ(KeyboardCommand::menuTitleVariants("Auto tone:"),
-              (std::vector<std::string>{"Auto tone:", "Auto tone", "Автотон", "Autom. Farbton"}));
+              (std::vector<std::string>{"Auto tone:", "Auto tone", "Автотон", "Automatischer Tonwert"}));
     // The fixed menu labels take precedence over the catalog translations.
     EXPECT_EQ(KeyboardCommand::menuTitleVariants("Crop"),
               (std::vector<std::string>{"Crop", "Crop", "Обрезка", "Freistellen"}));

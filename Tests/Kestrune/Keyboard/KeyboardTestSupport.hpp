@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Kestrune/Commands/AdobeKeyboardTranslations.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
 #include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
 #include "Kestrune/Keyboard/KeyboardRemap.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
@@ -31,8 +29,8 @@ inline KeyboardRemap remap(const RecordedShortcut& source, const RecordedShortcu
     return made;
 }
 
-// A simulated platform whose process-wide keyboard tables (layouts, the live menu catalog, the
-// title translations) start empty and are left empty.
+// A simulated platform whose process-wide layout tables start empty and are left empty. (The live
+// menu catalog lives with the platform and starts from the menu entries saved in its defaults.)
 class KeyboardTest : public PlatformTest {
 protected:
     KeyboardTest() { clearShared(); }
@@ -46,8 +44,6 @@ protected:
 private:
     static void clearShared() {
         KeyboardLayoutInfo::reset();
-        NativeKeyboardMenuCatalog::shared().setEntries({});
-        AdobeKeyboardTranslations::replaceEntries({});
     }
 };
 

@@ -138,7 +138,8 @@ TEST_F(NativeDevelopPresentationReaderTest, ValidatesTheButtonByItsNeighbour) {
 
 TEST_F(NativeDevelopPresentationReaderTest, ProbesThreeRowsOfPointsPerWindow) {
     lightroom().setResetNeighbour(std::nullopt);  // nothing validates: every point is tried
-    const std::pair<double, int> cases[] = {{200, 0}, {220, 15}, {1440, 18}};
+    // The main window's points, then the 18 of the right-hand panel window (300 points wide).
+    const std::pair<double, int> cases[] = {{200, 0 + 18}, {220, 15 + 18}, {1440, 18 + 18}};
     for (const auto& [width, points] : cases) {
         lightroom().quit();
         lightroom().setMainWindowFrame(Rect(0, 38, width, 900));

@@ -60,6 +60,7 @@ protected:
         wrap("startWidgetFade", s.startWidgetFade);
         wrap("startTelemetry", s.startTelemetry);
         wrap("startAnalytics", s.startAnalytics);
+        wrap("prepareMenuCatalog", s.prepareMenuCatalog);
         wrap("startReadinessProbeIfRequested", s.startReadinessProbeIfRequested);
         wrap("showConsentIfNeeded", s.showConsentIfNeeded);
         s.guidanceLevel = [this] { return level; };
@@ -97,14 +98,14 @@ TEST_F(AppDelegateTest, StartUpRunsEveryStepInItsFixedOrder) {
                                    "startPluginUpdateCoordinator", "resumeLightroomReturn", "configureAutopilot",
                                    "startAutopilot", "setTourWidgetFrame", "startTour", "startExposureCorrection",
                                    "startWhiteBalanceCorrection", "startCropCorrection", "startWidgetFade", "startTelemetry",
-                                   "startAnalytics", "startReadinessProbeIfRequested", "showConsentIfNeeded",
+                                   "startAnalytics", "prepareMenuCatalog", "startReadinessProbeIfRequested", "showConsentIfNeeded",
                                    // Once at step 18, once more when the settings window activated us.
                                    "[done menus=1 visibility=2 settings=1]"));
     auto& application = platform().application;
     EXPECT_EQ(application.activationPolicy(), ActivationPolicy::accessory);
     EXPECT_TRUE(delegate->tracked().startCount == 1);
     ASSERT_NE(delegate->shiftClickMonitor(), nullptr);
-    EXPECT_EQ(delegate->shiftClickMonitor()->startCount, 1);
+    EXPECT_TRUE(delegate->shiftClickMonitor()->didRequestPermission);
     EXPECT_TRUE(delegate->visibilityTimer() && delegate->visibilityTimer()->isValid());
     EXPECT_TRUE(KestruneBranding::installedIcon());
 }
@@ -387,14 +388,12 @@ TEST_F(AppDelegateTest, TrackedEditsReportLightroomsModuleToTheMenuCatalog) {
     auto& observe = delegate->tracked().onModuleObservation;
     ASSERT_TRUE(observe);
     observe(700, std::string("develop"));
-    EXPECT_EQ(catalog.module(), "develop");
-    observe(700, std::string("develop"));
-    observe(700, std::string("unknown"));
-    EXPECT_EQ(catalog.refreshRequests(), 1);
-    observe(700, std::string("library"));
-    EXPECT_EQ(catalog.refreshRequests(), 2);
+    EXPECT_EQ(catalog.observedPID(), 700);
+    EXPECT_EQ(catalog.observedModule(), "develop");
+    // No Lightroom runs: the refresh the new module asked for tells the user to open it.
+    EXPECT_EQ(catalog.message.get(), NativeKeyboardMenuCatalog::kOpenLightroomMessage);
     observe(701, std::nullopt);
-    EXPECT_FALSE(catalog.module().has_value());
+    EXPECT_FALSE(catalog.observedModule().has_value());
 }
 
 }  // namespace

@@ -82,8 +82,8 @@ TEST_F(TopHintPanelTest, FollowsTheMouseToASecondaryScreenAndShowsNothingWithout
 
 TEST_F(TopHintPanelTest, TheSharedPanelFollowsTheSessionsPointerAndJoinsTheWindowList) {
     // Two displays side by side; the pointer (top-left coordinates) on the second one.
-    sim().windowServer().setScreens({{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875)},
-                                     {Rect(1440, 0, 1920, 1080), Rect(1440, 0, 1920, 1055)}});
+    sim().windowServer().setScreens({{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), 1, Rect(0, 0, 1440, 900)},
+                                     {Rect(1440, 0, 1920, 1080), Rect(1440, 0, 1920, 1055), 2, Rect(1440, -180, 1920, 1080)}});
     sim().windowServer().setPointerLocation(Point{2000, 400});
     auto& hints = TopHintPanel::shared();
     hints.show("Kestrune is ready.", 6);

@@ -3,8 +3,7 @@
 #include "Kestrune/Telemetry/UsageAnalyticsSettings.hpp"
 
 #include "Kestrune/Analytics/AnalyticsService.hpp"
-#include "Kestrune/Settings/SettingsCard.hpp"
-#include "Kestrune/Settings/SettingsRows.hpp"
+#include "Kestrune/Settings/SettingsBuildingBlocks.hpp"
 #include "Kestrune/Shell/KestruneLocalization.hpp"
 #include "Support/PlatformTest.hpp"
 #include "TelemetryBench.hpp"

@@ -1,0 +1,56 @@
+// Budget: the widget visibility update with Lightroom eligible (40 windows in the list, 2 displays,
+// trace off) ≤ 100 µs; with another application in front ≤ 10 µs. It runs on the main thread every
+// 0.25 s and at each activation.
+#include "CorrectionFeature/FrontmostTracker.hpp"
+#include "Kestrune/Settings/KestruneSettingsController.hpp"
+#include "Kestrune/Shell/WidgetVisibilityRule.hpp"
+#include "Kestrune/Widget/TrackedEditsService.hpp"
+#include "Simulator/SimulatedPlatform.hpp"
+
+#include <benchmark/benchmark.h>
+
+namespace kestrune {
+namespace {
+
+void update(benchmark::State& state, bool lightroomInFront) {
+    SimulatedPlatform sim;
+    auto& windowServer = sim.windowServer();
+    windowServer.setScreens({{Rect(0, 0, 1512, 982), Rect(0, 0, 1512, 945), 1, Rect(0, 0, 1512, 982)},
+                             {Rect(1512, 0, 2560, 1440), Rect(1512, 0, 2560, 1415), 2, Rect(1512, -458, 2560, 1440)}});
+    FrontmostTracker::shared();
+    auto& lightroom = sim.lightroom();
+    lightroom.install();
+    lightroom.start();
+    // Lightroom's palettes and another application's windows behind its catalog window, and the widget: 40.
+    for (int i = 0; i < 8; ++i) lightroom.openWindow(Rect(40.0 * i, 60, 240, 200), "Palette", i % 2 ? 0 : 3);
+    auto other = sim.session().launchApplication(std::string("com.example.editor"), "Editor", false);
+    for (int i = 0; i < 30; ++i) {
+        SimulatedWindow window;
+        window.ownerPID = other->processIdentifier();
+        window.ownerName = "Editor";
+        window.bounds = Rect(30.0 * i, 80, 900, 700);
+        windowServer.addWindow(window);
+    }
+    windowServer.orderFront(lightroom.mainWindowNumber());
+    if (!lightroomInFront) sim.session().activateApplication(other);
+    sim.settle();
+
+    KestruneSettingsController settings;
+    TrackedEditsService tracked;
+    auto rule = std::make_shared<WidgetVisibilityRule>(settings, tracked);
+    PanelSettings panelSettings;
+    rule->setPanel(sim.platform().panels.makePanel(Rect(1400, 470, 66, 56), panelSettings));
+    rule->update();
+    sim.settle();  // the catalog read answers
+    rule->update();
+    if (lightroomInFront && !rule->panel()->isVisible()) state.SkipWithError("the widget should be showing");
+    for (auto _ : state) rule->update();
+    state.counters["windows"] = static_cast<double>(windowServer.onScreenWindowList()->size());
+}
+BENCHMARK_CAPTURE(update, lightroomEligible, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(update, otherApplicationInFront, false)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kestrune
+
+BENCHMARK_MAIN();

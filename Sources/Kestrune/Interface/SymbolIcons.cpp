@@ -1,0 +1,190 @@
+#include "Kestrune/Interface/SymbolIcons.hpp"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace kestrune {
+namespace {
+
+// Shapes are drawn in a unit square (0…1, y down) and scaled to the box.
+struct Shape {
+    QPainterPath fill;    // filled areas
+    QPainterPath cutout;  // knocked out of the fill
+};
+
+QPainterPath stroked(const QPainterPath& path, double width) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path);
+}
+
+QPainterPath disc() {
+    QPainterPath path;
+    path.addEllipse(QRectF(0.04, 0.04, 0.92, 0.92));
+    return path;
+}
+
+QPainterPath ring(double width) {
+    QPainterPath path;
+    path.addEllipse(QRectF(0.06 + width / 2, 0.06 + width / 2, 0.88 - width, 0.88 - width));
+    return stroked(path, width);
+}
+
+QPainterPath checkmark(double scale, double width) {
+    QPainterPath path;
+    double o = (1 - scale) / 2;
+    path.moveTo(o + 0.18 * scale, o + 0.52 * scale);
+    path.lineTo(o + 0.42 * scale, o + 0.76 * scale);
+    path.lineTo(o + 0.84 * scale, o + 0.26 * scale);
+    return stroked(path, width);
+}
+
+QPainterPath exclamation(double scale, double width) {
+    QPainterPath path;
+    double o = (1 - scale) / 2;
+    QPainterPath bar;
+    bar.moveTo(0.5, o + 0.12 * scale);
+    bar.lineTo(0.5, o + 0.62 * scale);
+    path.addPath(stroked(bar, width));
+    path.addEllipse(QPointF(0.5, o + 0.86 * scale), width * 0.62, width * 0.62);
+    return path;
+}
+
+QPainterPath arrowRight(double width) {
+    QPainterPath path;
+    path.moveTo(0.14, 0.5);
+    path.lineTo(0.84, 0.5);
+    path.moveTo(0.56, 0.22);
+    path.lineTo(0.86, 0.5);
+    path.lineTo(0.56, 0.78);
+    return stroked(path, width);
+}
+
+using Maker = std::function<Shape(bool bold)>;
+
+const std::map<std::string, Maker>& shapes() {
+    static const std::map<std::string, Maker> table = {
+        {"circle", [](bool bold) { return Shape{ring(bold ? 0.12 : 0.08), {}}; }},
+        {"checkmark", [](bool bold) { return Shape{checkmark(1.0, bold ? 0.16 : 0.11), {}}; }},
+        {"checkmark.circle", [](bool bold) {
+             QPainterPath path = ring(bold ? 0.1 : 0.07);
+             path.addPath(checkmark(0.62, bold ? 0.1 : 0.08));
+             return Shape{path, {}};
+         }},
+        {"checkmark.circle.fill", [](bool bold) { return Shape{disc(), checkmark(0.6, bold ? 0.12 : 0.1)}; }},
+        {"ellipsis.circle", [](bool bold) {
+             QPainterPath path = ring(bold ? 0.1 : 0.07);
+             for (double x : {0.3, 0.5, 0.7}) path.addEllipse(QPointF(x, 0.5), 0.055, 0.055);
+             return Shape{path, {}};
+         }},
+        {"exclamationmark", [](bool bold) { return Shape{exclamation(1.0, bold ? 0.16 : 0.12), {}}; }},
+        {"exclamationmark.circle.fill", [](bool bold) { return Shape{disc(), exclamation(0.6, bold ? 0.12 : 0.1)}; }},
+        {"info.circle.fill", [](bool bold) {
+             QPainterPath cut;
+             QPainterPath bar;
+             bar.moveTo(0.5, 0.45);
+             bar.lineTo(0.5, 0.74);
+             cut.addPath(stroked(bar, bold ? 0.12 : 0.1));
+             cut.addEllipse(QPointF(0.5, 0.29), 0.07, 0.07);
+             return Shape{disc(), cut};
+         }},
+        {"clock.fill", [](bool bold) {
+             QPainterPath hands;
+             hands.moveTo(0.5, 0.22);
+             hands.lineTo(0.5, 0.52);
+             hands.lineTo(0.7, 0.62);
+             return Shape{disc(), stroked(hands, bold ? 0.11 : 0.09)};
+         }},
+        {"arrow.right", [](bool bold) { return Shape{arrowRight(bold ? 0.16 : 0.11), {}}; }},
+        {"arrow.up.forward.app", [](bool bold) {
+             QPainterPath frame;
+             frame.addRoundedRect(QRectF(0.12, 0.12, 0.76, 0.76), 0.18, 0.18);
+             QPainterPath arrow;
+             arrow.moveTo(0.36, 0.64);
+             arrow.lineTo(0.64, 0.36);
+             arrow.moveTo(0.42, 0.36);
+             arrow.lineTo(0.64, 0.36);
+             arrow.lineTo(0.64, 0.58);
+             QPainterPath path = stroked(frame, bold ? 0.1 : 0.07);
+             path.addPath(stroked(arrow, bold ? 0.1 : 0.08));
+             return Shape{path, {}};
+         }},
+        {"externaldrive.fill", [](bool) {
+             QPainterPath body;
+             body.addRoundedRect(QRectF(0.06, 0.3, 0.88, 0.44), 0.1, 0.1);
+             QPainterPath light;
+             light.addEllipse(QPointF(0.78, 0.58), 0.05, 0.05);
+             return Shape{body, light};
+         }},
+        {"hand.raised.fill", [](bool) {
+             // A raised open hand: four fingers and the thumb over a rounded palm.
+             QPainterPath fingers;
+             const double tips[] = {0.2, 0.1, 0.12, 0.22};
+             for (int i = 0; i < 4; ++i) {
+                 double x = 0.34 + 0.12 * i;
+                 fingers.moveTo(x, tips[i]);
+                 fingers.lineTo(x, 0.55);
+             }
+             QPainterPath thumb;
+             thumb.moveTo(0.26, 0.66);
+             thumb.lineTo(0.14, 0.48);
+             QPainterPath hand = stroked(fingers, 0.11);
+             hand.addPath(stroked(thumb, 0.11));
+             QPainterPath palm;
+             palm.addRoundedRect(QRectF(0.26, 0.42, 0.5, 0.5), 0.2, 0.2);
+             return Shape{hand.united(palm), {}};
+         }},
+        {"doc.on.doc", [](bool bold) {
+             QPainterPath back;
+             back.addRoundedRect(QRectF(0.14, 0.08, 0.52, 0.64), 0.08, 0.08);
+             QPainterPath front;
+             front.addRoundedRect(QRectF(0.34, 0.28, 0.52, 0.64), 0.08, 0.08);
+             QPainterPath path = stroked(back, bold ? 0.1 : 0.07);
+             path = path.subtracted(front);
+             path.addPath(stroked(front, bold ? 0.1 : 0.07));
+             return Shape{path, {}};
+         }},
+    };
+    return table;
+}
+
+}  // namespace
+
+bool SymbolIcons::knows(const std::string& name) { return shapes().count(name) > 0; }
+
+void SymbolIcons::paint(QPainter& painter, const std::string& name, const QRectF& box, const QColor& color, bool bold) {
+    auto found = shapes().find(name);
+    if (found == shapes().end()) return;
+    Shape shape = found->second(bold);
+    double side = std::min(box.width(), box.height());
+    // Scaled as a path (curves stay curves), so that small shapes keep round outlines.
+    QTransform place;
+    place.translate(box.center().x() - side / 2, box.center().y() - side / 2);
+    place.scale(side, side);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Cut out at the final size: boolean operations flatten curves at the scale they run at.
+    QPainterPath fill = place.map(shape.fill);
+    painter.fillPath(shape.cutout.isEmpty() ? fill : fill.subtracted(place.map(shape.cutout)), color);
+    painter.restore();
+}
+
+QPixmap SymbolIcons::pixmap(const std::string& name, double size, const QColor& color, bool bold) {
+    int pixels = std::max(1, static_cast<int>(std::ceil(size * 2)));
+    QPixmap image(pixels, pixels);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(painter, name, QRectF(0, 0, size, size), color, bold);
+    return image;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Platform/Panels.hpp"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace kestrune {
+
+// Room around a panel's frame for content that hangs outside it (a status line under the bottom
+// edge); the panel's window is that much larger, transparent there.
+struct PanelOverhang {
+    double left = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+// One of the application's floating panels: the session's panel (frame, level, spaces,
+// visibility, drag loop) with a window of the window system that shows it. The window follows
+// the panel: its place, its size (with the overhang around it), whether it is shown. Non-activating: showing it takes no focus.
+// Main thread only.
+class FloatingPanel : public QWidget {
+public:
+    // A hidden panel at `contentRect` (bottom-left coordinates); it can become key.
+    FloatingPanel(const Rect& contentRect, PanelSettings settings, PanelOverhang overhang = {});
+    ~FloatingPanel() override;
+
+    const std::shared_ptr<Panel>& panel() const { return panel_; }
+    const PanelOverhang& overhang() const { return overhang_; }
+    // The panel's content, laid over the whole window.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+
+    // The floating panel that holds `widget`, if any.
+    static FloatingPanel* of(QWidget* widget);
+    // A position of the window system (top left of the main display) in the session's
+    // bottom-left coordinates.
+    static Point sessionPoint(double x, double y);
+
+private:
+    void follow();
+    std::shared_ptr<Panel> panel_;
+    PanelOverhang overhang_;
+    QWidget* content_ = nullptr;
+};
+
+}  // namespace kestrune

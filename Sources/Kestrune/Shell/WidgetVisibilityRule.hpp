@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Kestrune/Observation/CatalogWindowReadiness.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/Panels.hpp"
+#include "Platform/PlistValue.hpp"
+
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+class KestruneSettingsController;
+class TrackedEditsService;
+
+// Whether the widget is on screen: only while the user works in Lightroom, Lightroom shows a
+// window on some screen and its catalog window is open, and the user has not hidden the widget.
+// The update orders the widget panel (and the recorded-edits list that travels with it) in or
+// out; it runs on the main thread every 0.25 s, at every activation and after menus close.
+class WidgetVisibilityRule : public std::enable_shared_from_this<WidgetVisibilityRule> {
+public:
+    static constexpr const char* kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
+    static constexpr const char* kTraceSwitch = "diagnoseWidgetVisibility";
+    static constexpr const char* kTraceFileName = "Kestrune-widget-visibility.txt";
+    static constexpr std::uintmax_t kTraceRestartAbove = 200000;
+    static constexpr double kCatalogReadInterval = 0.25;
+    static constexpr float kMessagingTimeout = 0.2f;
+
+    WidgetVisibilityRule(KestruneSettingsController& settings, TrackedEditsService& tracked);
+
+    void setPanel(std::shared_ptr<Panel> panel) { panel_ = std::move(panel); }
+    const std::shared_ptr<Panel>& panel() const { return panel_; }
+
+    // The visibility update.
+    void update();
+    // Whether the catalog window of the process is open (true), minimised (false) or unknown.
+    // Runs off the main thread.
+    static std::optional<bool> readCatalogReadiness(int pid);
+    // Whether one window-list entry counts as a Lightroom window on screen.
+    static bool qualifies(const PlistValue& entry, int pid, const std::vector<Rect>& displays);
+
+    void menuBeganTracking(const Notification& notification);
+    void menuEndedTracking(const Notification& notification);
+
+    // The trace file in the temporary folder.
+    static std::filesystem::path traceFile();
+
+    // State, for the tests.
+    const std::set<const void*>& menuTracking() const { return menuTracking_; }
+    const std::string& lastVisibilityDiagnostic() const { return lastVisibilityDiagnostic_; }
+    int catalogReadPID() const { return catalogReadPID_; }
+    bool catalogReady() const { return catalogReadiness_.ready; }
+    bool catalogReadPending() const { return catalogReadPending_; }
+    int catalogReadsStarted() const { return catalogReadsStarted_; }
+
+    // Ends the rule's work: later updates and answers of reads in flight do nothing.
+    void stop() { stopped_ = true; }
+
+private:
+    bool cachedCatalogReady(int pid);
+    void trace(const std::string& front, bool eligible, bool onScreen, bool shown,
+               const std::vector<const PlistValue*>& windows);
+
+    KestruneSettingsController& settings_;
+    TrackedEditsService& tracked_;
+    std::shared_ptr<Panel> panel_;
+    std::set<const void*> menuTracking_;
+    std::string lastVisibilityDiagnostic_;
+    int catalogReadPID_ = 0;
+    CatalogWindowReadiness catalogReadiness_;
+    bool catalogReadPending_ = false;
+    double catalogReadAt_ = -std::numeric_limits<double>::infinity();  // system uptime
+    int catalogReadsStarted_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,62 @@
+#include "Platform/DateText.hpp"
+
+#include "Platform/Platform.hpp"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+namespace kestrune::DateText {
+namespace {
+
+icu::DateFormat::EStyle icuStyle(Style style) {
+    switch (style) {
+    case Style::none: return icu::DateFormat::kNone;
+    case Style::shortStyle: return icu::DateFormat::kShort;
+    case Style::medium: return icu::DateFormat::kMedium;
+    case Style::longStyle: return icu::DateFormat::kLong;
+    case Style::full: return icu::DateFormat::kFull;
+    }
+    return icu::DateFormat::kNone;
+}
+
+std::string utcText(double unixSeconds, const char* pattern) {
+    std::time_t whole = static_cast<std::time_t>(std::floor(unixSeconds));
+    std::tm parts{};
+    gmtime_r(&whole, &parts);
+    char buffer[64];
+    std::size_t length = std::strftime(buffer, sizeof buffer, pattern, &parts);
+    return std::string(buffer, length);
+}
+
+}  // namespace
+
+std::string format(double unixSeconds, Style date, Style time, const std::string& locale, const std::string& timeZone) {
+    std::unique_ptr<icu::DateFormat> formatter(
+        icu::DateFormat::createDateTimeInstance(icuStyle(date), icuStyle(time), icu::Locale(locale.c_str())));
+    if (!formatter) return iso8601(unixSeconds);
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+    if (!zone || *zone == icu::TimeZone::getUnknown()) zone.reset(icu::TimeZone::createTimeZone("UTC"));
+    formatter->adoptTimeZone(zone.release());
+    icu::UnicodeString text;
+    formatter->format(static_cast<UDate>(unixSeconds * 1000.0), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::string formatForUser(double unixSeconds, Style date, Style time) {
+    const auto& settings = Platform::current().systemSettings;
+    return format(unixSeconds, date, time, settings.localeIdentifier(), settings.timeZoneIdentifier());
+}
+
+std::string iso8601(double unixSeconds) { return utcText(unixSeconds, "%Y-%m-%dT%H:%M:%SZ"); }
+
+std::string description(double unixSeconds) { return utcText(unixSeconds, "%Y-%m-%d %H:%M:%S +0000"); }
+
+}  // namespace kestrune::DateText

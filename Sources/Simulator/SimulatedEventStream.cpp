@@ -1,0 +1,295 @@
+#include "Simulator/SimulatedEventStream.hpp"
+
+#include "Simulator/SimulatedSession.hpp"
+#include "Simulator/SimulatedWindowServer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrune {
+
+SimulatedEventTapPort::SimulatedEventTapPort(std::uint64_t eventMask, TapCallback callback)
+    : mask_(eventMask), callback_(std::make_shared<TapCallback>(std::move(callback))) {}
+
+bool SimulatedEventTapPort::isValid() const {
+    std::lock_guard lock(mutex_);
+    return valid_;
+}
+
+bool SimulatedEventTapPort::isEnabled() const {
+    std::lock_guard lock(mutex_);
+    return valid_ && enabled_;
+}
+
+void SimulatedEventTapPort::setEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    enabled_ = enabled;
+    ++(enabled ? enableCalls_ : disableCalls_);
+}
+
+void SimulatedEventTapPort::invalidate() {
+    std::shared_ptr<TapCallback> released;
+    {
+        std::lock_guard lock(mutex_);
+        valid_ = false;
+        // A callback that is running holds its own reference; this one goes outside the lock.
+        released = std::move(callback_);
+    }
+}
+
+void SimulatedEventTapPort::disableBySystem() {
+    std::lock_guard lock(mutex_);
+    enabled_ = false;
+}
+
+int SimulatedEventTapPort::enableCalls() const {
+    std::lock_guard lock(mutex_);
+    return enableCalls_;
+}
+
+int SimulatedEventTapPort::disableCalls() const {
+    std::lock_guard lock(mutex_);
+    return disableCalls_;
+}
+
+std::shared_ptr<TapCallback> SimulatedEventTapPort::callback() const {
+    std::lock_guard lock(mutex_);
+    return valid_ ? callback_ : nullptr;
+}
+
+struct SimulatedEventStream::Monitor {
+    std::uint64_t mask;
+    std::shared_ptr<GlobalMonitorHandler> handler;
+};
+
+class SimulatedEventStream::MonitorToken final : public ObserverToken {
+public:
+    MonitorToken(SimulatedEventStream& stream, std::shared_ptr<Monitor> monitor, std::weak_ptr<bool> alive)
+        : stream_(stream), monitor_(std::move(monitor)), alive_(std::move(alive)) {}
+    ~MonitorToken() override {
+        auto alive = alive_.lock();
+        if (!alive) return;
+        std::lock_guard lock(stream_.mutex_);
+        std::erase(stream_.monitors_, monitor_);
+    }
+
+private:
+    SimulatedEventStream& stream_;
+    std::shared_ptr<Monitor> monitor_;
+    std::weak_ptr<bool> alive_;
+};
+
+SimulatedEventStream::SimulatedEventStream(SimulatedSession& session, SimulatedWindowServer& windowServer,
+                                           const Clock& clock)
+    : session_(session), windowServer_(windowServer), clock_(clock) {}
+
+std::uint64_t SimulatedEventStream::stamp() const {
+    double uptime = clock_.uptime();
+    return uptime > 0 ? static_cast<std::uint64_t>(std::llround(uptime * 1e9)) : 0;
+}
+
+EventTapPortPtr SimulatedEventStream::createSessionTap(std::uint64_t eventMask, TapCallback callback) {
+    if (!session_.isProcessTrusted()) return nullptr;
+    std::lock_guard lock(mutex_);
+    if (refusesTaps_) return nullptr;
+    auto port = std::make_shared<SimulatedEventTapPort>(eventMask, std::move(callback));
+    taps_.push_back(port);
+    return port;
+}
+
+std::shared_ptr<SimulatedEventTapPort> SimulatedEventStream::createEventTapPort() {
+    auto port = std::make_shared<SimulatedEventTapPort>(0, [](std::uint32_t, SessionEvent&) { return TapVerdict::pass; });
+    std::lock_guard lock(mutex_);
+    taps_.push_back(port);
+    return port;
+}
+
+std::vector<std::shared_ptr<SimulatedEventTapPort>> SimulatedEventStream::eventTapPorts() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<SimulatedEventTapPort>> alive;
+    for (const auto& weak : taps_) {
+        if (auto port = weak.lock()) alive.push_back(port);
+    }
+    return alive;
+}
+
+std::vector<std::shared_ptr<SimulatedEventTapPort>> SimulatedEventStream::liveTaps() const {
+    std::vector<std::shared_ptr<SimulatedEventTapPort>> live;
+    std::lock_guard lock(mutex_);
+    live.reserve(taps_.size());
+    // Newest first: a tap made later sits nearer the head of the stream.
+    for (auto it = taps_.rbegin(); it != taps_.rend(); ++it) {
+        if (auto port = it->lock()) live.push_back(std::move(port));
+    }
+    return live;
+}
+
+std::optional<SessionEvent> SimulatedEventStream::createKeyboardEvent(std::uint16_t keyCode, bool keyDown) {
+    {
+        std::lock_guard lock(mutex_);
+        if (creationFails_) return std::nullopt;
+    }
+    SessionEvent event = SessionEvent::keyboard(keyCode, keyDown);
+    event.setTimestamp(stamp());
+    return event;
+}
+
+std::optional<SessionEvent> SimulatedEventStream::createEvent() {
+    {
+        std::lock_guard lock(mutex_);
+        if (creationFails_) return std::nullopt;
+    }
+    auto pointer = windowServer_.pointerLocation();
+    if (!pointer) return std::nullopt;
+    SessionEvent event(SessionEventType::null);
+    event.setLocation(*pointer);
+    event.setFlags(windowServer_.modifierFlags());
+    event.setTimestamp(stamp());
+    return event;
+}
+
+void SimulatedEventStream::postToPid(int pid, const SessionEvent& event) {
+    {
+        std::lock_guard lock(mutex_);
+        posts_.push_back(Post{pid, event});
+    }
+    bool running = false;
+    for (const auto& app : session_.runningApplications()) {
+        if (app->processIdentifier() == pid) running = true;
+    }
+    if (running) record(pid, event, true);
+}
+
+ObserverHandle SimulatedEventStream::addGlobalMonitor(std::uint64_t eventMask, GlobalMonitorHandler handler) {
+    auto monitor = std::make_shared<Monitor>(Monitor{eventMask, std::make_shared<GlobalMonitorHandler>(std::move(handler))});
+    {
+        std::lock_guard lock(mutex_);
+        monitors_.push_back(monitor);
+    }
+    return std::make_shared<MonitorToken>(*this, monitor, alive_);
+}
+
+void SimulatedEventStream::record(int pid, const SessionEvent& event, bool posted) {
+    std::lock_guard lock(mutex_);
+    received_.emplace_back(pid, Received{event, posted});
+}
+
+SimulatedEventStream::Injection SimulatedEventStream::inject(SessionEvent event) {
+    if (event.timestamp() == 0) event.setTimestamp(stamp());
+    const std::uint32_t type = event.type();
+    const bool pointerEvent = type != SessionEventType::keyDown && type != SessionEventType::keyUp &&
+                              type != SessionEventType::flagsChanged;
+    if (pointerEvent) windowServer_.setPointerLocation(event.location());
+    windowServer_.setModifierFlags(event.flags() & SessionEventFlags::modifierKeys);
+
+    Injection result;
+    result.delivered = true;
+    std::vector<std::shared_ptr<SimulatedEventTapPort>> timedOut;
+    double timeout = 0;
+    {
+        std::lock_guard lock(mutex_);
+        timeout = tapTimeout_;
+    }
+    for (const auto& port : liveTaps()) {
+        if (!port->isEnabled() || (port->eventMask() & SessionEventType::maskBit(type)) == 0) continue;
+        // Held for the call: the tap may be invalidated (and its port dropped) inside it.
+        std::shared_ptr<TapCallback> callback = port->callback();
+        if (!callback || !*callback) continue;
+        SessionEvent before = event;
+        double started = clock_.uptime();
+        TapVerdict verdict = (*callback)(type, event);
+        if (clock_.uptime() - started > timeout) {
+            // The system stopped waiting: the event went on as it reached this tap.
+            port->disableBySystem();
+            timedOut.push_back(port);
+            event = std::move(before);
+            continue;
+        }
+        if (verdict == TapVerdict::swallow) {
+            result.delivered = false;
+            break;
+        }
+    }
+    result.event = event;
+    if (result.delivered) {
+        auto front = session_.frontmostApplication();
+        if (front && !front->isTerminated()) {
+            int pid = front->processIdentifier();
+            result.pid = pid;
+            record(pid, event, false);
+            bool own = pid == session_.currentApplication()->processIdentifier();
+            if (!own) {
+                std::vector<std::shared_ptr<Monitor>> monitors;
+                {
+                    std::lock_guard lock(mutex_);
+                    monitors = monitors_;
+                }
+                for (const auto& monitor : monitors) {
+                    if ((monitor->mask & SessionEventType::maskBit(type)) != 0 && *monitor->handler) {
+                        (*monitor->handler)(event);
+                    }
+                }
+            }
+        }
+    }
+    for (const auto& port : timedOut) notifyDisabled(port, SessionEventType::tapDisabledByTimeout);
+    return result;
+}
+
+void SimulatedEventStream::notifyDisabled(const std::shared_ptr<SimulatedEventTapPort>& port, std::uint32_t type) {
+    std::shared_ptr<TapCallback> callback = port->callback();
+    if (!callback || !*callback) return;
+    SessionEvent notice(type);
+    notice.setTimestamp(stamp());
+    (*callback)(type, notice);
+}
+
+void SimulatedEventStream::disableTap(const EventTapPortPtr& port, bool byUserInput) {
+    auto simulated = std::dynamic_pointer_cast<SimulatedEventTapPort>(port);
+    if (!simulated) return;
+    simulated->disableBySystem();
+    notifyDisabled(simulated, byUserInput ? SessionEventType::tapDisabledByUserInput
+                                          : SessionEventType::tapDisabledByTimeout);
+}
+
+void SimulatedEventStream::setTapTimeout(double seconds) {
+    std::lock_guard lock(mutex_);
+    tapTimeout_ = seconds;
+}
+
+void SimulatedEventStream::setRefusesTaps(bool refuses) {
+    std::lock_guard lock(mutex_);
+    refusesTaps_ = refuses;
+}
+
+void SimulatedEventStream::setEventCreationFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    creationFails_ = fails;
+}
+
+std::vector<SimulatedEventStream::Received> SimulatedEventStream::received(int pid) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Received> events;
+    for (const auto& [owner, entry] : received_) {
+        if (owner == pid) events.push_back(entry);
+    }
+    return events;
+}
+
+std::vector<SimulatedEventStream::Post> SimulatedEventStream::posts() const {
+    std::lock_guard lock(mutex_);
+    return posts_;
+}
+
+void SimulatedEventStream::clearRecords() {
+    std::lock_guard lock(mutex_);
+    received_.clear();
+    posts_.clear();
+}
+
+std::size_t SimulatedEventStream::globalMonitorCount() const {
+    std::lock_guard lock(mutex_);
+    return monitors_.size();
+}
+
+}  // namespace kestrune

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Platform/Clock.hpp"
+#include "Platform/EventTaps.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace kestrune {
+
+class SimulatedSession;
+class SimulatedWindowServer;
+
+// A session event tap's port whose state the simulated system can change. It keeps its tap's
+// mask and callback while it is valid.
+class SimulatedEventTapPort final : public EventTapPort {
+public:
+    SimulatedEventTapPort(std::uint64_t eventMask, TapCallback callback);
+
+    bool isValid() const override;
+    bool isEnabled() const override;
+    void setEnabled(bool enabled) override;
+    void invalidate() override;
+    // The system switching the tap off (a slow callback, user input, a revoked permission).
+    void disableBySystem();
+    int enableCalls() const;
+    int disableCalls() const;
+    std::uint64_t eventMask() const { return mask_; }
+
+private:
+    friend class SimulatedEventStream;
+    std::shared_ptr<TapCallback> callback() const;
+
+    mutable std::mutex mutex_;
+    const std::uint64_t mask_;
+    std::shared_ptr<TapCallback> callback_;
+    bool valid_ = true;
+    bool enabled_ = true;
+    int enableCalls_ = 0;
+    int disableCalls_ = 0;
+};
+
+// The simulated session's event stream. An injected event (what the user types or does with the
+// mouse) runs through the enabled taps whose mask holds its type, the newest tap first; a tap
+// may change it or swallow it. What passes goes to the frontmost process, which logs it, and to
+// the global monitors when that process is not this one. Events posted to a process go to it
+// alone, logged as posted.
+//
+// A tap whose callback spends more than the tap time-out of the session's clock (uptime) is
+// switched off by the system: the event goes on as it reached that tap, and once it has been
+// delivered the tap's callback receives the tap-disabled-by-time-out event. Switching a tap off
+// for user input works the same way, at once.
+class SimulatedEventStream final : public EventTaps {
+public:
+    static constexpr double kDefaultTapTimeout = 1.0;
+
+    struct Received {
+        SessionEvent event;
+        bool posted = false;
+    };
+    struct Post {
+        int pid = 0;
+        SessionEvent event;
+    };
+    struct Injection {
+        bool delivered = false;   // no tap swallowed it
+        SessionEvent event;       // as it left the last tap
+        std::optional<int> pid;   // the process that received it
+    };
+
+    // The pointer and the modifier state are the window server's: an injected event moves them.
+    SimulatedEventStream(SimulatedSession& session, SimulatedWindowServer& windowServer, const Clock& clock);
+
+    // EventTaps: a tap is refused while the process is not trusted.
+    EventTapPortPtr createSessionTap(std::uint64_t eventMask, TapCallback callback) override;
+    std::optional<SessionEvent> createKeyboardEvent(std::uint16_t keyCode, bool keyDown) override;
+    std::optional<SessionEvent> createEvent() override;
+    void postToPid(int pid, const SessionEvent& event) override;
+    ObserverHandle addGlobalMonitor(std::uint64_t eventMask, GlobalMonitorHandler handler) override;
+
+    // Simulation controls. Main thread.
+    // The user's input: stamped with the session's uptime when it carries no time stamp.
+    Injection inject(SessionEvent event);
+    // A registered tap that sees no event (for watchdog tests).
+    std::shared_ptr<SimulatedEventTapPort> createEventTapPort();
+    std::vector<std::shared_ptr<SimulatedEventTapPort>> eventTapPorts() const;
+    // The system switches a tap off and tells its callback at once.
+    void disableTap(const EventTapPortPtr& port, bool byUserInput);
+    void setTapTimeout(double seconds);
+    // While set, taps are refused even with the permission.
+    void setRefusesTaps(bool refuses);
+    // While set, no event can be made (createKeyboardEvent and createEvent answer none).
+    void setEventCreationFails(bool fails);
+
+    std::vector<Received> received(int pid) const;
+    std::vector<Post> posts() const;
+    // Forgets what processes received and what was posted.
+    void clearRecords();
+    std::size_t globalMonitorCount() const;
+
+private:
+    struct Monitor;
+    class MonitorToken;
+    std::vector<std::shared_ptr<SimulatedEventTapPort>> liveTaps() const;
+    void record(int pid, const SessionEvent& event, bool posted);
+    void notifyDisabled(const std::shared_ptr<SimulatedEventTapPort>& port, std::uint32_t type);
+    std::uint64_t stamp() const;
+
+    SimulatedSession& session_;
+    SimulatedWindowServer& windowServer_;
+    const Clock& clock_;
+    mutable std::mutex mutex_;
+    std::vector<std::weak_ptr<SimulatedEventTapPort>> taps_;  // oldest first
+    std::vector<std::shared_ptr<Monitor>> monitors_;
+    std::vector<std::pair<int, Received>> received_;
+    std::vector<Post> posts_;
+    double tapTimeout_ = kDefaultTapTimeout;
+    bool refusesTaps_ = false;
+    bool creationFails_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kestrune

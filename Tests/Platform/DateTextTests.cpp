@@ -1,0 +1,33 @@
+#include "Platform/DateText.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+
+// 2024-05-01 10:20:30 UTC
+constexpr double kMay1 = 1714558830;
+
+TEST(DateTextTest, FixedFormsAreInUtc) {
+    EXPECT_EQ(DateText::iso8601(kMay1), "2024-05-01T10:20:30Z");
+    EXPECT_EQ(DateText::iso8601(kMay1 + 0.9), "2024-05-01T10:20:30Z");
+    EXPECT_EQ(DateText::description(kMay1), "2024-05-01 10:20:30 +0000");
+}
+
+TEST(DateTextTest, PeopleSeeTheirLocaleAndTimeZone) {
+    using S = DateText::Style;
+    EXPECT_EQ(DateText::format(kMay1, S::medium, S::none, "en_US", "UTC"), "May 1, 2024");
+    EXPECT_EQ(DateText::format(kMay1, S::medium, S::none, "de_DE", "UTC"), "01.05.2024");
+    // Late in the evening in California it is still the 30th of April.
+    EXPECT_EQ(DateText::format(kMay1 - 12 * 3600, S::medium, S::none, "en_US", "America/Los_Angeles"), "Apr 30, 2024");
+    std::string time = DateText::format(kMay1, S::none, S::medium, "en_US", "UTC");
+    EXPECT_NE(time.find("10:20:30"), std::string::npos) << time;
+    std::string shortTime = DateText::format(kMay1, S::none, S::shortStyle, "en_US", "Europe/Berlin");
+    EXPECT_NE(shortTime.find("12:20"), std::string::npos) << shortTime;
+    EXPECT_EQ(shortTime.find("12:20:30"), std::string::npos) << shortTime;
+    // An unknown zone counts as UTC.
+    EXPECT_EQ(DateText::format(kMay1, S::medium, S::none, "en_US", "Nowhere/Else"), "May 1, 2024");
+}
+
+}  // namespace
+}  // namespace kestrune

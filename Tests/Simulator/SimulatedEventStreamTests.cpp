@@ -1,0 +1,169 @@
+#include "Support/PlatformTest.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+using testing::PlatformTest;
+namespace Type = SessionEventType;
+
+class SimulatedEventStreamTest : public PlatformTest {
+protected:
+    SimulatedEventStreamTest() {
+        session().setTrusted(true, false);
+        lightroom = session().launchApplication(std::string("com.adobe.LightroomClassicCC7"), "Lightroom");
+    }
+    SimulatedSession& session() { return sim().session(); }
+    SimulatedEventStream& stream() { return sim().eventStream(); }
+    EventTapPortPtr tap(std::uint64_t mask, TapCallback callback) {
+        return platform().eventTaps.createSessionTap(mask, std::move(callback));
+    }
+    std::vector<std::uint16_t> receivedCodes(int pid) {
+        std::vector<std::uint16_t> codes;
+        for (const auto& entry : stream().received(pid)) codes.push_back(entry.event.keyCode());
+        return codes;
+    }
+    SimulatedApplicationPtr lightroom;
+};
+
+TEST_F(SimulatedEventStreamTest, TheNewestTapSeesEventsFirstAndMayChangeOrSwallowThem) {
+    std::vector<std::string> calls;
+    auto older = tap(Type::maskBit(Type::keyDown), [&](std::uint32_t, SessionEvent& event) {
+        calls.push_back("older saw " + std::to_string(event.keyCode()));
+        return event.keyCode() == 7 ? TapVerdict::swallow : TapVerdict::pass;
+    });
+    auto newer = tap(Type::maskBit(Type::keyDown) | Type::maskBit(Type::keyUp), [&](std::uint32_t type, SessionEvent& event) {
+        calls.push_back("newer saw " + std::to_string(event.keyCode()));
+        if (type == Type::keyDown && event.keyCode() == 1) event.setIntegerField(SessionEventField::keyboardKeycode, 7);
+        if (type == Type::keyDown && event.keyCode() == 2) event.setIntegerField(SessionEventField::keyboardKeycode, 3);
+        return TapVerdict::pass;
+    });
+
+    auto swallowed = stream().inject(SessionEvent::keyboard(1, true));  // changed to 7 by the newer tap, swallowed by the older
+    auto changed = stream().inject(SessionEvent::keyboard(2, true));
+    auto keyUp = stream().inject(SessionEvent::keyboard(2, false));  // outside the older tap's mask
+    EXPECT_FALSE(swallowed.delivered);
+    EXPECT_TRUE(changed.delivered);
+    EXPECT_EQ(changed.event.keyCode(), 3);
+    EXPECT_EQ(changed.pid, lightroom->processIdentifier());
+    EXPECT_TRUE(keyUp.delivered);
+    EXPECT_EQ(calls, (std::vector<std::string>{"newer saw 1", "older saw 7", "newer saw 2", "older saw 3", "newer saw 2"}));
+    EXPECT_EQ(receivedCodes(lightroom->processIdentifier()), (std::vector<std::uint16_t>{3, 2}));
+
+    // A disabled tap sees nothing; an invalidated one is gone.
+    newer->setEnabled(false);
+    older->invalidate();
+    calls.clear();
+    stream().inject(SessionEvent::keyboard(1, true));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(receivedCodes(lightroom->processIdentifier()).back(), 1);
+}
+
+TEST_F(SimulatedEventStreamTest, ASlowCallbackGetsItsTapSwitchedOffAndIsToldSo) {
+    stream().setTapTimeout(0.5);
+    std::vector<std::uint32_t> types;
+    auto slow = tap(Type::maskBit(Type::keyDown), [&](std::uint32_t type, SessionEvent& event) {
+        types.push_back(type);
+        if (Type::isTapDisabled(type)) return TapVerdict::pass;
+        event.setIntegerField(SessionEventField::keyboardKeycode, 9);
+        sim().clock().advanceBy(0.6);
+        return TapVerdict::swallow;
+    });
+    auto injected = stream().inject(SessionEvent::keyboard(4, true));
+    EXPECT_TRUE(injected.delivered) << "the system stopped waiting";
+    EXPECT_EQ(injected.event.keyCode(), 4) << "the event goes on as it reached the slow tap";
+    EXPECT_FALSE(slow->isEnabled());
+    EXPECT_EQ(types, (std::vector<std::uint32_t>{Type::keyDown, Type::tapDisabledByTimeout}));
+
+    // Switched off for user input: told at once.
+    slow->setEnabled(true);
+    types.clear();
+    stream().disableTap(slow, true);
+    EXPECT_EQ(types, (std::vector<std::uint32_t>{Type::tapDisabledByUserInput}));
+    EXPECT_FALSE(slow->isEnabled());
+}
+
+TEST_F(SimulatedEventStreamTest, ATapInvalidatedAndDroppedInsideItsCallbackKeepsTheCallbackAlive) {
+    auto state = std::make_shared<std::string>("alive");
+    std::weak_ptr<std::string> watch = state;
+    EventTapPortPtr port;
+    port = tap(Type::maskBit(Type::keyDown), [state, &port](std::uint32_t, SessionEvent&) {
+        port->invalidate();
+        port.reset();
+        // The callback's captures must still be there.
+        state->append(" and well");
+        return TapVerdict::swallow;
+    });
+    state.reset();
+    auto injected = stream().inject(SessionEvent::keyboard(1, true));
+    EXPECT_FALSE(injected.delivered);
+    EXPECT_TRUE(watch.expired()) << "released once the callback returned";
+    EXPECT_TRUE(stream().inject(SessionEvent::keyboard(1, true)).delivered);
+}
+
+TEST_F(SimulatedEventStreamTest, PostedEventsGoToTheirProcessAlonePastEveryTap) {
+    int tapped = 0;
+    auto port = tap(~std::uint64_t{0}, [&](std::uint32_t, SessionEvent&) {
+        ++tapped;
+        return TapVerdict::swallow;
+    });
+    auto keyUp = platform().eventTaps.createKeyboardEvent(6, false);
+    ASSERT_TRUE(keyUp);
+    EXPECT_EQ(keyUp->type(), Type::keyUp);
+    EXPECT_EQ(keyUp->flags(), 0u);
+    platform().eventTaps.postToPid(lightroom->processIdentifier(), *keyUp);
+    platform().eventTaps.postToPid(99999, *keyUp);
+    EXPECT_EQ(tapped, 0);
+    auto received = stream().received(lightroom->processIdentifier());
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(received[0].posted);
+    ASSERT_EQ(stream().posts().size(), 2u);
+    EXPECT_EQ(stream().posts()[1].pid, 99999);
+
+    stream().setEventCreationFails(true);
+    EXPECT_FALSE(platform().eventTaps.createKeyboardEvent(6, false));
+    EXPECT_FALSE(platform().eventTaps.createEvent());
+}
+
+TEST_F(SimulatedEventStreamTest, GlobalMonitorsSeeOnlyEventsForOtherApplications) {
+    std::vector<std::uint32_t> seen;
+    auto monitor = platform().eventTaps.addGlobalMonitor(Type::maskBit(Type::leftMouseDown) | Type::maskBit(Type::keyDown),
+                                                         [&](const SessionEvent& event) { seen.push_back(event.type()); });
+    ASSERT_TRUE(monitor);
+    stream().inject(SessionEvent::mouse(Type::leftMouseDown, Point{10, 20}));
+    stream().inject(SessionEvent::mouse(Type::mouseMoved, Point{30, 40}));
+    EXPECT_EQ(sim().windowServer().pointerLocation(), (Point{30, 40}));
+    session().activate(true);  // this application in front
+    stream().inject(SessionEvent::keyboard(1, true));
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{Type::leftMouseDown}));
+    monitor.reset();
+    EXPECT_EQ(stream().globalMonitorCount(), 0u);
+}
+
+TEST_F(SimulatedEventStreamTest, TapsAreRefusedWithoutThePermissionOrWhenTheSessionRefuses) {
+    auto pass = [](std::uint32_t, SessionEvent&) { return TapVerdict::pass; };
+    session().setTrusted(false, false);
+    EXPECT_FALSE(tap(1, pass));
+    session().setTrusted(true, false);
+    stream().setRefusesTaps(true);
+    EXPECT_FALSE(tap(1, pass));
+    stream().setRefusesTaps(false);
+    EXPECT_TRUE(tap(1, pass));
+}
+
+TEST_F(SimulatedEventStreamTest, TheSessionCountsBeepsAndAnnouncesSpaceChanges) {
+    int spaces = 0;
+    auto observer = platform().workspaceNotifications.addObserver(kWorkspaceActiveSpaceDidChange, nullptr, DeliveryQueue::main,
+                                                                  [&](const Notification&) { ++spaces; });
+    platform().application.beep();
+    platform().application.beep();
+    session().changeActiveSpace();
+    EXPECT_EQ(session().beepCount(), 2);
+    EXPECT_EQ(spaces, 1);
+}
+
+}  // namespace
+}  // namespace kestrune
