@@ -30,12 +30,14 @@ timespec toTimespec(double unixSeconds) {
 
 }  // namespace
 
-bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode) {
+bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode,
+                     WriteDurability durability) {
     std::error_code error;
-    return writeAtomically(path, bytes, mode, error);
+    return writeAtomically(path, bytes, mode, error, durability);
 }
 
-bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode, std::error_code& error) {
+bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode, std::error_code& error,
+                     WriteDurability durability) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     auto temporary = path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(random()));
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
@@ -67,7 +69,7 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& bytes
         timespec times[2] = {stamp, stamp};
         if (::futimens(fd, times) != 0) fail();
     }
-    if (ok && ::fsync(fd) != 0) fail();
+    if (ok && durability == WriteDurability::synced && ::fsync(fd) != 0) fail();
     if (::close(fd) != 0 && ok) fail();
     if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) fail();
     if (!ok) ::unlink(temporary.c_str());

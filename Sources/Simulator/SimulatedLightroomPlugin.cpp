@@ -79,8 +79,7 @@ std::string SimulatedLightroomPlugin::recordText(Record record) const {
     switch (record) {
     case Record::generation: text = generation_; break;
     case Record::state:
-        text = "v1\n" + timeText(s) + "\n" + std::to_string(selected_) + "\n" + generation + "\n" + lightroom_.module() +
-               "\n" + lightroom_.tool() + "\n0\n0\n" + owner_ + "\n0\n0\n0\n0";
+        text = trackedState_.text(timeText(s), selected_, owner_);
         break;
     case Record::module:
         text = "develop-module-v1\n" + generation + "\n" + timeText(s) + "\n" + lightroom_.module();
@@ -94,8 +93,7 @@ std::string SimulatedLightroomPlugin::recordText(Record record) const {
                owner_;
         break;
     }
-    if (s.trailingLineBreak) text += "\n";
-    return text;
+    return shapeRecord(std::move(text), s);
 }
 
 void SimulatedLightroomPlugin::writeNow() {

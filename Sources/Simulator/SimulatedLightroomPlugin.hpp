@@ -4,6 +4,8 @@
 #include "Platform/Files.hpp"
 #include "Platform/RunLoop.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
+#include "Simulator/SimulatedRecordSwitches.hpp"
+#include "Simulator/SimulatedTrackedState.hpp"
 
 #include <array>
 #include <filesystem>
@@ -22,13 +24,7 @@ public:
     enum class Record { generation, state, module, keyboardContext, visualSelection };
     static constexpr std::size_t kRecordCount = 5;
 
-    struct Switches {
-        bool silent = false;             // the file is no longer written (an old one stays)
-        double staleBy = 0;              // the written time lies this many seconds back (negative: ahead)
-        bool malformed = false;          // the file holds something that is not a record
-        bool trailingLineBreak = false;  // a line break follows the last line
-        bool foreignGeneration = false;  // the generation line names another run
-    };
+    using Switches = SimulatedRecordSwitches;
 
     SimulatedLightroomPlugin(SimulatedLightroom& lightroom, HomeFolders home, RunLoop& loop, const Clock& clock);
     ~SimulatedLightroomPlugin();
@@ -49,6 +45,8 @@ public:
     const std::string& owner() const { return owner_; }
     void setSelectedCount(int count) { selected_ = count; }
     void setVisualSelectedCount(int count) { visualSelected_ = count; }
+    // What the tracked-state record reports besides the time, selection and owner.
+    SimulatedTrackedState& trackedState() { return trackedState_; }
 
     // One round of writes now (nothing while Lightroom is not running).
     void writeNow();
@@ -73,6 +71,7 @@ private:
     std::string owner_;
     int selected_ = 1;
     int visualSelected_ = 1;
+    SimulatedTrackedState trackedState_;
     int rounds_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
