@@ -1,4 +1,5 @@
 #include "Platform/PlistCodec.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -210,7 +211,7 @@ private:
                 unit = 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
                 ++i;
             }
-            PlistText::appendUtf8(text, unit);
+            Unicode::appendUtf8(text, unit);
         }
         return PlistValue(std::move(text));
     }
@@ -350,7 +351,7 @@ private:
         }
         std::string units;
         for (std::size_t i = 0; i < text.size();) {
-            long c = PlistText::decodeUtf8(text, i);
+            long c = Unicode::decodeScalar(text, i);
             if (c < 0) {
                 refusal = "binary property list: a text is not UTF-8";
                 return false;

@@ -27,12 +27,4 @@ std::optional<std::string> write(const PlistValue& value, std::string& refusal);
 
 }  // namespace XmlPlist
 
-namespace PlistText {
-
-// One code point decoded from well-formed UTF-8 at `index` (moved past it), or -1.
-long decodeUtf8(std::string_view text, std::size_t& index);
-void appendUtf8(std::string& out, char32_t c);
-
-}  // namespace PlistText
-
 }  // namespace kestrune

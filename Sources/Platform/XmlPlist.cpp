@@ -1,4 +1,5 @@
 #include "Platform/PlistCodec.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <charconv>
 #include <cstdio>
@@ -230,7 +231,7 @@ public:
     std::optional<PlistValue> document() {
         if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
         for (std::size_t i = pos_; i < text_.size();) {
-            if (PlistText::decodeUtf8(text_, i) < 0) return refuse("the document is not UTF-8");
+            if (Unicode::decodeScalar(text_, i) < 0) return refuse("the document is not UTF-8");
         }
         if (!skipMisc(true)) return std::nullopt;
         std::string name;
@@ -411,7 +412,7 @@ private:
 
     bool appendCharacters(std::string& out, std::string_view raw) {
         for (std::size_t i = 0; i < raw.size();) {
-            long c = PlistText::decodeUtf8(raw, i);
+            long c = Unicode::decodeScalar(raw, i);
             if (!isXmlCharacter(c)) return fail("a character XML does not allow");
         }
         out += raw;
@@ -440,7 +441,7 @@ private:
             if (entity.empty() || error != std::errc() || end != entity.data() + entity.size() || !isXmlCharacter(code)) {
                 return fail("a character reference XML does not allow");
             }
-            PlistText::appendUtf8(out, code);
+            Unicode::appendUtf8(out, code);
         } else {
             return fail("an unknown entity");
         }
@@ -610,7 +611,7 @@ private:
     bool escaped(const std::string& text) {
         for (std::size_t i = 0; i < text.size();) {
             const std::size_t start = i;
-            long c = PlistText::decodeUtf8(text, i);
+            long c = Unicode::decodeScalar(text, i);
             if (c < 0) return fail("a text is not UTF-8");
             if (!isXmlCharacter(c)) return fail("a text holds a character XML cannot carry");
             switch (c) {
