@@ -7,6 +7,7 @@ script and commit the result; a harness added later adds its own function below.
 """
 
 import io
+import json
 import os
 import shutil
 import struct
@@ -278,6 +279,87 @@ def lightroom_menus():
           '{"enabled":true,"path":["Tools","Crop"],"shortcut":null,"more":1}]')
 
 
+def crash_reports():
+    head = "Kestrune crash report\nformat 1\nsignal 11 SIGSEGV\nmarketing-version 1.2.0\nbuild-version 42\n" \
+           "executable /Applications/Kestrune.app/Contents/MacOS/Kestrune\n"
+    images = ("image 5581e2a00000 5581e2a62000 0123456789abcdef0123456789abcdef /Applications/Kestrune.app/Contents/MacOS/Kestrune\n"
+              "image 7f0000000000 7f0000100000 - /usr/lib/libSystem.B.dylib\n"
+              "image 7f1000000000 7f1000001000 abcd /Library/Frameworks/Sparkle.framework/Sparkle\n")
+    seeds = {
+        "crashed.txt": head + "thread crashed\nframe 5581e2a4f1c3\nframe 7f0000000010\nframe 1\nthread\nframe 7f1000000800\n"
+                       + images + "end\n",
+        "no-signal-name.txt": "Kestrune crash report\nformat 1\nsignal 6\nmarketing-version \nbuild-version \nexecutable \nend\n",
+        "truncated.txt": head + "thread crashed\nframe 5581e2a4f1c3\nimage 5581e2a00000 5581e2a",
+        "leading-zeros.txt": head.replace("signal 11", "signal 011") + "thread crashed\nframe 000000000001\nend\n",
+        "after-end.txt": head + "end\nend\n",
+    }
+    for name, text in seeds.items():
+        write("CrashReport", name, text)
+
+
+def telemetry_event(code="sync_error", **extra):
+    event = {"schema": 1, "id": "6F9619FF-8B86-D011-B42D-00C04FC964FF", "code": code, "appVersion": "1.2.0",
+             "osMajor": 14, "osMinor": 2, "arch": "arm64", "occurredHour": 500000,
+             "context": {"selected": "2-10", "recorded": "0", "busy": False, "issue": "ready", "correction": "unknown",
+                         "ai": "unknown", "pluginVersion": "1.0.0"},
+             "breadcrumbs": ["sync_busy", "sync_idle"]}
+    event.update(extra)
+    return event
+
+
+def telemetry_stores():
+    crash = telemetry_event("native_crash", crash={"signal": "SIGSEGV", "frames": [
+        {"image": "kestrune", "uuid": "0123456789abcdef0123456789abcdef", "offset": "4f1c3"}, {"image": "system"}]})
+    unsupported = telemetry_event("sync_unsupported", unsupported={"fields": [
+        {"key": "Exposure2012", "before": {"kind": "number"}, "after": {"kind": "table", "entries": 3}}]})
+    manual = telemetry_event("manual_report", note="It stopped\u0007 after the\tsync", id="0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0",
+                             recentEvents=[telemetry_event(), crash])
+    odd = telemetry_event("state_change", schema=7, osMajor=400, appVersion="1.2.0-beta", arch="sparc",
+                          breadcrumbs=["sync_busy", "sync_idle"] * 8)
+    seeds = {
+        "journal.json": {"events": [telemetry_event(), crash], "breadcrumbs": ["ai_running", "ai_done"]},
+        "outbox.json": {"events": [unsupported, manual], "day": 20833, "accepted": 3},
+        "outbox-odd.json": {"events": [odd], "day": -1, "accepted": 1e3},
+        "event.json": manual,
+    }
+    for name, value in seeds.items():
+        write("TelemetryStores", name, json.dumps(value, ensure_ascii=False, sort_keys=True))
+    write("TelemetryStores", "not-a-store.json", '{"events":[{"schema":1}],"breadcrumbs":["unknown_crumb"]}')
+
+
+def plugin_state():
+    def record(lines):
+        return "\n".join(lines)
+    state = ["v1", "1800000000.250", "3", "0", "recording", "idle", "", "v3", "catalog-1/photo-7", "dispatch-v1", "", "", ""]
+    write("PluginState", "tracked-state.txt", record(state))
+    busy = list(state)
+    busy[5], busy[6], busy[12] = "busy", "Sync is not yet supported for this photo", "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"
+    write("PluginState", "tracked-state-busy.txt", record(busy))
+    old = list(state)
+    old[1] = "1799999990"
+    write("PluginState", "tracked-state-old.txt", record(old))
+    write("PluginState", "unsupported.json", json.dumps({"schema": 1, "time": 1799999990.5, "fields": [
+        {"key": "Exposure2012", "before": {"kind": "number"}, "after": {"kind": "table", "entries": 3}},
+        {"key": "9bad key", "before": {"kind": "table", "entries": -1}, "after": {"kind": "coroutine"}}]}))
+    write("PluginState", "unsupported-many.json", json.dumps({"schema": 1, "time": 1800000000, "fields": [
+        {"key": f"k{i}", "before": {"kind": "nil"}, "after": {"kind": "string"}} for i in range(40)]}))
+    status = ["v4", "1799999999.9", "6F9619FF-8B86-D011-B42D-00C04FC964FF", "active",
+              "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", "17", "0.35", "", "12", "3", "eligible", "global", ""]
+    write("PluginState", "status-active.txt", record(status))
+    blocked = list(status)
+    blocked[3], blocked[4], blocked[5], blocked[6], blocked[7] = "blocked", "-", "-", "-", "No photo selected"
+    write("PluginState", "status-blocked.txt", record(blocked))
+
+
+def telemetry_answers():
+    ack = '{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","received":true}'
+    write("TelemetryAnswer", "accepted", b"\x00" + ack.encode())
+    write("TelemetryAnswer", "created-lower-case", b"\x01" + ack.lower().encode())
+    write("TelemetryAnswer", "other-event", b"\x00" + b'{"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"}')
+    write("TelemetryAnswer", "rejected", b"\x03" + b'{"error":"too large"}')
+    write("TelemetryAnswer", "configuration", b"\x06" + b'{"schema":1,"endpoint":"https://reports.example/v1/events"}')
+
+
 def main():
     shutil.rmtree(CORPUS, ignore_errors=True)
     property_lists()
@@ -291,6 +373,10 @@ def main():
     settings_backups()
     sync_exclusions()
     lightroom_menus()
+    crash_reports()
+    telemetry_stores()
+    plugin_state()
+    telemetry_answers()
 
 
 if __name__ == "__main__":
