@@ -67,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (auto ids = SyncExclusionPreferences::wireIDs(request, catalog)) {
         FUZZ_CHECK(!ids->empty() && isSubset(*ids, catalog.ids()));
+        // Joined with a comma between every two ids (one of them may be empty).
         std::string joined;
-        for (const auto& id : *ids) joined += (joined.empty() ? "" : ",") + id;
+        for (const auto& id : *ids) joined += (&id == &*ids->begin() ? "" : ",") + id;
         FUZZ_CHECK(SyncExclusionPreferences::wireIDs(joined, catalog) == ids);
     }
 

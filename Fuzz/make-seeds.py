@@ -265,6 +265,7 @@ def sync_exclusions():
              b"Curve\tQ\t\tQ\tkeyQ\tToneCurve*\n")
     write("SyncExclusions", "small", small + b"\0a,b\0[]")
     write("SyncExclusions", "orphan-row", small + b"Basic\td\tZ\tD\t\td*\n\0d\0[]")
+    write("SyncExclusions", "empty-id", small + b"Basic\t\tP\tNo id\t\tx*\n\0a,\0[]")
     write("SyncExclusions", "repeated-ids", small + b"Basic\ta\t\tA again\t\t*\n\0a,a\0"
           b'[{"exclusions":[],"id":"x","name":"bad id"}]')
 
