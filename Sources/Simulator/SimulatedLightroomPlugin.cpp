@@ -36,6 +36,7 @@ const char* SimulatedLightroomPlugin::fileName(Record record) {
     case Record::module: return "Kestrune.tracked-module";
     case Record::keyboardContext: return "Kestrune.tracked-keyboard-context";
     case Record::visualSelection: return "Kestrune.tracked-visual-selection";
+    case Record::list: return "Kestrune.tracked-list";
     }
     return "";
 }
@@ -48,6 +49,12 @@ void SimulatedLightroomPlugin::start(double cadence) {
     stop();
     generation_ = Uuid::random().string();
     foreignGeneration_ = Uuid::random().string();
+    // A new run takes no message left for an earlier one, and carries out no earlier copy.
+    lastRequest_ = Files::readRegularFile(exchangeFile(kRequestFile), 1 << 20).value_or("");
+    copying_.reset();
+    pendingNonce_.clear();
+    completedNonce_.clear();
+    rejectedNonce_.clear();
     timer_ = loop_.scheduleTimer(cadence, true, RunLoopMode::common, [this] { writeNow(); });
     writeNow();
 }
@@ -78,10 +85,7 @@ std::string SimulatedLightroomPlugin::recordText(Record record) const {
     std::string text;
     switch (record) {
     case Record::generation: text = generation_; break;
-    case Record::state:
-        text = "v1\n" + timeText(s) + "\n" + std::to_string(selected_) + "\n" + generation + "\n" + lightroom_.module() +
-               "\n" + lightroom_.tool() + "\n0\n0\n" + owner_ + "\n0\n0\n0\n0";
-        break;
+    case Record::state: text = stateText(s); break;
     case Record::module:
         text = "develop-module-v1\n" + generation + "\n" + timeText(s) + "\n" + lightroom_.module();
         break;
@@ -93,6 +97,7 @@ std::string SimulatedLightroomPlugin::recordText(Record record) const {
         text = "visual-selection-v1\n" + generation + "\n" + timeText(s) + "\n" + std::to_string(visualSelected_) + "\n" +
                owner_;
         break;
+    case Record::list: text = listText(); break;
     }
     if (s.trailingLineBreak) text += "\n";
     return text;
@@ -100,13 +105,64 @@ std::string SimulatedLightroomPlugin::recordText(Record record) const {
 
 void SimulatedLightroomPlugin::writeNow() {
     if (!lightroom_.isRunning()) return;
+    writeRecords();
+    ++rounds_;
+    takeInput();
+}
+
+void SimulatedLightroomPlugin::writeRecords() {
+    if (!lightroom_.isRunning()) return;
     Files::createDirectory(home_.pluginExchange());
     for (std::size_t i = 0; i < kRecordCount; ++i) {
         auto record = static_cast<Record>(i);
         if (switches_[i].silent) continue;
         Files::writeAtomically(path(record), recordText(record));
     }
-    ++rounds_;
+    writeSchema();
+}
+
+std::string SimulatedLightroomPlugin::stateText(const Switches& switches) const {
+    const int count = static_cast<int>(edits_.size()) + (tracking_.listCountMismatch ? 1 : 0);
+    const std::string time = timeText(switches);
+    if (tracking_.oldRecord) {
+        // An old plug-in task: its time first, six lines in all.
+        return time + "\n" + std::to_string(selected_) + "\n" + std::to_string(count) + "\nrecording\nidle\n";
+    }
+    const bool busy = tracking_.busy || copying_.has_value();
+    std::string text = "v1\n" + time + "\n" + std::to_string(selected_) + "\n" + std::to_string(count) + "\n" +
+                       (tracking_.paused ? "paused" : "recording") + "\n" + (busy ? "busy" : "idle") + "\n" + tracking_.error;
+    if (tracking_.withoutV3) return text;
+    text += "\nv3\n" + owner_ + "\n" + (tracking_.withoutDispatch ? "" : "dispatch-v1") + "\n" + pendingNonce_ + "\n" +
+            completedNonce_ + "\n" + rejectedNonce_;
+    return text;
+}
+
+std::string SimulatedLightroomPlugin::percentEncoded(const std::string& text) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : text) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                     c == '.' || c == '~';
+        if (plain) {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += digits[c >> 4];
+            encoded += digits[c & 15];
+        }
+    }
+    return encoded;
+}
+
+std::string SimulatedLightroomPlugin::listText() const {
+    std::string text = "v1\n" + (tracking_.listOtherOwner ? "other-" + owner_ : owner_);
+    bool first = true;
+    for (const auto& edit : edits_) {
+        text += "\n" + percentEncoded(edit.id) + "\t" + percentEncoded(edit.name) + "\t" + percentEncoded(edit.value);
+        if (first && tracking_.listFourFields) text += "\tmore";
+        first = false;
+    }
+    return text;
 }
 
 }  // namespace kestrune
