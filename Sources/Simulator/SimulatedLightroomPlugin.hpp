@@ -63,8 +63,9 @@ public:
         enum class Schema { current, older, trailingBreak, missing } schema = Schema::current;
         // Commands stay in "Kestrune.command" (the plug-in does not take them).
         bool leaveCommands = false;
-        // How a copy request ends: completed (line 11), rejected (line 12) or never answered.
-        enum class CopyAnswer { complete, reject, never } copyAnswer = CopyAnswer::complete;
+        // How a copy request ends: completed (line 11), rejected (line 12), taken up (line 10) and
+        // never answered, or not even taken up.
+        enum class CopyAnswer { complete, reject, never, ignore } copyAnswer = CopyAnswer::complete;
         double copyDelay = 0.3;
         // How the AI-settings update ends: "running" then "done" or "failed" after the delay,
         // "running" and nothing more, or no state file at all.

@@ -107,6 +107,7 @@ void SimulatedLightroomPlugin::takeRequest() {
 
 void SimulatedLightroomPlugin::startCopy(const std::string& nonce, const std::string& command) {
     copyCommands_.push_back(command);
+    if (tracking_.copyAnswer == Tracking::CopyAnswer::ignore) return;
     copying_ = nonce;
     pendingNonce_ = nonce;
     if (timer_) writeRecords();

@@ -55,7 +55,8 @@ std::optional<std::string> TrackedEditsService::blockedCopyReason(bool all) {
         refreshVisualState(true);
         if (!*fresh && paused) return kStateRefreshMessage;
     }
-    if (all ? canRequestSyncAll() : canRequestSync()) return std::nullopt;
+    // A copy needs photos to copy to: with one photo selected the reason below is given.
+    if ((all ? canRequestSyncAll() : canRequestSync()) && selected >= 2) return std::nullopt;
     if (autoSyncActive) return kAutoSyncOnMessage;
     if (paused) return kPausedMessage;
     if (selected <= 1) return kSelectPhotosMessage;
