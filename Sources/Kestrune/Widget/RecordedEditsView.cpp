@@ -82,8 +82,9 @@ RecordedEditsView::RecordedEditsView(TrackedEditsService& model, QWidget* parent
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setAttribute(Qt::WA_TranslucentBackground);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->viewport()->setBackgroundRole(QPalette::Window);
     layout->addWidget(scroll_, 1);
     layout->addStretch(0);
 
@@ -114,7 +115,7 @@ void RecordedEditsView::refresh() {
     scroll_->setVisible(!content_.status);
 
     list_ = new QWidget();
-    list_->setAttribute(Qt::WA_TranslucentBackground);
+    list_->setBackgroundRole(QPalette::Window);
     auto* stack = new QVBoxLayout(list_);
     stack->setContentsMargins(0, 0, 8, 0);
     stack->setSpacing(8);
