@@ -22,11 +22,11 @@ std::optional<std::string> LightroomPlugin::readGeneration(const std::filesystem
     return Unicode::trimmed(*text);
 }
 
-std::vector<std::string_view> LightroomPlugin::lines(std::string_view text) {
+std::vector<std::string_view> LightroomPlugin::split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     for (;;) {
-        std::size_t end = text.find('\n', start);
+        std::size_t end = text.find(separator, start);
         if (end == std::string_view::npos) {
             parts.push_back(text.substr(start));
             return parts;

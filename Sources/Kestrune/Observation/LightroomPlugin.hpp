@@ -46,7 +46,9 @@ struct LightroomPlugin {
 
     // A record's lines: the text split at every "\n", empty lines kept (a final line break
     // therefore makes one more, empty line). Lines are never trimmed.
-    static std::vector<std::string_view> lines(std::string_view text);
+    static std::vector<std::string_view> lines(std::string_view text) { return split(text, '\n'); }
+    // The text's pieces between every `separator`, empty pieces kept.
+    static std::vector<std::string_view> split(std::string_view text, char separator);
 
     // A whole number as the plug-in writes it: an optional "+" or "-", then decimal digits only,
     // within 64 bits; none for anything else (the empty text included).

@@ -23,17 +23,6 @@ std::string decodedOrRaw(std::string_view field) {
     return decoded ? *decoded : std::string(field);
 }
 
-std::vector<std::string_view> splitAtTabs(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = line.find('\t', start);
-        fields.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) return fields;
-        start = end + 1;
-    }
-}
-
 }  // namespace
 
 std::optional<std::string> RecordedEditEntry::percentDecoded(std::string_view field) {
@@ -66,7 +55,7 @@ std::optional<std::vector<RecordedEditEntry>> RecordedEditEntry::parse(std::stri
     std::set<std::string> ids;
     for (std::size_t i = 2; i < listLines.size(); ++i) {
         if (listLines[i].empty()) continue;
-        auto fields = splitAtTabs(listLines[i]);
+        auto fields = LightroomPlugin::split(listLines[i], '\t');
         if (fields.size() != 3) return std::nullopt;
         RecordedEditEntry entry{decodedOrRaw(fields[0]), decodedOrRaw(fields[1]), decodedOrRaw(fields[2])};
         if (!ids.insert(entry.id).second) return std::nullopt;

@@ -88,22 +88,11 @@ RecordedEditsView::RecordedEditsView(TrackedEditsService& model, QWidget* parent
     layout->addWidget(scroll_, 1);
     layout->addStretch(0);
 
-    subscription_ = model_.objectWillChange().subscribe([this] { scheduleRefresh(); });
+    subscription_ = model_.objectWillChange().subscribe([this] { nextTurn_.schedule(); });
     refresh();
 }
 
-RecordedEditsView::~RecordedEditsView() { *alive_ = false; }
-
-void RecordedEditsView::scheduleRefresh() {
-    if (pending_) return;
-    pending_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    Platform::current().mainLoop.async([this, alive] {
-        if (!alive.lock()) return;
-        pending_ = false;
-        refresh();
-    });
-}
+RecordedEditsView::~RecordedEditsView() = default;
 
 void RecordedEditsView::refresh() {
     auto next = RecordedEditsContent::make(model_.recordedEntries, model_.recordedListStatus, Platform::current().text);

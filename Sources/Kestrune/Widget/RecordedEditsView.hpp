@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Kestrune/Widget/RecordedEditEntry.hpp"
 #include "Platform/NotificationCenter.hpp"
 
@@ -61,16 +62,13 @@ public:
     QScrollArea* scrollArea() const { return scroll_; }
 
 private:
-    void scheduleRefresh();
-
     TrackedEditsService& model_;
     RecordedEditsContent content_;
     QLabel* status_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* list_ = nullptr;
     ObserverHandle subscription_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    bool pending_ = false;
+    NextTurnRefresh nextTurn_{[this] { refresh(); }};
 };
 
 }  // namespace kestrune

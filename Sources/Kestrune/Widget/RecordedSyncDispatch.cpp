@@ -10,19 +10,8 @@
 namespace kestrune {
 namespace {
 
-std::vector<std::string_view> fields(std::string_view command) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = command.find('|', start);
-        parts.push_back(command.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) return parts;
-        start = end + 1;
-    }
-}
-
 bool validCommand(std::string_view command) {
-    auto parts = fields(command);
+    auto parts = LightroomPlugin::split(command, '|');
     if (parts.size() < 4 || parts.size() > 6) return false;
     if (parts[0] != "sync" && parts[0] != "syncAll") return false;
     for (std::size_t i = 1; i < parts.size() && i <= 4; ++i) {

@@ -86,24 +86,13 @@ TrackedEditsButton::TrackedEditsButton(TrackedEditsService& tracked, SyncClickFe
     : QWidget(parent), tracked_(tracked), feedback_(feedback) {
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
-    auto schedule = [this] { scheduleRefresh(); };
+    auto schedule = [this] { nextTurn_.schedule(); };
     subscriptions_.push_back(tracked_.objectWillChange().subscribe(schedule));
     subscriptions_.push_back(feedback_.objectWillChange().subscribe(schedule));
     refresh();
 }
 
-TrackedEditsButton::~TrackedEditsButton() { *alive_ = false; }
-
-void TrackedEditsButton::scheduleRefresh() {
-    if (pending_) return;
-    pending_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    Platform::current().mainLoop.async([this, alive] {
-        if (!alive.lock()) return;
-        pending_ = false;
-        refresh();
-    });
-}
+TrackedEditsButton::~TrackedEditsButton() = default;
 
 void TrackedEditsButton::refresh() {
     model_ = TrackedEditsButtonModel::make(tracked_, feedback_.active());

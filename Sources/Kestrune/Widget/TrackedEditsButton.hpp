@@ -2,6 +2,7 @@
 
 #include "CorrectionCore/ObservableObject.hpp"
 #include "Kestrune/Widget/WidgetCopyIcon.hpp"
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Platform/SessionEvent.hpp"
 
 #include <QWidget>
@@ -72,14 +73,11 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void scheduleRefresh();
-
     TrackedEditsService& tracked_;
     SyncClickFeedback& feedback_;
     TrackedEditsButtonModel model_;
     std::vector<ObserverHandle> subscriptions_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    bool pending_ = false;
+    NextTurnRefresh nextTurn_{[this] { refresh(); }};
     bool pressed_ = false;
     bool hovered_ = false;
 };

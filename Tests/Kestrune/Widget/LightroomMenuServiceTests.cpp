@@ -12,10 +12,6 @@ using AIUpdate = SimulatedLightroomPlugin::Tracking::AIUpdate;
 
 class LightroomMenuServiceTest : public testing::TrackedEditsTest {
 protected:
-    std::string hint() {
-        auto* label = TopHintPanel::shared().label();
-        return label && TopHintPanel::shared().isShowing() ? label->text().toStdString() : "";
-    }
     Service service;
 };
 

@@ -28,10 +28,6 @@ protected:
         s->selected = 3;
         return s;
     }
-    std::string hint() {
-        auto* label = TopHintPanel::shared().label();
-        return label && TopHintPanel::shared().isShowing() ? label->text().toStdString() : "";
-    }
     // Copies through the started service; answers "sent" or the refusal's reason.
     std::string copy(bool all = false, bool withoutMasks = false) {
         auto& t = tracked();

@@ -2,11 +2,14 @@
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Shell/KestruneDefaultSettings.hpp"
+#include "Kestrune/Shell/TopHintPanel.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Files.hpp"
 #include "Simulator/SimulatedLightroomPlugin.hpp"
 #include "Support/PlatformTest.hpp"
+
+#include <QLabel>
 
 #include <filesystem>
 #include <memory>
@@ -68,6 +71,11 @@ protected:
             sim().advance(0.15);
         }
         return *tracked_;
+    }
+    // The text of the top hint on screen, or "".
+    static std::string hint() {
+        auto* label = TopHintPanel::shared().label();
+        return label && TopHintPanel::shared().isShowing() ? label->text().toStdString() : "";
     }
     // The copy request's fourth line (the command), or "<none>".
     std::string requestedCommand() {

@@ -232,10 +232,6 @@ protected:
         QMouseEvent release(QEvent::MouseButtonRelease, inside, button.mapToGlobal(inside), Qt::LeftButton, Qt::NoButton, modifiers);
         QApplication::sendEvent(&button, &release);
     }
-    std::string hint() {
-        auto* label = TopHintPanel::shared().label();
-        return label && TopHintPanel::shared().isShowing() ? label->text().toStdString() : "";
-    }
 };
 
 TEST_F(CopyButtonTest, AClickCopiesOrShowsWhyNotForThreeSeconds) {
