@@ -157,7 +157,9 @@ TEST_F(SimulatedPluginTrackingTest, TheAIUpdateWritesItsStateAsSwitched) {
         plugin.tracking().aiUpdate = mode;
         write("Kestrune.command", "sync:updateAISettings\n");
         sim().advance(0.1);
-        if (mode != AIUpdate::none) EXPECT_EQ(read("Kestrune.ai-update-state"), "running");
+        if (mode != AIUpdate::none) {
+            EXPECT_EQ(read("Kestrune.ai-update-state"), "running");
+        }
         sim().advance(1);
         EXPECT_EQ(read("Kestrune.ai-update-state"), final);
     }

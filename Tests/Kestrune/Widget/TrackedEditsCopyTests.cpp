@@ -2,6 +2,7 @@
 // exclusions, the one-request dispatch and the hints.
 
 #include "Kestrune/Analytics/AnalyticsService.hpp"
+#include "Kestrune/Commands/KeyboardActionController.hpp"
 #include "Kestrune/Shell/TopHintPanel.hpp"
 #include "Kestrune/Sync/SyncClickFeedback.hpp"
 #include "Kestrune/Sync/SyncExclusionCatalog.hpp"
@@ -285,6 +286,24 @@ TEST_F(TrackedEditsCopyTest, ARefusalFromTheKeyboardLeavesOnlyTheAnalyticsTrace)
                                    {AnalyticsName::syncResult, AnalyticsAction::recordedSync, AnalyticsOutcome::blocked}}));
     EXPECT_EQ(hint(), "");
     EXPECT_FALSE(exists("Kestrune.tracked-request"));
+}
+
+TEST_F(TrackedEditsCopyTest, TheKeyboardsThreeCopyActionsReachTheCopy) {
+    noExclusions();
+    auto& t = tracked();
+    KeyboardActionController::Operations operations;
+    operations.foreground = [this]() -> std::optional<int> { return lightroom().pid(); };
+    operations.focus = [](int) { return LightroomInputFocus::State::allowed; };
+    auto engine = KeyboardActionController::make(defaults(), false, operations);
+    const std::pair<const char*, const char*> actions[] = {
+        {"recordedSync", "sync|0|0|0"}, {"recordedNoMasks", "sync|0|0|0|1"}, {"allSync", "syncAll|0|0|0"}};
+    for (const auto& [action, command] : actions) {
+        KeyboardCommand keyCommand;
+        keyCommand.id = action;
+        engine->runAction(keyCommand, lightroom().pid(), nullptr, &t);
+        EXPECT_EQ(requestedCommand(), command) << action;
+        sim().advance(0.8);
+    }
 }
 
 }  // namespace

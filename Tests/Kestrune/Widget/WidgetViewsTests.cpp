@@ -296,7 +296,9 @@ TEST_F(WidgetMenuTest, EightRowsInTheirOrderWithMoreAsASubmenu) {
     EXPECT_EQ(item(*native->menu, "Clear recorded edits").toolTip,
               "Clears the current photo's buffer. Photo settings and Lightroom history are preserved.");
     for (const auto& entry : native->menu->items) {
-        if (!entry.separator && !entry.submenu) EXPECT_EQ(entry.action, "performAction:") << entry.title;
+        if (!entry.separator && !entry.submenu) {
+            EXPECT_EQ(entry.action, "performAction:") << entry.title;
+        }
         EXPECT_TRUE(entry.keyEquivalent.empty());
     }
     native->performAction(-1);
