@@ -27,7 +27,8 @@ timespec toTimespec(double unixSeconds) {
 
 }  // namespace
 
-bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode) {
+bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode,
+                     WriteDurability durability) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     auto temporary = path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(random()));
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
@@ -52,7 +53,7 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& bytes
         timespec times[2] = {stamp, stamp};
         ok = ::futimens(fd, times) == 0;
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (durability == WriteDurability::unsynced || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temporary.c_str());

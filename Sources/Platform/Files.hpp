@@ -12,10 +12,17 @@ namespace kestrune {
 // an outside file bounded and limited to regular files.
 namespace Files {
 
+// Whether an atomic write waits until its bytes are on the disk before the rename: `synced` keeps
+// the new content across a power failure; `unsynced` (for files rewritten all the time, like the
+// diagnostic stores) promises readers the old or the new content whole, never a mix, but after a
+// power failure the file may, on some file systems, be empty.
+enum class WriteDurability { synced, unsynced };
+
 // Writes through a temporary file in the same folder, flushed, then renamed over `path`.
 // Answers false (and leaves `path` as it was) on any failure. The file's modification date is
 // the installed platform's wall clock (virtual time in tests), else the system's.
-bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode = 0644);
+bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode = 0644,
+                     WriteDurability durability = WriteDurability::synced);
 
 // Reads a regular file of at most `maxSize` bytes without following a final symbolic link.
 // Answers none for a missing, oversized, non-regular or unreadable file.

@@ -27,4 +27,12 @@ std::vector<std::string_view> splitAtNewlines(std::string_view text);
 // number too large to be finite.
 std::optional<double> parseDecimal(std::string_view text);
 
+// The value of an ASCII hexadecimal digit (either case), or -1 for any other byte.
+inline int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace kestrune::Unicode

@@ -52,9 +52,9 @@ void SimulatedLightroomPlugin::start(double cadence) {
     // A new run takes no message left for an earlier one, and carries out no earlier copy.
     lastRequest_ = Files::readRegularFile(exchangeFile(kRequestFile), 1 << 20).value_or("");
     copying_.reset();
-    pendingNonce_.clear();
-    completedNonce_.clear();
-    rejectedNonce_.clear();
+    trackedState_.takenRequest.clear();
+    trackedState_.completedRequest.clear();
+    trackedState_.rejectedRequest.clear();
     timer_ = loop_.scheduleTimer(cadence, true, RunLoopMode::common, [this] { writeNow(); });
     writeNow();
 }
@@ -99,8 +99,7 @@ std::string SimulatedLightroomPlugin::recordText(Record record) const {
         break;
     case Record::list: text = listText(); break;
     }
-    if (s.trailingLineBreak) text += "\n";
-    return text;
+    return shapeRecord(std::move(text), s);
 }
 
 void SimulatedLightroomPlugin::writeNow() {
@@ -121,20 +120,23 @@ void SimulatedLightroomPlugin::writeRecords() {
     writeSchema();
 }
 
+void SimulatedLightroomPlugin::setRecordedEdits(std::vector<RecordedEdit> edits) {
+    edits_ = std::move(edits);
+    trackedState_.recorded = static_cast<int>(edits_.size());
+}
+
 std::string SimulatedLightroomPlugin::stateText(const Switches& switches) const {
-    const int count = static_cast<int>(edits_.size()) + (tracking_.listCountMismatch ? 1 : 0);
+    SimulatedTrackedState state = trackedState_;
+    if (tracking_.listCountMismatch) ++state.recorded;
+    state.busy = state.busy || copying_.has_value();
     const std::string time = timeText(switches);
     if (tracking_.oldRecord) {
         // An old plug-in task: its time first, six lines in all.
-        return time + "\n" + std::to_string(selected_) + "\n" + std::to_string(count) + "\nrecording\nidle\n";
+        return time + "\n" + std::to_string(selected_) + "\n" + std::to_string(state.recorded) + "\nrecording\nidle\n";
     }
-    const bool busy = tracking_.busy || copying_.has_value();
-    std::string text = "v1\n" + time + "\n" + std::to_string(selected_) + "\n" + std::to_string(count) + "\n" +
-                       (tracking_.paused ? "paused" : "recording") + "\n" + (busy ? "busy" : "idle") + "\n" + tracking_.error;
-    if (tracking_.withoutV3) return text;
-    text += "\nv3\n" + owner_ + "\n" + (tracking_.withoutDispatch ? "" : "dispatch-v1") + "\n" + pendingNonce_ + "\n" +
-            completedNonce_ + "\n" + rejectedNonce_;
-    return text;
+    state.extended = !tracking_.withoutV3;
+    state.dispatch = !tracking_.withoutDispatch;
+    return state.text(time, selected_, owner_);
 }
 
 std::string SimulatedLightroomPlugin::percentEncoded(const std::string& text) {

@@ -3,7 +3,10 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/RunLoop.hpp"
+#include "Simulator/SimulatedAIUpdateState.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
+#include "Simulator/SimulatedRecordSwitches.hpp"
+#include "Simulator/SimulatedTrackedState.hpp"
 
 #include <array>
 #include <filesystem>
@@ -30,13 +33,7 @@ public:
     enum class Record { generation, state, module, keyboardContext, visualSelection, list };
     static constexpr std::size_t kRecordCount = 6;
 
-    struct Switches {
-        bool silent = false;             // the file is no longer written (an old one stays)
-        double staleBy = 0;              // the written time lies this many seconds back (negative: ahead)
-        bool malformed = false;          // the file holds something that is not a record
-        bool trailingLineBreak = false;  // a line break follows the last line
-        bool foreignGeneration = false;  // the generation line names another run
-    };
+    using Switches = SimulatedRecordSwitches;
 
     // One edit recorded on the first selected photo, as the list shows it (written percent-encoded).
     struct RecordedEdit {
@@ -48,9 +45,6 @@ public:
 
     // How the state record and the exchange misbehave, beyond the per-record switches.
     struct Tracking {
-        bool paused = false;           // line 4 "paused"
-        bool busy = false;             // line 5 "busy" even without a copy in progress
-        std::string error;             // line 6
         bool withoutV3 = false;        // an older record: the first 7 lines only, no "v3" extension
         bool withoutDispatch = false;  // line 9 empty: copy requests are not understood
         bool oldRecord = false;        // the 6-line record of an old plug-in task
@@ -95,8 +89,11 @@ public:
     int selectedCount() const { return selected_; }
 
     Tracking& tracking() { return tracking_; }
+    // What the tracked-state record reports besides the time, selection and owner. The plug-in
+    // keeps it up to date as it records edits and takes copy requests; tests may set it directly.
+    SimulatedTrackedState& trackedState() { return trackedState_; }
     // The edits recorded on the first selected photo (the state's count follows them).
-    void setRecordedEdits(std::vector<RecordedEdit> edits) { edits_ = std::move(edits); }
+    void setRecordedEdits(std::vector<RecordedEdit> edits);
     const std::vector<RecordedEdit>& recordedEdits() const { return edits_; }
     // "Kestrune.tracked-error": written at once with the text, removed with none.
     void setErrorFile(const std::optional<std::string>& text);
@@ -130,7 +127,7 @@ public:
     static constexpr const char* kErrorFile = "Kestrune.tracked-error";
     static constexpr const char* kSchemaFile = "Kestrune.tracked-exclusions-schema";
     static constexpr const char* kRecordingOptionsFile = "Kestrune.tracked-recording-options";
-    static constexpr const char* kAIUpdateStateFile = "Kestrune.ai-update-state";
+    static constexpr const char* kAIUpdateStateFile = SimulatedAIUpdateState::kFileName;
 
 private:
     std::string timeText(const Switches& switches) const;
@@ -158,6 +155,8 @@ private:
     std::string owner_;
     int selected_ = 1;
     int visualSelected_ = 1;
+    SimulatedTrackedState trackedState_;
+    SimulatedAIUpdateState aiUpdateState_{home_};
     int rounds_ = 0;
     Tracking tracking_;
     std::vector<RecordedEdit> edits_;
@@ -169,9 +168,6 @@ private:
     std::string recordingOptions_;
     int recordingOptionChanges_ = 0;
     std::optional<std::string> copying_;
-    std::string pendingNonce_;    // line 10
-    std::string completedNonce_;  // line 11
-    std::string rejectedNonce_;   // line 12
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

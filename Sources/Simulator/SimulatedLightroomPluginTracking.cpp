@@ -73,13 +73,12 @@ void SimulatedLightroomPlugin::takeCommand() {
 
 void SimulatedLightroomPlugin::runAIUpdate() {
     if (tracking_.aiUpdate == Tracking::AIUpdate::none) return;
-    const auto file = exchangeFile(kAIUpdateStateFile);
-    Files::writeAtomically(file, "running");
+    aiUpdateState_.write("running");
     if (tracking_.aiUpdate == Tracking::AIUpdate::stuck) return;
     const char* outcome = tracking_.aiUpdate == Tracking::AIUpdate::done ? "done" : "failed";
     std::weak_ptr<bool> alive = alive_;
-    loop_.asyncAfter(tracking_.aiUpdateDelay, [alive, file, outcome] {
-        if (alive.lock()) Files::writeAtomically(file, outcome);
+    loop_.asyncAfter(tracking_.aiUpdateDelay, [this, alive, outcome] {
+        if (alive.lock()) aiUpdateState_.write(outcome);
     });
 }
 
@@ -100,7 +99,7 @@ void SimulatedLightroomPlugin::takeRequest() {
     messages_.push_back(*text);
     const std::string reset = "resetCurrent:" + generation_ + ":" + owner_;
     if (*text == reset) {
-        edits_.clear();
+        setRecordedEdits({});
         writeRecords();
     }
 }
@@ -109,7 +108,7 @@ void SimulatedLightroomPlugin::startCopy(const std::string& nonce, const std::st
     copyCommands_.push_back(command);
     if (tracking_.copyAnswer == Tracking::CopyAnswer::ignore) return;
     copying_ = nonce;
-    pendingNonce_ = nonce;
+    trackedState_.takenRequest = nonce;
     if (timer_) writeRecords();
     if (tracking_.copyAnswer == Tracking::CopyAnswer::never) return;
     std::weak_ptr<bool> alive = alive_;
@@ -119,9 +118,9 @@ void SimulatedLightroomPlugin::startCopy(const std::string& nonce, const std::st
         copying_.reset();
         answered_.push_back(nonce);
         if (tracking_.copyAnswer == Tracking::CopyAnswer::reject) {
-            rejectedNonce_ = nonce;
+            trackedState_.rejectedRequest = nonce;
         } else {
-            completedNonce_ = nonce;
+            trackedState_.completedRequest = nonce;
         }
         if (timer_) writeRecords();
     });

@@ -53,9 +53,10 @@ TEST_F(SimulatedPluginTrackingTest, TheStateRecordHasThirteenLinesWithTheCountOf
               "v1\n" + plugin.owner() + "\nExposure2012\tExposure%202012\t%2B0.50\nmask%3A1\tMask%201\t50%25%20%09%20x");
 
     auto& tracking = plugin.tracking();
-    tracking.paused = true;
-    tracking.busy = true;
-    tracking.error = "E";
+    auto& state = plugin.trackedState();
+    state.paused = true;
+    state.busy = true;
+    state.error = "E";
     tracking.withoutDispatch = true;
     tracking.listCountMismatch = true;
     sim().advance(0.1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CorrectionCore/PublishedIfChanged.hpp"
+#include "Kestrune/Analytics/AnalyticsConsent.hpp"
 #include "Kestrune/Connection/ConnectionSnapshot.hpp"
 #include "Kestrune/Shell/StandInService.hpp"
 
@@ -25,9 +27,11 @@ constexpr std::string_view wireName(AnalyticsName name) {
     return "";
 }
 
-// Usage analytics, as the shell starts and informs it.
-// Stand-in until analytics are built: records what it was told; queues nothing.
-class AnalyticsService final : public StandInService<AnalyticsService> {
+// Usage analytics, as the shell starts and informs it and the privacy card shows it.
+// Stand-in until analytics are built: records what it was told; queues nothing; `configured` is
+// false (no configuration resource) unless a test says otherwise, and `applyPreference` only
+// follows the stored consent.
+class AnalyticsService final : public StandInService<AnalyticsService>, public ObservableObject {
 public:
     struct ActionRecord {
         AnalyticsName name;
@@ -55,6 +59,14 @@ public:
     std::vector<ConnectionSnapshot> observed;
     std::vector<ActionRecord> actions;
     std::vector<SyncStart> syncsStarted;
+
+    bool configured = false;
+    PublishedIfChanged<bool> enabled{*this, false};
+    void applyPreference() {
+        ++preferenceApplications;
+        enabled = configured && AnalyticsConsent::enabled(UserDefaults::standard());
+    }
+    int preferenceApplications = 0;
 };
 
 }  // namespace kestrune

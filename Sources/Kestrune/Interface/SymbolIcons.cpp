@@ -134,6 +134,24 @@ const std::map<std::string, Maker>& shapes() {
              shackle.lineTo(0.69, 0.46);
              return Shape{body.united(stroked(shackle, bold ? 0.12 : 0.1)), {}};
          }},
+        {"hand.raised.fill", [](bool) {
+             // A raised open hand: four fingers and the thumb over a rounded palm.
+             QPainterPath fingers;
+             const double tips[] = {0.2, 0.1, 0.12, 0.22};
+             for (int i = 0; i < 4; ++i) {
+                 double x = 0.34 + 0.12 * i;
+                 fingers.moveTo(x, tips[i]);
+                 fingers.lineTo(x, 0.55);
+             }
+             QPainterPath thumb;
+             thumb.moveTo(0.26, 0.66);
+             thumb.lineTo(0.14, 0.48);
+             QPainterPath hand = stroked(fingers, 0.11);
+             hand.addPath(stroked(thumb, 0.11));
+             QPainterPath palm;
+             palm.addRoundedRect(QRectF(0.26, 0.42, 0.5, 0.5), 0.2, 0.2);
+             return Shape{hand.united(palm), {}};
+         }},
         {"doc.on.doc", [](bool bold) {
              QPainterPath back;
              back.addRoundedRect(QRectF(0.14, 0.08, 0.52, 0.64), 0.08, 0.08);

@@ -74,7 +74,7 @@ LivePlatform::LivePlatform(Options options) {
     }
     platform_ = mac_->makePlatform(PlatformCore{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                                 distributedNotifications_, *storage_, home, log_, *bundle_, launch_,
-                                                processes_, archiveTool_});
+                                                processes_, archiveTool_, https_, crashReporting_});
 }
 
 LivePlatform::~LivePlatform() = default;

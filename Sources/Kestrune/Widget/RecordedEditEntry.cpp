@@ -11,13 +11,6 @@
 namespace kestrune {
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string decodedOrRaw(std::string_view field) {
     auto decoded = RecordedEditEntry::percentDecoded(field);
     return decoded ? *decoded : std::string(field);
@@ -34,8 +27,8 @@ std::optional<std::string> RecordedEditEntry::percentDecoded(std::string_view fi
             continue;
         }
         if (i + 2 >= field.size()) return std::nullopt;
-        int high = hexValue(field[i + 1]);
-        int low = hexValue(field[i + 2]);
+        int high = Unicode::hexDigitValue(field[i + 1]);
+        int low = Unicode::hexDigitValue(field[i + 2]);
         if (high < 0 || low < 0) return std::nullopt;
         decoded += static_cast<char>(high * 16 + low);
         i += 2;

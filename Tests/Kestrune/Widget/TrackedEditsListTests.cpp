@@ -224,8 +224,8 @@ TEST_F(ClearRecordedEditsTest, NoRequestNoQuestion) {
         std::function<void()> arrange;
     };
     const Case cases[] = {
-        {"busy", [this] { plugin().tracking().busy = true; }},
-        {"an error", [this] { plugin().tracking().error = "E"; }},
+        {"busy", [this] { plugin().trackedState().busy = true; }},
+        {"an error", [this] { plugin().trackedState().error = "E"; }},
         {"nothing recorded", [this] { plugin().setRecordedEdits({}); }},
         {"a generation with a line break", [this] { plugin().switches(Plugin::Record::generation).trailingLineBreak = true; }},
         {"a stale record", [this] { plugin().switches(Plugin::Record::state).staleBy = 5; }},
@@ -237,7 +237,7 @@ TEST_F(ClearRecordedEditsTest, NoRequestNoQuestion) {
         t.clearRecordedEdits(plugin().owner());
         sim().settle();
         EXPECT_TRUE(ShortcutDialogPresenter::shared().presented.empty()) << c.why;
-        plugin().tracking() = {};
+        calmPlugin();
         plugin().switches(Plugin::Record::generation) = {};
         plugin().switches(Plugin::Record::state) = {};
         plugin().setRecordedEdits({{"Texture", "Texture", "10"}});
@@ -298,7 +298,7 @@ TEST_F(WidgetVisualStateTest, CopyEnabledNeedsARunningCopyableState) {
     const Case cases[] = {
         {"ready", [] {}, true},
         {"one photo", [this] { plugin().setSelectedCount(1); plugin().setVisualSelectedCount(1); }, false},
-        {"paused", [this] { plugin().tracking().paused = true; }, false},
+        {"paused", [this] { plugin().trackedState().paused = true; }, false},
         {"a native sync", [&t] { t.token = "T"; }, false},
         {"nothing recorded", [this] { plugin().setRecordedEdits({}); }, false},
         {"nothing recorded, all settings", [this] { plugin().setRecordedEdits({}); defaults().set("widgetPrimaryRecorded", false); }, true},
@@ -308,7 +308,7 @@ TEST_F(WidgetVisualStateTest, CopyEnabledNeedsARunningCopyableState) {
         c.arrange();
         sim().advance(0.25);
         EXPECT_EQ(t.visualState->copyEnabled, c.enabled) << c.why;
-        plugin().tracking() = {};
+        calmPlugin();
         plugin().setSelectedCount(3);
         plugin().setVisualSelectedCount(3);
         plugin().setRecordedEdits({{"Texture", "Texture", "10"}});
@@ -380,9 +380,28 @@ TEST_F(WidgetVisualStateTest, OneMovedSliderIsEmphasisedButAnUndoIsNot) {
     sim().advance(0.1);
     EXPECT_EQ(t.recordedUpdateEmphasis.get(), 1);
     // Busy: no context, no emphasis.
-    plugin().tracking().busy = true;
+    plugin().trackedState().busy = true;
     sim().advance(0.1);
     EXPECT_EQ(t.recordedUpdateEmphasis.get(), 0);
+}
+
+TEST_F(WidgetVisualStateTest, AValueChangedAsTheExclusionsChangeIsNotEmphasised) {
+    // The comparison starts afresh under other exclusions, even when they hide none of the entries.
+    auto& t = tracked();
+    struct Case {
+        bool excludeCrop;
+        const char* exposure;
+        double emphasis;
+    };
+    const Case cases[] = {{false, "0.6", 1}, {true, "0.7", 0}, {true, "0.8", 1}};
+    for (const auto& c : cases) {
+        sim().advance(0.5);
+        defaults().set("syncExcludeCrop", c.excludeCrop);
+        plugin().setRecordedEdits({{"Exposure2012", "Exposure2012", c.exposure}, {"Contrast2012", "Contrast2012", "12"}});
+        sim().advance(0.1);
+        EXPECT_EQ(t.recordedUpdateEmphasis.get(), c.emphasis) << c.exposure;
+        EXPECT_EQ(t.recordedEntries->size(), 2u);
+    }
 }
 
 }  // namespace

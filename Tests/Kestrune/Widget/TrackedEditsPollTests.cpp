@@ -50,16 +50,18 @@ TEST_F(TrackedEditsPollTest, ARunningPluginsRecordIsPublished) {
 
 TEST_F(TrackedEditsPollTest, TheStateSwitchesOfThePluginArePublished) {
     auto& t = tracked();
-    auto& tracking = plugin().tracking();
-    tracking.paused = true;
-    tracking.busy = true;
-    tracking.error = "Catalog is read-only";
+    auto& state = plugin().trackedState();
+    state.paused = true;
+    state.busy = true;
+    state.error = "Catalog is read-only";
     sim().advance(0.2);
     EXPECT_TRUE(t.paused.get());
     EXPECT_TRUE(t.busy.get());
     EXPECT_EQ(t.error.get(), "Catalog is read-only");
 
-    tracking = {};
+    state.paused = state.busy = false;
+    state.error.clear();
+    auto& tracking = plugin().tracking();
     tracking.withoutDispatch = true;
     sim().advance(0.2);
     EXPECT_TRUE(t.available.get());
@@ -227,7 +229,7 @@ TEST_F(TrackedEditsPollTest, WhileTheWidgetIsDraggedThePollReadsNothing) {
     auto& t = tracked();
     WidgetDragSession::setActive(true);
     const int options = plugin().recordingOptionChanges();
-    plugin().tracking().busy = true;
+    plugin().trackedState().busy = true;
     plugin().setSelectedCount(7);
     sim().advance(1);
     EXPECT_FALSE(t.busy.get());

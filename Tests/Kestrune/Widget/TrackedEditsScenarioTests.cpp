@@ -163,7 +163,7 @@ private:
             auto& tracking = plugin().tracking();
             if (change.contains("silent")) plugin().switches(Plugin::Record::state).silent = change["silent"].get<bool>();
             if (change.contains("oldRecord")) tracking.oldRecord = change["oldRecord"].get<bool>();
-            if (change.contains("busy")) tracking.busy = change["busy"].get<bool>();
+            if (change.contains("busy")) plugin().trackedState().busy = change["busy"].get<bool>();
             if (change.contains("copyAnswer")) tracking.copyAnswer = copyAnswer(change["copyAnswer"]);
             if (change.contains("aiUpdate")) tracking.aiUpdate = aiUpdate(change["aiUpdate"]);
             if (change.contains("owner")) plugin().setOwner(change["owner"].get<std::string>());

@@ -54,6 +54,13 @@ protected:
         if (!plugin_) plugin_ = std::make_unique<Plugin>(lightroom(), sim().home(), sim().runLoop(), sim().clock());
         return *plugin_;
     }
+    // The plug-in's exchange switches off, and its state record recording, idle and without an error.
+    void calmPlugin() {
+        plugin().tracking() = {};
+        auto& state = plugin().trackedState();
+        state.paused = state.busy = false;
+        state.error.clear();
+    }
     std::filesystem::path exchange() { return sim().home().pluginExchange(); }
     std::string read(const char* name) { return Files::readRegularFile(exchange() / name, 1 << 20).value_or("<none>"); }
     void write(const char* name, const std::string& text) { ASSERT_TRUE(Files::writeAtomically(exchange() / name, text)); }

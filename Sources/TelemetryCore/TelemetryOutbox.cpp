@@ -1,0 +1,79 @@
+#include "TelemetryCore/TelemetryOutbox.hpp"
+
+#include "TelemetryCore/TelemetryJournal.hpp"
+#include "TelemetryCore/TelemetryJson.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrune {
+namespace {
+
+std::int64_t dayOf(double now) {
+    double day = std::trunc(now / 86400.0);
+    return std::isfinite(day) ? static_cast<std::int64_t>(std::clamp(day, -9.0e18, 9.0e18)) : 0;
+}
+
+}  // namespace
+
+bool TelemetryOutbox::enqueue(TelemetryEvent event, double now) {
+    prune(now);
+    std::int64_t today = dayOf(now);
+    if (today == day) {
+        if (accepted >= kDailyQuota) return false;
+    } else {
+        day = today;
+        accepted = 0;
+    }
+    if (events.size() >= kMaximumEvents) return false;
+    if (event.code != TelemetryCode::manualReport) {
+        bool duplicate = std::any_of(events.begin(), events.end(), [&](const TelemetryEvent& queued) {
+            return queued.code == event.code && queued.occurredHour == event.occurredHour;
+        });
+        if (duplicate) return false;
+    }
+    ++accepted;
+    events.push_back(std::move(event));
+    return true;
+}
+
+void TelemetryOutbox::prune(double now) {
+    std::erase_if(events, [now](const TelemetryEvent& event) { return !inTelemetryWindow(event, now); });
+    if (events.size() > kMaximumEvents) {
+        events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(kMaximumEvents));
+    }
+}
+
+void TelemetryOutbox::remove(const Uuid& id) {
+    std::erase_if(events, [&](const TelemetryEvent& event) { return event.id == id; });
+}
+
+std::optional<std::string> TelemetryOutbox::encoded() const {
+    TelemetryEncodingCache cache;
+    return encoded(cache);
+}
+
+std::optional<std::string> TelemetryOutbox::encoded(TelemetryEncodingCache& cache) const {
+    return encodeStore("{\"accepted\":" + std::to_string(accepted) + ",\"day\":" + std::to_string(day) + ",\"events\":",
+                       events, cache);
+}
+
+std::optional<TelemetryOutbox> TelemetryOutbox::decode(std::string_view bytes) {
+    using namespace TelemetryJson;
+    try {
+        nlohmann::json json = parse(bytes);
+        TelemetryOutbox outbox;
+        for (const auto& event : array(required(json, "events"))) outbox.events.push_back(TelemetryEvent::fromJson(event));
+        outbox.day = integer(required(json, "day"));
+        outbox.accepted = integer(required(json, "accepted"));
+        return outbox;
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
+}
+
+void TelemetryOutbox::bringWithinRules() {
+    for (auto& event : events) event = event.withinRules();
+}
+
+}  // namespace kestrune
