@@ -69,8 +69,8 @@ void TrackedEditsService::start() {
     started_ = true;
     auto& platform = Platform::current();
     std::weak_ptr<bool> alive = alive_;
-    auto whileAlive = [this, alive](auto action) {
-        return [this, alive, action] {
+    auto whileAlive = [alive](auto action) {
+        return [alive, action] {
             if (alive.lock()) action();
         };
     };
