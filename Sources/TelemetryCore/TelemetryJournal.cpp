@@ -6,9 +6,24 @@
 
 namespace kestrune {
 
-bool inTelemetryWindow(const TelemetryEvent& event, double now) {
+void pruneTelemetryEvents(std::vector<TelemetryEvent>& events, double now, std::size_t limit) {
     std::int64_t hour = TelemetryEvent::hourOf(now);
-    return event.occurredHour >= hour - 168 && event.occurredHour <= hour + 24;
+    std::erase_if(events, [hour](const TelemetryEvent& event) {
+        return event.occurredHour < hour - 168 || event.occurredHour > hour + 24;
+    });
+    if (events.size() > limit) events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(limit));
+}
+
+void bringTelemetryEventsWithinRules(std::vector<TelemetryEvent>& events) {
+    for (auto& event : events) event = event.withinRules();
+}
+
+std::vector<TelemetryEvent> telemetryEventsFromJson(const nlohmann::json& store) {
+    std::vector<TelemetryEvent> events;
+    for (const auto& event : TelemetryJson::array(TelemetryJson::required(store, "events"))) {
+        events.push_back(TelemetryEvent::fromJson(event));
+    }
+    return events;
 }
 
 void TelemetryJournal::crumb(TelemetryCrumb crumb) {
@@ -25,12 +40,7 @@ void TelemetryJournal::append(TelemetryEvent event, double now) {
     prune(now);
 }
 
-void TelemetryJournal::prune(double now) {
-    std::erase_if(events, [now](const TelemetryEvent& event) { return !inTelemetryWindow(event, now); });
-    if (events.size() > kMaximumEvents) {
-        events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(kMaximumEvents));
-    }
-}
+void TelemetryJournal::prune(double now) { pruneTelemetryEvents(events, now, kMaximumEvents); }
 
 std::optional<std::string> TelemetryJournal::encoded() const {
     TelemetryEncodingCache cache;
@@ -53,7 +63,7 @@ std::optional<TelemetryJournal> TelemetryJournal::decode(std::string_view bytes)
     try {
         nlohmann::json json = parse(bytes);
         TelemetryJournal journal;
-        for (const auto& event : array(required(json, "events"))) journal.events.push_back(TelemetryEvent::fromJson(event));
+        journal.events = telemetryEventsFromJson(json);
         for (const auto& crumb : array(required(json, "breadcrumbs"))) {
             journal.breadcrumbs.push_back(enumeration(crumb, telemetryCrumbFromString));
         }
@@ -63,8 +73,6 @@ std::optional<TelemetryJournal> TelemetryJournal::decode(std::string_view bytes)
     }
 }
 
-void TelemetryJournal::bringWithinRules() {
-    for (auto& event : events) event = event.withinRules();
-}
+void TelemetryJournal::bringWithinRules() { bringTelemetryEventsWithinRules(events); }
 
 }  // namespace kestrune

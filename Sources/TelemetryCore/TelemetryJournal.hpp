@@ -36,8 +36,13 @@ struct TelemetryJournal {
     void bringWithinRules();
 };
 
-// Whether an event's hour lies in the window around `now`: from 168 hours before the current
-// hour to 24 hours after it, both ends included.
-bool inTelemetryWindow(const TelemetryEvent& event, double now);
+// Drops the events whose hour lies outside the window around `now` (from 168 hours before the
+// current hour to 24 hours after it, both ends included), then the oldest beyond `limit`; the
+// others keep their order.
+void pruneTelemetryEvents(std::vector<TelemetryEvent>& events, double now, std::size_t limit);
+// Brings every stored event within the event rules (TelemetryEvent::withinRules).
+void bringTelemetryEventsWithinRules(std::vector<TelemetryEvent>& events);
+// The events of a store's "events" member, read as stored. Throws TelemetryJson::DecodeError.
+std::vector<TelemetryEvent> telemetryEventsFromJson(const nlohmann::json& store);
 
 }  // namespace kestrune

@@ -37,12 +37,7 @@ bool TelemetryOutbox::enqueue(TelemetryEvent event, double now) {
     return true;
 }
 
-void TelemetryOutbox::prune(double now) {
-    std::erase_if(events, [now](const TelemetryEvent& event) { return !inTelemetryWindow(event, now); });
-    if (events.size() > kMaximumEvents) {
-        events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(kMaximumEvents));
-    }
-}
+void TelemetryOutbox::prune(double now) { pruneTelemetryEvents(events, now, kMaximumEvents); }
 
 void TelemetryOutbox::remove(const Uuid& id) {
     std::erase_if(events, [&](const TelemetryEvent& event) { return event.id == id; });
@@ -63,7 +58,7 @@ std::optional<TelemetryOutbox> TelemetryOutbox::decode(std::string_view bytes) {
     try {
         nlohmann::json json = parse(bytes);
         TelemetryOutbox outbox;
-        for (const auto& event : array(required(json, "events"))) outbox.events.push_back(TelemetryEvent::fromJson(event));
+        outbox.events = telemetryEventsFromJson(json);
         outbox.day = integer(required(json, "day"));
         outbox.accepted = integer(required(json, "accepted"));
         return outbox;
@@ -72,8 +67,6 @@ std::optional<TelemetryOutbox> TelemetryOutbox::decode(std::string_view bytes) {
     }
 }
 
-void TelemetryOutbox::bringWithinRules() {
-    for (auto& event : events) event = event.withinRules();
-}
+void TelemetryOutbox::bringWithinRules() { bringTelemetryEventsWithinRules(events); }
 
 }  // namespace kestrune
