@@ -2,7 +2,6 @@
 
 #include "Platform/Uuid.hpp"
 
-
 namespace kestrune {
 
 SimulatedCorrectionModule::SimulatedCorrectionModule(SimulatedLightroom& lightroom, HomeFolders home, RunLoop& loop,

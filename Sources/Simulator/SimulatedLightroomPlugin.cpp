@@ -2,7 +2,6 @@
 
 #include "Platform/Uuid.hpp"
 
-
 namespace kestrune {
 
 SimulatedLightroomPlugin::SimulatedLightroomPlugin(SimulatedLightroom& lightroom, HomeFolders home, RunLoop& loop,

@@ -18,12 +18,17 @@ void bringTelemetryEventsWithinRules(std::vector<TelemetryEvent>& events) {
     for (auto& event : events) event = event.withinRules();
 }
 
-std::vector<TelemetryEvent> telemetryEventsFromJson(const nlohmann::json& store) {
-    std::vector<TelemetryEvent> events;
-    for (const auto& event : TelemetryJson::array(TelemetryJson::required(store, "events"))) {
-        events.push_back(TelemetryEvent::fromJson(event));
+bool decodeTelemetryStore(std::string_view bytes, std::vector<TelemetryEvent>& events,
+                          const std::function<void(const nlohmann::json&)>& rest) {
+    using namespace TelemetryJson;
+    try {
+        nlohmann::json json = parse(bytes);
+        for (const auto& event : array(required(json, "events"))) events.push_back(TelemetryEvent::fromJson(event));
+        rest(json);
+        return true;
+    } catch (const DecodeError&) {
+        return false;
     }
-    return events;
 }
 
 void TelemetryJournal::crumb(TelemetryCrumb crumb) {
@@ -60,17 +65,14 @@ std::optional<std::string> TelemetryJournal::encoded(TelemetryEncodingCache& cac
 
 std::optional<TelemetryJournal> TelemetryJournal::decode(std::string_view bytes) {
     using namespace TelemetryJson;
-    try {
-        nlohmann::json json = parse(bytes);
-        TelemetryJournal journal;
-        journal.events = telemetryEventsFromJson(json);
+    TelemetryJournal journal;
+    bool decoded = decodeTelemetryStore(bytes, journal.events, [&](const nlohmann::json& json) {
         for (const auto& crumb : array(required(json, "breadcrumbs"))) {
             journal.breadcrumbs.push_back(enumeration(crumb, telemetryCrumbFromString));
         }
-        return journal;
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    }
+    });
+    if (!decoded) return std::nullopt;
+    return journal;
 }
 
 void TelemetryJournal::bringWithinRules() { bringTelemetryEventsWithinRules(events); }

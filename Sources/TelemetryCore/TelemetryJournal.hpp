@@ -3,6 +3,7 @@
 #include "TelemetryCore/TelemetryEncodingCache.hpp"
 #include "TelemetryCore/TelemetryEvent.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +43,10 @@ struct TelemetryJournal {
 void pruneTelemetryEvents(std::vector<TelemetryEvent>& events, double now, std::size_t limit);
 // Brings every stored event within the event rules (TelemetryEvent::withinRules).
 void bringTelemetryEventsWithinRules(std::vector<TelemetryEvent>& events);
-// The events of a store's "events" member, read as stored. Throws TelemetryJson::DecodeError.
-std::vector<TelemetryEvent> telemetryEventsFromJson(const nlohmann::json& store);
+// Reads a stored journal or outbox as it is: the "events" member into `events` as stored, then
+// `rest` reads the store's other members (it throws TelemetryJson::DecodeError on a wrong one).
+// False when anything is not JSON, missing, mistyped or unknown.
+bool decodeTelemetryStore(std::string_view bytes, std::vector<TelemetryEvent>& events,
+                          const std::function<void(const nlohmann::json&)>& rest);
 
 }  // namespace kestrune

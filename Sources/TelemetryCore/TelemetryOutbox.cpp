@@ -55,16 +55,13 @@ std::optional<std::string> TelemetryOutbox::encoded(TelemetryEncodingCache& cach
 
 std::optional<TelemetryOutbox> TelemetryOutbox::decode(std::string_view bytes) {
     using namespace TelemetryJson;
-    try {
-        nlohmann::json json = parse(bytes);
-        TelemetryOutbox outbox;
-        outbox.events = telemetryEventsFromJson(json);
+    TelemetryOutbox outbox;
+    bool decoded = decodeTelemetryStore(bytes, outbox.events, [&](const nlohmann::json& json) {
         outbox.day = integer(required(json, "day"));
         outbox.accepted = integer(required(json, "accepted"));
-        return outbox;
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    }
+    });
+    if (!decoded) return std::nullopt;
+    return outbox;
 }
 
 void TelemetryOutbox::bringWithinRules() { bringTelemetryEventsWithinRules(events); }

@@ -1,5 +1,7 @@
 #include "Kestrune/Telemetry/TelemetryService.hpp"
 
+#include "Kestrune/Connection/ConnectionSnapshot.hpp"
+#include "Kestrune/Connection/ConnectionTest.hpp"
 #include "Platform/CrashReport.hpp"
 #include "Support/PlatformTest.hpp"
 #include "TelemetryBench.hpp"
@@ -274,9 +276,12 @@ TEST_F(TelemetryServiceTest, AManualReportCarriesTheLastEarlierEventsThatFitItsS
     EXPECT_GT(fitted.recentEvents->size(), 0u);
     EXPECT_LE(fitted.encoded(false)->size(), 32768u);
     EXPECT_EQ(fitted.recentEvents->back().id, large.journal().events.back().id);
-    // With none left the report is given all the same, even when too large.
-    TelemetryEvent hopeless = large.prepareReport(std::string(1000, 'n'));
-    EXPECT_TRUE(hopeless.note);
+    // A longer note leaves room for no more earlier events, and the report still fits.
+    TelemetryEvent longer = large.prepareReport(std::string(1000, 'n'));
+    EXPECT_EQ(longer.note->size(), 1000u);
+    EXPECT_LE(longer.recentEvents->size(), fitted.recentEvents->size());
+    EXPECT_LE(longer.encoded(false)->size(), 32768u);
+    EXPECT_NE(longer.id, fitted.id);
 }
 
 TEST_F(TelemetryServiceTest, ApplyingAnUnchangedDecisionDoesNothing) {
@@ -303,6 +308,50 @@ TEST_F(TelemetryServiceTest, StopEndsTheSamplerAndWritesBothFiles) {
     bench.startLightroom();
     sim().advance(5);
     EXPECT_EQ(service().journal().events.size(), journaled);
+}
+
+// Every issue of the connection check is sent under its own name, never as "unknown".
+TEST(TelemetryIssueTest, EachConnectionIssueHasItsNamesake) {
+    for (int i = 0; i <= static_cast<int>(ConnectionSnapshot::Issue::ready); ++i) {
+        auto issue = static_cast<ConnectionSnapshot::Issue>(i);
+        auto sent = telemetryIssueFromString(toString(issue));
+        ASSERT_TRUE(sent) << toString(issue);
+        EXPECT_NE(*sent, TelemetryIssue::unknown);
+        EXPECT_EQ(toString(*sent), toString(issue));
+    }
+}
+
+class TelemetryConnectionTest : public testing::ConnectionTest {
+protected:
+    testing::TelemetryBench bench{sim()};
+};
+
+// The context takes the connection check's issue and versions at start and then every 10 s of
+// uptime, also after the wall clock was set back; a version off the pattern is left out.
+TEST_F(TelemetryConnectionTest, TheContextFollowsTheConnectionCheckEveryTenSecondsOfUptime) {
+    sim().lightroom().install("14.1");
+    auto& service = bench.service();
+    service.start();
+    const TelemetryContext& context = service.context();
+    EXPECT_EQ(context.issue, TelemetryIssue::pluginMissing);
+    EXPECT_EQ(context.lightroomVersion, "14.1");
+    EXPECT_EQ(context.pluginVersion, std::nullopt);
+
+    installCopy("1.0.0");
+    sim().clock().setNow(sim().clock().now() - 3600);
+    sim().advance(9);
+    EXPECT_EQ(context.issue, TelemetryIssue::pluginMissing);
+    sim().advance(1);
+    EXPECT_EQ(context.issue, TelemetryIssue::lightroomClosed);
+    EXPECT_EQ(context.pluginVersion, "1.0.0");
+
+    sim().lightroom().install("15");  // no minor version: off the pattern
+    sim().advance(10);
+    EXPECT_EQ(context.lightroomVersion, std::nullopt);
+    EXPECT_EQ(context.pluginVersion, "1.0.0");
+    // A manual report asks the connection check afresh.
+    sim().lightroom().install("14.2");
+    EXPECT_EQ(service.prepareReport("").context.lightroomVersion, "14.2");
 }
 
 }  // namespace
