@@ -3,6 +3,7 @@
 #include "Kestrune/Connection/ConnectionSnapshot.hpp"
 #include "Kestrune/Connection/ConnectionTest.hpp"
 #include "Platform/CrashReport.hpp"
+#include "Simulator/SimulatedRecordSwitches.hpp"
 #include "Support/PlatformTest.hpp"
 #include "TelemetryBench.hpp"
 
@@ -308,6 +309,67 @@ TEST_F(TelemetryServiceTest, StopEndsTheSamplerAndWritesBothFiles) {
     bench.startLightroom();
     sim().advance(5);
     EXPECT_EQ(service().journal().events.size(), journaled);
+}
+
+// The correction phase is that of the newest status file of the current generation, "status-a"
+// winning a tie; a status file over 2048 bytes, one of another generation or a generation file
+// that differs by a line end count for nothing.
+TEST_F(TelemetryServiceTest, TheCorrectionPhaseIsTheNewestStatusOfTheCurrentGeneration) {
+    service().start();
+    const auto folder = sim().home().pluginExchange() / "KestruneQuorvale";
+    const std::string generation = Uuid::random().string();
+    const double now = sim().clock().now();
+    struct Status {
+        double age;
+        const char* phase;
+        std::string generation;
+        std::size_t size = 0;  // padded to this many bytes when not 0
+    };
+    auto text = [&](const Status& status) {
+        SimulatedRecordSwitches switches;
+        switches.staleBy = status.age;
+        std::string head = "v4\n" + recordTime(now, switches) + "\n" + status.generation + "\n" + status.phase + "\n" +
+                           Uuid::random().string() + "\n1234\n0.25\n";
+        std::string tail = "\n0\n42\neligible\nglobal\n";
+        std::string message = status.size ? std::string(status.size - head.size() - tail.size(), 'm') : "";
+        return head + message + tail;
+    };
+    struct Case {
+        const char* name;
+        std::string generationFile;
+        std::optional<Status> a;
+        std::optional<Status> b;
+        TelemetryPhase expected;
+    };
+    const Case cases[] = {
+        {"a tie", generation, Status{0.1, "paused", generation}, Status{0.1, "active", generation},
+         TelemetryPhase::paused},
+        {"b newer", generation, Status{0.3, "paused", generation}, Status{0.1, "active", generation},
+         TelemetryPhase::active},
+        {"a newer", generation, Status{0.1, "blocked", generation}, Status{0.3, "paused", generation},
+         TelemetryPhase::blocked},
+        {"only b", generation, std::nullopt, Status{0.1, "error", generation}, TelemetryPhase::error},
+        {"2048 bytes", generation, std::nullopt, Status{0.1, "ready", generation, 2048}, TelemetryPhase::ready},
+        {"2049 bytes", generation, std::nullopt, Status{0.1, "ready", generation, 2049}, TelemetryPhase::unknown},
+        {"another generation", generation, Status{0.1, "active", Uuid::random().string()}, std::nullopt,
+         TelemetryPhase::unknown},
+        {"generation with a line end", generation + "\n", Status{0.1, "active", generation}, std::nullopt,
+         TelemetryPhase::unknown},
+        {"generation of 129 bytes", generation + std::string(129 - generation.size(), ' '),
+         Status{0.1, "active", generation}, std::nullopt, TelemetryPhase::unknown},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder);
+        Files::createDirectory(folder);
+        Files::writeAtomically(folder / "generation", c.generationFile);
+        if (c.a) Files::writeAtomically(folder / "status-a", text(*c.a));
+        if (c.b) Files::writeAtomically(folder / "status-b", text(*c.b));
+        if (c.b && c.b->size) {
+            ASSERT_EQ(Files::readRegularFile(folder / "status-b", 4096)->size(), c.b->size);
+        }
+        service().sample();
+        EXPECT_EQ(service().context().correction, c.expected) << c.name;
+    }
 }
 
 // Every issue of the connection check is sent under its own name, never as "unknown".
