@@ -52,4 +52,12 @@ std::optional<std::array<std::string_view, N>> exactLines(std::string_view text)
     return lines;
 }
 
+// The value of an ASCII hexadecimal digit (either case), or -1 for any other byte.
+inline int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace kestrune::Unicode
