@@ -2,9 +2,6 @@
 
 #include "Platform/Uuid.hpp"
 
-#include <charconv>
-#include <cmath>
-
 namespace kestrune {
 
 SimulatedLightroomPlugin::SimulatedLightroomPlugin(SimulatedLightroom& lightroom, HomeFolders home, RunLoop& loop,
@@ -71,11 +68,7 @@ void SimulatedLightroomPlugin::startNewRun() {
 }
 
 std::string SimulatedLightroomPlugin::timeText(const Switches& switches) const {
-    // Milliseconds, cut rather than rounded, so that a fresh record is never ahead of the clock.
-    double time = std::floor((clock_.now() - switches.staleBy) * 1000.0) / 1000.0;
-    char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, time, std::chars_format::fixed, 3);
-    return error == std::errc() ? std::string(buffer, end) : std::string("0");
+    return recordTime(clock_.now(), switches);
 }
 
 std::string SimulatedLightroomPlugin::recordText(Record record) const {
