@@ -47,7 +47,9 @@ void checkStore(std::string_view bytes, std::size_t maximumEvents) {
     checkWithinRules(store->events);
     store->prune(kNow);
     FUZZ_CHECK(store->events.size() <= maximumEvents);
-    for (const auto& event : store->events) FUZZ_CHECK(inTelemetryWindow(event, kNow));
+    // What is left lies from 168 hours before the current hour to 24 hours after it.
+    const auto hour = TelemetryEvent::hourOf(kNow);
+    for (const auto& event : store->events) FUZZ_CHECK(event.occurredHour >= hour - 168 && event.occurredHour <= hour + 24);
     auto pruned = store->encoded();
     FUZZ_CHECK(pruned.has_value() && same(*store, Store::decode(*pruned)));
 }

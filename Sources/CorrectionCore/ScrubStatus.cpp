@@ -3,8 +3,6 @@
 #include "Platform/Unicode.hpp"
 #include "Platform/Uuid.hpp"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 
 namespace kestrune {
@@ -25,16 +23,10 @@ bool isDashOrNumeric(std::string_view text) { return text == "-" || isNumericTex
 }  // namespace
 
 std::optional<ScrubStatus> ScrubStatus::parse(std::string_view text, double now) {
-    std::array<std::string_view, 13> pieces;
-    std::size_t count = 0;
-    for (std::size_t start = 0;;) {
-        auto end = text.find('\n', start);
-        if (count == pieces.size()) return std::nullopt;
-        pieces[count++] = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    if (count != 13 || pieces[0] != "v4" || !pieces[12].empty()) return std::nullopt;
+    auto split = Unicode::exactLines<13>(text);
+    if (!split) return std::nullopt;
+    const auto& pieces = *split;
+    if (pieces[0] != "v4" || !pieces[12].empty()) return std::nullopt;
 
     ScrubStatus status;
     status.scopeKind = std::string(pieces[11]);
@@ -45,13 +37,9 @@ std::optional<ScrubStatus> ScrubStatus::parse(std::string_view text, double now)
     if (status.inputMode != "eligible" && status.inputMode != "loading" && status.inputMode != "blocked") {
         return std::nullopt;
     }
-    std::string_view sequence = pieces[8];
-    if (!sequence.empty() && sequence.front() == '+') sequence.remove_prefix(1);
-    auto [end, error] = std::from_chars(sequence.data(), sequence.data() + sequence.size(), status.acknowledgedSequence);
-    if (sequence.empty() || error != std::errc() || end != sequence.data() + sequence.size() ||
-        status.acknowledgedSequence < 0) {
-        return std::nullopt;
-    }
+    auto sequence = Unicode::parseInteger(pieces[8]);
+    if (!sequence || *sequence < 0) return std::nullopt;
+    status.acknowledgedSequence = *sequence;
     auto timestamp = Unicode::parseDecimal(pieces[1]);
     if (!timestamp || !std::isfinite(*timestamp) || now - *timestamp < -0.1 || now - *timestamp > 0.45) {
         return std::nullopt;

@@ -63,14 +63,14 @@ bool isSignalName(std::string_view name) {
     return true;
 }
 
-std::string hex(std::uint64_t value) {
+}  // namespace
+
+std::string CrashReport::hex(std::uint64_t value) {
     char buffer[17];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
     (void)error;
     return std::string(buffer, end);
 }
-
-}  // namespace
 
 const CrashReport::Image* CrashReport::imageContaining(std::uint64_t address) const {
     for (const auto& image : images) {

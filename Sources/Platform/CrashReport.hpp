@@ -54,6 +54,8 @@ struct CrashReport {
     static std::optional<CrashReport> parse(std::string_view bytes);
     // The report's text in the format above (what the signal handler writes, for tools and tests).
     std::string text() const;
+    // A number as the report writes addresses: lower-case hexadecimal without prefix or padding.
+    static std::string hex(std::uint64_t value);
 
     static constexpr const char* kMagic = "Kestrune crash report";
     static constexpr int kFormat = 1;

@@ -31,6 +31,10 @@ using TapCallback = std::function<TapVerdict(std::uint32_t type, SessionEvent& e
 // A global monitor's handler: an event on its way to another application (never to this one).
 using GlobalMonitorHandler = std::function<void(const SessionEvent& event)>;
 
+// A local monitor's handler: an event on its way to this application's own windows. It answers
+// the event to deliver (usually the one it was given) or none to drop it.
+using LocalMonitorHandler = std::function<std::optional<SessionEvent>(const SessionEvent& event)>;
+
 // The session's event stream: active taps at its head, events posted to one process, global
 // monitors, and the pointer state. Taps and monitors run on the main thread.
 class EventTaps {
@@ -55,6 +59,10 @@ public:
     // Calls `handler` with every event of the types in `eventMask` that goes to another
     // application, while the handle lives. Null when the monitor cannot be installed.
     [[nodiscard]] virtual ObserverHandle addGlobalMonitor(std::uint64_t eventMask, GlobalMonitorHandler handler) = 0;
+    // Calls `handler` with every event of the types in `eventMask` that goes to this application
+    // (a click on one of its windows, a key while it is active), before the event is handled,
+    // while the handle lives. Null when the monitor cannot be installed.
+    [[nodiscard]] virtual ObserverHandle addLocalMonitor(std::uint64_t eventMask, LocalMonitorHandler handler) = 0;
 };
 
 }  // namespace kestrune

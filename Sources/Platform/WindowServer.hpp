@@ -45,6 +45,7 @@ struct OwnWindow {
     bool visible = true;
     double alpha = 1.0;
     std::string title;
+    bool hasShadow = true;  // the window server draws a shadow behind it
 };
 
 // One display. Frames are in the application framework's coordinates: origin at the bottom

@@ -2,9 +2,6 @@
 
 #include "Platform/Uuid.hpp"
 
-#include <charconv>
-#include <cmath>
-
 namespace kestrune {
 
 SimulatedCorrectionModule::SimulatedCorrectionModule(SimulatedLightroom& lightroom, HomeFolders home, RunLoop& loop,
@@ -34,11 +31,7 @@ void SimulatedCorrectionModule::stop() {
 std::string SimulatedCorrectionModule::statusText() const {
     const auto& s = statusSwitches_;
     if (s.malformed) return "v4\nnot a status record\n";
-    // Milliseconds, cut rather than rounded, so that a fresh record is never ahead of the clock.
-    double time = std::floor((clock_.now() - s.staleBy) * 1000.0) / 1000.0;
-    char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, time, std::chars_format::fixed, 3);
-    std::string stamp = error == std::errc() ? std::string(buffer, end) : "0";
+    std::string stamp = recordTime(clock_.now(), s);
     bool inGesture = phase_ == "active" || phase_ == "paused";
     return "v4\n" + stamp + "\n" + (s.foreignGeneration ? foreignGeneration_ : generation_) + "\n" + phase_ + "\n" +
            (inGesture ? session_ : "-") + "\n1234\n0.25\n\n0\n42\neligible\nglobal\n";

@@ -19,6 +19,10 @@ struct SimulatedRecordSwitches {
 // Larger than the largest record any reader accepts (64 KiB).
 inline constexpr std::size_t kSimulatedOversizedRecord = 64 * 1024 + 1;
 
+// The time a record gives at `now`, as the switches shape it (`staleBy`): seconds with three
+// decimals, cut rather than rounded, so that a fresh record is never ahead of the clock.
+std::string recordTime(double now, const SimulatedRecordSwitches& switches);
+
 // The text as the switches shape it: a line break after the last line, carriage returns, padding.
 std::string shapeRecord(std::string text, const SimulatedRecordSwitches& switches);
 

@@ -266,6 +266,12 @@ int SimulatedSession::beepCount() const {
 
 void SimulatedSession::changeActiveSpace() { workspaceCenter_.post(Notification{kWorkspaceActiveSpaceDidChange, this, {}}); }
 
+void SimulatedSession::sleep() { workspaceCenter_.post(Notification{kWorkspaceWillSleep, this, {}}); }
+
+void SimulatedSession::resignSessionActive() {
+    workspaceCenter_.post(Notification{kWorkspaceSessionDidResignActive, this, {}});
+}
+
 std::vector<std::string> SimulatedSession::openedURLs() const {
     std::lock_guard lock(mutex_);
     return opened_;

@@ -110,6 +110,9 @@ public:
     int beepCount() const;
     // The user switches to another Space: posts the Space-changed notice.
     void changeActiveSpace();
+    // The computer is about to sleep, or the user's session stops being the active one: posts the notice.
+    void sleep();
+    void resignSessionActive();
 
     std::vector<std::string> openedURLs() const;
     std::vector<std::filesystem::path> revealedPaths() const;

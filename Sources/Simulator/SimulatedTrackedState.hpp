@@ -21,6 +21,8 @@ struct SimulatedTrackedState {
     std::string takenRequest;
     std::string completedRequest;
     std::string rejectedRequest;
+    bool extended = true;  // lines 8 to 13 follow (an older plug-in writes the first seven only)
+    bool dispatch = true;  // line 10 reads "dispatch-v1" (empty: copy requests are not understood)
 
     std::string text(const std::string& time, int selected, const std::string& owner) const;
 };

@@ -81,6 +81,7 @@ int SimulatedWindowServer::addOwnWindow(const OwnWindow& window) {
     entry.ignoresMouseEvents = window.ignoresMouseEvents;
     entry.visible = window.visible;
     entry.title = window.title;
+    entry.hasShadow = window.hasShadow;
     entry.order = nextOrder_++;
     entries_.push_back(entry);
     return entry.window.number;
@@ -97,6 +98,7 @@ void SimulatedWindowServer::updateOwnWindow(const OwnWindow& window) {
     entry->ignoresMouseEvents = window.ignoresMouseEvents;
     entry->visible = window.visible;
     entry->title = window.title;
+    entry->hasShadow = window.hasShadow;
 }
 
 void SimulatedWindowServer::removeOwnWindow(int number) { removeWindow(number); }
@@ -107,7 +109,8 @@ std::vector<OwnWindow> SimulatedWindowServer::ownWindows() const {
     for (const auto& entry : entries_) {
         if (!entry.own) continue;
         windows.push_back(OwnWindow{entry.window.number, entry.window.bounds, entry.window.layer,
-                                    entry.ignoresMouseEvents, entry.visible, entry.window.alpha, entry.title});
+                                    entry.ignoresMouseEvents, entry.visible, entry.window.alpha, entry.title,
+                                    entry.hasShadow});
     }
     return windows;
 }

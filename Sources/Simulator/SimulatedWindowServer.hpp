@@ -64,6 +64,7 @@ private:
         bool ignoresMouseEvents = false;
         bool visible = true;
         std::string title;
+        bool hasShadow = true;
         std::uint64_t order = 0;
     };
     Entry* findLocked(int number);

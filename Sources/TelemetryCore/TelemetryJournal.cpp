@@ -6,9 +6,29 @@
 
 namespace kestrune {
 
-bool inTelemetryWindow(const TelemetryEvent& event, double now) {
+void pruneTelemetryEvents(std::vector<TelemetryEvent>& events, double now, std::size_t limit) {
     std::int64_t hour = TelemetryEvent::hourOf(now);
-    return event.occurredHour >= hour - 168 && event.occurredHour <= hour + 24;
+    std::erase_if(events, [hour](const TelemetryEvent& event) {
+        return event.occurredHour < hour - 168 || event.occurredHour > hour + 24;
+    });
+    if (events.size() > limit) events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(limit));
+}
+
+void bringTelemetryEventsWithinRules(std::vector<TelemetryEvent>& events) {
+    for (auto& event : events) event = event.withinRules();
+}
+
+bool decodeTelemetryStore(std::string_view bytes, std::vector<TelemetryEvent>& events,
+                          const std::function<void(const nlohmann::json&)>& rest) {
+    using namespace TelemetryJson;
+    try {
+        nlohmann::json json = parse(bytes);
+        for (const auto& event : array(required(json, "events"))) events.push_back(TelemetryEvent::fromJson(event));
+        rest(json);
+        return true;
+    } catch (const DecodeError&) {
+        return false;
+    }
 }
 
 void TelemetryJournal::crumb(TelemetryCrumb crumb) {
@@ -25,12 +45,7 @@ void TelemetryJournal::append(TelemetryEvent event, double now) {
     prune(now);
 }
 
-void TelemetryJournal::prune(double now) {
-    std::erase_if(events, [now](const TelemetryEvent& event) { return !inTelemetryWindow(event, now); });
-    if (events.size() > kMaximumEvents) {
-        events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(kMaximumEvents));
-    }
-}
+void TelemetryJournal::prune(double now) { pruneTelemetryEvents(events, now, kMaximumEvents); }
 
 std::optional<std::string> TelemetryJournal::encoded() const {
     TelemetryEncodingCache cache;
@@ -50,21 +65,16 @@ std::optional<std::string> TelemetryJournal::encoded(TelemetryEncodingCache& cac
 
 std::optional<TelemetryJournal> TelemetryJournal::decode(std::string_view bytes) {
     using namespace TelemetryJson;
-    try {
-        nlohmann::json json = parse(bytes);
-        TelemetryJournal journal;
-        for (const auto& event : array(required(json, "events"))) journal.events.push_back(TelemetryEvent::fromJson(event));
+    TelemetryJournal journal;
+    bool decoded = decodeTelemetryStore(bytes, journal.events, [&](const nlohmann::json& json) {
         for (const auto& crumb : array(required(json, "breadcrumbs"))) {
             journal.breadcrumbs.push_back(enumeration(crumb, telemetryCrumbFromString));
         }
-        return journal;
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    }
+    });
+    if (!decoded) return std::nullopt;
+    return journal;
 }
 
-void TelemetryJournal::bringWithinRules() {
-    for (auto& event : events) event = event.withinRules();
-}
+void TelemetryJournal::bringWithinRules() { bringTelemetryEventsWithinRules(events); }
 
 }  // namespace kestrune

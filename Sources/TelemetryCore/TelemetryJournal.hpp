@@ -3,6 +3,7 @@
 #include "TelemetryCore/TelemetryEncodingCache.hpp"
 #include "TelemetryCore/TelemetryEvent.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +37,16 @@ struct TelemetryJournal {
     void bringWithinRules();
 };
 
-// Whether an event's hour lies in the window around `now`: from 168 hours before the current
-// hour to 24 hours after it, both ends included.
-bool inTelemetryWindow(const TelemetryEvent& event, double now);
+// Drops the events whose hour lies outside the window around `now` (from 168 hours before the
+// current hour to 24 hours after it, both ends included), then the oldest beyond `limit`; the
+// others keep their order.
+void pruneTelemetryEvents(std::vector<TelemetryEvent>& events, double now, std::size_t limit);
+// Brings every stored event within the event rules (TelemetryEvent::withinRules).
+void bringTelemetryEventsWithinRules(std::vector<TelemetryEvent>& events);
+// Reads a stored journal or outbox as it is: the "events" member into `events` as stored, then
+// `rest` reads the store's other members (it throws TelemetryJson::DecodeError on a wrong one).
+// False when anything is not JSON, missing, mistyped or unknown.
+bool decodeTelemetryStore(std::string_view bytes, std::vector<TelemetryEvent>& events,
+                          const std::function<void(const nlohmann::json&)>& rest);
 
 }  // namespace kestrune

@@ -4,44 +4,22 @@
 #include "Platform/TextServices.hpp"
 #include "Platform/Unicode.hpp"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 
 namespace kestrune {
-namespace {
-
-// An optional "+" or "-" and decimal digits only, within 64 bits.
-std::optional<std::int64_t> parseInteger(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text == "-") return std::nullopt;
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 std::optional<TelemetryObservation> TelemetryObservation::parse(std::string_view state, double now,
                                                                  const TextServices& text) {
     if (state.size() > kMaximumSize) return std::nullopt;
-    std::array<std::string_view, 13> lines;
-    std::size_t count = 0;
-    for (std::size_t start = 0;;) {
-        auto end = state.find('\n', start);
-        if (count == lines.size()) return std::nullopt;
-        lines[count++] = state.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    if (count != 13) return std::nullopt;
+    auto split = Unicode::exactLines<13>(state);
+    if (!split) return std::nullopt;
+    const auto& lines = *split;
     if (lines[0] != "v1" || lines[7] != "v3" || lines[9] != "dispatch-v1") return std::nullopt;
 
     auto time = Unicode::parseDecimal(lines[1]);
     if (!time || !std::isfinite(*time) || !(std::fabs(now - *time) < 5)) return std::nullopt;
-    auto selected = parseInteger(lines[2]);
-    auto recorded = parseInteger(lines[3]);
+    auto selected = Unicode::parseInteger(lines[2]);
+    auto recorded = Unicode::parseInteger(lines[3]);
     if (!selected || *selected < 0 || !recorded || *recorded < 0) return std::nullopt;
     if (lines[5] != "busy" && lines[5] != "idle") return std::nullopt;
 

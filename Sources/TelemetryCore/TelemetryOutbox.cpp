@@ -37,12 +37,7 @@ bool TelemetryOutbox::enqueue(TelemetryEvent event, double now) {
     return true;
 }
 
-void TelemetryOutbox::prune(double now) {
-    std::erase_if(events, [now](const TelemetryEvent& event) { return !inTelemetryWindow(event, now); });
-    if (events.size() > kMaximumEvents) {
-        events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(kMaximumEvents));
-    }
-}
+void TelemetryOutbox::prune(double now) { pruneTelemetryEvents(events, now, kMaximumEvents); }
 
 void TelemetryOutbox::remove(const Uuid& id) {
     std::erase_if(events, [&](const TelemetryEvent& event) { return event.id == id; });
@@ -60,20 +55,15 @@ std::optional<std::string> TelemetryOutbox::encoded(TelemetryEncodingCache& cach
 
 std::optional<TelemetryOutbox> TelemetryOutbox::decode(std::string_view bytes) {
     using namespace TelemetryJson;
-    try {
-        nlohmann::json json = parse(bytes);
-        TelemetryOutbox outbox;
-        for (const auto& event : array(required(json, "events"))) outbox.events.push_back(TelemetryEvent::fromJson(event));
+    TelemetryOutbox outbox;
+    bool decoded = decodeTelemetryStore(bytes, outbox.events, [&](const nlohmann::json& json) {
         outbox.day = integer(required(json, "day"));
         outbox.accepted = integer(required(json, "accepted"));
-        return outbox;
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    }
+    });
+    if (!decoded) return std::nullopt;
+    return outbox;
 }
 
-void TelemetryOutbox::bringWithinRules() {
-    for (auto& event : events) event = event.withinRules();
-}
+void TelemetryOutbox::bringWithinRules() { bringTelemetryEventsWithinRules(events); }
 
 }  // namespace kestrune

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <charconv>
 #include <system_error>
 
 namespace kestrune {
@@ -30,13 +29,6 @@ TelemetryCrash::Frame::Image imageClass(const CrashReport& report, const std::st
     }
     if (startsWith(path, "/System/Library/") || startsWith(path, "/usr/lib/")) return Image::system;
     return Image::other;
-}
-
-std::string lowerHex(std::uint64_t value) {
-    char buffer[17];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
-    (void)error;
-    return std::string(buffer, end);
 }
 
 }  // namespace
@@ -83,7 +75,7 @@ NativeCrashRecorder::Pending NativeCrashRecorder::summary(const CrashReport& rep
                 continue;
             }
             std::optional<std::string> offset;
-            if (address >= image->base) offset = lowerHex(address - image->base);
+            if (address >= image->base) offset = CrashReport::hex(address - image->base);
             std::optional<std::string> uuid;
             if (image->uuid) {
                 std::string text;

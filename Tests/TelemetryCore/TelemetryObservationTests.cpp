@@ -84,6 +84,7 @@ TEST_F(TelemetryObservationTest, AnyFailedCheckGivesNothing) {
         {"count +7", record(3, "+7"), true},
         {"count -0", record(3, "-0"), true},
         {"count -1", record(3, "-1"), false},
+        {"count +-0", record(3, "+-0"), false},
         {"count with a blank", record(4, "7 "), false},
         {"count empty", record(4, ""), false},
         {"count too large", record(3, "99999999999999999999"), false},

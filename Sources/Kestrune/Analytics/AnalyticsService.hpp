@@ -6,20 +6,23 @@
 #include "Kestrune/Shell/StandInService.hpp"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace kestrune {
 
-// Product milestones the shell and the connection pages report.
-enum class AnalyticsName { lightroomRequested };
-enum class AnalyticsAction { none };
-enum class AnalyticsOutcome { none };
+// Product milestones the shell, the connection pages and the widget's copy report.
+enum class AnalyticsName { lightroomRequested, syncAttempted, syncResult };
+enum class AnalyticsAction { none, recordedSync, allSync };
+enum class AnalyticsOutcome { none, started, blocked };
 
 // The wire name of a milestone.
 constexpr std::string_view wireName(AnalyticsName name) {
     switch (name) {
     case AnalyticsName::lightroomRequested: return "kestrune_lightroom_open_requested";
+    case AnalyticsName::syncAttempted: return "kestrune_sync_attempted";
+    case AnalyticsName::syncResult: return "kestrune_sync_result";
     }
     return "";
 }
@@ -43,10 +46,19 @@ public:
     void action(AnalyticsName name, AnalyticsAction action, AnalyticsOutcome outcome) {
         actions.push_back(ActionRecord{name, action, outcome});
     }
+    // The copy request just written (its four lines) and whether it copies all settings.
+    void syncStarted(const std::string& request, bool all) { syncsStarted.push_back(SyncStart{request, all}); }
+
+    struct SyncStart {
+        std::string request;
+        bool all = false;
+        bool operator==(const SyncStart&) const = default;
+    };
 
     std::optional<bool> setupVisible;
     std::vector<ConnectionSnapshot> observed;
     std::vector<ActionRecord> actions;
+    std::vector<SyncStart> syncsStarted;
 
     bool configured = false;
     PublishedIfChanged<bool> enabled{*this, false};

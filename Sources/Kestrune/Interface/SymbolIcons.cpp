@@ -124,6 +124,16 @@ const std::map<std::string, Maker>& shapes() {
              light.addEllipse(QPointF(0.78, 0.58), 0.05, 0.05);
              return Shape{body, light};
          }},
+        {"lock.fill", [](bool bold) {
+             QPainterPath body;
+             body.addRoundedRect(QRectF(0.16, 0.44, 0.68, 0.52), 0.1, 0.1);
+             QPainterPath shackle;
+             shackle.moveTo(0.31, 0.46);
+             shackle.lineTo(0.31, 0.32);
+             shackle.arcTo(QRectF(0.31, 0.08, 0.38, 0.44), 180, -180);
+             shackle.lineTo(0.69, 0.46);
+             return Shape{body.united(stroked(shackle, bold ? 0.12 : 0.1)), {}};
+         }},
         {"hand.raised.fill", [](bool) {
              // A raised open hand: four fingers and the thumb over a rounded palm.
              QPainterPath fingers;

@@ -1,6 +1,9 @@
 #include "Kestrune/Telemetry/TelemetryService.hpp"
 
+#include "Kestrune/Connection/ConnectionSnapshot.hpp"
+#include "Kestrune/Connection/ConnectionTest.hpp"
 #include "Platform/CrashReport.hpp"
+#include "Simulator/SimulatedRecordSwitches.hpp"
 #include "Support/PlatformTest.hpp"
 #include "TelemetryBench.hpp"
 
@@ -274,9 +277,12 @@ TEST_F(TelemetryServiceTest, AManualReportCarriesTheLastEarlierEventsThatFitItsS
     EXPECT_GT(fitted.recentEvents->size(), 0u);
     EXPECT_LE(fitted.encoded(false)->size(), 32768u);
     EXPECT_EQ(fitted.recentEvents->back().id, large.journal().events.back().id);
-    // With none left the report is given all the same, even when too large.
-    TelemetryEvent hopeless = large.prepareReport(std::string(1000, 'n'));
-    EXPECT_TRUE(hopeless.note);
+    // A longer note leaves room for no more earlier events, and the report still fits.
+    TelemetryEvent longer = large.prepareReport(std::string(1000, 'n'));
+    EXPECT_EQ(longer.note->size(), 1000u);
+    EXPECT_LE(longer.recentEvents->size(), fitted.recentEvents->size());
+    EXPECT_LE(longer.encoded(false)->size(), 32768u);
+    EXPECT_NE(longer.id, fitted.id);
 }
 
 TEST_F(TelemetryServiceTest, ApplyingAnUnchangedDecisionDoesNothing) {
@@ -303,6 +309,111 @@ TEST_F(TelemetryServiceTest, StopEndsTheSamplerAndWritesBothFiles) {
     bench.startLightroom();
     sim().advance(5);
     EXPECT_EQ(service().journal().events.size(), journaled);
+}
+
+// The correction phase is that of the newest status file of the current generation, "status-a"
+// winning a tie; a status file over 2048 bytes, one of another generation or a generation file
+// that differs by a line end count for nothing.
+TEST_F(TelemetryServiceTest, TheCorrectionPhaseIsTheNewestStatusOfTheCurrentGeneration) {
+    service().start();
+    const auto folder = sim().home().pluginExchange() / "KestruneQuorvale";
+    const std::string generation = Uuid::random().string();
+    const double now = sim().clock().now();
+    struct Status {
+        double age;
+        const char* phase;
+        std::string generation;
+        std::size_t size = 0;  // padded to this many bytes when not 0
+    };
+    auto text = [&](const Status& status) {
+        SimulatedRecordSwitches switches;
+        switches.staleBy = status.age;
+        std::string head = "v4\n" + recordTime(now, switches) + "\n" + status.generation + "\n" + status.phase + "\n" +
+                           Uuid::random().string() + "\n1234\n0.25\n";
+        std::string tail = "\n0\n42\neligible\nglobal\n";
+        std::string message = status.size ? std::string(status.size - head.size() - tail.size(), 'm') : "";
+        return head + message + tail;
+    };
+    struct Case {
+        const char* name;
+        std::string generationFile;
+        std::optional<Status> a;
+        std::optional<Status> b;
+        TelemetryPhase expected;
+    };
+    const Case cases[] = {
+        {"a tie", generation, Status{0.1, "paused", generation}, Status{0.1, "active", generation},
+         TelemetryPhase::paused},
+        {"b newer", generation, Status{0.3, "paused", generation}, Status{0.1, "active", generation},
+         TelemetryPhase::active},
+        {"a newer", generation, Status{0.1, "blocked", generation}, Status{0.3, "paused", generation},
+         TelemetryPhase::blocked},
+        {"only b", generation, std::nullopt, Status{0.1, "error", generation}, TelemetryPhase::error},
+        {"2048 bytes", generation, std::nullopt, Status{0.1, "ready", generation, 2048}, TelemetryPhase::ready},
+        {"2049 bytes", generation, std::nullopt, Status{0.1, "ready", generation, 2049}, TelemetryPhase::unknown},
+        {"another generation", generation, Status{0.1, "active", Uuid::random().string()}, std::nullopt,
+         TelemetryPhase::unknown},
+        {"generation with a line end", generation + "\n", Status{0.1, "active", generation}, std::nullopt,
+         TelemetryPhase::unknown},
+        {"generation of 129 bytes", generation + std::string(129 - generation.size(), ' '),
+         Status{0.1, "active", generation}, std::nullopt, TelemetryPhase::unknown},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder);
+        Files::createDirectory(folder);
+        Files::writeAtomically(folder / "generation", c.generationFile);
+        if (c.a) Files::writeAtomically(folder / "status-a", text(*c.a));
+        if (c.b) Files::writeAtomically(folder / "status-b", text(*c.b));
+        if (c.b && c.b->size) {
+            ASSERT_EQ(Files::readRegularFile(folder / "status-b", 4096)->size(), c.b->size);
+        }
+        service().sample();
+        EXPECT_EQ(service().context().correction, c.expected) << c.name;
+    }
+}
+
+// Every issue of the connection check is sent under its own name, never as "unknown".
+TEST(TelemetryIssueTest, EachConnectionIssueHasItsNamesake) {
+    for (int i = 0; i <= static_cast<int>(ConnectionSnapshot::Issue::ready); ++i) {
+        auto issue = static_cast<ConnectionSnapshot::Issue>(i);
+        auto sent = telemetryIssueFromString(toString(issue));
+        ASSERT_TRUE(sent) << toString(issue);
+        EXPECT_NE(*sent, TelemetryIssue::unknown);
+        EXPECT_EQ(toString(*sent), toString(issue));
+    }
+}
+
+class TelemetryConnectionTest : public testing::ConnectionTest {
+protected:
+    testing::TelemetryBench bench{sim()};
+};
+
+// The context takes the connection check's issue and versions at start and then every 10 s of
+// uptime, also after the wall clock was set back; a version off the pattern is left out.
+TEST_F(TelemetryConnectionTest, TheContextFollowsTheConnectionCheckEveryTenSecondsOfUptime) {
+    sim().lightroom().install("14.1");
+    auto& service = bench.service();
+    service.start();
+    const TelemetryContext& context = service.context();
+    EXPECT_EQ(context.issue, TelemetryIssue::pluginMissing);
+    EXPECT_EQ(context.lightroomVersion, "14.1");
+    EXPECT_EQ(context.pluginVersion, std::nullopt);
+
+    installCopy("1.0.0");
+    sim().clock().setNow(sim().clock().now() - 3600);
+    sim().advance(9);
+    EXPECT_EQ(context.issue, TelemetryIssue::pluginMissing);
+    sim().advance(1);
+    EXPECT_EQ(context.issue, TelemetryIssue::lightroomClosed);
+    EXPECT_EQ(context.pluginVersion, "1.0.0");
+
+    sim().lightroom().install("15");  // no minor version: off the pattern
+    sim().advance(10);
+    EXPECT_EQ(context.lightroomVersion, std::nullopt);
+    EXPECT_EQ(context.pluginVersion, "1.0.0");
+    // A manual report asks the connection check afresh.
+    sim().lightroom().install("14.2");
+    EXPECT_EQ(service.prepareReport("").context.lightroomVersion, "14.2");
 }
 
 }  // namespace
