@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // What the harnesses share: a check that ends the run as a finding, a working folder and a
 // simulated session.
@@ -20,6 +21,15 @@
     } while (false)
 
 namespace kestrune::fuzz {
+
+// The next part of an input made of parts separated by NUL bytes: up to the next NUL (or the end);
+// moves past it.
+inline std::string_view nextPart(std::string_view& input) {
+    const auto end = input.find('\0');
+    const auto part = input.substr(0, end);
+    input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+    return part;
+}
 
 // A folder of the harness's own below the temporary folder, removed when the process ends.
 inline const std::filesystem::path& workFolder() {

@@ -19,14 +19,6 @@ using namespace kestrune;
 
 namespace {
 
-// The next part of the input up to a NUL byte (or its end); moves past it.
-std::string_view nextPart(std::string_view& input) {
-    const auto end = input.find('\0');
-    const auto part = input.substr(0, end);
-    input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
-    return part;
-}
-
 bool isSubset(const std::set<std::string>& part, const std::set<std::string>& whole) {
     return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
 }
@@ -35,8 +27,8 @@ bool isSubset(const std::set<std::string>& part, const std::set<std::string>& wh
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    const auto catalogText = nextPart(input);
-    const auto request = nextPart(input);
+    const auto catalogText = fuzz::nextPart(input);
+    const auto request = fuzz::nextPart(input);
     const auto stored = input;
 
     // The application reads only catalogs of valid UTF-8; anything else is the empty catalog.

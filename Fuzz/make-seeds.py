@@ -361,6 +361,41 @@ def telemetry_answers():
     write("TelemetryAnswer", "configuration", b"\x06" + b'{"schema":1,"endpoint":"https://reports.example/v1/events"}')
 
 
+def tracked_edits():
+    generation = "6F9619FF-8B86-D011-B42D-00C04FC964FF"
+    state = ["v1", "1799999999.5", "3", "2", "recording", "idle", "", "v3", "catalog-1/photo-7", "dispatch-v1", "", "", ""]
+    entries = ["Exposure2012\tExposure2012\t0.5", "Contrast2012\tContrast2012\t12",
+               "mask%3A1\tSky%20%E2%80%94%20mask\tchanged", "ToneCurvePV2012\tToneCurvePV2012\tchanged",
+               "ToneCurveName2012\tToneCurveName2012\tCustom"]
+    visual = f"visual-selection-v1\n{generation}\n1799999999.8\n3\ncatalog-1/photo-7"
+    module = f"develop-module-v1\n{generation}\n1799999999.5\ndevelop"
+
+    def seed(name, state_lines, list_lines, visual_text=visual, module_text=module):
+        write("TrackedEdits", name, "\0".join(["\n".join(state_lines), "\n".join(list_lines), visual_text, module_text]))
+
+    seed("two-edits", state, ["v1", "catalog-1/photo-7"] + entries[:2])
+    five = list(state)
+    five[3] = "5"
+    seed("masks-and-curves", five, ["v1", "catalog-1/photo-7"] + entries + [""])
+    taken, done = list(state), list(state)
+    taken[10] = "NONCE"
+    done[11] = "NONCE"
+    seed("request-taken", taken, ["v1", "catalog-1/photo-7"] + entries[:2])
+    seed("request-completed", done, ["v1", "catalog-1/photo-7"] + entries[:2])
+    seed("broken-escapes", state, ["v1", "catalog-1/photo-7", "Exposure2012\t%4\t%ZZ", "%C3%28\tx\t1e999"])
+    seed("repeated-id", state, ["v1", "catalog-1/photo-7", entries[0], entries[0]])
+    seed("other-photo", state, ["v1", "catalog-1/photo-8"] + entries[:2])
+    signed = list(state)
+    signed[2], signed[3] = "+-3", "-1"
+    seed("signed-counts", signed, ["v1", "catalog-1/photo-7"])
+    far = list(state)
+    far[1] = "1e308"
+    seed("far-future", far, ["v1", "catalog-1/photo-7"] + entries[:2],
+         f"visual-selection-v1\n{generation}\n-1e308\n9223372036854775807\nx", "develop-module-v1\n\n\n")
+    seed("old-plugin", ["1799999999.5", "3", "0", "recording", "idle", ""], [])
+    seed("busy-with-error", state[:5] + ["busy", "Catalog is read-only"] + state[7:], ["v1"])
+
+
 def main():
     shutil.rmtree(CORPUS, ignore_errors=True)
     property_lists()
@@ -378,6 +413,7 @@ def main():
     telemetry_stores()
     plugin_state()
     telemetry_answers()
+    tracked_edits()
 
 
 if __name__ == "__main__":

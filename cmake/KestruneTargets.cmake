@@ -29,7 +29,10 @@ function(kestrune_tests name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE KestruneTestSupport ${ARG_DEPENDS} kestrune_warnings)
   kestrune_precompile(${name} REUSE_FROM KestruneTestSupport)
+  # Listing the tests of a sanitizer build on a busy two-core machine takes longer than the
+  # default five seconds.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRUNE_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
