@@ -171,6 +171,12 @@ TEST_F(RecorderTest, RecordingStartsByClickAndTellsTheHost) {
     button->click();
     EXPECT_TRUE(button->isRecording());
 
+    // From the keyboard alone: Space on the focused recorder starts it, Escape cancels.
+    press(53);
+    ASSERT_FALSE(button->isRecording());
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_TRUE(button->isRecording());
+
     // Escape keeps the focus; a recorded key gives it up on the next turn.
     press(53);
     sim().settle();

@@ -467,3 +467,43 @@ TEST_F(KeyboardAssignmentsModelTest, HoldRowsWhileSearching) {
 
 }  // namespace
 }  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// The page beside a running simulated Lightroom whose menus are read.
+class ModelWithLightroomTest : public testing::KeyboardTest {
+protected:
+    ModelWithLightroomTest() {
+        sim().session().setTrusted(true, false);
+        sim().lightroom().install();
+        sim().lightroom().setModule("develop");
+    }
+};
+
+TEST_F(ModelWithLightroomTest, TheCatalogFollowsTheMenusLightroomPublishes) {
+    // The menu item of the documented "Copy Develop settings".
+    const std::string findID = NativeKeyboardMenuEntry::idForPath({"Develop", "Copy Settings..."});
+    KeyboardAssignments::save(testing::key(3, testing::kCommand, "F"), findID, defaults());
+    auto model = KeyboardAssignmentsModel::make();
+    model->pageShown();
+    sim().settle();
+    auto listed = [&] {
+        for (const auto& command : model->catalog.get()) {
+            if (command.id == findID) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(listed()) << "Lightroom's menus were never read";
+    EXPECT_EQ(NativeKeyboardMenuCatalog::shared().message.get(), NativeKeyboardMenuCatalog::kOpenLightroomMessage);
+
+    sim().lightroom().start(true);
+    model->pageShown();  // the page asks for the menus again
+    sim().settle();
+    ASSERT_FALSE(NativeKeyboardMenuCatalog::shared().entries.get().empty());
+    EXPECT_TRUE(listed()) << "rebuilt from the published entries";
+    EXPECT_EQ(model->documented.get().at(findID).id, "adobe.fd4d5520605065fe3b36");
+}
+
+}  // namespace
+}  // namespace kestrune
