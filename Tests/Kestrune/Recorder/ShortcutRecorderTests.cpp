@@ -36,6 +36,11 @@ protected:
         other->setGeometry(180, 20, 100, 28);
         window.show();
         configure();
+        postWatch = platform().notifications.addObserver(KeyboardAssignments::didReplaceShortcut, nullptr,
+                                                         DeliveryQueue::postingThread, [this](const Notification&) {
+                                                             ++posts;
+                                                             events.push_back("posted");
+                                                         });
     }
 
     void configure(std::optional<std::string> assignment = std::string("crop"), bool holdMode = false, bool compact = false,
@@ -88,6 +93,8 @@ protected:
     std::vector<std::optional<ShortcutDialog>> dialogs;
     std::vector<ShortcutRecorderAppearance> appearances;
     std::vector<std::string> notices;
+    int posts = 0;  // "Kestrune.didReplaceShortcut" seen
+    ObserverHandle postWatch;
 };
 
 TEST_F(RecorderTest, KeysThatEndRecordingAndKeysThatDoNot) {
@@ -252,9 +259,6 @@ TEST_F(RecorderTest, KeysFromQtWindowsReachTheRecorder) {
 
 TEST_F(RecorderTest, ReplacingAnotherCommandsKey) {
     storeCommands({{"masking", key(40, kCommand, "K")}});
-    auto posted = platform().notifications.addObserver(KeyboardAssignments::didReplaceShortcut, nullptr,
-                                                       DeliveryQueue::postingThread,
-                                                       [this](const Notification&) { events.push_back("posted"); });
     button->record();
     press(40, kCommand);
     ASSERT_TRUE(lastDialog());
@@ -277,9 +281,6 @@ TEST_F(RecorderTest, ReplacingAnotherCommandsKey) {
 TEST_F(RecorderTest, ReplacingARemapTurnsItOffAndAdvisoryKeepsBoth) {
     auto source = testing::remap(key(40, kCommand, "K"), key(37, kCommand, "L"));
     storeCommands({}, {source});
-    int posts = 0;
-    auto posted = platform().notifications.addObserver(KeyboardAssignments::didReplaceShortcut, nullptr,
-                                                       DeliveryQueue::postingThread, [&](const Notification&) { ++posts; });
     button->record();
     press(40, kCommand);
     ASSERT_TRUE(lastDialog());
@@ -366,9 +367,6 @@ TEST_F(RecorderTest, ADeferringHostCarriesTheReplacementOutItself) {
 
 TEST_F(RecorderTest, KeepBothMovesTheOtherOwnerToAFreeKey) {
     storeCommands({{"masking", key(40, kCommand, "K")}, {"dust", key(37, kCommand, "L")}});
-    int posts = 0;
-    auto posted = platform().notifications.addObserver(KeyboardAssignments::didReplaceShortcut, nullptr,
-                                                       DeliveryQueue::postingThread, [&](const Notification&) { ++posts; });
     button->record();
     press(40, kCommand);
     ASSERT_TRUE(lastDialog() && lastDialog()->alternative);
@@ -392,9 +390,6 @@ TEST_F(RecorderTest, KeepBothMovesTheOtherOwnerToAFreeKey) {
 
 TEST_F(RecorderTest, AnAnswerAfterTheRecorderIsGoneChangesNothing) {
     storeCommands({{"masking", key(40, kCommand, "K")}});
-    int posts = 0;
-    auto posted = platform().notifications.addObserver(KeyboardAssignments::didReplaceShortcut, nullptr,
-                                                       DeliveryQueue::postingThread, [&](const Notification&) { ++posts; });
     button->record();
     press(40, kCommand);
     ASSERT_TRUE(lastDialog() && lastDialog()->alternative);
