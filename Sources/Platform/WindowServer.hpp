@@ -56,8 +56,8 @@ struct OwnWindow {
 struct ScreenInfo {
     Rect frame;
     Rect visibleFrame;
-    std::optional<std::uint32_t> displayNumber;
-    Rect displayBounds;
+    std::optional<std::uint32_t> displayNumber = std::nullopt;
+    Rect displayBounds = {};
     bool operator==(const ScreenInfo&) const = default;
 };
 

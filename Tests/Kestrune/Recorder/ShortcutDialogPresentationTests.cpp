@@ -80,7 +80,9 @@ TEST_F(DialogContentTest, KeycapRows) {
         EXPECT_EQ(rows, c.rows);
         if (!rows.empty()) {
             EXPECT_EQ(content->keycapRows().back()->accessibleName() == "Existing remap", c.lastIsExisting);
-            if (rows.size() == 2) EXPECT_TRUE(content->keycapRows().front()->accessibleName().isEmpty());
+            if (rows.size() == 2) {
+                EXPECT_TRUE(content->keycapRows().front()->accessibleName().isEmpty());
+            }
         }
     }
 }
@@ -317,10 +319,10 @@ protected:
     // The settings window on the active Space, another normal window on another Space, and a panel.
     ModalDialogTest() {
         auto& server = sim().windowServer();
-        settings = server.addOwnWindow(OwnWindow{0, Rect(200, 120, 720, 560), 0, false, true, 0.96, "Kestrune Settings"});
+        settings = server.addOwnWindow(OwnWindow{0, Rect(200, 120, 720, 560), 0, false, true, 0.96, "Kestrune Settings", false, 1});
         elsewhere = server.addOwnWindow(OwnWindow{0, Rect(0, 0, 300, 200), 0, false, true, 1.0, "Exclusions", false, 2});
-        widget = server.addOwnWindow(OwnWindow{0, Rect(0, 0, 60, 60), 4, false, true, 1.0, "Widget", true});
-        floating = server.addOwnWindow(OwnWindow{0, Rect(0, 0, 60, 60), 3, false, true, 1.0, "Floating"});
+        widget = server.addOwnWindow(OwnWindow{0, Rect(0, 0, 60, 60), 4, false, true, 1.0, "Widget", true, 1});
+        floating = server.addOwnWindow(OwnWindow{0, Rect(0, 0, 60, 60), 3, false, true, 1.0, "Floating", false, 1});
     }
     OwnWindow own(int number) {
         for (const auto& window : sim().windowServer().ownWindows()) {
