@@ -278,6 +278,11 @@ void ShortcutRecorder::RecorderButton::updateAppearance() {
     });
 }
 
+void ShortcutRecorder::RecorderButton::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::ParentChange && isRecording()) stop();
+}
+
 void ShortcutRecorder::RecorderButton::focusInEvent(QFocusEvent* event) {
     QPushButton::focusInEvent(event);
     updateAppearance();

@@ -100,6 +100,8 @@ public:
     void deliver(const ShortcutDialog& dialog);
 
 protected:
+    // Leaving its window (a new parent, or none) ends a running recording at once.
+    void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -212,6 +212,29 @@ void KeyboardAssignmentsModel::toggleHint(const std::string& hint) {
     }
 }
 
+ShortcutPageContext KeyboardAssignmentsModel::context() {
+    std::weak_ptr<KeyboardAssignmentsModel> weak = weak_from_this();
+    ShortcutPageContext page;
+    page.englishOnly = englishOnly;
+    page.selectedRow = [weak]() -> std::optional<std::string> {
+        auto model = weak.lock();
+        return model ? model->selectedRow.get() : std::nullopt;
+    };
+    page.selectRow = [weak](const std::optional<std::string>& row) {
+        if (auto model = weak.lock()) model->selectedRow = row;
+    };
+    page.hintAction = [weak](const std::string& hint) {
+        if (auto model = weak.lock()) model->toggleHint(hint);
+    };
+    page.noticeAction = [weak](const std::string& notice) {
+        if (auto model = weak.lock()) model->showHint(notice);
+    };
+    page.dialogAction = [weak](const ShortcutDialog& question) {
+        if (auto model = weak.lock()) model->showDialog(question);
+    };
+    return page;
+}
+
 void KeyboardAssignmentsModel::setRemaps(std::vector<KeyboardRemap> remaps) {
     if (remaps_.get() == remaps) return;
     remaps_ = std::move(remaps);

@@ -17,6 +17,7 @@
 #include "Kestrune/Recorder/ShortcutDialog.hpp"
 #include "Kestrune/Shell/ModifierRole.hpp"
 #include "Kestrune/ShortcutEditor/CommandGroup.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutPageContext.hpp"
 #include "Platform/ApplicationHost.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/PlistValue.hpp"
@@ -153,6 +154,10 @@ public:
     void toggleHint(const std::string& hint);
     void showHint(const std::string& hint) { setActiveHint(hint); }
     void showDialog(const ShortcutDialog& question) { dialog = question; }
+    // What the rows inside the page read: English only, the selection of `selectedRow`, the hint
+    // toggle, the notice (a shown hint) and the question slot `dialog`. The actions hold the page
+    // weakly and do nothing once it is gone.
+    ShortcutPageContext context();
 
     // --- Lifecycle ---
     void pageShown();

@@ -160,6 +160,22 @@ TEST_F(RecorderTest, ModifiersAloneClicksAndOtherWindowsDoNotRecord) {
     EXPECT_TRUE(recorded.empty());
 }
 
+TEST_F(RecorderTest, LeavingItsWindowEndsRecordingAtOnce) {
+    auto& monitors = platform().application.localEventMonitors();
+    for (QWidget* elsewhere : {static_cast<QWidget*>(nullptr), static_cast<QWidget*>(other)}) {
+        button->setParent(&window);
+        button->show();
+        button->record();
+        ASSERT_EQ(monitors.count(), 1u);
+        button->setParent(elsewhere);
+        EXPECT_FALSE(button->isRecording());
+        EXPECT_EQ(monitors.count(), 0u) << "no monitor outlives the recorder's place in its window";
+        EXPECT_FALSE(press(40, kCommand)) << "the next key goes on to the window";
+        EXPECT_TRUE(recorded.empty());
+    }
+    button->setParent(&window);
+}
+
 TEST_F(RecorderTest, RecordingStartsByClickAndTellsTheHost) {
     configure("crop", false, true);
     QTest::mouseClick(button, Qt::LeftButton);
