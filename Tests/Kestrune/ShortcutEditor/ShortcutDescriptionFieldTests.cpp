@@ -160,6 +160,15 @@ TEST_F(DescriptionFieldTest, TheSearchBoxWritesPressedKeysAsLabels) {
     sim().settle();
     press(40, kCommand);
     EXPECT_EQ(field->text().toStdString(), "\u2318K") << "the Latin name of the key position";
+    // On a German board Y and Z trade places: the label names what the key types there, while the
+    // editing keys stay where they are by position.
+    ASSERT_TRUE(sim().keyboardInputSources().select(SimulatedKeyboardInputSources::kGerman));
+    sim().settle();
+    EXPECT_TRUE(press(16, kCommand));
+    EXPECT_EQ(field->text().toStdString(), "\u2318Z");
+    saved.clear();
+    EXPECT_FALSE(press(6, kCommand)) << "the key of \u2318Z on a US board edits as usual";
+    EXPECT_TRUE(saved.empty());
 
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_FALSE(field->completionSuppressed()) << "completion is back after the edit";
