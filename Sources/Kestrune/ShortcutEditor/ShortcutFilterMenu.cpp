@@ -57,7 +57,7 @@ std::shared_ptr<Menu> ShortcutFilterMenu::make(const ShortcutRule& rule, Shortcu
         {"Remaps only", ShortcutRule::remaps()},
     };
     for (const auto& [title, each] : rules) {
-        menu->items.push_back(choice(title, each == rule, weak, [each](ShortcutFilterMenu& m) { m.choseRule(each); }));
+        menu->items.push_back(choice(title, each == rule, weak, [picked = each](ShortcutFilterMenu& m) { m.choseRule(picked); }));
     }
     auto modules = std::make_shared<Menu>();
     modules->autoenablesItems = false;
@@ -74,7 +74,7 @@ std::shared_ptr<Menu> ShortcutFilterMenu::make(const ShortcutRule& rule, Shortcu
     const std::pair<const char*, ShortcutSort> sorts[] = {
         {"By group", ShortcutSort::group}, {"A\u2013Z", ShortcutSort::name}, {"By key", ShortcutSort::key}};
     for (const auto& [title, each] : sorts) {
-        menu->items.push_back(choice(title, each == sort, weak, [each](ShortcutFilterMenu& m) { m.choseSort(each); }));
+        menu->items.push_back(choice(title, each == sort, weak, [picked = each](ShortcutFilterMenu& m) { m.choseSort(picked); }));
     }
     if (!(rule == ShortcutRule::all()) || sort != ShortcutSort::group) {
         menu->items.push_back(MenuItem::separatorItem());
