@@ -192,6 +192,14 @@ TEST_F(TrackedEditsPollTest, ASilentPluginIsAskedToStartAgainAtMostEveryTenSecon
     sim().advance(1);
     EXPECT_EQ(plugin().commands().size(), 2u);
 
+    // None while a native sync is being carried out.
+    t.token = "T";
+    sim().advance(12);
+    EXPECT_EQ(plugin().commands().size(), 2u);
+    t.token.reset();
+    sim().advance(0.25);  // written by the next poll, taken by the plug-in's next round
+    EXPECT_EQ(plugin().commands().size(), 3u);
+
     // A command the plug-in has not taken yet is never replaced.
     plugin().tracking().leaveCommands = true;
     write("Kestrune.command", "autoExposure\n");
