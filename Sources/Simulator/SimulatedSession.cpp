@@ -157,6 +157,11 @@ void SimulatedSession::setImageName(const std::string& name, std::shared_ptr<Nam
 
 void SimulatedSession::activate(bool) { activateApplication(own_); }
 
+bool SimulatedSession::isActive() const {
+    std::lock_guard lock(mutex_);
+    return frontmost_ && frontmost_ == own_;
+}
+
 void SimulatedSession::terminate() {
     std::function<void()> handler;
     {

@@ -2,6 +2,7 @@
 
 #include "Platform/Accessibility.hpp"
 #include "Platform/ApplicationHost.hpp"
+#include "Simulator/SimulatedModalRuns.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Workspace.hpp"
@@ -86,6 +87,11 @@ public:
     void activate(bool ignoringOtherApps) override;
     void terminate() override;
     void beep() override;
+    bool isActive() const override;
+    LocalEventMonitors& localEventMonitors() override { return localMonitors_; }
+    void runModal(ModalWindow& window) override { modalRuns_.run(window); }
+    void stopModal() override { modalRuns_.stop(); }
+    SimulatedModalRuns& modalRuns() { return modalRuns_; }
 
     // Simulation controls.
     const std::filesystem::path& systemRoot() const { return systemRoot_; }
@@ -141,6 +147,8 @@ private:
     std::shared_ptr<Menu> mainMenu_;
     std::map<std::string, std::shared_ptr<NamedImage>> namedImages_;
     int beeps_ = 0;
+    LocalEventMonitors localMonitors_;
+    SimulatedModalRuns modalRuns_{true};
     std::vector<std::string> opened_;
     std::vector<std::filesystem::path> revealed_;
     bool terminationRequested_ = false;

@@ -1,6 +1,8 @@
 #include "Kestrune/Corrections/CorrectionService.hpp"
 
+#include "Kestrune/Corrections/CorrectionPreferencePolicy.hpp"
 #include "Kestrune/Corrections/StoredHoldKey.hpp"
+#include "Platform/UserDefaults.hpp"
 
 namespace kestrune {
 
@@ -10,6 +12,16 @@ ScrubActivationKey CorrectionService::wbKey(const UserDefaults& defaults) {
 
 ScrubActivationKey CorrectionService::cropKey(const UserDefaults& defaults) {
     return readStoredHoldKey(defaults, "correctionCropKey", "correctionCropLabel", 7);
+}
+
+ScrubActivationKey CorrectionService::activationKey() const {
+    const auto& defaults = UserDefaults::standard();
+    switch (kind_) {
+    case Kind::exposure: return CorrectionPreferencePolicy::activationKey(defaults);
+    case Kind::whiteBalance: return wbKey(defaults);
+    case Kind::crop: return cropKey(defaults);
+    }
+    return ScrubActivationKey::standard();
 }
 
 }  // namespace kestrune

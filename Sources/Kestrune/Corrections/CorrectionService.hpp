@@ -28,6 +28,11 @@ public:
     static ScrubActivationKey cropKey(const UserDefaults& defaults);
 
     Kind kind() const { return kind_; }
+    // This correction's hold key as stored in the standard user defaults (its default when none is).
+    ScrubActivationKey activationKey() const;
+    // Re-reads the hold key after the stored settings were restored; the stand-in counts the calls.
+    void reloadActivationKey() { ++activationKeyReloads_; }
+    int activationKeyReloads() const { return activationKeyReloads_; }
     void start() { started_ = true; }
     bool isStarted() const { return started_; }
 
@@ -39,6 +44,7 @@ private:
     }
     Kind kind_;
     bool started_ = false;
+    int activationKeyReloads_ = 0;
 };
 
 }  // namespace kestrune
