@@ -109,5 +109,7 @@ public:
 inline constexpr const char* kApplicationIconName = "NSApplicationIcon";
 // Posted on the default centre when the application is about to terminate.
 inline constexpr const char* kApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
+// Posted on the default centre when the application becomes the active one.
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "NSApplicationDidBecomeActiveNotification";
 
 }  // namespace kestrune

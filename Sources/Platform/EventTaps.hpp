@@ -31,6 +31,10 @@ using TapCallback = std::function<TapVerdict(std::uint32_t type, SessionEvent& e
 // A global monitor's handler: an event on its way to another application (never to this one).
 using GlobalMonitorHandler = std::function<void(const SessionEvent& event)>;
 
+// Where key and modifier state is read: the hardware's own (HID system) state, or the state the
+// session combines from every event source.
+enum class EventSourceState { hidSystem, combinedSession };
+
 // The session's event stream: active taps at its head, events posted to one process, global
 // monitors, and the pointer state. Taps and monitors run on the main thread.
 class EventTaps {
@@ -55,6 +59,13 @@ public:
     // Calls `handler` with every event of the types in `eventMask` that goes to another
     // application, while the handle lives. Null when the monitor cannot be installed.
     [[nodiscard]] virtual ObserverHandle addGlobalMonitor(std::uint64_t eventMask, GlobalMonitorHandler handler) = 0;
+
+    // Whether the key is down in `state`. Any thread.
+    virtual bool keyState(EventSourceState state, std::uint16_t keyCode) const = 0;
+    // The modifier flags held in `state` (SessionEventFlags bits). Any thread.
+    virtual std::uint64_t flagsState(EventSourceState state) const = 0;
+    // Moves the pointer to `point` without making a mouse event; false when the system refuses.
+    virtual bool warpCursor(Point point) = 0;
 };
 
 }  // namespace kestrune

@@ -15,6 +15,8 @@ inline constexpr const char* kWorkspaceDidTerminateApplication = "NSWorkspaceDid
 inline constexpr const char* kWorkspaceApplicationKey = "NSWorkspaceApplicationKey";
 // Posted on the workspace's centre, with no application, when the active Space changes.
 inline constexpr const char* kWorkspaceActiveSpaceDidChange = "NSWorkspaceActiveSpaceDidChangeNotification";
+// Posted on the workspace's centre, with no application, when the system wakes from sleep.
+inline constexpr const char* kWorkspaceDidWake = "NSWorkspaceDidWakeNotification";
 
 // A process of the session as the workspace reports it.
 class RunningApplication {

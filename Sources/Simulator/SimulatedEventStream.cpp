@@ -181,6 +181,17 @@ SimulatedEventStream::Injection SimulatedEventStream::inject(SessionEvent event)
                               type != SessionEventType::flagsChanged;
     if (pointerEvent) windowServer_.setPointerLocation(event.location());
     windowServer_.setModifierFlags(event.flags() & SessionEventFlags::modifierKeys);
+    {
+        std::lock_guard lock(mutex_);
+        hidFlags_ = event.flags() & SessionEventFlags::modifierKeys;
+        if (type == SessionEventType::keyDown) {
+            hidKeys_.insert(event.keyCode());
+            combinedKeys_.insert(event.keyCode());
+        } else if (type == SessionEventType::keyUp) {
+            hidKeys_.erase(event.keyCode());
+            combinedKeys_.erase(event.keyCode());
+        }
+    }
 
     Injection result;
     result.delivered = true;
@@ -265,6 +276,57 @@ void SimulatedEventStream::setRefusesTaps(bool refuses) {
 void SimulatedEventStream::setEventCreationFails(bool fails) {
     std::lock_guard lock(mutex_);
     creationFails_ = fails;
+}
+
+bool SimulatedEventStream::keyState(EventSourceState state, std::uint16_t keyCode) const {
+    std::lock_guard lock(mutex_);
+    const auto& keys = state == EventSourceState::hidSystem ? hidKeys_ : combinedKeys_;
+    return keys.count(keyCode) > 0;
+}
+
+std::uint64_t SimulatedEventStream::flagsState(EventSourceState state) const {
+    if (state == EventSourceState::combinedSession) return windowServer_.modifierFlags();
+    std::lock_guard lock(mutex_);
+    return hidFlags_;
+}
+
+bool SimulatedEventStream::warpCursor(Point point) {
+    {
+        std::lock_guard lock(mutex_);
+        warps_.push_back(point);
+        if (warpFails_) return false;
+    }
+    windowServer_.setPointerLocation(point);
+    return true;
+}
+
+void SimulatedEventStream::setKeyState(std::uint16_t keyCode, bool hidDown, bool combinedDown) {
+    std::lock_guard lock(mutex_);
+    if (hidDown) {
+        hidKeys_.insert(keyCode);
+    } else {
+        hidKeys_.erase(keyCode);
+    }
+    if (combinedDown) {
+        combinedKeys_.insert(keyCode);
+    } else {
+        combinedKeys_.erase(keyCode);
+    }
+}
+
+void SimulatedEventStream::setHIDFlags(std::uint64_t flags) {
+    std::lock_guard lock(mutex_);
+    hidFlags_ = flags;
+}
+
+void SimulatedEventStream::setWarpFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    warpFails_ = fails;
+}
+
+std::vector<Point> SimulatedEventStream::warps() const {
+    std::lock_guard lock(mutex_);
+    return warps_;
 }
 
 std::vector<SimulatedEventStream::Received> SimulatedEventStream::received(int pid) const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace kestrune {
@@ -80,6 +81,12 @@ public:
     std::optional<SessionEvent> createEvent() override;
     void postToPid(int pid, const SessionEvent& event) override;
     ObserverHandle addGlobalMonitor(std::uint64_t eventMask, GlobalMonitorHandler handler) override;
+    // The keys held: an injected key down presses its key in both states, its key up releases it.
+    bool keyState(EventSourceState state, std::uint16_t keyCode) const override;
+    // Both states follow the modifier flags of every injected event.
+    std::uint64_t flagsState(EventSourceState state) const override;
+    // Moves the window server's pointer, unless warps are set to fail.
+    bool warpCursor(Point point) override;
 
     // Simulation controls. Main thread.
     // The user's input: stamped with the session's uptime when it carries no time stamp.
@@ -94,6 +101,13 @@ public:
     void setRefusesTaps(bool refuses);
     // While set, no event can be made (createKeyboardEvent and createEvent answer none).
     void setEventCreationFails(bool fails);
+    // The key changes state without an event reaching any tap (a key-up lost on the way).
+    void setKeyState(std::uint16_t keyCode, bool hidDown, bool combinedDown);
+    // The hardware holds these modifier flags before any event told the taps.
+    void setHIDFlags(std::uint64_t flags);
+    void setWarpFails(bool fails);
+    // Every point a warp was asked for, refused ones included.
+    std::vector<Point> warps() const;
 
     std::vector<Received> received(int pid) const;
     std::vector<Post> posts() const;
@@ -117,6 +131,11 @@ private:
     std::vector<std::shared_ptr<Monitor>> monitors_;
     std::vector<std::pair<int, Received>> received_;
     std::vector<Post> posts_;
+    std::set<std::uint16_t> hidKeys_;
+    std::set<std::uint16_t> combinedKeys_;
+    std::uint64_t hidFlags_ = 0;
+    bool warpFails_ = false;
+    std::vector<Point> warps_;
     double tapTimeout_ = kDefaultTapTimeout;
     bool refusesTaps_ = false;
     bool creationFails_ = false;
