@@ -322,8 +322,10 @@ void CorrectionService::installModule() {
     const PluginInstaller installer = PluginInstaller::bundled();
     const auto version = ConnectionDiagnostics::capture().lightroomVersion;
     auto outcome = PluginInstallation::run(installer, version, [] { return isRunning(kLightroomBundleIdentifier); });
-    message.set(outcome ? std::string(kModuleInstalledMessage) : outcome.error().description());
     refreshAvailability();
+    // The installation's own result is what the user asked for: the reconciliation that follows
+    // it would otherwise replace it with the correction's state at once.
+    message.set(outcome ? std::string(kModuleInstalledMessage) : outcome.error().description());
 }
 
 }  // namespace kestrune
