@@ -9,7 +9,7 @@
 //   "panel"       brush panel switches: "treeWalkOnly", "featherHidden", "captionText" ("title",
 //                 "titleWithOtherValue"), "offset", "writeLatency", "writeError" (true), "maskingStep"
 //   "values"      raw slider values of the shown panel by row, {"Size": 0.4}
-//   "focus"       "canvas" (default) or "textField"
+//   "focus"       "canvas" (default), "textField" or "unreadable"
 //   "latency"     Lightroom's Accessibility latency in seconds
 //   "pointer"     where the pointer rests: [x, y] (default a point of the photo area)
 //   "banner"      an own click-through panel over the pointer (as the hold banner is)
@@ -21,6 +21,7 @@
 //   {"flags": "shift"|""}               a modifier change
 //   {"click": "left"|"right"|"other"}  a mouse button goes down; {"mouseUp": …}, {"drag": …}
 //   {"advance": seconds}                {"tool": name}       {"setting": {...}}
+//   {"context": bool}                   the plug-in stops (or goes on) writing its keyboard-context record
 //   {"releaseKey": code}                the key goes up without any event reaching the tap
 //   {"hidFlags": "shift"|""}            modifiers held in the hardware only
 //   {"warpFails": bool}                 the system refuses to move the pointer
@@ -53,6 +54,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
 
 namespace kestrune::testing {
 namespace {
@@ -101,7 +104,9 @@ public:
         lightroom.setModule("develop");
         tool_ = setup.value("tool", "masking");
         lightroom.setTool(tool_);
-        if (setup.value("focus", "canvas") == "textField") lightroom.setFocus(LightroomFocus::textField);
+        const std::string focus = setup.value("focus", "canvas");
+        if (focus == "textField") lightroom.setFocus(LightroomFocus::textField);
+        if (focus == "unreadable") lightroom.setFocus(LightroomFocus::unreadableRole);
         applyPanel(setup.value("panel", json::object()));
         lightroom.start(true);
         applyValues(setup.value("values", json::object()));
@@ -180,6 +185,11 @@ public:
                 sim_.lightroom().setTool(tool_);
                 writeContext();
                 sim_.advance(0.11);  // readers see the new record once their cache has passed
+            } else if (step.contains("context")) {
+                contextWritten_ = step["context"].get<bool>();
+                if (!contextWritten_) std::filesystem::remove(sim_.home().pluginExchange() / "Kestrune.tracked-keyboard-context");
+                writeContext();
+                sim_.advance(0.11);
             } else if (step.contains("setting")) {
                 for (const auto& [key, value] : step["setting"].items()) sim_.defaults().set(key, plistOf(value));
             } else if (step.contains("releaseKey")) {
@@ -272,6 +282,7 @@ private:
         }
     }
     void writeContext() {
+        if (!contextWritten_) return;
         auto exchange = sim_.home().pluginExchange();
         Files::createDirectory(exchange);
         Files::writeAtomically(exchange / "Kestrune.tracked-generation", kGeneration);
@@ -302,6 +313,7 @@ private:
 
     SimulatedPlatform sim_;
     std::string tool_;
+    bool contextWritten_ = true;
     LightroomMenuService service_;
     TrackedEditsService tracked_;
     std::shared_ptr<ShiftClickSyncMonitor> monitor_;
@@ -312,7 +324,9 @@ TEST_P(BrushScrubScenarioTest, Runs) {
     Scenario scenario = loadScenario("brush", GetParam());
     BrushScrubDriver driver(scenario.json.value("setup", json::object()));
     driver.run(scenario.json.value("steps", json::array()));
-    expectMatches(scenario, driver.observed());
+    auto observedJson = driver.observed();
+    if (std::getenv("DUMP_SCENARIO")) std::cout << observedJson.dump(1) << std::endl;  // TEMP
+    expectMatches(scenario, observedJson);
 }
 
 KESTRUNE_SCENARIOS(BrushScrubScenarioTest, "brush");
