@@ -81,12 +81,14 @@ bool BrushSizeScrubController::switchedOn() const {
 
 // --- The key rule ---
 
-ScrubActivationKey BrushSizeScrubController::binding(const UserDefaults& defaults, bool feather) {
+namespace {
+
+// The key of one scrub, given the codes of the three corrections' keys.
+ScrubActivationKey scrubBinding(const UserDefaults& defaults, bool feather, const std::set<std::int64_t>& corrections) {
     const std::string base = feather ? "brushFeatherScrub" : "brushSizeScrub";
-    std::set<std::int64_t> taken = {CorrectionPreferencePolicy::activationKey(defaults).keyCode,
-                                    CorrectionService::wbKey(defaults).keyCode, CorrectionService::cropKey(defaults).keyCode};
+    std::set<std::int64_t> taken = corrections;
     if (feather) {
-        taken.insert(binding(defaults, false).keyCode);
+        taken.insert(scrubBinding(defaults, false, corrections).keyCode);
     } else if (auto stored = CorrectionPreferencePolicy::storedInteger(defaults, "brushFeatherScrubKey");
                stored && *stored >= 0 && *stored <= 65535) {
         taken.insert(*stored);  // as stored: the feather key is not resolved further here
@@ -104,6 +106,15 @@ ScrubActivationKey BrushSizeScrubController::binding(const UserDefaults& default
         if (!taken.count(fallback)) return ScrubActivationKey{fallback, std::nullopt};
     }
     return ScrubActivationKey{feather ? std::uint16_t{6} : std::uint16_t{9}, std::nullopt};
+}
+
+}  // namespace
+
+ScrubActivationKey BrushSizeScrubController::binding(const UserDefaults& defaults, bool feather) {
+    const std::uint16_t exposure = CorrectionPreferencePolicy::activationKey(defaults).keyCode;
+    const std::uint16_t whiteBalance = CorrectionService::wbKey(defaults, exposure).keyCode;
+    const std::uint16_t crop = CorrectionService::cropKey(defaults, exposure, whiteBalance).keyCode;
+    return scrubBinding(defaults, feather, {exposure, whiteBalance, crop});
 }
 
 // --- Start ---

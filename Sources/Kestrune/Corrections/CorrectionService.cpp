@@ -32,17 +32,24 @@ bool isRunning(const char* bundleIdentifier) {
 // --- The stored keys ---
 
 ScrubActivationKey CorrectionService::wbKey(const UserDefaults& defaults) {
-    const ScrubActivationKey exposure = CorrectionPreferencePolicy::activationKey(defaults);
+    return wbKey(defaults, CorrectionPreferencePolicy::activationKey(defaults).keyCode);
+}
+
+ScrubActivationKey CorrectionService::wbKey(const UserDefaults& defaults, std::uint16_t exposure) {
     ScrubActivationKey stored =
         ScrubActivationKey::restored(CorrectionPreferencePolicy::storedInteger(defaults, "correctionWBKey").value_or(14),
                                      CorrectionPreferencePolicy::storedText(defaults, "correctionWBLabel"));
-    if (stored.keyCode != exposure.keyCode) return stored;
-    return ScrubActivationKey{static_cast<std::uint16_t>(exposure.keyCode == 14 ? 12 : 14), std::nullopt};
+    if (stored.keyCode != exposure) return stored;
+    return ScrubActivationKey{static_cast<std::uint16_t>(exposure == 14 ? 12 : 14), std::nullopt};
 }
 
 ScrubActivationKey CorrectionService::cropKey(const UserDefaults& defaults) {
     const std::uint16_t exposure = CorrectionPreferencePolicy::activationKey(defaults).keyCode;
-    const std::uint16_t whiteBalance = wbKey(defaults).keyCode;
+    return cropKey(defaults, exposure, wbKey(defaults, exposure).keyCode);
+}
+
+ScrubActivationKey CorrectionService::cropKey(const UserDefaults& defaults, std::uint16_t exposure,
+                                              std::uint16_t whiteBalance) {
     const std::int64_t code = CorrectionPreferencePolicy::storedInteger(defaults, "correctionCropKey").value_or(7);
     if (code >= 0 && code <= 65535) {
         auto key = ScrubActivationKey::make(static_cast<std::uint16_t>(code),

@@ -55,6 +55,9 @@ public:
     // "correctionCropKey" and "correctionCropLabel"; X (7) by default. A key equal to the
     // exposure or white-balance key gives way to the first free of X, R (15) and T (17).
     static ScrubActivationKey cropKey(const UserDefaults& defaults);
+    // The same two readers given the keys they avoid, already read.
+    static ScrubActivationKey wbKey(const UserDefaults& defaults, std::uint16_t exposure);
+    static ScrubActivationKey cropKey(const UserDefaults& defaults, std::uint16_t exposure, std::uint16_t whiteBalance);
     // A sensitivity as used and stored: ÷ 20, rounded half away from zero, × 20, within 80...500;
     // 200 for a value that is not finite.
     static double normalSensitivity(double value);

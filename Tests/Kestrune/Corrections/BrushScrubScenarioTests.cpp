@@ -54,8 +54,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <iostream>
 
 namespace kestrune::testing {
 namespace {
@@ -324,9 +322,7 @@ TEST_P(BrushScrubScenarioTest, Runs) {
     Scenario scenario = loadScenario("brush", GetParam());
     BrushScrubDriver driver(scenario.json.value("setup", json::object()));
     driver.run(scenario.json.value("steps", json::array()));
-    auto observedJson = driver.observed();
-    if (std::getenv("DUMP_SCENARIO")) std::cout << observedJson.dump(1) << std::endl;  // TEMP
-    expectMatches(scenario, observedJson);
+    expectMatches(scenario, driver.observed());
 }
 
 KESTRUNE_SCENARIOS(BrushScrubScenarioTest, "brush");
