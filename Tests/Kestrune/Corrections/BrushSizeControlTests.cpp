@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <limits>
+
 namespace kestrune {
 namespace {
 
@@ -304,6 +307,40 @@ TEST_F(SpotRemovalTest, RawRangesAreNormalisedAndCheckedOnEveryRead) {
     captionless.feather = nullptr;
     EXPECT_FALSE(captionless.readRetouch());
     EXPECT_FALSE(captionless.retouchFeatherIsVisible());
+}
+
+TEST_F(SpotRemovalTest, SlidersWithOddValuesAreSkipped) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        AXValue minimum, maximum, value;
+    };
+    const Case cases[] = {
+        {"a text minimum", AXValue("1"), AXValue(500.0), AXValue(100.0)},
+        {"a minimum that is not finite", AXValue(nan), AXValue(500.0), AXValue(100.0)},
+        {"a maximum that is not finite", AXValue(1.0), AXValue(std::numeric_limits<double>::infinity()), AXValue(100.0)},
+        {"a negative minimum", AXValue(-1.0), AXValue(500.0), AXValue(100.0)},
+        {"the maximum equal to the minimum", AXValue(500.0), AXValue(500.0), AXValue(500.0)},
+        {"the maximum below the minimum", AXValue(500.0), AXValue(1.0), AXValue(100.0)},
+        {"a maximum over 1000", AXValue(1.0), AXValue(1000.5), AXValue(100.0)},
+        {"a value that is no number", AXValue(1.0), AXValue(500.0), AXValue("100")},
+        {"a value that is not finite", AXValue(1.0), AXValue(500.0), AXValue(nan)},
+        {"a value outside the range", AXValue(1.0), AXValue(500.0), AXValue(501.0)},
+    };
+    auto node = panel().sliderNode("Size");
+    for (const auto& c : cases) {
+        node->set("AXMinValue", c.minimum)->set("AXMaxValue", c.maximum)->set(AXAttribute::value, c.value);
+        EXPECT_FALSE(find(RetouchBrushParameter::size)) << c.name;
+    }
+    node->set("AXMinValue", 1.0)->set("AXMaxValue", 1000.0)->set(AXAttribute::value, 250.0);
+    auto found = find(RetouchBrushParameter::size);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->readRetouch(), 0.25);
+    // A control found earlier fails once its slider turns odd.
+    node->set(AXAttribute::value, "250");
+    EXPECT_FALSE(found->readRetouch());
+    node->set(AXAttribute::value, 250.0)->setSettable(AXAttribute::value, false);
+    EXPECT_FALSE(found->readRetouch()) << "a slider that cannot be set";
 }
 
 TEST_F(SpotRemovalTest, TheFeatherBelowSizeIsFoundAtOnceAndNotPastOpacity) {
