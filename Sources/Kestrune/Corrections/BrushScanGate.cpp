@@ -48,28 +48,17 @@ std::string areasText(const std::vector<Rect>& areas) {
 // Gathers Lightroom's windows and scroll areas; none when no window was found or the walk stopped
 // with elements left.
 std::optional<BrushScanGeometry> gatherGeometry(const AXElementRef& app, std::int32_t pid, const BrushSizeAX& io) {
-    std::vector<AXElementRef> stack = windowsOf(app, io.deadline);
     std::vector<std::pair<AXElementRef, Rect>> windows;
     std::vector<Rect> areas;
-    std::size_t taken = 0;
-    while (!stack.empty() && taken < kWalkLimit && !io.expired()) {
-        AXElementRef element = std::move(stack.back());
-        stack.pop_back();
-        ++taken;
-        if (!element) continue;
-        auto roleValue = io.value(element, AXAttribute::role);
-        const std::string role = roleValue && roleValue->string() ? *roleValue->string() : std::string();
-        if (role == AXRole::window) {
-            if (auto frame = io.frame(element)) windows.emplace_back(element, *frame);
-        } else if (role == AXRole::scrollArea) {
-            if (auto frame = io.frame(element); frame && isProbeArea(*frame)) areas.push_back(*frame);
-        }
-        if (role == "AXTable" || role == "AXOutline" || role == "AXList") continue;
-        auto children = io.children(element);
-        if (children.size() > kChildrenTaken) children.resize(kChildrenTaken);
-        for (auto& child : children) stack.push_back(std::move(child));
-    }
-    if (windows.empty() || !stack.empty()) return std::nullopt;
+    const bool complete = BrushSizeControl::walk(
+        io, windowsOf(app, io.deadline), kWalkLimit, kChildrenTaken, [&](const AXElementRef& element, const std::string& role) {
+            if (role == AXRole::window) {
+                if (auto frame = io.frame(element)) windows.emplace_back(element, *frame);
+            } else if (role == AXRole::scrollArea) {
+                if (auto frame = io.frame(element); frame && isProbeArea(*frame)) areas.push_back(*frame);
+            }
+        });
+    if (windows.empty() || !complete) return std::nullopt;
     const auto* main = &windows.front();
     for (const auto& window : windows) {
         if (window.second.width() * window.second.height() > main->second.width() * main->second.height()) main = &window;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace kestrune {
 namespace {
@@ -80,10 +81,11 @@ std::optional<std::size_t> BrushSizeControl::nextBelow(const std::vector<Rect>& 
     return best;
 }
 
-void BrushSizeControl::walk(const BrushSizeAX& io, const std::vector<AXElementRef>& windows, const Visit& visit) {
-    std::vector<AXElementRef> stack(windows.begin(), windows.end());
+bool BrushSizeControl::walk(const BrushSizeAX& io, const std::vector<AXElementRef>& roots, std::size_t limit,
+                            std::size_t childLimit, const Visit& visit) {
+    std::vector<AXElementRef> stack(roots.begin(), roots.end());
     std::size_t taken = 0;
-    while (!stack.empty() && taken < kWalkLimit && !io.expired()) {
+    while (!stack.empty() && taken < limit && !io.expired()) {
         AXElementRef element = std::move(stack.back());
         stack.pop_back();
         ++taken;
@@ -92,8 +94,11 @@ void BrushSizeControl::walk(const BrushSizeAX& io, const std::vector<AXElementRe
         const std::string role = roleValue && roleValue->string() ? *roleValue->string() : std::string();
         visit(element, role);
         if (isUnwalked(role)) continue;
-        for (auto& child : io.children(element)) stack.push_back(std::move(child));
+        auto children = io.children(element);
+        if (children.size() > childLimit) children.resize(childLimit);
+        for (auto& child : children) stack.push_back(std::move(child));
     }
+    return stack.empty();
 }
 
 bool BrushSizeControl::isMaskingBrushRow(const BrushSizeAX& io, const Rect& slider, const AXElementRef& size,
@@ -234,7 +239,7 @@ std::optional<BrushSizeControl> BrushSizeControl::discoverHidden(const AXElement
     };
     std::vector<Caption> captions;
     std::vector<std::pair<AXElementRef, Rect>> sliders;
-    walk(io, windows, [&](const AXElementRef& element, const std::string& role) {
+    walk(io, windows, kWalkLimit, SIZE_MAX, [&](const AXElementRef& element, const std::string& role) {
         if (role == AXRole::staticText) {
             auto text = io.value(element, AXAttribute::value);
             if (!text || !text->string() || codePoints(*text->string()) > kMaximumCaptionLength) return;

@@ -99,12 +99,15 @@ struct BrushSizeControl {
     // Two range values are the same when they differ by less than 1e-5.
     static bool sameRange(double a, double b);
 
-private:
     // One element met by a tree walk, with its role ("" when unreadable).
     using Visit = std::function<void(const AXElementRef& element, const std::string& role)>;
-    // Depth first from `windows` (the last one first), at most 2,500 elements, until the deadline;
-    // tables, outlines and lists are not entered.
-    static void walk(const BrushSizeAX& io, const std::vector<AXElementRef>& windows, const Visit& visit);
+    // Depth first from `roots` (the last one first), at most `limit` elements and the first
+    // `childLimit` children of each, until the deadline; tables, outlines and lists are not
+    // entered. True when the walk ended with nothing left to take.
+    static bool walk(const BrushSizeAX& io, const std::vector<AXElementRef>& roots, std::size_t limit,
+                     std::size_t childLimit, const Visit& visit);
+
+private:
     // Of `candidates`, the frame whose left edge lies within 3 points of `columnLeft` and whose
     // top edge lies below `above`'s by less than 40 points, the highest (the first on a tie).
     static std::optional<std::size_t> nextBelow(const std::vector<Rect>& candidates, double columnLeft, const Rect& above);

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace kestrune {
 namespace {
 
 constexpr double kCaptionOffsets[] = {6, 12, 20, 30, 44, 60};
+constexpr std::size_t kWalkLimit = 2500;
 
 double uptime() { return Platform::current().clock.uptime(); }
 
@@ -157,7 +159,7 @@ std::optional<BrushSizeControl> BrushSizeControl::discoverRetouchHidden(const AX
                                                                         RetouchBrushParameter parameter, double deadline) {
     const BrushSizeAX io{deadline};
     std::vector<std::pair<AXElementRef, Rect>> texts, sliders;
-    walk(io, windows, [&](const AXElementRef& element, const std::string& role) {
+    walk(io, windows, kWalkLimit, SIZE_MAX, [&](const AXElementRef& element, const std::string& role) {
         if (role != AXRole::staticText && role != AXRole::slider) return;
         auto frame = io.frame(element);
         if (!frame) return;

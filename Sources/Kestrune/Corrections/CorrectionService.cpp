@@ -92,12 +92,12 @@ CorrectionService::CorrectionService(UserDefaults& defaults, std::shared_ptr<Emb
       accessibilityTrusted_(accessibilityTrusted
                                 ? std::move(accessibilityTrusted)
                                 : [] { return Platform::current().accessibility.isProcessTrusted(); }) {
-    if (auto stored = CorrectionPreferencePolicy::storedBoolean(defaults_, switchKey())) {
+    if (auto stored = CorrectionPreferencePolicy::storedBoolean(defaults_, names().switchKey)) {
         enabled.set(*stored);
     } else {
         // White balance starts on for a user who went through setup; the others start off.
         enabled.set(kind() == Kind::whiteBalance && defaults_.contains("setupCompleted"));
-        defaults_.set(switchKey(), PlistValue(enabled.get()));
+        defaults_.set(names().switchKey, PlistValue(enabled.get()));
     }
     activationKey.set(storedKey());
     sensitivity_ = normalSensitivity(storedSensitivity().value_or(kDefaultSensitivity));
@@ -110,31 +110,17 @@ CorrectionService::Kind CorrectionService::kind() const {
     return isWhiteBalance_ ? Kind::whiteBalance : Kind::exposure;
 }
 
-const char* CorrectionService::switchKey() const {
+// Each correction's switch, sensitivity key and hold assignment, by kind.
+const CorrectionService::Names& CorrectionService::names() const {
+    static const Names exposure{"correctionExposureEnabled", "correctionExposureSensitivity", "exposure"};
+    static const Names whiteBalance{"correctionWBEnabled", "correctionWBSensitivity", "wb"};
+    static const Names crop{"correctionCropEnabled", "correctionCropSensitivity", "cropHold"};
     switch (kind()) {
-    case Kind::exposure: return "correctionExposureEnabled";
-    case Kind::whiteBalance: return "correctionWBEnabled";
-    case Kind::crop: return "correctionCropEnabled";
+    case Kind::whiteBalance: return whiteBalance;
+    case Kind::crop: return crop;
+    case Kind::exposure: break;
     }
-    return "";
-}
-
-const char* CorrectionService::sensitivityKey() const {
-    switch (kind()) {
-    case Kind::exposure: return "correctionExposureSensitivity";
-    case Kind::whiteBalance: return "correctionWBSensitivity";
-    case Kind::crop: return "correctionCropSensitivity";
-    }
-    return "";
-}
-
-const char* CorrectionService::holdAssignment() const {
-    switch (kind()) {
-    case Kind::exposure: return "exposure";
-    case Kind::whiteBalance: return "wb";
-    case Kind::crop: return "cropHold";
-    }
-    return "";
+    return exposure;
 }
 
 ScrubActivationKey CorrectionService::storedKey() const {
@@ -161,7 +147,7 @@ void CorrectionService::storeKey(const ScrubActivationKey& key) {
 }
 
 std::optional<double> CorrectionService::storedSensitivity() const {
-    auto value = defaults_.object(sensitivityKey());
+    auto value = defaults_.object(names().sensitivityKey);
     if (!value || !value->isNumber()) return std::nullopt;
     return value->numberValue();
 }
@@ -186,7 +172,7 @@ void CorrectionService::setSensitivity(double value) {
     objectWillChange().send();
     sensitivity_ = value;
     const double normal = normalSensitivity(value);
-    defaults_.set(sensitivityKey(), PlistValue(normal));
+    defaults_.set(names().sensitivityKey, PlistValue(normal));
     engine_->setSensitivity(normal);
 }
 
@@ -269,12 +255,12 @@ void CorrectionService::setEnabled(bool on) {
             return;
         }
         enabled.set(true);
-        defaults_.set(switchKey(), PlistValue(true));
+        defaults_.set(names().switchKey, PlistValue(true));
         reconcileRuntime(true);
         return;
     }
     enabled.set(false);
-    defaults_.set(switchKey(), PlistValue(false));
+    defaults_.set(names().switchKey, PlistValue(false));
     refreshAvailability();
     message.set("");
     reconcileRuntime(false);
@@ -284,7 +270,7 @@ void CorrectionService::setEnabled(bool on) {
 
 void CorrectionService::setActivationKey(const ScrubActivationKey& key) {
     const RecordedShortcut shortcut{key.keyCode, 0, key.label()};
-    if (auto owners = KeyboardAssignments::conflict(shortcut, std::string(holdAssignment()), std::nullopt, defaults_, false)) {
+    if (auto owners = KeyboardAssignments::conflict(shortcut, std::string(names().holdAssignment), std::nullopt, defaults_, false)) {
         message.set("Key already assigned: " + *owners);
         return;
     }
@@ -322,7 +308,7 @@ void CorrectionService::reloadPreferences() {
     setSensitivity(normalSensitivity(storedSensitivity().value_or(kDefaultSensitivity)));
     setCropToggleKey(CorrectionPreferencePolicy::storedBoolean(defaults_, kCropToggleKey).value_or(false));
     setCrossMode(CorrectionPreferencePolicy::storedBoolean(defaults_, kCrossModeKey).value_or(false));
-    setEnabled(CorrectionPreferencePolicy::storedBoolean(defaults_, switchKey()).value_or(false));
+    setEnabled(CorrectionPreferencePolicy::storedBoolean(defaults_, names().switchKey).value_or(false));
 }
 
 void CorrectionService::installModule() {

@@ -100,9 +100,12 @@ public:
 private:
     template <Kind K>
     static CorrectionService& instance();
-    const char* switchKey() const;
-    const char* sensitivityKey() const;
-    const char* holdAssignment() const;
+    struct Names {
+        const char* switchKey;
+        const char* sensitivityKey;
+        const char* holdAssignment;  // the id of its hold key among the keyboard assignments
+    };
+    const Names& names() const;
     ScrubActivationKey storedKey() const;
     void storeKey(const ScrubActivationKey& key);
     void reconcileRuntime(bool promptForAccessibility);
