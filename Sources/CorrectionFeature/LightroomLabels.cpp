@@ -8,6 +8,7 @@
 #include "Platform/Unicode.hpp"
 
 #include <unicode/uchar.h>
+#include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <mutex>

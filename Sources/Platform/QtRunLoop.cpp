@@ -130,6 +130,19 @@ public:
         }
         state_->ready.notify_one();
     }
+    void sync(std::function<void()> task) override {
+        std::mutex doneMutex;
+        std::condition_variable doneSignal;
+        bool done = false;
+        async([&] {
+            task();
+            std::lock_guard lock(doneMutex);
+            done = true;
+            doneSignal.notify_all();
+        });
+        std::unique_lock lock(doneMutex);
+        doneSignal.wait(lock, [&] { return done; });
+    }
     const std::string& label() const override { return label_; }
 
 private:

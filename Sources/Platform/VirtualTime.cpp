@@ -178,7 +178,13 @@ std::size_t VirtualRunLoop::pendingTimerCount() const {
 class VirtualDispatchQueues::Queue final : public DispatchQueue {
 public:
     Queue(VirtualDispatchQueues& owner, std::string label) : owner_(owner), label_(std::move(label)) {}
-    void async(std::function<void()> task) override { owner_.enqueue(std::move(task)); }
+    void async(std::function<void()> task) override { owner_.enqueue(this, std::move(task)); }
+    // Runs what this queue holds, then the task, on the calling thread: on virtual queues
+    // nothing runs by itself.
+    void sync(std::function<void()> task) override {
+        owner_.drain(this);
+        task();
+    }
     const std::string& label() const override { return label_; }
 
 private:
@@ -196,9 +202,23 @@ DispatchQueue& VirtualDispatchQueues::global() {
     return *global_;
 }
 
-void VirtualDispatchQueues::enqueue(std::function<void()> task) {
+void VirtualDispatchQueues::enqueue(const Queue* queue, std::function<void()> task) {
     std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    tasks_.emplace_back(queue, std::move(task));
+}
+
+void VirtualDispatchQueues::drain(const Queue* queue) {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(mutex_);
+            auto found = std::find_if(tasks_.begin(), tasks_.end(), [queue](const auto& entry) { return entry.first == queue; });
+            if (found == tasks_.end()) return;
+            task = std::move(found->second);
+            tasks_.erase(found);
+        }
+        task();
+    }
 }
 
 std::size_t VirtualDispatchQueues::pump() {
@@ -208,7 +228,7 @@ std::size_t VirtualDispatchQueues::pump() {
         {
             std::lock_guard lock(mutex_);
             if (tasks_.empty()) return ran;
-            task = std::move(tasks_.front());
+            task = std::move(tasks_.front().second);
             tasks_.pop_front();
         }
         task();

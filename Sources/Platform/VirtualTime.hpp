@@ -78,9 +78,11 @@ public:
 
 private:
     class Queue;
-    void enqueue(std::function<void()> task);
+    void enqueue(const Queue* queue, std::function<void()> task);
+    // Runs the tasks of one queue queued so far (and those it queues meanwhile), in order.
+    void drain(const Queue* queue);
     mutable std::mutex mutex_;
-    std::deque<std::function<void()>> tasks_;
+    std::deque<std::pair<const Queue*, std::function<void()>>> tasks_;
     std::shared_ptr<Queue> global_;
 };
 

@@ -472,12 +472,19 @@ AXError SimulatedAXElementHandle::copyElementAtPosition(float x, float y, AXElem
     Point point{static_cast<double>(x), static_cast<double>(y)};
     int targetPid = pid_;
     if (kind_ == Kind::systemWide) {
-        // The topmost visible window at the point decides which application answers.
+        // The topmost visible window at the point decides which application answers; the
+        // application's click-through windows are passed over, as the mouse passes them.
         auto windows = tree_.windowServer_.onScreenWindowList();
+        const auto passThrough = tree_.windowServer_.passThroughWindowNumbers();
         std::optional<int> owner;
         for (const auto& entry : windows.value_or(PlistValue::Array{})) {
             const auto* info = entry.dictionaryValue();
             if (!info) continue;
+            if (auto number = info->find(WindowListKey::number); number != info->end() && number->second.numberValue() &&
+                std::find(passThrough.begin(), passThrough.end(), static_cast<int>(*number->second.numberValue())) !=
+                    passThrough.end()) {
+                continue;
+            }
             auto alpha = info->find(WindowListKey::alpha);
             if (alpha != info->end() && alpha->second.numberValue().value_or(1.0) <= 0) continue;
             auto bounds = info->find(WindowListKey::bounds);

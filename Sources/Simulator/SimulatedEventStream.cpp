@@ -152,6 +152,8 @@ void SimulatedEventStream::postToPid(int pid, const SessionEvent& event) {
     {
         std::lock_guard lock(mutex_);
         posts_.push_back(Post{pid, event});
+        if (event.type() == SessionEventType::keyDown) combinedKeys_.insert(event.keyCode());
+        if (event.type() == SessionEventType::keyUp) combinedKeys_.erase(event.keyCode());
     }
     bool running = false;
     for (const auto& app : session_.runningApplications()) {
@@ -170,8 +172,18 @@ ObserverHandle SimulatedEventStream::addGlobalMonitor(std::uint64_t eventMask, G
 }
 
 void SimulatedEventStream::record(int pid, const SessionEvent& event, bool posted) {
+    std::vector<std::function<void(int, const SessionEvent&, bool)>> observers;
+    {
+        std::lock_guard lock(mutex_);
+        received_.emplace_back(pid, Received{event, posted});
+        observers = deliveryObservers_;
+    }
+    for (const auto& observer : observers) observer(pid, event, posted);
+}
+
+void SimulatedEventStream::addDeliveryObserver(std::function<void(int pid, const SessionEvent& event, bool posted)> observer) {
     std::lock_guard lock(mutex_);
-    received_.emplace_back(pid, Received{event, posted});
+    deliveryObservers_.push_back(std::move(observer));
 }
 
 SimulatedEventStream::Injection SimulatedEventStream::inject(SessionEvent event) {
@@ -179,7 +191,41 @@ SimulatedEventStream::Injection SimulatedEventStream::inject(SessionEvent event)
     const std::uint32_t type = event.type();
     const bool pointerEvent = type != SessionEventType::keyDown && type != SessionEventType::keyUp &&
                               type != SessionEventType::flagsChanged;
-    if (pointerEvent) windowServer_.setPointerLocation(event.location());
+    bool attached = true;
+    {
+        std::lock_guard lock(mutex_);
+        attached = attached_;
+        if (type == SessionEventType::keyDown) {
+            hidKeys_.insert(event.keyCode());
+            combinedKeys_.insert(event.keyCode());
+        } else if (type == SessionEventType::keyUp) {
+            hidKeys_.erase(event.keyCode());
+            combinedKeys_.erase(event.keyCode());
+        }
+    }
+    if (pointerEvent) {
+        // A detached pointer stays where it is: the motion reaches the taps as deltas only.
+        auto pointer = windowServer_.pointerLocation();
+        if (!attached && pointer) {
+            event.setLocation(*pointer);
+        } else {
+            windowServer_.setPointerLocation(event.location());
+        }
+        std::uint32_t buttons = windowServer_.pressedMouseButtons();
+        auto bit = [&event](std::uint32_t down) -> std::uint32_t {
+            if (down == SessionEventType::leftMouseDown || down == SessionEventType::leftMouseUp) return 1u;
+            if (down == SessionEventType::rightMouseDown || down == SessionEventType::rightMouseUp) return 2u;
+            auto number = event.integerField(SessionEventField::buttonNumber);
+            return number >= 2 && number < 32 ? (1u << number) : 0u;
+        };
+        if (type == SessionEventType::leftMouseDown || type == SessionEventType::rightMouseDown ||
+            type == SessionEventType::otherMouseDown) {
+            windowServer_.setPressedMouseButtons(buttons | bit(type));
+        } else if (type == SessionEventType::leftMouseUp || type == SessionEventType::rightMouseUp ||
+                   type == SessionEventType::otherMouseUp) {
+            windowServer_.setPressedMouseButtons(buttons & ~bit(type));
+        }
+    }
     windowServer_.setModifierFlags(event.flags() & SessionEventFlags::modifierKeys);
 
     Injection result;
@@ -285,6 +331,77 @@ void SimulatedEventStream::clearRecords() {
     std::lock_guard lock(mutex_);
     received_.clear();
     posts_.clear();
+}
+
+bool SimulatedEventStream::keyState(EventStateSource source, std::uint16_t keyCode) const {
+    std::lock_guard lock(mutex_);
+    const auto& keys = source == EventStateSource::hidSystem ? hidKeys_ : combinedKeys_;
+    return keys.count(keyCode) > 0;
+}
+
+std::uint64_t SimulatedEventStream::flagsState(EventStateSource) const { return windowServer_.modifierFlags(); }
+
+bool SimulatedEventStream::buttonState(EventStateSource, std::uint32_t button) const {
+    return button < 32 && (windowServer_.pressedMouseButtons() & (1u << button)) != 0;
+}
+
+bool SimulatedEventStream::warpPointer(Point point) {
+    {
+        std::lock_guard lock(mutex_);
+        if (warpFails_) return false;
+        ++warps_;
+        lastWarp_ = point;
+    }
+    windowServer_.setPointerLocation(point);
+    return true;
+}
+
+bool SimulatedEventStream::associateMouseAndPointer(bool attached) {
+    std::lock_guard lock(mutex_);
+    if (attached ? attachFails_ : detachFails_) return false;
+    attached_ = attached;
+    return true;
+}
+
+void SimulatedEventStream::setKeyState(std::uint16_t keyCode, bool down) {
+    std::lock_guard lock(mutex_);
+    if (down) {
+        hidKeys_.insert(keyCode);
+        combinedKeys_.insert(keyCode);
+    } else {
+        hidKeys_.erase(keyCode);
+        combinedKeys_.erase(keyCode);
+    }
+}
+
+void SimulatedEventStream::setWarpFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    warpFails_ = fails;
+}
+
+void SimulatedEventStream::setDetachFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    detachFails_ = fails;
+}
+
+void SimulatedEventStream::setAttachFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    attachFails_ = fails;
+}
+
+bool SimulatedEventStream::isPointerAttached() const {
+    std::lock_guard lock(mutex_);
+    return attached_;
+}
+
+int SimulatedEventStream::warpCount() const {
+    std::lock_guard lock(mutex_);
+    return warps_;
+}
+
+std::optional<Point> SimulatedEventStream::lastWarp() const {
+    std::lock_guard lock(mutex_);
+    return lastWarp_;
 }
 
 std::size_t SimulatedEventStream::globalMonitorCount() const {

@@ -4,9 +4,11 @@
 #include "Platform/EventTaps.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace kestrune {
@@ -80,8 +82,24 @@ public:
     std::optional<SessionEvent> createEvent() override;
     void postToPid(int pid, const SessionEvent& event) override;
     ObserverHandle addGlobalMonitor(std::uint64_t eventMask, GlobalMonitorHandler handler) override;
+    // Keys follow the injected key events (both states) and the posted ones (the combined state);
+    // modifiers and buttons follow the injected events.
+    bool keyState(EventStateSource source, std::uint16_t keyCode) const override;
+    std::uint64_t flagsState(EventStateSource source) const override;
+    bool buttonState(EventStateSource source, std::uint32_t button) const override;
+    bool warpPointer(Point point) override;
+    bool associateMouseAndPointer(bool attached) override;
 
     // Simulation controls. Main thread.
+    // A key goes up or down without its event reaching the taps (a lost key-up).
+    void setKeyState(std::uint16_t keyCode, bool down);
+    // While set, the system refuses to warp the pointer, to detach it, to attach it again.
+    void setWarpFails(bool fails);
+    void setDetachFails(bool fails);
+    void setAttachFails(bool fails);
+    bool isPointerAttached() const;
+    int warpCount() const;
+    std::optional<Point> lastWarp() const;
     // The user's input: stamped with the session's uptime when it carries no time stamp.
     Injection inject(SessionEvent event);
     // A registered tap that sees no event (for watchdog tests).
@@ -94,6 +112,9 @@ public:
     void setRefusesTaps(bool refuses);
     // While set, no event can be made (createKeyboardEvent and createEvent answer none).
     void setEventCreationFails(bool fails);
+
+    // Called with every event a process receives (injected and delivered, or posted to it).
+    void addDeliveryObserver(std::function<void(int pid, const SessionEvent& event, bool posted)> observer);
 
     std::vector<Received> received(int pid) const;
     std::vector<Post> posts() const;
@@ -117,6 +138,15 @@ private:
     std::vector<std::shared_ptr<Monitor>> monitors_;
     std::vector<std::pair<int, Received>> received_;
     std::vector<Post> posts_;
+    std::vector<std::function<void(int, const SessionEvent&, bool)>> deliveryObservers_;
+    std::set<std::uint16_t> hidKeys_;
+    std::set<std::uint16_t> combinedKeys_;
+    bool warpFails_ = false;
+    bool detachFails_ = false;
+    bool attachFails_ = false;
+    bool attached_ = true;
+    int warps_ = 0;
+    std::optional<Point> lastWarp_;
     double tapTimeout_ = kDefaultTapTimeout;
     bool refusesTaps_ = false;
     bool creationFails_ = false;

@@ -45,6 +45,7 @@ SimulatedLightroom::SimulatedLightroom(SimulatedSession& session, SimulatedAcces
                                        SimulatedWindowServer& windowServer, std::filesystem::path preferencesFolder)
     : session_(session),
       menus_(std::make_unique<SimulatedLightroomMenus>(*this)),
+      develop_(std::make_unique<SimulatedLightroomDevelop>(*this, accessibility)),
       accessibility_(accessibility),
       windowServer_(windowServer),
       preferencesFolder_(std::move(preferencesFolder)) {}
@@ -251,6 +252,7 @@ void SimulatedLightroom::buildInterface() {
     buildFocus();
     buildMenuBar();
     applyAutoSyncSwitchMode();
+    develop_->buildToolbar(mainWindow_);
 }
 
 void SimulatedLightroom::buildButtonRow() {

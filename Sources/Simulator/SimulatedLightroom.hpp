@@ -4,6 +4,7 @@
 #include "Simulator/SimulatedAccessibility.hpp"
 #include "Simulator/SimulatedLightroomMenus.hpp"
 #include "Simulator/SimulatedLightroomAutoSync.hpp"
+#include "Simulator/SimulatedLightroomDevelop.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
 
@@ -140,6 +141,8 @@ public:
     SimulatedAXNode::Ptr menuBarNode() const;
     // The menu bar: its items, switches and the log of presses.
     SimulatedLightroomMenus& menus() { return *menus_; }
+    // The Develop module's photos, Tool Overlay and its pop-up.
+    SimulatedLightroomDevelop& develop() { return *develop_; }
     SimulatedAXNode::Ptr pluginManagerWindowNode() const;
 
     // Nodes of the running interface (null when not running).
@@ -182,6 +185,7 @@ private:
 
     SimulatedSession& session_;
     std::unique_ptr<SimulatedLightroomMenus> menus_;
+    std::unique_ptr<SimulatedLightroomDevelop> develop_;
     SimulatedAccessibility& accessibility_;
     SimulatedWindowServer& windowServer_;
     std::filesystem::path preferencesFolder_;
