@@ -14,6 +14,7 @@
 #include "CorrectionFeature/ExposureHoldBanner.hpp"
 #include "CorrectionFeature/QuorInputFocus.hpp"
 #include "CorrectionFeature/QuorNativeReadiness.hpp"
+#include "CorrectionFeature/RelayedKeys.hpp"
 #include "Platform/EventTaps.hpp"
 #include "Platform/Logger.hpp"
 #include "Platform/RunLoop.hpp"
@@ -139,7 +140,6 @@ private:
     TapVerdict handleActivationKeyDown(const SessionEvent& event);
     TapVerdict handleMotion(SessionEvent& event);
     TapVerdict relayed(const SessionEvent& event);
-    bool relayLateKeyUp(std::uint32_t type, const SessionEvent& event);
 
     const bool whiteBalance_;
     double unitsPerEV_ = 200.0;
@@ -175,8 +175,7 @@ private:
     bool crossMode_ = false;
     WhiteBalanceMotion wbMotion_;
     double tintTotal_ = 0;
-    // Key-downs relayed to the host during a hold whose key-ups have not followed yet.
-    std::map<std::uint16_t, int> relayedKeyDowns_;
+    RelayedKeys relayedKeys_;
 };
 
 }  // namespace kestrune

@@ -68,7 +68,7 @@ TapVerdict CompanionModel::handle(std::uint32_t type, SessionEvent& event) {
         }
         return TapVerdict::swallow;
     }
-    if (relayLateKeyUp(type, event)) return TapVerdict::swallow;
+    if (relayedKeys_.followUp(event)) return TapVerdict::swallow;
     // 6. Nothing to do while off or while Lightroom is not in front.
     if (!enabled || !lightroomFrontmost()) return TapVerdict::pass;
     // 7. Escape ends a held mode.
@@ -167,30 +167,7 @@ TapVerdict CompanionModel::handleMotion(SessionEvent& event) {
 }
 
 TapVerdict CompanionModel::relayed(const SessionEvent& event) {
-    if (!SessionEventType::isKey(event.type()) || !ownsCursorHold_) return TapVerdict::pass;
-    auto& hold = ForegroundCursorHold::shared();
-    auto host = hold.effectiveFrontmost();
-    if (!hold.relay(event)) return TapVerdict::pass;
-    if (event.type() == SessionEventType::keyDown && host) ++relayedKeyDowns_[event.keyCode()];
-    if (event.type() == SessionEventType::keyUp) relayedKeyDowns_.erase(event.keyCode());
-    return TapVerdict::swallow;
-}
-
-bool CompanionModel::relayLateKeyUp(std::uint32_t type, const SessionEvent& event) {
-    if (type != SessionEventType::keyUp) return false;
-    auto found = relayedKeyDowns_.find(event.keyCode());
-    if (found == relayedKeyDowns_.end()) return false;
-    relayedKeyDowns_.erase(found);
-    // The key-down went to Lightroom through the hold; its key-up follows it there while the
-    // application itself is still the active one.
-    auto& platform = Platform::current();
-    if (!platform.application.isActive()) return false;
-    auto running = platform.workspace.runningApplications(kLightroom);
-    if (running.empty()) return false;
-    SessionEvent copy = event;
-    copy.setIntegerField(SessionEventField::sourceUserData, ForegroundCursorHold::relayedEventTag);
-    platform.eventTaps.postToPid(running.front()->processIdentifier(), copy);
-    return true;
+    return ownsCursorHold_ && relayedKeys_.relay(event) ? TapVerdict::swallow : TapVerdict::pass;
 }
 
 }  // namespace kestrune
