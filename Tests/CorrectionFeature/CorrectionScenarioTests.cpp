@@ -24,6 +24,7 @@
 //   {"switches": {...}}                       the module's switches from now on
 //   {"restartModule": true}                   the module starts a new run (new generation)
 //   {"editable": false}                       Lightroom's photo is not editable (Reset disabled)
+//   {"responding": false}                     Lightroom does not answer Accessibility messages
 //   {"focus": …} {"module": …} {"mask": true} Lightroom's focus, module, selected mask
 //   {"activate": "finder"|"lightroom"}        another application (or Lightroom) comes to the front
 //   {"toggleLock": true}                      the application locks or unlocks the mode
@@ -53,6 +54,7 @@
 
 #include "CorrectionFeature/EmbeddedCorrectionControl.hpp"
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
+#include "CorrectionFeature/FrontmostTracker.hpp"
 #include "CorrectionFeature/MaskPresentationController.hpp"
 #include "Platform/Files.hpp"
 #include "Simulator/SimulatedCorrectionModule.hpp"
@@ -135,7 +137,8 @@ protected:
         const json setup = scenario.value("setup", json::object());
         const std::string correction = setup.value("correction", "exposure");
         const Mode mode = correction == "crop" ? Mode::crop : correction == "whiteBalance" ? Mode::whiteBalance : Mode::exposure;
-        for (const auto& [key, value] : setup.value("defaults", json::object()).items()) {
+        const json defaults = setup.value("defaults", json::object());
+        for (const auto& [key, value] : defaults.items()) {
             if (value.is_boolean()) sim_.defaults().set(key, PlistValue(value.get<bool>()));
             if (value.is_number()) sim_.defaults().set(key, PlistValue(value.get<double>()));
             if (value.is_string()) sim_.defaults().set(key, PlistValue(value.get<std::string>()));
@@ -144,6 +147,8 @@ protected:
                 sim_.defaults().set(key, PlistValue(PlistValue::Data(data.begin(), data.end())));
             }
         }
+        // The shell creates the frontmost tracker before anything else observes activations.
+        FrontmostTracker::shared();
         auto& lightroom = sim_.lightroom();
         sim_.session().setTrusted(true, false);
         lightroom.install("14.1", {"en", "de"});
@@ -170,7 +175,8 @@ protected:
 
         json observed = json::object();
         json marks = json::object();
-        for (const auto& step : scenario.value("steps", json::array())) {
+        const json steps = scenario.value("steps", json::array());
+        for (const auto& step : steps) {
             perform(step);
             if (step.contains("mark")) marks[step["mark"].get<std::string>()] = snapshot(scenario);
         }
@@ -222,6 +228,7 @@ protected:
         if (step.contains("switches")) applySwitches(module_->switches(), step["switches"]);
         if (step.contains("restartModule")) module_->restart();
         if (step.contains("editable")) lightroom.setPhotoEditable(step["editable"].get<bool>());
+        if (step.contains("responding")) lightroom.setResponding(step["responding"].get<bool>());
         if (step.contains("focus")) lightroom.setFocus(focusNamed(step["focus"].get<std::string>()));
         if (step.contains("module")) lightroom.setModule(step["module"].get<std::string>());
         if (step.contains("mask")) lightroom.develop().setMaskSelected(step["mask"].get<bool>());
@@ -324,7 +331,12 @@ protected:
 TEST_P(CorrectionScenarioTest, Matches) {
     const Scenario scenario = loadScenario("corrections", GetParam());
     const json observed = run(scenario.json);
-    if (std::getenv("KESTRUNE_SCENARIO_DUMP")) std::cerr << observed.dump(2) << "\n";
+    if (std::getenv("KESTRUNE_SCENARIO_DUMP")) {
+        std::cerr << observed.dump(2) << "\n";
+        for (const auto& record : sim_.logRecords()) {
+            if (record.subsystem == "com.kestrune.quorvale") std::cerr << record.category << ": " << record.message << "\n";
+        }
+    }
     expectMatches(scenario, observed);
     control_.reset();
 }
