@@ -178,7 +178,7 @@ void ForegroundCursorHold::checkLateReturn() {
     const double now = platform.clock.uptime();
     const bool active = platform.application.isActive();
     const bool clicking = platform.eventTaps.buttonState(EventStateSource::combinedSession, 0);
-    const auto milliseconds = static_cast<long long>((now - started) * 1000);
+    const auto milliseconds = std::llround((now - started) * 1000);
     switch (lateReturn_.check(active, clicking, now)) {
         case LateActivationReturn::Decision::wait:
             return;
@@ -234,7 +234,7 @@ void ForegroundCursorHold::pulse() {
     if (after != before) {
         std::string suffix;
         if (after == CursorHoldController::State::holding && controller_->lastEngageDelay()) {
-            suffix = " engaged-after-ms=" + std::to_string(static_cast<long long>(*controller_->lastEngageDelay() * 1000));
+            suffix = " engaged-after-ms=" + std::to_string(std::llround(*controller_->lastEngageDelay() * 1000));
         }
         log_.notice("cursor hold %{public}s -> %{public}s %{public}s%{public}s",
                     {CursorHoldController::toString(before), CursorHoldController::toString(after),

@@ -22,6 +22,20 @@ bool SimulatedApplication::isTerminated() const {
 
 bool SimulatedApplication::activate(bool) {
     if (isTerminated()) return false;
+    double delay = 0;
+    RunLoop* loop = nullptr;
+    {
+        std::lock_guard lock(session_.mutex_);
+        delay = session_.requestedActivationDelay_;
+        loop = session_.loop_;
+    }
+    if (delay > 0 && loop) {
+        std::weak_ptr<SimulatedApplication> weak = shared_from_this();
+        loop->asyncAfter(delay, [weak] {
+            if (auto app = weak.lock()) app->session_.activateApplication(app);
+        });
+        return true;
+    }
     session_.activateApplication(shared_from_this());
     return true;
 }
@@ -195,6 +209,11 @@ void SimulatedSession::attach(NotificationCenter* applicationCenter, RunLoop* lo
 void SimulatedSession::setOwnActivationDelay(std::optional<double> seconds) {
     std::lock_guard lock(mutex_);
     ownActivationDelay_ = seconds;
+}
+
+void SimulatedSession::setRequestedActivationDelay(double seconds) {
+    std::lock_guard lock(mutex_);
+    requestedActivationDelay_ = seconds;
 }
 
 int SimulatedSession::ownActivationRequests() const {

@@ -96,6 +96,9 @@ public:
     // `seconds`, or never (none).
     void setOwnActivationDelay(std::optional<double> seconds);
     int ownActivationRequests() const;
+    // How long another application's activation, asked for through its running-application
+    // object, takes to land (0, the default: at once).
+    void setRequestedActivationDelay(double seconds);
     // The Mac goes to sleep and wakes: the workspace's notices.
     void sleep();
     void wake();
@@ -158,6 +161,7 @@ private:
     RunLoop* loop_ = nullptr;
     std::optional<double> ownActivationDelay_ = 0.0;
     int ownActivationRequests_ = 0;
+    double requestedActivationDelay_ = 0;
     std::uint64_t activationGeneration_ = 0;
 };
 

@@ -12,6 +12,7 @@
 //   "sensitivity"    units per EV (default 200); crop: sensitivity × 0.0625 points per degree
 //   "crossMode", "toggleKey"   the white-balance cross mode, the crop toggle key
 //   "activationDelay" seconds the application's own activation takes; null: it never lands
+//   "returnDelay"    seconds an activation of Lightroom asked for by the application takes to land
 //   "toolOverlay"    Lightroom's Tool Overlay mode at the start ("auto", "always", "selected", "never")
 //   "enable"         false: the correction is not switched on
 // "steps", each one of:
@@ -157,6 +158,7 @@ protected:
         if (setup.contains("toolOverlay")) lightroom.develop().setToolOverlay(overlayNamed(setup["toolOverlay"].get<std::string>()));
         lightroom.start(true);
         lightroom.setFocus(focusNamed(setup.value("focus", "canvas")));
+        if (setup.contains("returnDelay")) sim_.session().setRequestedActivationDelay(setup["returnDelay"].get<double>());
         if (setup.contains("activationDelay")) {
             const auto& delay = setup["activationDelay"];
             sim_.session().setOwnActivationDelay(delay.is_null() ? std::nullopt : std::optional<double>(delay.get<double>()));
