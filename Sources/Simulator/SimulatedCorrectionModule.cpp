@@ -153,7 +153,11 @@ void SimulatedCorrectionModule::readCropFiles() {
     if (intent && *intent != lastIntent_) {
         lastIntent_ = *intent;
         auto lines = linesOf(intent);
-        if (lines.size() == 7 && lines[0] == "crop2") intents_.push_back(lines[5]);
+        // A refresh of the same claim in the same mode is not a new intent.
+        if (lines.size() == 7 && lines[0] == "crop2" && (intents_.empty() || intents_.back() != lines[5] || lines[2] != lastActivation_)) {
+            intents_.push_back(lines[5]);
+        }
+        if (lines.size() == 7) lastActivation_ = lines[2];
     }
     auto close = readSmall(folder_ / "close");
     if (close && *close != lastClose_) {

@@ -89,7 +89,8 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
     // What the module took in, in order (a request seen again is not listed twice).
     const std::vector<Taken>& taken() const { return taken_; }
-    // The crop intent modes and closes seen, in order.
+    // The crop intent modes seen, in order (a refresh of the same claim and mode counted once), and
+    // the close files seen.
     const std::vector<std::string>& intents() const { return intents_; }
     int closes() const { return closes_; }
     // The client file's last word ("enabled", "disabled"), or empty.
@@ -126,6 +127,7 @@ private:
     std::vector<Taken> taken_;
     std::vector<std::string> intents_;
     std::string lastIntent_;
+    std::string lastActivation_;
     std::string lastClose_;
     int closes_ = 0;
     std::string client_;

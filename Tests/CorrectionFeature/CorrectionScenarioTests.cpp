@@ -29,6 +29,8 @@
 //   {"focus": …} {"module": …} {"mask": true} Lightroom's focus, module, selected mask
 //   {"activate": "finder"|"lightroom"}        another application (or Lightroom) comes to the front
 //   {"toggleLock": true}                      the application locks or unlocks the mode
+//   {"trusted": bool}                         the Accessibility permission (no notice)
+//   {"disableTap": "timeout"|"userInput"}     the system switches the exposure/white-balance tap off
 //   {"enable": bool} {"shutdown": true} {"sleep": true}
 //   {"otherCorrection": true}                 another hold correction announces its beginning
 //   {"mark": name}                            a snapshot of the observed state under "marks"
@@ -243,6 +245,11 @@ protected:
             sim_.settle();
         }
         if (step.contains("toggleLock")) control_->toggleLockedMode();
+        if (step.contains("trusted")) sim_.session().setTrusted(step["trusted"].get<bool>(), false);
+        if (step.contains("disableTap")) {
+            EventTapPortPtr tap = control_->model() ? control_->model()->tap() : nullptr;
+            sim_.eventStream().disableTap(tap, step["disableTap"] == "userInput");
+        }
         if (step.contains("enable")) control_->setEnabled(step["enable"].get<bool>(), "en", 200);
         if (step.contains("shutdown")) control_->shutdown();
         if (step.contains("sleep")) sim_.session().sleep();
