@@ -359,6 +359,7 @@ bool SimulatedEventStream::warpPointer(Point point) {
 bool SimulatedEventStream::associateMouseAndPointer(bool attached) {
     std::lock_guard lock(mutex_);
     if (attached ? attachFails_ : detachFails_) return false;
+    if (!attached) ++detaches_;
     attached_ = attached;
     return true;
 }
@@ -392,6 +393,11 @@ void SimulatedEventStream::setAttachFails(bool fails) {
 bool SimulatedEventStream::isPointerAttached() const {
     std::lock_guard lock(mutex_);
     return attached_;
+}
+
+int SimulatedEventStream::detachCount() const {
+    std::lock_guard lock(mutex_);
+    return detaches_;
 }
 
 int SimulatedEventStream::warpCount() const {

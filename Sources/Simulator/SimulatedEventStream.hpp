@@ -99,6 +99,8 @@ public:
     void setAttachFails(bool fails);
     bool isPointerAttached() const;
     int warpCount() const;
+    // How often the pointer was detached from the mouse.
+    int detachCount() const;
     std::optional<Point> lastWarp() const;
     // The user's input: stamped with the session's uptime when it carries no time stamp.
     Injection inject(SessionEvent event);
@@ -146,6 +148,7 @@ private:
     bool attachFails_ = false;
     bool attached_ = true;
     int warps_ = 0;
+    int detaches_ = 0;
     std::optional<Point> lastWarp_;
     double tapTimeout_ = kDefaultTapTimeout;
     bool refusesTaps_ = false;

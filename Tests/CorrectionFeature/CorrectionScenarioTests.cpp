@@ -47,7 +47,7 @@
 //   "client"      the last word of the client file; "axis" (white balance)
 //   "intents", "closes"  crop: the intent modes the module read, the close files
 //   "cursorHold"  the cursor hold's state and last end reason
-//   "pointer"     whether the pointer is attached to the mouse
+//   "pointer"     whether the pointer is attached to the mouse; "detaches": how often it was detached
 //   "log"         for each line "expect" names under "log", the line when it was logged, else
 //                 "missing: " and the line
 //   "marks"       the snapshots, by name
@@ -318,6 +318,7 @@ protected:
         const auto& hold = ForegroundCursorHold::shared().controller();
         observed["cursorHold"] = {{"state", CursorHoldController::toString(hold.state())}, {"lastEndReason", hold.lastEndReason()}};
         observed["pointer"] = sim_.eventStream().isPointerAttached() ? "attached" : "detached";
+        observed["detaches"] = sim_.eventStream().detachCount();
         json log = json::array();
         if (scenario.contains("expect") && scenario["expect"].contains("log")) {
             const auto records = sim_.logRecords();
