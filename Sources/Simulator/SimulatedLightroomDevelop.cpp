@@ -64,10 +64,13 @@ void SimulatedLightroomDevelop::buildToolbar(const SimulatedAXNode::Ptr& mainWin
     auto toolbar = mainWindow->addChild(AXRole::group);
     auto level = toolbar;
     for (int depth = 0; depth < switches_.popupDepth; ++depth) {
+        // The way down comes first, the other elements after it (a search from the last child
+        // meets them before it goes deeper).
+        auto deeper = level->addChild(AXRole::group);
         for (int sibling = 0; sibling < switches_.siblingsPerLevel; ++sibling) {
             level->addChild(AXRole::staticText)->set(AXAttribute::value, "Filler " + std::to_string(sibling));
         }
-        level = level->addChild(AXRole::group);
+        level = deeper;
     }
     popup_ = level->addChild("AXPopUpButton");
     popup_->set(AXAttribute::help, SimulatedLightroomStrings::label(language, "AgDevelop/Toolbar/OverlayItem/Tooltip"));
