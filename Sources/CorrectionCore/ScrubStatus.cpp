@@ -4,6 +4,7 @@
 #include "CorrectionCore/ScrubFileCache.hpp"
 #include "Platform/Unicode.hpp"
 
+#include <array>
 #include <cmath>
 
 namespace kestrune {
@@ -18,10 +19,36 @@ bool oneOf(std::string_view word, std::initializer_list<std::string_view> words)
 
 bool dashOrNumeric(std::string_view text) { return text == "-" || ExchangeText::isNumericText(text); }
 
+// What a file's bytes hold, worked out once per version of the file: the cache hands out the same
+// bytes while the file is unchanged, so the last few results are kept by their bytes' address
+// (per thread, as the readers run on several threads).
+struct Decoded {
+    const std::string* raw = nullptr;
+    std::weak_ptr<const std::string> data;
+    bool utf8 = false;
+    std::optional<ScrubStatus> record;  // the parse without the freshness test
+};
+
+const Decoded& decoded(const std::shared_ptr<const std::string>& data) {
+    thread_local std::array<Decoded, 8> memo;
+    thread_local std::size_t next = 0;
+    for (const auto& entry : memo) {
+        // The address alone could be a new string where a forgotten one lay.
+        if (entry.raw == data.get() && entry.data.lock() == data) return entry;
+    }
+    Decoded& slot = memo[next];
+    next = (next + 1) % memo.size();
+    slot.raw = data.get();
+    slot.data = data;
+    slot.utf8 = Unicode::isValidUtf8(*data);
+    slot.record = slot.utf8 ? ScrubStatus::parse(*data, std::nullopt) : std::nullopt;
+    return slot;
+}
+
 // The text of a file read through the cache, when it is UTF-8.
-std::shared_ptr<const std::string> utf8File(const std::filesystem::path& path) {
-    auto data = ScrubFileCache::shared().data(path.string());
-    if (!data || !Unicode::isValidUtf8(*data)) return nullptr;
+std::shared_ptr<const std::string> utf8File(const std::string& path) {
+    auto data = ScrubFileCache::shared().data(path);
+    if (!data || !decoded(data).utf8) return nullptr;
     return data;
 }
 
@@ -33,6 +60,10 @@ bool ScrubStatus::isFresh(double timestamp, double now) {
 }
 
 std::optional<ScrubStatus> ScrubStatus::parse(std::string_view text, double now) {
+    return parse(text, std::optional<double>(now));
+}
+
+std::optional<ScrubStatus> ScrubStatus::parse(std::string_view text, std::optional<double> now) {
     auto lines = ExchangeText::split(text);
     if (lines.size() != 13 || lines[0] != "v4" || !lines[12].empty()) return std::nullopt;
     ScrubStatus status;
@@ -42,7 +73,7 @@ std::optional<ScrubStatus> ScrubStatus::parse(std::string_view text, double now)
     auto acknowledged = ExchangeText::integer(lines[8]);
     if (!acknowledged || *acknowledged < 0) return std::nullopt;
     auto timestamp = ExchangeText::decimal(lines[1]);
-    if (!timestamp || !isFresh(*timestamp, now)) return std::nullopt;
+    if (!timestamp || (now && !isFresh(*timestamp, *now))) return std::nullopt;
     if (!ExchangeText::isUuid(lines[2])) return std::nullopt;
     if (!oneOf(lines[3], {"ready", "active", "paused", "blocked", "error"})) return std::nullopt;
     if (lines[4] != "-" && !ExchangeText::isUuid(lines[4])) return std::nullopt;
@@ -69,16 +100,17 @@ std::optional<ScrubStatus> ScrubStatus::parse(std::string_view text, double now)
 }
 
 std::optional<ScrubStatus> ScrubStatus::read(const std::filesystem::path& folder, double now) {
-    const auto generationPath = folder / "generation";
+    const std::string base = folder.native() + "/";
+    const std::string generationPath = base + "generation";
     auto generation = utf8File(generationPath);
     if (!generation) return std::nullopt;
     std::optional<ScrubStatus> current;
     for (const char* name : {"status-a", "status-b"}) {
-        auto text = utf8File(folder / name);
+        auto text = utf8File(base + name);
         if (!text) continue;
-        auto record = parse(*text, now);
-        if (!record || record->generation != *generation) continue;
-        if (!current || record->timestamp > current->timestamp) current = std::move(record);
+        const auto& record = decoded(text).record;
+        if (!record || !isFresh(record->timestamp, now) || record->generation != *generation) continue;
+        if (!current || record->timestamp > current->timestamp) current = record;
     }
     if (!current) return std::nullopt;
     auto again = utf8File(generationPath);

@@ -36,6 +36,8 @@ struct ScrubStatus {
     // The record of `text`, or none when the text breaks any rule or the record is not fresh at
     // `now` (Unix seconds).
     static std::optional<ScrubStatus> parse(std::string_view text, double now);
+    // The same rules, the freshness test left out when `now` is none.
+    static std::optional<ScrubStatus> parse(std::string_view text, std::optional<double> now);
     // The current record of a mode folder: the newer valid record of "status-a" and "status-b"
     // ("status-a" on equal times) of the run named by "generation", or none. Any thread.
     static std::optional<ScrubStatus> read(const std::filesystem::path& folder, double now);

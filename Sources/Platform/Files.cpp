@@ -54,6 +54,15 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& bytes
     }
     if (durability == Durability::synced) ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
+    struct stat target {};
+    if (ok && durability == Durability::unsynced && ::lstat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+        // Swapping the new file in and then removing the old one is as atomic for readers as a
+        // rename over it, and spares ext4 the flush it starts when a rename replaces a file.
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlink(temporary.c_str());
+            return true;
+        }
+    }
     if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temporary.c_str());
     return ok;
