@@ -43,6 +43,7 @@ CompanionModel::CompanionModel(bool whiteBalance) : whiteBalance_(whiteBalance) 
     languageCode_ = stored ? *stored : "en";
     root_ = QuorNativeReadiness::modeFolder(whiteBalance, false);
     banner_ = ExposureHoldBanner::make();
+    bannerView_ = HoldBannerView::showing(banner_);
     inputFocus_ = QuorInputFocus::make();
 }
 

@@ -12,6 +12,7 @@
 #include "CorrectionCore/ScrubPointerIntent.hpp"
 #include "CorrectionCore/WhiteBalanceMotion.hpp"
 #include "CorrectionFeature/ExposureHoldBanner.hpp"
+#include "CorrectionFeature/HoldBannerView.hpp"
 #include "CorrectionFeature/QuorInputFocus.hpp"
 #include "CorrectionFeature/QuorNativeReadiness.hpp"
 #include "CorrectionFeature/RelayedKeys.hpp"
@@ -148,6 +149,7 @@ private:
     ScrubGesture gesture_;
     ScrubHoldIntent hold_;
     std::shared_ptr<ExposureHoldBanner> banner_;
+    std::unique_ptr<HoldBannerView> bannerView_;
     Uuid maskPresentationClient_ = Uuid::random();
     MaskPresentationIntent maskPresentationIntent_;
     std::shared_ptr<QuorNativeReadiness> readiness_;

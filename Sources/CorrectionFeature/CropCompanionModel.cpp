@@ -33,6 +33,7 @@ CropCompanionModel::CropCompanionModel()
       focus_(QuorInputFocus::make()),
       readiness_(QuorNativeReadiness::make(false, true)) {
     keys_.rebind(*ScrubActivationKey::make(kCropKey, std::nullopt));
+    bannerView_ = HoldBannerView::showing(banner_);
 }
 
 CropCompanionModel::~CropCompanionModel() {
@@ -303,11 +304,12 @@ void CropCompanionModel::pollHolding(double now, double uptime) {
     }
     const std::optional<std::string> owner = status_ ? std::optional<std::string>(status_->owner) : std::nullopt;
     // The photo changed. A missing record is no photo change: the owner is compared only when
-    // a record is there.
+    // a record is there. The pointer stays pinned: handing the cursor hold back here would give
+    // the focus to Lightroom and take it again at once, and while that activation is still on its
+    // way the next poll would find Lightroom behind and end the mode.
     if (status_ && owner != lastOwner_) {
         finishSession();
         free_ = false;
-        releasePointer();
         lastOwner_ = owner;
         nativeNotBefore_ = uptime;
         hold_.navigate(owner, now, false);

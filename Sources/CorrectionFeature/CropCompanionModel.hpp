@@ -11,6 +11,7 @@
 #include "CorrectionCore/ScrubKeyOwnership.hpp"
 #include "CorrectionCore/ScrubPointerIntent.hpp"
 #include "CorrectionFeature/CropHoldBanner.hpp"
+#include "CorrectionFeature/HoldBannerView.hpp"
 #include "CorrectionFeature/QuorInputFocus.hpp"
 #include "CorrectionFeature/QuorNativeReadiness.hpp"
 #include "CorrectionFeature/RelayedKeys.hpp"
@@ -130,6 +131,7 @@ private:
     bool toggleKey_ = false;
     std::filesystem::path root_;
     std::shared_ptr<CropHoldBanner> banner_;
+    std::unique_ptr<HoldBannerView> bannerView_;
     std::shared_ptr<QuorInputFocus> focus_;
     std::shared_ptr<QuorNativeReadiness> readiness_;
     std::optional<QuorNativeReadiness::Sample> nativeSample_;

@@ -123,9 +123,9 @@ TapVerdict CropCompanionModel::handleOther(std::uint32_t type, SessionEvent& eve
         }
         if (ScrubInputPolicy::isNavigation(key, event.flags())) {
             const TapVerdict verdict = relayed(event);
+            // The mode stays on, and so does the pointer's pin (see the photo change in the poll).
             finishSession();
             free_ = false;
-            releasePointer();
             hold_.navigate(status_ ? std::optional<std::string>(status_->owner) : std::nullopt, platform.clock.now(), false);
             nativeNotBefore_ = platform.clock.uptime();
             writeIntent(true);

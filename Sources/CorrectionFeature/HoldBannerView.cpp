@@ -1,8 +1,11 @@
 #include "CorrectionFeature/HoldBannerView.hpp"
 
+#include "CorrectionFeature/CropHoldBanner.hpp"
+#include "CorrectionFeature/ExposureHoldBanner.hpp"
 #include "CorrectionFeature/WhiteBalanceScale.hpp"
 #include "Platform/Platform.hpp"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -56,6 +59,26 @@ HoldBannerView::HoldBannerView(std::function<const HoldBannerContent&()> content
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
+
+HoldBannerView::~HoldBannerView() = default;
+
+template <class Banner>
+std::unique_ptr<HoldBannerView> HoldBannerView::make(const std::shared_ptr<Banner>& banner) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+    std::weak_ptr<Banner> weak = banner;
+    auto view = std::make_unique<HoldBannerView>([banner = banner.get()]() -> const HoldBannerContent& { return banner->content(); });
+    std::weak_ptr<bool> alive = view->alive_;
+    HoldBannerView* raw = view.get();
+    banner->onChange = [weak, alive, raw] {
+        auto owner = weak.lock();
+        if (owner && !alive.expired()) raw->follow(owner->panel());
+    };
+    return view;
+}
+
+std::unique_ptr<HoldBannerView> HoldBannerView::showing(const std::shared_ptr<ExposureHoldBanner>& banner) { return make(banner); }
+
+std::unique_ptr<HoldBannerView> HoldBannerView::showing(const std::shared_ptr<CropHoldBanner>& banner) { return make(banner); }
 
 void HoldBannerView::follow(std::shared_ptr<Panel> panel) {
     panel_ = std::move(panel);

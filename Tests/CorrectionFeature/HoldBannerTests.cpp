@@ -266,6 +266,35 @@ TEST_F(CropHoldBannerTest, LingersThenHides) {
     EXPECT_FALSE(cropBanner->isVisible());
 }
 
+// The window made for a banner follows its panel: shown in the panel's place (top-left screen
+// coordinates), kept through the linger, hidden with it; a banner whose window is gone still
+// updates.
+TEST_F(HoldBannerTest, ShownWindowFollowsThePanel) {
+    auto view = HoldBannerView::showing(banner);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->isVisible());
+    banner->update(exposure(true));
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->geometry(), QRect(756 - 85, 982 - 945 + 26, 170, 42));
+    banner->update(exposure(false));
+    sim().advance(0.2);
+    EXPECT_TRUE(view->isVisible());
+    sim().advance(0.1);
+    EXPECT_FALSE(view->isVisible());
+
+    auto crop = CropHoldBanner::make();
+    auto cropView = HoldBannerView::showing(crop);
+    CropHoldBanner::Request request;
+    request.visible = true;
+    request.key = "X";
+    crop->update(request);
+    EXPECT_TRUE(cropView->isVisible());
+    cropView.reset();
+    request.angle = 1;
+    crop->update(request);
+    EXPECT_TRUE(crop->isVisible());
+}
+
 // The banners as drawn, written to /tmp for a look (nothing is compared with them).
 TEST_F(HoldBannerTest, RendersEachForm) {
     auto system = ExposureHoldBanner::make();
