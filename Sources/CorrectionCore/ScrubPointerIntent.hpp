@@ -2,31 +2,30 @@
 
 #include "Platform/Geometry.hpp"
 
-#include <cmath>
 #include <optional>
 
 namespace kestrune {
 
-// Where the pointer is held during a hold. Stand-in until the hold rules are built: the first
-// valid capture of a hold counts.
-struct ScrubPointerIntent {
-    std::optional<Point> anchor;
-    std::optional<Rect> bounds;
+// Where the pointer is held during a hold: the first valid place captured (inside the bounds of
+// its display) stays for the whole hold.
+class ScrubPointerIntent {
+public:
+    const std::optional<Point>& anchor() const { return anchor_; }
+    const std::optional<Rect>& bounds() const { return bounds_; }
 
-    // Ignored for a point that is not finite, when an anchor is set, or when the rectangle is empty
-    // or does not contain the point.
-    void capture(Point point, const Rect& rectangle) {
-        if (!std::isfinite(point.x) || !std::isfinite(point.y) || anchor || rectangle.isEmpty() ||
-            !rectangle.contains(point)) {
-            return;
-        }
-        anchor = point;
-        bounds = rectangle;
-    }
+    // Records the point and its display's bounds once per hold: ignored for a point that is not
+    // finite, outside the rectangle or an empty rectangle, and while an anchor is set.
+    void capture(Point point, const Rect& bounds);
+    // The point to hold the pointer at, or none (no anchor, no bounds, or `current` not finite).
+    std::optional<Point> position(Point current) const;
     void release() {
-        anchor.reset();
-        bounds.reset();
+        anchor_.reset();
+        bounds_.reset();
     }
+
+private:
+    std::optional<Point> anchor_;
+    std::optional<Rect> bounds_;
 };
 
 }  // namespace kestrune

@@ -2,93 +2,59 @@
 
 #include "CorrectionCore/ObservableObject.hpp"
 #include "CorrectionCore/ScrubActivationKey.hpp"
-#include "Platform/Platform.hpp"
+#include "CorrectionFeature/CompanionModel.hpp"
+#include "CorrectionFeature/CropCompanionModel.hpp"
 
-#include <cmath>
-#include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace kestrune {
 
-// The application's handle on one hold correction (exposure, white balance or crop).
-// Stand-in until the correction engine is built: it keeps what it was given and records every
-// call; switching on succeeds as a companion's would — only with Accessibility trust and an event
-// tap (it keeps a tap that sees no event while on) — and a refusal leaves the companion's message
-// ("Allow Accessibility for Kestrune", or the "tap" text; the crop companion says nothing).
+// The application's handle on one hold correction (exposure, white balance or crop). It creates
+// its companion at the first switch-on (a correction never enabled costs nothing: no tap, no
+// timer, no folder, no files) and keeps it; it passes every setting on and re-publishes the
+// companion's changes as its own. Main thread only (checked).
 class EmbeddedCorrectionControl : public ObservableObject {
 public:
-    EmbeddedCorrectionControl(bool whiteBalance, bool crop) : whiteBalance_(whiteBalance), crop_(crop) {}
+    EmbeddedCorrectionControl(bool whiteBalance, bool crop);
+    ~EmbeddedCorrectionControl() override;
 
-    bool enabled() const { return enabled_; }
-    bool locked() const { return false; }
-    std::string message() const { return message_; }
+    bool enabled() const;
+    bool locked() const;
+    // The companion's message with every "Quorvale" replaced by "Kestrune".
+    std::string message() const;
+    // The exposure value ("%+.2f EV"), "— EV" without one (always for crop).
+    std::string formattedValue() const;
 
-    void setEnabled(bool on, const std::string& language, double unitsPerEV) {
-        record("setEnabled " + std::string(on ? "true " : "false ") + language + " " + number(unitsPerEV));
-        if (!on) {
-            if (tap_) tap_->invalidate();
-            tap_.reset();
-            enabled_ = false;
-            message_.clear();
-        } else if (!enabled_) {
-            if (!Platform::current().accessibility.isProcessTrusted()) {
-                message_ = crop_ ? "" : "Allow Accessibility for Kestrune";
-            } else if (auto tap = Platform::current().eventTaps.createSessionTap(
-                           0, [](std::uint32_t, SessionEvent&) { return TapVerdict::pass; })) {
-                tap_ = tap;
-                enabled_ = true;
-                message_.clear();
-            } else {
-                message_ = crop_ ? "" : "macOS stopped control \u2014 enable the experiment again";
-            }
-        }
-        objectWillChange().send();
-    }
-    void setActivationKey(const ScrubActivationKey& key) {
-        activationKey = key;
-        record("setActivationKey " + std::to_string(key.keyCode));
-    }
-    void setSensitivity(double value) {
-        record("setSensitivity " + number(value));
-        if (std::isfinite(value) && value >= 80 && value <= 500) sensitivity = value;
-    }
-    void setCrossMode(bool on) {
-        crossMode = on;
-        record(std::string("setCrossMode ") + (on ? "true" : "false"));
-    }
-    void setCropToggleKey(bool on) {
-        cropToggleKey = on;
-        record(std::string("setCropToggleKey ") + (on ? "true" : "false"));
-    }
-    void shutdown() {
-        record("shutdown");
-        if (tap_) tap_->invalidate();
-        tap_.reset();
-        enabled_ = false;
-    }
+    void setEnabled(bool on, const std::string& language, double unitsPerEV);
+    void setActivationKey(const ScrubActivationKey& key);
+    // Ignored unless finite and within 80…500.
+    void setSensitivity(double value);
+    void setLanguage(const std::string& language);
+    void setCrossMode(bool on);
+    void setCropToggleKey(bool toggle);
+    void toggleLockedMode();
+    void shutdown();
 
-    bool isWhiteBalance() const { return whiteBalance_; }
-    bool isCrop() const { return crop_; }
-    ScrubActivationKey activationKey = ScrubActivationKey::standard();
-    double sensitivity = 0;
-    bool crossMode = false;
-    bool cropToggleKey = false;
-    std::vector<std::string> calls;
+    // The settings the companion is given when it is made (and has been given since).
+    const ScrubActivationKey& activationKey() const { return activationKey_; }
+    bool crossMode() const { return crossMode_; }
+    bool cropToggleKey() const { return cropToggleKey_; }
+
+    const std::shared_ptr<CompanionModel>& model() const { return model_; }
+    const std::shared_ptr<CropCompanionModel>& cropModel() const { return cropModel_; }
 
 private:
-    static std::string number(double value) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%g", value);
-        return buffer;
-    }
-    void record(std::string call) { calls.push_back(std::move(call)); }
+    void requireMainThread(const char* operation) const;
 
-    bool whiteBalance_;
-    bool crop_;
-    bool enabled_ = false;
-    std::string message_;
-    EventTapPortPtr tap_;
+    std::shared_ptr<CompanionModel> model_;
+    std::shared_ptr<CropCompanionModel> cropModel_;
+    const bool crop_;
+    ObserverHandle observation_;
+    const bool whiteBalance_;
+    bool cropToggleKey_ = false;
+    bool crossMode_ = false;
+    ScrubActivationKey activationKey_ = ScrubActivationKey::standard();
 };
 
 }  // namespace kestrune

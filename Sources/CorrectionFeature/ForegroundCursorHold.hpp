@@ -1,99 +1,120 @@
 #pragma once
 
-#include "CorrectionFeature/FrontmostTracker.hpp"
-#include "Platform/Geometry.hpp"
-#include "Platform/Platform.hpp"
+#include "CorrectionCore/CursorHoldController.hpp"
+#include "Platform/Logger.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/Panels.hpp"
+#include "Platform/RunLoop.hpp"
 #include "Platform/SessionEvent.hpp"
-#include "Platform/SharedInstances.hpp"
+#include "Platform/WindowServer.hpp"
+#include "Platform/Workspace.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace kestrune {
 
-// The cursor hold that keeps Lightroom in front while the pointer is held, as the shell prepares
-// and ends it and the brush scrubs use it. Stand-in until the hold is built: a begin holds at once
-// (no panel, no activation, no pointer detached) when the user allows it ("quickEditHoldsCursor",
-// on unless stored false) and a host other than this process is given; while it holds, the host
-// counts as frontmost and a key is relayed as a tagged copy posted to the host. It records its calls.
-class ForegroundCursorHold {
+// The one cursor hold of the process. While a correction holds its key and the mouse moves, the
+// pointer must stay where the hold began: the application comes forward behind a full-screen,
+// nearly transparent, click-through panel, and once it is active the pointer is warped to the
+// anchor and detached from the mouse (the corrections read the motion as deltas from their
+// taps). Meanwhile every key is relayed to the host (Lightroom) as a tagged copy, the
+// application's other windows are quieted, and when the hold ends the focus goes back to the
+// host — also when the activation lands only after the hold ended (within 2 s, unless the user
+// is clicking). For the rest of the system the host stays frontmost: `effectiveFrontmost()`.
+//
+// Main thread, except `effectiveFrontmost()`, which reads a snapshot under a lock from other
+// threads.
+class ForegroundCursorHold : public std::enable_shared_from_this<ForegroundCursorHold> {
 public:
-    static ForegroundCursorHold& shared() {
-        static SharedInstance<ForegroundCursorHold> instance;
-        return instance.get([] { return std::make_shared<ForegroundCursorHold>(); });
-    }
-    void prepare() { prepared_ = true; }
-    void endNow() {
-        ++endNowCalls_;
-        end("quit");
-    }
-    // True whenever a hold is engaging, holding or restoring.
-    bool isInvolved() const { return involved; }
-    // Whether a hold is under way; set by a begin, or by whoever drives the stand-in.
-    bool involved = false;
+    // A window quieted for a hold: made invisible and click-through (its former alpha and mouse
+    // behaviour kept), or ordered out.
+    struct QuietedWindow {
+        enum class How { invisible, removed };
+        int number = 0;
+        How how = How::removed;
+        double alpha = 1;
+        bool ignoresMouse = false;
+        bool operator==(const QuietedWindow&) const = default;
+    };
 
-    bool isHolding() const {
-        std::lock_guard lock(mutex_);
-        return host_ != nullptr;
-    }
-    // The held host during a hold (unless it terminated), else the frontmost application. Any thread.
-    RunningApplicationPtr effectiveFrontmost() const {
-        {
-            std::lock_guard lock(mutex_);
-            if (host_ && !host_->isTerminated()) return host_;
-        }
-        return FrontmostTracker::shared().application();
-    }
-    // Whether a hold now runs with the pointer at `anchor` for `host`.
-    bool begin(Point anchor, const RunningApplicationPtr& host) {
-        begins.push_back(anchor);
-        auto stored = UserDefaults::standard().object("quickEditHoldsCursor");
-        const bool allowed = !stored || !stored->boolValue() || *stored->boolValue();
-        auto own = Platform::current().workspace.currentApplication();
-        std::lock_guard lock(mutex_);
-        if (host_ || !allowed || !host || (own && host->processIdentifier() == own->processIdentifier())) return false;
-        host_ = host;
-        involved = true;
-        return true;
-    }
-    void end(const std::string& reason) {
-        std::lock_guard lock(mutex_);
-        if (!host_) return;
-        host_.reset();
-        involved = false;
-        endReasons.push_back(reason);
-    }
-    // True when a tagged copy of the key event went to the host; Command-Tab and Command-grave end
-    // the hold instead and pass.
-    bool relay(const SessionEvent& event) {
-        RunningApplicationPtr host;
-        {
-            std::lock_guard lock(mutex_);
-            host = host_;
-        }
-        if (!host || host->isTerminated()) return false;
-        if ((event.flags() & SessionEventFlags::command) != 0 && (event.keyCode() == 48 || event.keyCode() == 50)) {
-            end("switch-window");
-            return false;
-        }
-        SessionEvent copy = event;
-        copy.setIntegerField(SessionEventField::sourceUserData, kOwnEventTag);
-        Platform::current().eventTaps.postToPid(host->processIdentifier(), copy);
-        return true;
-    }
+    static constexpr std::int64_t relayedEventTag = kOwnEventTag;
+    static constexpr double kEngageTimeout = 0.8;
+    static constexpr double kLateReturnWindow = 2.0;
+    static constexpr double kWatchInterval = 0.1;
+    static constexpr double kLateCheckInterval = 0.05;
+    static constexpr int kPanelLevel = 1000;
 
-    bool isPrepared() const { return prepared_; }
-    int endNowCalls() const { return endNowCalls_; }
-    std::vector<Point> begins;
-    std::vector<std::string> endReasons;
+    static ForegroundCursorHold& shared();
+    ForegroundCursorHold();
+    ~ForegroundCursorHold();
+    ForegroundCursorHold(const ForegroundCursorHold&) = delete;
+    ForegroundCursorHold& operator=(const ForegroundCursorHold&) = delete;
+
+    // Whether the user allows the cursor hold ("quickEditHoldsCursor"; absent or not a Boolean: on).
+    static bool isEnabled();
+
+    // The application that counts as frontmost: the held host during a hold, else the tracker's.
+    // Any thread.
+    RunningApplicationPtr effectiveFrontmost() const;
+    // Begins a hold at a global point (top-left origin) for `host`; true when it is engaging or
+    // holding now. False while involved, when the user switched the hold off, without a host or
+    // with this application as host.
+    bool begin(Point point, RunningApplicationPtr host);
+    void end(const std::string& reason);
+    // Posts a tagged copy of a key event to the host while holding; true when the caller must drop
+    // the incoming event. Command-Tab and Command-grave end the hold ("switch-window") instead.
+    bool relay(const SessionEvent& event);
+    bool isHolding() const;
+    bool isInvolved() const;
+    // Kept for the callers that announce their keys; it has no effect.
+    void setActivationKeys(const std::set<std::uint16_t>&) {}
+    // Creates the hold panel over the main screen unless it exists.
+    void prepare();
+    // Ends any hold at once ("quit"), trying up to five more times to attach the pointer.
+    void endNow();
+
+    // Quiets every visible standard window (level 0, not a panel) but `spare`: made invisible
+    // and click-through on the active Space, ordered out elsewhere.
+    static std::vector<QuietedWindow> quiet(const std::vector<OwnWindow>& windows, int spare);
+    // Undoes `quiet`: alpha and mouse behaviour back, then each window ordered back behind.
+    static void restore(const std::vector<QuietedWindow>& records);
+
+    const CursorHoldController& controller() const { return *controller_; }
+    const std::shared_ptr<Panel>& panel() const { return panel_; }
+    bool isWatchingLateActivation() const { return lateReturn_.isArmed(); }
 
 private:
-    mutable std::mutex mutex_;
-    RunningApplicationPtr host_;
-    bool prepared_ = false;
-    int endNowCalls_ = 0;
+    CursorHoldController::System liveSystem();
+    void showPanel(Point point);
+    void giveFocusBack();
+    void startLateReturn(RunningApplicationPtr application);
+    void checkLateReturn();
+    void stopLateReturn();
+    void startWatching();
+    void stopWatching();
+    void pulse();
+    void syncSnapshot();
+    static bool alive(const RunningApplicationPtr& application);
+
+    Logger log_{"com.kestrune.quorvale", "CursorHold"};
+    std::shared_ptr<Panel> panel_;
+    RunningApplicationPtr returnApp_;
+    std::vector<QuietedWindow> quietedWindows_;
+    TimerHandle timer_;
+    std::vector<ObserverHandle> observers_;
+    LateActivationReturn lateReturn_{kLateReturnWindow};
+    RunningApplicationPtr lateReturnApp_;
+    TimerHandle lateTimer_;
+    ObserverHandle lateObserver_;
+    std::unique_ptr<CursorHoldController> controller_;
+    mutable std::mutex snapshotLock_;
+    bool snapshotInvolved_ = false;
+    RunningApplicationPtr snapshotApp_;
 };
 
 }  // namespace kestrune

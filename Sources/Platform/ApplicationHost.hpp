@@ -100,6 +100,8 @@ public:
     // Gives `image` the name (an image already under that name loses it); null removes the name.
     virtual void setImageName(const std::string& name, std::shared_ptr<NamedImage> image) = 0;
     virtual void activate(bool ignoringOtherApps) = 0;
+    // Whether this application is the active one.
+    virtual bool isActive() const = 0;
     // Ends the run loop; the termination sequence runs first.
     virtual void terminate() = 0;
     // Plays the system beep.
@@ -107,9 +109,10 @@ public:
 };
 
 inline constexpr const char* kApplicationIconName = "NSApplicationIcon";
+// Posted on the default centre when the application became or stopped being the active one.
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "NSApplicationDidBecomeActiveNotification";
+inline constexpr const char* kApplicationDidResignActiveNotification = "NSApplicationDidResignActiveNotification";
 // Posted on the default centre when the application is about to terminate.
 inline constexpr const char* kApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
-// Posted on the default centre when the application becomes the active one.
-inline constexpr const char* kApplicationDidBecomeActiveNotification = "NSApplicationDidBecomeActiveNotification";
 
 }  // namespace kestrune

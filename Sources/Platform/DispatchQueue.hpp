@@ -14,9 +14,9 @@ public:
     virtual void async(std::function<void()> task) = 0;
     // Queues `task` once `delay` seconds (of uptime) have passed; at once when not positive.
     virtual void asyncAfter(double delay, std::function<void()> task) = 0;
-    // Runs `task` on the queue after the tasks queued before it and waits for it. Never call
-    // it from a task of the same queue.
-    virtual void sync(const std::function<void()>& task) = 0;
+    // Runs `task` on the queue after what is queued before it, and returns once it has run.
+    // Never from a task of the same queue.
+    virtual void sync(std::function<void()> task) = 0;
     virtual const std::string& label() const = 0;
 };
 

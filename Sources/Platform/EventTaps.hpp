@@ -31,9 +31,10 @@ using TapCallback = std::function<TapVerdict(std::uint32_t type, SessionEvent& e
 // A global monitor's handler: an event on its way to another application (never to this one).
 using GlobalMonitorHandler = std::function<void(const SessionEvent& event)>;
 
-// Where key and modifier state is read: the hardware's own (HID system) state, or the state the
-// session combines from every event source.
-enum class EventSourceState { hidSystem, combinedSession };
+// Which state a key, modifier or button read looks at: the hardware's (what the keyboard and
+// mouse hold now, whatever the taps did with their events) or the session's combined state
+// (the hardware and the events posted into the session).
+enum class EventStateSource { hidSystem, combinedSession };
 
 // The session's event stream: active taps at its head, events posted to one process, global
 // monitors, and the pointer state. Taps and monitors run on the main thread.
@@ -60,12 +61,18 @@ public:
     // application, while the handle lives. Null when the monitor cannot be installed.
     [[nodiscard]] virtual ObserverHandle addGlobalMonitor(std::uint64_t eventMask, GlobalMonitorHandler handler) = 0;
 
-    // Whether the key is down in `state`. Any thread.
-    virtual bool keyState(EventSourceState state, std::uint16_t keyCode) const = 0;
-    // The modifier flags held in `state` (SessionEventFlags bits). Any thread.
-    virtual std::uint64_t flagsState(EventSourceState state) const = 0;
-    // Moves the pointer to `point` without making a mouse event; false when the system refuses.
-    virtual bool warpCursor(Point point) = 0;
+    // Whether a key is down, the modifier flags (SessionEventFlags bits) and whether a mouse button
+    // (0 left, 1 right, 2…) is down, in the given state. Any thread.
+    virtual bool keyState(EventStateSource source, std::uint16_t keyCode) const = 0;
+    virtual std::uint64_t flagsState(EventStateSource source) const = 0;
+    virtual bool buttonState(EventStateSource source, std::uint32_t button) const = 0;
+
+    // Moves the pointer to a global point (top-left origin) without a mouse event; false when the
+    // system refuses.
+    virtual bool warpPointer(Point point) = 0;
+    // Attaches (true) or detaches (false) the pointer from the mouse; false when the system refuses.
+    // While detached, mouse motion still reaches the taps as deltas, but the pointer stays put.
+    virtual bool associateMouseAndPointer(bool attached) = 0;
 };
 
 }  // namespace kestrune

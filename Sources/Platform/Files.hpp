@@ -12,10 +12,33 @@ namespace kestrune {
 // an outside file bounded and limited to regular files.
 namespace Files {
 
+// How far a write goes before it counts as done: `synced` flushes the file to the disk before
+// the rename; `unsynced` leaves that to the system (small exchange files rewritten many times a
+// second, where a lost write is replaced by the next one).
+enum class Durability { synced, unsynced };
+
 // Writes through a temporary file in the same folder, flushed, then renamed over `path`.
 // Answers false (and leaves `path` as it was) on any failure. The file's modification date is
 // the installed platform's wall clock (virtual time in tests), else the system's.
-bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode = 0644);
+bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode = 0644,
+                     Durability durability = Durability::synced);
+
+// What the file system says of a path, without following a final symbolic link.
+struct FileStatus {
+    struct Time {
+        std::int64_t seconds = 0;
+        std::int64_t nanoseconds = 0;
+        bool operator==(const Time&) const = default;
+    };
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    Time modified;  // last change of the contents
+    Time changed;   // last change of the contents or the attributes (a rename included)
+    bool regular = false;
+    bool operator==(const FileStatus&) const = default;
+};
+// None when the path cannot be reached.
+std::optional<FileStatus> status(const std::filesystem::path& path);
 
 // Reads a regular file of at most `maxSize` bytes without following a final symbolic link.
 // Answers none for a missing, oversized, non-regular or unreadable file.

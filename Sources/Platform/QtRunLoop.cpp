@@ -147,7 +147,7 @@ public:
         }
         state_->ready.notify_all();
     }
-    void sync(const std::function<void()>& task) override {
+    void sync(std::function<void()> task) override {
         std::mutex doneMutex;
         std::condition_variable doneSignal;
         bool done = false;
@@ -155,7 +155,7 @@ public:
             task();
             std::lock_guard lock(doneMutex);
             done = true;
-            doneSignal.notify_one();
+            doneSignal.notify_all();
         });
         std::unique_lock lock(doneMutex);
         doneSignal.wait(lock, [&] { return done; });

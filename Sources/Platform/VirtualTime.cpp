@@ -182,8 +182,10 @@ public:
     void asyncAfter(double delay, std::function<void()> task) override {
         owner_.enqueueAfter(this, delay, std::move(task));
     }
-    void sync(const std::function<void()>& task) override {
-        owner_.runPendingOf(this);
+    // Runs what this queue holds, then the task, on the calling thread: on virtual queues
+    // nothing runs by itself.
+    void sync(std::function<void()> task) override {
+        owner_.drain(this);
         task();
     }
     const std::string& label() const override { return label_; }
@@ -231,7 +233,7 @@ void VirtualDispatchQueues::enqueueAfter(const Queue* queue, double delay, std::
     });
 }
 
-void VirtualDispatchQueues::runPendingOf(const Queue* queue) {
+void VirtualDispatchQueues::drain(const Queue* queue) {
     for (;;) {
         std::function<void()> task;
         {

@@ -88,7 +88,8 @@ private:
     };
     void enqueue(const Queue* queue, std::function<void()> task);
     void enqueueAfter(const Queue* queue, double delay, std::function<void()> task);
-    void runPendingOf(const Queue* queue);
+    // Runs the tasks of one queue queued so far (and those it queues meanwhile), in order.
+    void drain(const Queue* queue);
     mutable std::mutex mutex_;
     std::deque<Task> tasks_;
     std::shared_ptr<Queue> global_;

@@ -45,6 +45,8 @@ struct OwnWindow {
     bool visible = true;
     double alpha = 1.0;
     std::string title;
+    bool panel = false;          // a panel (floating, the widget, the banners), not a standard window
+    bool onActiveSpace = true;   // shown on the Space the user is on
 };
 
 // One display. Frames are in the application framework's coordinates: origin at the bottom
@@ -87,6 +89,12 @@ public:
     virtual void updateOwnWindow(const OwnWindow& window) = 0;
     virtual void removeOwnWindow(int number) = 0;
     virtual std::vector<OwnWindow> ownWindows() const = 0;
+    // Shows an own window again behind the others of its level (nothing comes up over the
+    // application in front).
+    virtual void orderOwnWindowBack(int number) = 0;
+    // The numbers of this application's windows that ignore the mouse (click-through), as their
+    // owners last set them. Any thread.
+    virtual std::vector<int> passThroughWindowNumbers() const = 0;
 };
 
 }  // namespace kestrune

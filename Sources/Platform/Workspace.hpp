@@ -13,10 +13,11 @@ inline constexpr const char* kWorkspaceDidActivateApplication = "NSWorkspaceDidA
 inline constexpr const char* kWorkspaceDidLaunchApplication = "NSWorkspaceDidLaunchApplicationNotification";
 inline constexpr const char* kWorkspaceDidTerminateApplication = "NSWorkspaceDidTerminateApplicationNotification";
 inline constexpr const char* kWorkspaceApplicationKey = "NSWorkspaceApplicationKey";
+// Posted on the workspace's centre, with no application, before the Mac sleeps and after it woke.
+inline constexpr const char* kWorkspaceWillSleep = "NSWorkspaceWillSleepNotification";
+inline constexpr const char* kWorkspaceDidWake = "NSWorkspaceDidWakeNotification";
 // Posted on the workspace's centre, with no application, when the active Space changes.
 inline constexpr const char* kWorkspaceActiveSpaceDidChange = "NSWorkspaceActiveSpaceDidChangeNotification";
-// Posted on the workspace's centre, with no application, when the system wakes from sleep.
-inline constexpr const char* kWorkspaceDidWake = "NSWorkspaceDidWakeNotification";
 
 // A process of the session as the workspace reports it.
 class RunningApplication {

@@ -496,23 +496,21 @@ AXError SimulatedAXElementHandle::copyElementAtPosition(float x, float y, AXElem
     Point point{static_cast<double>(x), static_cast<double>(y)};
     int targetPid = pid_;
     if (kind_ == Kind::systemWide) {
-        // The topmost visible window at the point decides which application answers; windows of
-        // this application that let the mouse through are passed over, as clicks pass them.
+        // The topmost visible window at the point decides which application answers; the
+        // application's click-through windows are passed over, as the mouse passes them.
         auto windows = tree_.windowServer_.onScreenWindowList();
-        std::set<std::int64_t> clickThrough;
-        for (const auto& own : tree_.windowServer_.ownWindows()) {
-            if (own.ignoresMouseEvents) clickThrough.insert(own.number);
-        }
+        const auto passThrough = tree_.windowServer_.passThroughWindowNumbers();
         std::optional<int> owner;
         for (const auto& entry : windows.value_or(PlistValue::Array{})) {
             const auto* info = entry.dictionaryValue();
             if (!info) continue;
-            auto alpha = info->find(WindowListKey::alpha);
-            if (alpha != info->end() && alpha->second.numberValue().value_or(1.0) <= 0) continue;
-            auto number = info->find(WindowListKey::number);
-            if (number != info->end() && number->second.integerValue() && clickThrough.count(*number->second.integerValue())) {
+            if (auto number = info->find(WindowListKey::number); number != info->end() && number->second.numberValue() &&
+                std::find(passThrough.begin(), passThrough.end(), static_cast<int>(*number->second.numberValue())) !=
+                    passThrough.end()) {
                 continue;
             }
+            auto alpha = info->find(WindowListKey::alpha);
+            if (alpha != info->end() && alpha->second.numberValue().value_or(1.0) <= 0) continue;
             auto bounds = info->find(WindowListKey::bounds);
             if (bounds == info->end()) continue;
             auto rect = rectFromWindowBounds(bounds->second);

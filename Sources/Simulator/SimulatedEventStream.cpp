@@ -152,6 +152,8 @@ void SimulatedEventStream::postToPid(int pid, const SessionEvent& event) {
     {
         std::lock_guard lock(mutex_);
         posts_.push_back(Post{pid, event});
+        if (event.type() == SessionEventType::keyDown) combinedKeys_.insert(event.keyCode());
+        if (event.type() == SessionEventType::keyUp) combinedKeys_.erase(event.keyCode());
     }
     bool running = false;
     for (const auto& app : session_.runningApplications()) {
@@ -170,8 +172,18 @@ ObserverHandle SimulatedEventStream::addGlobalMonitor(std::uint64_t eventMask, G
 }
 
 void SimulatedEventStream::record(int pid, const SessionEvent& event, bool posted) {
+    std::vector<std::function<void(int, const SessionEvent&, bool)>> observers;
+    {
+        std::lock_guard lock(mutex_);
+        received_.emplace_back(pid, Received{event, posted});
+        observers = deliveryObservers_;
+    }
+    for (const auto& observer : observers) observer(pid, event, posted);
+}
+
+void SimulatedEventStream::addDeliveryObserver(std::function<void(int pid, const SessionEvent& event, bool posted)> observer) {
     std::lock_guard lock(mutex_);
-    received_.emplace_back(pid, Received{event, posted});
+    deliveryObservers_.push_back(std::move(observer));
 }
 
 SimulatedEventStream::Injection SimulatedEventStream::inject(SessionEvent event) {
@@ -179,10 +191,10 @@ SimulatedEventStream::Injection SimulatedEventStream::inject(SessionEvent event)
     const std::uint32_t type = event.type();
     const bool pointerEvent = type != SessionEventType::keyDown && type != SessionEventType::keyUp &&
                               type != SessionEventType::flagsChanged;
-    if (pointerEvent) windowServer_.setPointerLocation(event.location());
-    windowServer_.setModifierFlags(event.flags() & SessionEventFlags::modifierKeys);
+    bool attached = true;
     {
         std::lock_guard lock(mutex_);
+        attached = attached_;
         hidFlags_ = event.flags() & SessionEventFlags::modifierKeys;
         if (type == SessionEventType::keyDown) {
             hidKeys_.insert(event.keyCode());
@@ -192,6 +204,30 @@ SimulatedEventStream::Injection SimulatedEventStream::inject(SessionEvent event)
             combinedKeys_.erase(event.keyCode());
         }
     }
+    if (pointerEvent) {
+        // A detached pointer stays where it is: the motion reaches the taps as deltas only.
+        auto pointer = windowServer_.pointerLocation();
+        if (!attached && pointer) {
+            event.setLocation(*pointer);
+        } else {
+            windowServer_.setPointerLocation(event.location());
+        }
+        std::uint32_t buttons = windowServer_.pressedMouseButtons();
+        auto bit = [&event](std::uint32_t down) -> std::uint32_t {
+            if (down == SessionEventType::leftMouseDown || down == SessionEventType::leftMouseUp) return 1u;
+            if (down == SessionEventType::rightMouseDown || down == SessionEventType::rightMouseUp) return 2u;
+            auto number = event.integerField(SessionEventField::buttonNumber);
+            return number >= 2 && number < 32 ? (1u << number) : 0u;
+        };
+        if (type == SessionEventType::leftMouseDown || type == SessionEventType::rightMouseDown ||
+            type == SessionEventType::otherMouseDown) {
+            windowServer_.setPressedMouseButtons(buttons | bit(type));
+        } else if (type == SessionEventType::leftMouseUp || type == SessionEventType::rightMouseUp ||
+                   type == SessionEventType::otherMouseUp) {
+            windowServer_.setPressedMouseButtons(buttons & ~bit(type));
+        }
+    }
+    windowServer_.setModifierFlags(event.flags() & SessionEventFlags::modifierKeys);
 
     Injection result;
     result.delivered = true;
@@ -278,25 +314,57 @@ void SimulatedEventStream::setEventCreationFails(bool fails) {
     creationFails_ = fails;
 }
 
-bool SimulatedEventStream::keyState(EventSourceState state, std::uint16_t keyCode) const {
+std::vector<SimulatedEventStream::Received> SimulatedEventStream::received(int pid) const {
     std::lock_guard lock(mutex_);
-    const auto& keys = state == EventSourceState::hidSystem ? hidKeys_ : combinedKeys_;
+    std::vector<Received> events;
+    for (const auto& [owner, entry] : received_) {
+        if (owner == pid) events.push_back(entry);
+    }
+    return events;
+}
+
+std::vector<SimulatedEventStream::Post> SimulatedEventStream::posts() const {
+    std::lock_guard lock(mutex_);
+    return posts_;
+}
+
+void SimulatedEventStream::clearRecords() {
+    std::lock_guard lock(mutex_);
+    received_.clear();
+    posts_.clear();
+}
+
+bool SimulatedEventStream::keyState(EventStateSource source, std::uint16_t keyCode) const {
+    std::lock_guard lock(mutex_);
+    const auto& keys = source == EventStateSource::hidSystem ? hidKeys_ : combinedKeys_;
     return keys.count(keyCode) > 0;
 }
 
-std::uint64_t SimulatedEventStream::flagsState(EventSourceState state) const {
-    if (state == EventSourceState::combinedSession) return windowServer_.modifierFlags();
+std::uint64_t SimulatedEventStream::flagsState(EventStateSource source) const {
+    if (source == EventStateSource::combinedSession) return windowServer_.modifierFlags();
     std::lock_guard lock(mutex_);
     return hidFlags_;
 }
 
-bool SimulatedEventStream::warpCursor(Point point) {
+bool SimulatedEventStream::buttonState(EventStateSource, std::uint32_t button) const {
+    return button < 32 && (windowServer_.pressedMouseButtons() & (1u << button)) != 0;
+}
+
+bool SimulatedEventStream::warpPointer(Point point) {
     {
         std::lock_guard lock(mutex_);
         warps_.push_back(point);
         if (warpFails_) return false;
     }
     windowServer_.setPointerLocation(point);
+    return true;
+}
+
+bool SimulatedEventStream::associateMouseAndPointer(bool attached) {
+    std::lock_guard lock(mutex_);
+    if (attached ? attachFails_ : detachFails_) return false;
+    if (!attached) ++detaches_;
+    attached_ = attached;
     return true;
 }
 
@@ -324,29 +392,29 @@ void SimulatedEventStream::setWarpFails(bool fails) {
     warpFails_ = fails;
 }
 
+void SimulatedEventStream::setDetachFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    detachFails_ = fails;
+}
+
+void SimulatedEventStream::setAttachFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    attachFails_ = fails;
+}
+
+bool SimulatedEventStream::isPointerAttached() const {
+    std::lock_guard lock(mutex_);
+    return attached_;
+}
+
+int SimulatedEventStream::detachCount() const {
+    std::lock_guard lock(mutex_);
+    return detaches_;
+}
+
 std::vector<Point> SimulatedEventStream::warps() const {
     std::lock_guard lock(mutex_);
     return warps_;
-}
-
-std::vector<SimulatedEventStream::Received> SimulatedEventStream::received(int pid) const {
-    std::lock_guard lock(mutex_);
-    std::vector<Received> events;
-    for (const auto& [owner, entry] : received_) {
-        if (owner == pid) events.push_back(entry);
-    }
-    return events;
-}
-
-std::vector<SimulatedEventStream::Post> SimulatedEventStream::posts() const {
-    std::lock_guard lock(mutex_);
-    return posts_;
-}
-
-void SimulatedEventStream::clearRecords() {
-    std::lock_guard lock(mutex_);
-    received_.clear();
-    posts_.clear();
 }
 
 std::size_t SimulatedEventStream::globalMonitorCount() const {

@@ -46,6 +46,7 @@ SimulatedLightroom::SimulatedLightroom(SimulatedSession& session, SimulatedAcces
     : session_(session),
       menus_(std::make_unique<SimulatedLightroomMenus>(*this)),
       brushPanel_(std::make_unique<SimulatedLightroomBrushPanel>(*this)),
+      develop_(std::make_unique<SimulatedLightroomDevelop>(*this, accessibility)),
       accessibility_(accessibility),
       windowServer_(windowServer),
       preferencesFolder_(std::move(preferencesFolder)) {}
@@ -253,6 +254,7 @@ void SimulatedLightroom::buildInterface() {
     buildMenuBar();
     applyAutoSyncSwitchMode();
     brushPanel_->rebuild();
+    develop_->buildToolbar(mainWindow_);
 }
 
 void SimulatedLightroom::buildButtonRow() {

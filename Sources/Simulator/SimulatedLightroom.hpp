@@ -5,6 +5,7 @@
 #include "Simulator/SimulatedLightroomMenus.hpp"
 #include "Simulator/SimulatedLightroomAutoSync.hpp"
 #include "Simulator/SimulatedLightroomBrushPanel.hpp"
+#include "Simulator/SimulatedLightroomDevelop.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
 
@@ -143,6 +144,8 @@ public:
     SimulatedLightroomMenus& menus() { return *menus_; }
     // The brush panel of the tools "masking" and "dust", with its switches and the log of writes.
     SimulatedLightroomBrushPanel& brushPanel() { return *brushPanel_; }
+    // The Develop module's photos, Tool Overlay and its pop-up.
+    SimulatedLightroomDevelop& develop() { return *develop_; }
     SimulatedAXNode::Ptr pluginManagerWindowNode() const;
 
     // Nodes of the running interface (null when not running).
@@ -187,6 +190,7 @@ private:
     SimulatedSession& session_;
     std::unique_ptr<SimulatedLightroomMenus> menus_;
     std::unique_ptr<SimulatedLightroomBrushPanel> brushPanel_;
+    std::unique_ptr<SimulatedLightroomDevelop> develop_;
     SimulatedAccessibility& accessibility_;
     SimulatedWindowServer& windowServer_;
     std::filesystem::path preferencesFolder_;

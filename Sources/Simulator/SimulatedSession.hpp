@@ -4,6 +4,7 @@
 #include "Platform/ApplicationHost.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/RunLoop.hpp"
 #include "Platform/Workspace.hpp"
 
 #include <filesystem>
@@ -84,8 +85,23 @@ public:
     std::shared_ptr<NamedImage> imageNamed(const std::string& name) const override;
     void setImageName(const std::string& name, std::shared_ptr<NamedImage> image) override;
     void activate(bool ignoringOtherApps) override;
+    bool isActive() const override;
     void terminate() override;
     void beep() override;
+
+    // Where the application's own notices (became or resigned active) go and where a delayed
+    // activation is scheduled; the platform record sets them.
+    void attach(NotificationCenter* applicationCenter, RunLoop* loop);
+    // How long this application's own activation takes to land: at once (0, the default), after
+    // `seconds`, or never (none).
+    void setOwnActivationDelay(std::optional<double> seconds);
+    int ownActivationRequests() const;
+    // How long another application's activation, asked for through its running-application
+    // object, takes to land (0, the default: at once).
+    void setRequestedActivationDelay(double seconds);
+    // The Mac goes to sleep and wakes: the workspace's notices.
+    void sleep();
+    void wake();
 
     // Simulation controls.
     const std::filesystem::path& systemRoot() const { return systemRoot_; }
@@ -141,6 +157,12 @@ private:
     std::vector<std::string> opened_;
     std::vector<std::filesystem::path> revealed_;
     bool terminationRequested_ = false;
+    NotificationCenter* applicationCenter_ = nullptr;
+    RunLoop* loop_ = nullptr;
+    std::optional<double> ownActivationDelay_ = 0.0;
+    int ownActivationRequests_ = 0;
+    double requestedActivationDelay_ = 0;
+    std::uint64_t activationGeneration_ = 0;
 };
 
 }  // namespace kestrune

@@ -30,7 +30,7 @@ std::optional<PlistValue::Array> SimulatedWindowServer::onScreenWindowList() con
     if (!available_) return std::nullopt;
     std::vector<const Entry*> ordered;
     for (const auto& entry : entries_) {
-        if (entry.window.onScreen && entry.visible) ordered.push_back(&entry);
+        if (entry.window.onScreen && entry.visible && entry.onActiveSpace) ordered.push_back(&entry);
     }
     std::stable_sort(ordered.begin(), ordered.end(), [](const Entry* a, const Entry* b) {
         if (a->window.layer != b->window.layer) return a->window.layer > b->window.layer;
@@ -80,6 +80,8 @@ int SimulatedWindowServer::addOwnWindow(const OwnWindow& window) {
     entry.window.name = window.title;
     entry.ignoresMouseEvents = window.ignoresMouseEvents;
     entry.visible = window.visible;
+    entry.panel = window.panel;
+    entry.onActiveSpace = window.onActiveSpace;
     entry.title = window.title;
     entry.order = nextOrder_++;
     entries_.push_back(entry);
@@ -96,7 +98,26 @@ void SimulatedWindowServer::updateOwnWindow(const OwnWindow& window) {
     entry->window.name = window.title;
     entry->ignoresMouseEvents = window.ignoresMouseEvents;
     entry->visible = window.visible;
+    entry->panel = window.panel;
+    entry->onActiveSpace = window.onActiveSpace;
     entry->title = window.title;
+}
+
+void SimulatedWindowServer::orderOwnWindowBack(int number) {
+    std::lock_guard lock(mutex_);
+    Entry* entry = findLocked(number);
+    if (!entry || !entry->own) return;
+    entry->visible = true;
+    entry->order = nextBackOrder_--;
+}
+
+std::vector<int> SimulatedWindowServer::passThroughWindowNumbers() const {
+    std::lock_guard lock(mutex_);
+    std::vector<int> numbers;
+    for (const auto& entry : entries_) {
+        if (entry.own && entry.ignoresMouseEvents && entry.window.number > 0) numbers.push_back(entry.window.number);
+    }
+    return numbers;
 }
 
 void SimulatedWindowServer::removeOwnWindow(int number) { removeWindow(number); }
@@ -107,7 +128,8 @@ std::vector<OwnWindow> SimulatedWindowServer::ownWindows() const {
     for (const auto& entry : entries_) {
         if (!entry.own) continue;
         windows.push_back(OwnWindow{entry.window.number, entry.window.bounds, entry.window.layer,
-                                    entry.ignoresMouseEvents, entry.visible, entry.window.alpha, entry.title});
+                                    entry.ignoresMouseEvents, entry.visible, entry.window.alpha, entry.title,
+                                    entry.panel, entry.onActiveSpace});
     }
     return windows;
 }

@@ -38,6 +38,8 @@ public:
     void updateOwnWindow(const OwnWindow& window) override;
     void removeOwnWindow(int number) override;
     std::vector<OwnWindow> ownWindows() const override;
+    void orderOwnWindowBack(int number) override;
+    std::vector<int> passThroughWindowNumbers() const override;
 
     // Simulation controls. New windows go in front of their layer; answers the window number.
     int addWindow(SimulatedWindow window);
@@ -63,8 +65,10 @@ private:
         bool own = false;
         bool ignoresMouseEvents = false;
         bool visible = true;
+        bool panel = false;
+        bool onActiveSpace = true;
         std::string title;
-        std::uint64_t order = 0;
+        std::int64_t order = 0;
     };
     Entry* findLocked(int number);
     PlistValue entryValue(const Entry& entry) const;
@@ -75,7 +79,8 @@ private:
     std::vector<PlistValue> raw_;
     bool available_ = true;
     int nextNumber_ = 100;
-    std::uint64_t nextOrder_ = 1;
+    std::int64_t nextOrder_ = 1;
+    std::int64_t nextBackOrder_ = 0;
     std::vector<ScreenInfo> screens_;
     std::size_t mainScreen_ = 0;
     std::optional<Point> pointer_;

@@ -166,7 +166,7 @@ TEST_F(SimulatedEventStreamTest, TheSessionCountsBeepsAndAnnouncesSpaceChanges) 
 }
 
 TEST_F(SimulatedEventStreamTest, KeyStateFollowsInjectedKeysAndWarpsMoveThePointer) {
-    const auto hid = EventSourceState::hidSystem, combined = EventSourceState::combinedSession;
+    const auto hid = EventStateSource::hidSystem, combined = EventStateSource::combinedSession;
     stream().inject(SessionEvent::keyboard(6, true));
     EXPECT_TRUE(platform().eventTaps.keyState(hid, 6));
     EXPECT_TRUE(platform().eventTaps.keyState(combined, 6));
@@ -188,10 +188,10 @@ TEST_F(SimulatedEventStreamTest, KeyStateFollowsInjectedKeysAndWarpsMoveThePoint
     stream().setHIDFlags(SessionEventFlags::command);
     EXPECT_EQ(platform().eventTaps.flagsState(hid), SessionEventFlags::command);
 
-    EXPECT_TRUE(platform().eventTaps.warpCursor(Point{300, 200}));
+    EXPECT_TRUE(platform().eventTaps.warpPointer(Point{300, 200}));
     EXPECT_EQ(sim().windowServer().pointerLocation(), (Point{300, 200}));
     stream().setWarpFails(true);
-    EXPECT_FALSE(platform().eventTaps.warpCursor(Point{10, 10}));
+    EXPECT_FALSE(platform().eventTaps.warpPointer(Point{10, 10}));
     EXPECT_EQ(sim().windowServer().pointerLocation(), (Point{300, 200}));
     EXPECT_EQ(stream().warps(), (std::vector<Point>{{300, 200}, {10, 10}}));
 }

@@ -121,7 +121,8 @@ ScrubActivationKey BrushSizeScrubController::binding(const UserDefaults& default
 
 void BrushSizeScrubController::start() {
     if (timer_) return;
-    banner_.prepareBrushSize();
+    banner_->prepareBrushSize();
+    bannerView_ = HoldBannerView::showing(banner_);
     Platform& platform = Platform::current();
     std::weak_ptr<BrushSizeScrubController> weak = weak_from_this();
     observer_ = platform.notifications.addObserver(kWillBeginNotification, nullptr, DeliveryQueue::main,
@@ -146,7 +147,7 @@ bool BrushSizeScrubController::process(std::uint32_t type, SessionEvent& event) 
     // 3. The owned key: its release ends the scrub, its repeats are swallowed.
     const std::int64_t keyCode = event.integerField(SessionEventField::keyboardKeycode);
     if (type == Type::keyUp && keys_.owns(keyCode)) {
-        keys_.ownedKey.reset();
+        keys_.release(keyCode);
         writer_.flushSizeOnRelease();
         end("key-up");
         return true;
@@ -165,7 +166,7 @@ bool BrushSizeScrubController::process(std::uint32_t type, SessionEvent& event) 
     // 5. A press of the bound key.
     if (type == Type::keyDown) {
         keys_.rebind(binding(UserDefaults::standard(), featherMode_));
-        if (keyCode == keys_.binding.keyCode && !ScrubInputPolicy::hasShortcutModifier(event.flags())) {
+        if (keyCode == keys_.binding().keyCode && !ScrubInputPolicy::hasShortcutModifier(event.flags())) {
             return pressDecision(event, static_cast<std::uint16_t>(keyCode));
         }
     }
@@ -199,15 +200,15 @@ bool BrushSizeScrubController::handleMotion(SessionEvent& event) {
     const bool holding = ownsCursorHold_ && ForegroundCursorHold::shared().isHolding();
     const Point location = event.location();
     const double now = uptime();
-    if (pointer_.anchor) {
-        const double distance = std::hypot(location.x - pointer_.anchor->x, location.y - pointer_.anchor->y);
+    if (pointer_.anchor()) {
+        const double distance = std::hypot(location.x - pointer_.anchor()->x, location.y - pointer_.anchor()->y);
         ++motion_.moves;
         motion_.sumOffset += distance;
         motion_.maxOffset = std::max(motion_.maxOffset, distance);
         motion_.maxLag = std::max(motion_.maxLag, now - event.timestampSeconds());
     }
-    if (!finite(location) || !pointer_.anchor || !pointer_.bounds) return true;
-    const Point anchor = *pointer_.anchor;
+    if (!finite(location) || !pointer_.anchor() || !pointer_.bounds()) return true;
+    const Point anchor = *pointer_.anchor();
     const bool needWarp = !holding && !(location == anchor);
     const double delta = event.doubleField(SessionEventField::deltaX);
     // Lightroom sees the pointer resting on the anchor.
@@ -216,7 +217,7 @@ bool BrushSizeScrubController::handleMotion(SessionEvent& event) {
     event.setIntegerField(SessionEventField::deltaY, 0);
     if (needWarp) {
         ++motion_.warps;
-        if (!Platform::current().eventTaps.warpCursor(anchor)) {
+        if (!Platform::current().eventTaps.warpPointer(anchor)) {
             ++motion_.failedWarps;
             return true;
         }
@@ -251,17 +252,17 @@ void BrushSizeScrubController::scheduleBannerUpdate() {
         auto self = weak.lock();
         if (!self || self->generation_ != generation) return;
         self->bannerUpdatePending_ = false;
-        if (self->currentTarget_) self->banner_.updateBrushSize(true, *self->currentTarget_ * 100, self->caption());
+        if (self->currentTarget_) self->banner_->updateBrushSize(true, *self->currentTarget_ * 100, self->caption());
     });
 }
 
 void BrushSizeScrubController::startCursorHold() {
     if (!CorrectionPreferencePolicy::storedBoolean(UserDefaults::standard(), "quickEditHoldsCursorBrush").value_or(false) ||
-        ownsCursorHold_ || !pointer_.anchor) {
+        ownsCursorHold_ || !pointer_.anchor()) {
         return;
     }
     auto& hold = ForegroundCursorHold::shared();
-    ownsCursorHold_ = hold.begin(*pointer_.anchor, hold.effectiveFrontmost());
+    ownsCursorHold_ = hold.begin(*pointer_.anchor(), hold.effectiveFrontmost());
 }
 
 // --- End and invalidation ---
@@ -276,11 +277,11 @@ void BrushSizeScrubController::end(const std::string& reason) {
             snapshot_ = kept;
         }
     }
-    if (pointer_.anchor) {
+    if (pointer_.anchor()) {
         if (auto fresh = Platform::current().eventTaps.createEvent()) {
             const Point cursor = fresh->location();
             motion_.maxOffset =
-                std::max(motion_.maxOffset, std::hypot(cursor.x - pointer_.anchor->x, cursor.y - pointer_.anchor->y));
+                std::max(motion_.maxOffset, std::hypot(cursor.x - pointer_.anchor()->x, cursor.y - pointer_.anchor()->y));
         }
     }
     currentTarget_.reset();
@@ -294,7 +295,7 @@ void BrushSizeScrubController::end(const std::string& reason) {
         ForegroundCursorHold::shared().end("released");
     }
     writer_.cancelPending();
-    banner_.updateBrushSize(false, std::nullopt, "");
+    banner_->updateBrushSize(false, std::nullopt, "");
     bannerUpdatePending_ = false;
     if (!shouldLog) return;
 

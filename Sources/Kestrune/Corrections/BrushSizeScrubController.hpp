@@ -5,6 +5,7 @@
 #include "CorrectionCore/ScrubKeyOwnership.hpp"
 #include "CorrectionCore/ScrubPointerIntent.hpp"
 #include "CorrectionFeature/ExposureHoldBanner.hpp"
+#include "CorrectionFeature/HoldBannerView.hpp"
 #include "Kestrune/Corrections/BrushSizeControl.hpp"
 #include "Kestrune/Corrections/BrushSizeWriter.hpp"
 #include "Kestrune/Observation/LightroomInputFocus.hpp"
@@ -147,7 +148,7 @@ public:
     const ScrubKeyOwnership& keys() const { return keys_; }
     const ScrubPointerIntent& pointer() const { return pointer_; }
     const MotionStats& motion() const { return motion_; }
-    ExposureHoldBanner& banner() { return banner_; }
+    ExposureHoldBanner& banner() { return *banner_; }
     BrushSizeWriter& writer() { return writer_; }
 
 private:
@@ -197,7 +198,8 @@ private:
     std::optional<double> hardwareLostAt_;
     bool keySeenDown_ = false;
     double pressedAt_ = 0;
-    ExposureHoldBanner banner_;
+    std::shared_ptr<ExposureHoldBanner> banner_ = ExposureHoldBanner::make();
+    std::unique_ptr<HoldBannerView> bannerView_;
     ObserverHandle observer_;
     BrushSizeWriter writer_;
     std::shared_ptr<DispatchQueue> queue_;

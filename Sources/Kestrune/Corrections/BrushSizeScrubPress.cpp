@@ -94,8 +94,8 @@ bool BrushSizeScrubController::pressDecision(const SessionEvent& event, std::uin
     // 11.
     const double age = static_cast<double>(contextMs) / 1000;
     const bool claim = contextSnapshot && age >= 0 && age < (toolMatches ? 4 : 1) && value && owner &&
-                       focus != LightroomInputFocus::State::blocked && canvas && intent.anchor && !keys_.ownedKey &&
-                       keyCode == keys_.binding.keyCode;
+                       focus != LightroomInputFocus::State::blocked && canvas && intent.anchor() && !keys_.ownedKey() &&
+                       keyCode == keys_.binding().keyCode;
     if (!claim) {
         const long cachedMs = candidate ? static_cast<long>((now - candidate->stamp) * 1000) : -1;
         log().notice(
@@ -108,7 +108,7 @@ bool BrushSizeScrubController::pressDecision(const SessionEvent& event, std::uin
 
     // 12. The claim.
     now = uptime();
-    keys_.ownedKey = keyCode;
+    keys_.claim(keyCode);
     arming_ = !(isFresh && focus == LightroomInputFocus::State::allowed && directCanvas);
     log().notice(
         "mode=%{public}s press=claimed contextMs=%ld focus=%{public}s pending=%{bool}d retryCanvas=%{bool}d "
@@ -132,7 +132,7 @@ bool BrushSizeScrubController::pressDecision(const SessionEvent& event, std::uin
     motion_ = MotionStats{};
     gestureTool_ = tool.value_or("-");
     writer_.takeStats();
-    banner_.updateBrushSize(true, arming_ ? std::nullopt : std::optional<double>(*value * 100), caption());
+    banner_->updateBrushSize(true, arming_ ? std::nullopt : std::optional<double>(*value * 100), caption());
     if (arming_) {
         refresh();
     } else {
@@ -160,10 +160,10 @@ bool BrushSizeScrubController::waitForRetouchSize(std::int64_t keyCode, Point po
     if (LightroomInputFocus::query(pid) != LightroomInputFocus::State::allowed) return false;
     ScrubPointerIntent intent;
     intent.capture(point, *frame);
-    if (!intent.anchor || keys_.ownedKey || keyCode != keys_.binding.keyCode) return false;
+    if (!intent.anchor() || keys_.ownedKey() || keyCode != keys_.binding().keyCode) return false;
     // 4. Claimed: the scrub starts once a scan finds Spot Removal's Size slider.
     const double now = uptime();
-    keys_.ownedKey = static_cast<std::uint16_t>(keyCode);
+    keys_.claim(keyCode);
     platform.notifications.post(kWillBeginNotification, this);
     hardwareLostAt_.reset();
     keySeenDown_ = false;
@@ -176,7 +176,7 @@ bool BrushSizeScrubController::waitForRetouchSize(std::int64_t keyCode, Point po
     motion_ = MotionStats{};
     gestureTool_ = "dust";
     writer_.takeStats();
-    banner_.updateBrushSize(true, std::nullopt, "Brush size");
+    banner_->updateBrushSize(true, std::nullopt, "Brush size");
     log().notice("mode=size press=waiting-retouch-control");
     refresh();
     return true;

@@ -29,10 +29,10 @@ void BrushSizeScrubController::refresh() {
     // 1. An arming that takes too long.
     if (arming_ && now - armedAt_ > (waitingForRetouchSize_ ? 1.2 : 0.7)) end("arming-timeout");
     // 2. A key released without its key-up reaching the tap.
-    if (keys_.ownedKey) {
-        const std::uint16_t key = *keys_.ownedKey;
+    if (keys_.ownedKey()) {
+        const std::uint16_t key = *keys_.ownedKey();
         auto& taps = Platform::current().eventTaps;
-        if (taps.keyState(EventSourceState::hidSystem, key) || taps.keyState(EventSourceState::combinedSession, key)) {
+        if (taps.keyState(EventStateSource::hidSystem, key) || taps.keyState(EventStateSource::combinedSession, key)) {
             hardwareLostAt_.reset();
             keySeenDown_ = true;
         } else {
@@ -41,7 +41,7 @@ void BrushSizeScrubController::refresh() {
                 log().notice("mode=%{public}s key-state lost-ms=%ld since-press-ms=%ld seen-down=%{bool}d",
                              {mode(), static_cast<long long>((now - *hardwareLostAt_) * 1000),
                               static_cast<long long>((now - pressedAt_) * 1000), keySeenDown_});
-                keys_.ownedKey.reset();
+                keys_.recoverRelease();
                 end("hardware-release");
             }
         }
@@ -60,7 +60,7 @@ void BrushSizeScrubController::refresh() {
     // 5. One job at a time.
     if (!slot_->tryAcquire()) return;
     // 6. and 7.
-    if (!activeSnapshot_ || !pointer_.anchor) {
+    if (!activeSnapshot_ || !pointer_.anchor()) {
         startScan(front->processIdentifier());
     } else {
         startCanvasCheck();
@@ -69,7 +69,7 @@ void BrushSizeScrubController::refresh() {
 
 void BrushSizeScrubController::startScan(std::int32_t pid) {
     ScanInput input;
-    if (arming_) input.anchor = pointer_.anchor;
+    if (arming_) input.anchor = pointer_.anchor();
     input.cache = cache_;
     input.controller = weak_from_this();
     input.generation = generation_;
@@ -83,7 +83,7 @@ void BrushSizeScrubController::startScan(std::int32_t pid) {
 
 void BrushSizeScrubController::startCanvasCheck() {
     const Snapshot active = *activeSnapshot_;
-    const Point anchor = *pointer_.anchor;
+    const Point anchor = *pointer_.anchor();
     const bool holding = ownsCursorHold_ && ForegroundCursorHold::shared().isHolding();
     const std::int64_t generation = generation_;
     std::weak_ptr<BrushSizeScrubController> weak = weak_from_this();
@@ -118,20 +118,20 @@ void BrushSizeScrubController::publish(const Snapshot& snapshot, bool mayStart) 
     publishedTool_ = currentTool();
     if (!arming_ || !mayStart) return;
     if (waitingForRetouchSize_ && snapshot.control.retouch != RetouchBrushParameter::size) return;
-    if (!keys_.ownedKey ||
-        !Platform::current().eventTaps.keyState(EventSourceState::hidSystem, *keys_.ownedKey)) {
+    if (!keys_.ownedKey() ||
+        !Platform::current().eventTaps.keyState(EventStateSource::hidSystem, *keys_.ownedKey())) {
         return;
     }
     auto front = ForegroundCursorHold::shared().effectiveFrontmost();
     if (!front || front->processIdentifier() != snapshot.pid) return;
-    if (pointer_.anchor) lastCanvas() = CanvasProof{snapshot.main, snapshot.pid, *pointer_.anchor, uptime()};
+    if (pointer_.anchor()) lastCanvas() = CanvasProof{snapshot.main, snapshot.pid, *pointer_.anchor(), uptime()};
     log().notice("mode=%{public}s press=armed", {mode()});
     arming_ = false;
     waitingForRetouchSize_ = false;
     currentTarget_ = snapshot.value;
     activeSnapshot_ = snapshot;
     startCursorHold();
-    banner_.updateBrushSize(true, snapshot.value * 100, caption());
+    banner_->updateBrushSize(true, snapshot.value * 100, caption());
 }
 
 std::optional<BrushSizeScrubController::Snapshot> BrushSizeScrubController::recentRetouchSize() const {

@@ -80,7 +80,7 @@ struct BrushSizeWriter::Core : std::enable_shared_from_this<Core> {
         if (!(uptime() - request.stamp < kMaximumAge)) return;
         auto front = ForegroundCursorHold::shared().effectiveFrontmost();
         if (!front || front->processIdentifier() != request.pid) return;
-        if ((Platform::current().eventTaps.flagsState(EventSourceState::hidSystem) & SessionEventFlags::modifierKeys) != 0) {
+        if ((Platform::current().eventTaps.flagsState(EventStateSource::hidSystem) & SessionEventFlags::modifierKeys) != 0) {
             return;
         }
         if (!request.frame.contains(request.anchor)) return;

@@ -37,7 +37,8 @@
 //   "log"       the lines of the "BrushPress" log
 //   "size", "feather"  each scrub's state: "running", "arming", "generation", "ownedKey", "target"
 //   "values"    the raw values of the shown panel at the end
-//   "cursorHold" how often a hold began, and why each ended
+//   "cursorHold" the cursor hold's state and why it last ended, and "detaches": how often the
+//               pointer was detached from the mouse (once per engaged hold)
 
 #include "Support/PlatformTest.hpp"
 #include "Support/ScenarioRunner.hpp"
@@ -130,6 +131,17 @@ public:
         monitor_->start();
         BrushSizeScrubController::shared().start();
         BrushSizeScrubController::feather().start();
+        for (auto* controller : {&BrushSizeScrubController::shared(), &BrushSizeScrubController::feather()}) {
+            // Every change the banner shows, next to the window that draws it.
+            auto& banner = controller->banner();
+            auto& shown = controller->featherMode() ? featherBanner_ : sizeBanner_;
+            banner.onChange = [&banner, &shown, drawn = banner.onChange] {
+                if (drawn) drawn();
+                const auto& content = banner.content();
+                const std::string now = banner.isVisible() ? content.title.text + " " + content.counter.text : "hidden";
+                if (now != (shown.empty() ? std::string("hidden") : shown.back())) shown.push_back(now);
+            };
+        }
         sim_.settle();
         advance(setup.value("warm", 0.5));
         sim_.eventStream().clearRecords();
@@ -230,15 +242,11 @@ public:
         result["writes"] = writes;
         for (auto* controller : {&BrushSizeScrubController::shared(), &BrushSizeScrubController::feather()}) {
             const char* name = controller->featherMode() ? "feather" : "size";
-            json shown = json::array();
-            for (const auto& entry : controller->banner().history) {
-                shown.push_back(entry ? entry->caption + " " + entry->counter : std::string("hidden"));
-            }
-            result["banner"][name] = shown;
+            result["banner"][name] = controller->featherMode() ? featherBanner_ : sizeBanner_;
             result[name] = json{{"running", controller->isRunning()},
                                 {"arming", controller->isArming()},
                                 {"generation", controller->generation()},
-                                {"ownedKey", controller->keys().ownedKey ? json(*controller->keys().ownedKey) : json()},
+                                {"ownedKey", controller->keys().ownedKey() ? json(*controller->keys().ownedKey()) : json()},
                                 {"target", controller->currentTarget() ? json(number(*controller->currentTarget())) : json()}};
         }
         const Point pointer = sim_.windowServer().pointerLocation().value_or(Point{});
@@ -262,8 +270,10 @@ public:
             if (panel.sliderNode(row)) values[row] = number(panel.value(panel.shownTool(), row));
         }
         result["values"] = values;
-        auto& hold = ForegroundCursorHold::shared();
-        result["cursorHold"] = json{{"begins", hold.begins.size()}, {"ends", hold.endReasons}};
+        const auto& hold = ForegroundCursorHold::shared().controller();
+        result["cursorHold"] = json{{"state", CursorHoldController::toString(hold.state())},
+                                    {"lastEndReason", hold.lastEndReason()},
+                                    {"detaches", sim_.eventStream().detachCount()}};
         return result;
     }
 
@@ -316,6 +326,8 @@ private:
     TrackedEditsService tracked_;
     std::shared_ptr<ShiftClickSyncMonitor> monitor_;
     json verdicts_ = json::array();
+    std::vector<std::string> sizeBanner_;
+    std::vector<std::string> featherBanner_;
 };
 
 TEST_P(BrushScrubScenarioTest, Runs) {

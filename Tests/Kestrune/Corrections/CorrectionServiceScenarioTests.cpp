@@ -1,5 +1,5 @@
 // The three correction services on virtual time: their settings, keys, availability and
-// installation. Files in Tests/Scenarios/corrections/.
+// installation. Files in Tests/Scenarios/correction-services/.
 //
 // "setup" (every member optional):
 //   "settings"     stored user defaults (JSON values; objects become dictionaries)
@@ -23,7 +23,8 @@
 // Observed:
 //   "services"  per service: "enabled", "message", "key" (code), "label", "sensitivity",
 //               "moduleAvailable", "standaloneRunning", "engineOn", "crossMode", "cropToggleKey"
-//   "engine"    per service: the calls its engine received, in order
+//   "engine"    per service, what its engine holds: "on", "key", "crossMode", "cropToggleKey", and
+//               "sensitivity" and "language" once the engine made its companion (else null)
 //   "stored"    the stored user defaults
 //   "prompts"   Accessibility prompts shown
 //   "messages"  the service's message after each "enable", "key" and "install" step
@@ -77,6 +78,26 @@ json jsonOf(const PlistValue& value) {
         return object;
     }
     return "<data>";
+}
+
+// What the correction engine holds: switched on or not, the key and modes it is given, and
+// once its companion exists, the sensitivity (units per EV; crop: points per degree ÷ 0.0625) and
+// language the companion runs with.
+json engineState(const EmbeddedCorrectionControl& engine) {
+    json state = {{"on", engine.enabled()},
+                  {"key", engine.activationKey().keyCode},
+                  {"crossMode", engine.crossMode()},
+                  {"cropToggleKey", engine.cropToggleKey()},
+                  {"sensitivity", nullptr},
+                  {"language", nullptr}};
+    if (const auto& model = engine.model()) {
+        state["sensitivity"] = model->unitsPerEV();
+        state["language"] = model->languageCode();
+    } else if (const auto& crop = engine.cropModel()) {
+        state["sensitivity"] = crop->unitsPerDegree / 0.0625;
+        state["language"] = crop->language;
+    }
+    return state;
 }
 
 class CorrectionServiceScenarioTest : public ::testing::TestWithParam<std::string> {};
@@ -186,7 +207,7 @@ public:
                                             {"engineOn", service->engine().enabled()},
                                             {"crossMode", service->crossMode()},
                                             {"cropToggleKey", service->cropToggleKey()}};
-            result["engine"][name] = service->engine().calls;
+            result["engine"][name] = engineState(service->engine());
         }
         json stored = json::object();
         if (auto domain = sim_.defaults().persistentDomain(sim_.defaults().domain())) {
@@ -229,13 +250,13 @@ private:
 };
 
 TEST_P(CorrectionServiceScenarioTest, Runs) {
-    Scenario scenario = loadScenario("corrections", GetParam());
+    Scenario scenario = loadScenario("correction-services", GetParam());
     CorrectionServiceDriver driver(scenario.json.value("setup", json::object()));
     driver.run(scenario.json.value("steps", json::array()));
     expectMatches(scenario, driver.observed());
 }
 
-KESTRUNE_SCENARIOS(CorrectionServiceScenarioTest, "corrections");
+KESTRUNE_SCENARIOS(CorrectionServiceScenarioTest, "correction-services");
 
 }  // namespace
 }  // namespace kestrune::testing

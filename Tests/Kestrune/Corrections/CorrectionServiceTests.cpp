@@ -33,7 +33,7 @@ TEST_F(CorrectionServiceTest, TheFirstStartInstallsTheObserversOnceAndRelaysTheE
         ++trustQueries;
         return true;
     });
-    EXPECT_TRUE(engine->calls.empty()) << "nothing reaches the engine at creation";
+    EXPECT_FALSE(engine->model()) << "nothing reaches the engine at creation";
     const auto workspace = platform().workspaceNotifications.observerCount();
     const auto process = platform().notifications.observerCount();
     service.start();

@@ -1,0 +1,93 @@
+// Budget: a mouse move through the exposure companion's tap and through the crop companion's tap
+// while their hold runs (the pointer pinned, the segment or session running, the cursor hold
+// holding) ≤ 20 µs at the 50th percentile and ≤ 100 µs at the 99th. Percentiles of single calls are
+// reported as the counters p50_us and p99_us, and per companion.
+#include "CorrectionFeature/CompanionModel.hpp"
+#include "CorrectionFeature/CropCompanionModel.hpp"
+#include "CorrectionFeature/FrontmostTracker.hpp"
+#include "Simulator/SimulatedCorrectionModule.hpp"
+#include "Simulator/SimulatedPlatform.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+
+#include <algorithm>
+#include <chrono>
+
+namespace kestrune {
+namespace {
+
+double percentile(std::vector<double> samples, int percent) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() * static_cast<std::size_t>(percent) / 100];
+}
+
+void holdMotion(benchmark::State& state) {
+    SimulatedPlatform sim;
+    sim.session().setTrusted(true, false);
+    FrontmostTracker::shared();
+    sim.lightroom().install();
+    sim.lightroom().setModule("develop");
+    sim.lightroom().start(true);
+    auto exchange = sim.home().pluginExchange();
+    auto exposureModule = SimulatedCorrectionModule::forLightroom(SimulatedCorrectionModule::Mode::exposure, sim.lightroom(), exchange, sim.clock());
+    auto cropModule = SimulatedCorrectionModule::forLightroom(SimulatedCorrectionModule::Mode::crop, sim.lightroom(), exchange, sim.clock());
+    exposureModule->start(sim.runLoop());
+    cropModule->start(sim.runLoop());
+    auto exposure = CompanionModel::make(false);
+    auto crop = CropCompanionModel::make();
+    exposure->setEnabled(true);
+    crop->setEnabled(true);
+    sim.advance(0.5);
+
+    auto press = [&](std::uint16_t key) {
+        sim.eventStream().inject(SessionEvent::keyboard(key, true));
+        sim.advance(0.5);
+    };
+    std::vector<double> exposureSamples;
+    std::vector<double> cropSamples;
+    auto measure = [](auto& model, std::vector<double>& samples) {
+        SessionEvent move = SessionEvent::mouse(SessionEventType::mouseMoved, Point{700, 500});
+        move.setDoubleField(SessionEventField::deltaX, 1);
+        move.setDoubleField(SessionEventField::deltaY, 1);
+        auto started = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(model->handle(SessionEventType::mouseMoved, move));
+        auto ended = std::chrono::steady_clock::now();
+        samples.push_back(std::chrono::duration<double, std::micro>(ended - started).count());
+    };
+    press(13);
+    const bool exposureRunning = exposure->gesture().phase() == ScrubGesture::Phase::active;
+    for (auto _ : state) measure(exposure, exposureSamples);
+    sim.eventStream().inject(SessionEvent::keyboard(13, false));
+    sim.advance(0.3);
+    press(7);
+    sim.advance(0.3);
+    const bool cropRunning = !crop->session().empty();
+    for (std::size_t i = 0; i < exposureSamples.size(); ++i) measure(crop, cropSamples);
+    std::vector<double> all = exposureSamples;
+    all.insert(all.end(), cropSamples.begin(), cropSamples.end());
+    state.counters["p50_us"] = percentile(all, 50);
+    state.counters["p99_us"] = percentile(all, 99);
+    state.counters["exposure_p50_us"] = percentile(exposureSamples, 50);
+    state.counters["exposure_p99_us"] = percentile(exposureSamples, 99);
+    state.counters["crop_p50_us"] = percentile(cropSamples, 50);
+    state.counters["crop_p99_us"] = percentile(cropSamples, 99);
+    state.counters["segment_running"] = exposureRunning && cropRunning ? 1 : 0;
+}
+BENCHMARK(holdMotion)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+
+}  // namespace
+}  // namespace kestrune
+
+// The banners measure their texts with the application's fonts: a (windowless) application.
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,73 @@
+// Budget: one poll tick of the white-balance companion while a segment runs (status read, client
+// heartbeat, probe requests, the "request-tint", "request" and "axis" writes, banner and
+// mask-overlay presentation) ≤ 500 µs. Measured as the turn of the virtual run loop that fires the
+// poll; the correction module answers between turns (not measured).
+#include "CorrectionFeature/CompanionModel.hpp"
+#include "CorrectionFeature/FrontmostTracker.hpp"
+#include "Simulator/SimulatedCorrectionModule.hpp"
+#include "Simulator/SimulatedPlatform.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+
+#include <algorithm>
+#include <chrono>
+
+namespace kestrune {
+namespace {
+
+void pollTick(benchmark::State& state) {
+    SimulatedPlatform sim;
+    sim.session().setTrusted(true, false);
+    FrontmostTracker::shared();
+    sim.lightroom().install();
+    sim.lightroom().setModule("develop");
+    sim.lightroom().start(true);
+    auto module = SimulatedCorrectionModule::forLightroom(SimulatedCorrectionModule::Mode::whiteBalance, sim.lightroom(),
+                                                          sim.home().pluginExchange(), sim.clock());
+    module->start(sim.runLoop());
+    auto model = CompanionModel::make(true);
+    model->setEnabled(true);
+    sim.advance(0.5);
+    sim.eventStream().inject(SessionEvent::keyboard(13, true));
+    SessionEvent move = SessionEvent::mouse(SessionEventType::mouseMoved, Point{700, 500});
+    move.setDoubleField(SessionEventField::deltaX, 30);
+    sim.eventStream().inject(move);
+    sim.advance(0.5);
+    module->stop();
+    std::vector<double> samples;
+    std::size_t running = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        module->tick();
+        sim.queues().pump();
+        sim.runLoop().runUntilIdle();
+        running += model->gesture().phase() == ScrubGesture::Phase::active ? 1 : 0;
+        state.ResumeTiming();
+        auto started = std::chrono::steady_clock::now();
+        sim.runLoop().advance(CompanionModel::kPollInterval);
+        auto ended = std::chrono::steady_clock::now();
+        samples.push_back(std::chrono::duration<double, std::micro>(ended - started).count());
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["p50_us"] = samples[samples.size() / 2];
+    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+    state.counters["ticks_with_segment_running"] = static_cast<double>(running);
+}
+BENCHMARK(pollTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+}  // namespace
+}  // namespace kestrune
+
+// The banners measure their texts with the application's fonts: a (windowless) application.
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
