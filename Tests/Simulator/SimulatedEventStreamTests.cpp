@@ -165,36 +165,5 @@ TEST_F(SimulatedEventStreamTest, TheSessionCountsBeepsAndAnnouncesSpaceChanges) 
     EXPECT_EQ(spaces, 1);
 }
 
-TEST_F(SimulatedEventStreamTest, KeyStateFollowsInjectedKeysAndWarpsMoveThePointer) {
-    const auto hid = EventStateSource::hidSystem, combined = EventStateSource::combinedSession;
-    stream().inject(SessionEvent::keyboard(6, true));
-    EXPECT_TRUE(platform().eventTaps.keyState(hid, 6));
-    EXPECT_TRUE(platform().eventTaps.keyState(combined, 6));
-    EXPECT_FALSE(platform().eventTaps.keyState(hid, 7));
-    stream().inject(SessionEvent::keyboard(6, false));
-    EXPECT_FALSE(platform().eventTaps.keyState(hid, 6));
-
-    // A key released without any event reaching the taps, in one state or both.
-    stream().inject(SessionEvent::keyboard(50, true));
-    stream().setKeyState(50, false, true);
-    EXPECT_FALSE(platform().eventTaps.keyState(hid, 50));
-    EXPECT_TRUE(platform().eventTaps.keyState(combined, 50));
-
-    SessionEvent shift(Type::flagsChanged);
-    shift.setFlags(SessionEventFlags::shift | SessionEventFlags::capsLock);
-    stream().inject(shift);
-    EXPECT_EQ(platform().eventTaps.flagsState(hid), SessionEventFlags::shift);
-    EXPECT_EQ(platform().eventTaps.flagsState(combined), SessionEventFlags::shift);
-    stream().setHIDFlags(SessionEventFlags::command);
-    EXPECT_EQ(platform().eventTaps.flagsState(hid), SessionEventFlags::command);
-
-    EXPECT_TRUE(platform().eventTaps.warpPointer(Point{300, 200}));
-    EXPECT_EQ(sim().windowServer().pointerLocation(), (Point{300, 200}));
-    stream().setWarpFails(true);
-    EXPECT_FALSE(platform().eventTaps.warpPointer(Point{10, 10}));
-    EXPECT_EQ(sim().windowServer().pointerLocation(), (Point{300, 200}));
-    EXPECT_EQ(stream().warps(), (std::vector<Point>{{300, 200}, {10, 10}}));
-}
-
 }  // namespace
 }  // namespace kestrune

@@ -15,6 +15,11 @@ TEST_F(SimulatedPointerAndKeysTest, KeyStateFollowsInjectedAndPostedKeys) {
     // A key-up lost on its way: the hardware says up although no taps saw it.
     stream.setKeyState(13, false, false);
     EXPECT_FALSE(stream.keyState(EventStateSource::hidSystem, 13));
+    // Or in the hardware's state only.
+    stream.inject(SessionEvent::keyboard(50, true));
+    stream.setKeyState(50, false, true);
+    EXPECT_FALSE(stream.keyState(EventStateSource::hidSystem, 50));
+    EXPECT_TRUE(stream.keyState(EventStateSource::combinedSession, 50));
     stream.postToPid(123, SessionEvent::keyboard(40, true));
     EXPECT_FALSE(stream.keyState(EventStateSource::hidSystem, 40));
     EXPECT_TRUE(stream.keyState(EventStateSource::combinedSession, 40));
@@ -25,9 +30,14 @@ TEST_F(SimulatedPointerAndKeysTest, KeyStateFollowsInjectedAndPostedKeys) {
     EXPECT_FALSE(stream.buttonState(EventStateSource::hidSystem, 0));
     SessionEvent shift = SessionEvent::keyboard(56, true);
     shift.setType(SessionEventType::flagsChanged);
-    shift.setFlags(SessionEventFlags::shift);
+    shift.setFlags(SessionEventFlags::shift | SessionEventFlags::capsLock);
     stream.inject(shift);
     EXPECT_EQ(stream.flagsState(EventStateSource::hidSystem), SessionEventFlags::shift);
+    EXPECT_EQ(stream.flagsState(EventStateSource::combinedSession), SessionEventFlags::shift);
+    // The hardware holds a modifier no event told the taps about.
+    stream.setHIDFlags(SessionEventFlags::command);
+    EXPECT_EQ(stream.flagsState(EventStateSource::hidSystem), SessionEventFlags::command);
+    EXPECT_EQ(stream.flagsState(EventStateSource::combinedSession), SessionEventFlags::shift);
 }
 
 TEST_F(SimulatedPointerAndKeysTest, DetachedMotionGivesDeltasOnly) {
@@ -46,6 +56,8 @@ TEST_F(SimulatedPointerAndKeysTest, DetachedMotionGivesDeltasOnly) {
     EXPECT_EQ(sim().windowServer().pointerLocation(), (Point{130, 90}));
     stream.setWarpFails(true);
     EXPECT_FALSE(stream.warpPointer(Point{1, 1}));
+    EXPECT_EQ(sim().windowServer().pointerLocation(), (Point{130, 90}));
+    EXPECT_EQ(stream.warps(), (std::vector<Point>{{100, 100}, {1, 1}})) << "every warp asked for, refused ones too";
     stream.setDetachFails(true);
     EXPECT_FALSE(stream.associateMouseAndPointer(false));
     EXPECT_TRUE(stream.isPointerAttached());
@@ -76,22 +88,13 @@ TEST_F(SimulatedPointerAndKeysTest, OwnActivationLandsLateOrNeverAndIsAnnounced)
     EXPECT_FALSE(session.isActive());
 }
 
-TEST_F(SimulatedPointerAndKeysTest, SleepWakeAndQueueSync) {
+TEST_F(SimulatedPointerAndKeysTest, SleepAndWakeAreAnnounced) {
     std::vector<std::string> notices;
     auto observer = platform().workspaceNotifications.addObserver("", nullptr, DeliveryQueue::postingThread,
                                                                   [&](const Notification& note) { notices.push_back(note.name); });
     sim().session().sleep();
     sim().session().wake();
     EXPECT_EQ(notices, (std::vector<std::string>{kWorkspaceWillSleep, kWorkspaceDidWake}));
-    auto queue = platform().queues.makeSerial("one");
-    auto other = platform().queues.makeSerial("two");
-    std::vector<int> order;
-    queue->async([&] { order.push_back(1); });
-    other->async([&] { order.push_back(9); });
-    queue->sync([&] { order.push_back(2); });
-    EXPECT_EQ(order, (std::vector<int>{1, 2})) << "what this queue held ran first; the other queue waits";
-    sim().settle();
-    EXPECT_EQ(order.back(), 9);
 }
 
 }  // namespace

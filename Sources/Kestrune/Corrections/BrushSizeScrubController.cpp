@@ -125,7 +125,7 @@ void BrushSizeScrubController::start() {
     bannerView_ = HoldBannerView::showing(banner_);
     Platform& platform = Platform::current();
     std::weak_ptr<BrushSizeScrubController> weak = weak_from_this();
-    observer_ = platform.notifications.addObserver(kWillBeginNotification, nullptr, DeliveryQueue::main,
+    observer_ = platform.notifications.addObserver(CompanionModel::kWillBegin, nullptr, DeliveryQueue::main,
                                                    [weak](const Notification& notification) {
                                                        auto self = weak.lock();
                                                        if (self && notification.object != self.get()) {

@@ -4,6 +4,7 @@
 #include "CorrectionCore/ScrubClickDrain.hpp"
 #include "CorrectionCore/ScrubKeyOwnership.hpp"
 #include "CorrectionCore/ScrubPointerIntent.hpp"
+#include "CorrectionFeature/CompanionModel.hpp"
 #include "CorrectionFeature/ExposureHoldBanner.hpp"
 #include "CorrectionFeature/HoldBannerView.hpp"
 #include "Kestrune/Corrections/BrushSizeControl.hpp"
@@ -97,7 +98,6 @@ public:
         std::shared_ptr<OneSlotSemaphore> slot;
     };
 
-    static constexpr const char* kWillBeginNotification = "KestruneCorrectionWillBegin";
     static constexpr const char* kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
     static constexpr double kRefreshInterval = 0.15;
 

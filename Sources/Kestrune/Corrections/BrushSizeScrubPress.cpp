@@ -114,7 +114,7 @@ bool BrushSizeScrubController::pressDecision(const SessionEvent& event, std::uin
         "mode=%{public}s press=claimed contextMs=%ld focus=%{public}s pending=%{bool}d retryCanvas=%{bool}d "
         "systemCanvas=%{bool}d",
         {mode(), contextMs, std::string(toString(focus)), arming_, retryCanvas, systemCanvas});
-    platform.notifications.post(kWillBeginNotification, this);
+    platform.notifications.post(CompanionModel::kWillBegin, this);
     if (directCanvas) lastCanvas() = CanvasProof{contextSnapshot->main, contextSnapshot->pid, pointer, now};
     hardwareLostAt_.reset();
     keySeenDown_ = false;
@@ -164,7 +164,7 @@ bool BrushSizeScrubController::waitForRetouchSize(std::int64_t keyCode, Point po
     // 4. Claimed: the scrub starts once a scan finds Spot Removal's Size slider.
     const double now = uptime();
     keys_.claim(keyCode);
-    platform.notifications.post(kWillBeginNotification, this);
+    platform.notifications.post(CompanionModel::kWillBegin, this);
     hardwareLostAt_.reset();
     keySeenDown_ = false;
     pressedAt_ = now;

@@ -215,7 +215,7 @@ public:
                 sim_.session().activateApplication(app);
             } else if (step.contains("correctionBegins")) {
                 static const int otherCorrection = 0;
-                sim_.platform().notifications.post(BrushSizeScrubController::kWillBeginNotification, &otherCorrection);
+                sim_.platform().notifications.post(CompanionModel::kWillBegin, &otherCorrection);
             } else if (step.contains("invalidate")) {
                 BrushSizeScrubController::shared().invalidate(step["invalidate"].get<std::string>());
                 BrushSizeScrubController::feather().invalidate(step["invalidate"].get<std::string>());
