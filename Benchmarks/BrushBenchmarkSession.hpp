@@ -13,6 +13,8 @@
 #include "Platform/Files.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 
+#include "BenchmarkSupport.hpp"
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -63,11 +65,6 @@ public:
         SessionEvent event = SessionEvent::keyboard(code, down);
         sim.eventStream().setKeyState(code, down, down);
         return monitor->tapCallback(down ? SessionEventType::keyDown : SessionEventType::keyUp, event) == TapVerdict::swallow;
-    }
-
-    static double percentile(std::vector<double> samples, int percent) {
-        std::sort(samples.begin(), samples.end());
-        return samples[samples.size() * static_cast<std::size_t>(percent) / 100];
     }
 
     SimulatedPlatform sim;

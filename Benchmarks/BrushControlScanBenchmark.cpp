@@ -50,4 +50,4 @@ BENCHMARK(reusedScan)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace kestrune
 
-BENCHMARK_MAIN();
+KESTRUNE_BENCHMARK_MAIN_WITH_WIDGETS()

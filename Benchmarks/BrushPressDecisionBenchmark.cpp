@@ -26,8 +26,7 @@ void pressDecision(benchmark::State& state) {
         session.advance(0.16);  // a tick's scan keeps the snapshot fresh
         state.ResumeTiming();
     }
-    state.counters["p50_us"] = BrushBenchmarkSession::percentile(samples, 50);
-    state.counters["p99_us"] = BrushBenchmarkSession::percentile(samples, 99);
+    bench::reportPercentiles(state, samples);
     state.counters["claimed_running"] = static_cast<double>(claimed) / static_cast<double>(samples.size());
 }
 BENCHMARK(pressDecision)->Unit(benchmark::kMicrosecond)->Iterations(500);
@@ -35,4 +34,4 @@ BENCHMARK(pressDecision)->Unit(benchmark::kMicrosecond)->Iterations(500);
 }  // namespace
 }  // namespace kestrune
 
-BENCHMARK_MAIN();
+KESTRUNE_BENCHMARK_MAIN_WITH_WIDGETS()

@@ -35,8 +35,7 @@ void mouseMovedDuringAScrub(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    state.counters["p50_us"] = BrushBenchmarkSession::percentile(samples, 50);
-    state.counters["p99_us"] = BrushBenchmarkSession::percentile(samples, 99);
+    bench::reportPercentiles(state, samples);
     state.counters["writes"] = static_cast<double>(session.sim.lightroom().brushPanel().writes().size());
     state.counters["running"] = BrushSizeScrubController::shared().isRunning() ? 1 : 0;
 }
@@ -45,4 +44,4 @@ BENCHMARK(mouseMovedDuringAScrub)->Unit(benchmark::kMicrosecond)->Iterations(200
 }  // namespace
 }  // namespace kestrune
 
-BENCHMARK_MAIN();
+KESTRUNE_BENCHMARK_MAIN_WITH_WIDGETS()

@@ -39,4 +39,4 @@ BENCHMARK(applyWithReadback)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace kestrune
 
-BENCHMARK_MAIN();
+KESTRUNE_BENCHMARK_MAIN_WITH_WIDGETS()

@@ -8,22 +8,12 @@
 #include "Simulator/SimulatedCorrectionModule.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 
-#include <benchmark/benchmark.h>
+#include "BenchmarkSupport.hpp"
 
-#include <QApplication>
-
-#include <cstdlib>
-
-#include <algorithm>
 #include <chrono>
 
 namespace kestrune {
 namespace {
-
-double percentile(std::vector<double> samples, int percent) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() * static_cast<std::size_t>(percent) / 100];
-}
 
 void holdMotion(benchmark::State& state) {
     SimulatedPlatform sim;
@@ -69,12 +59,9 @@ void holdMotion(benchmark::State& state) {
     for (std::size_t i = 0; i < exposureSamples.size(); ++i) measure(crop, cropSamples);
     std::vector<double> all = exposureSamples;
     all.insert(all.end(), cropSamples.begin(), cropSamples.end());
-    state.counters["p50_us"] = percentile(all, 50);
-    state.counters["p99_us"] = percentile(all, 99);
-    state.counters["exposure_p50_us"] = percentile(exposureSamples, 50);
-    state.counters["exposure_p99_us"] = percentile(exposureSamples, 99);
-    state.counters["crop_p50_us"] = percentile(cropSamples, 50);
-    state.counters["crop_p99_us"] = percentile(cropSamples, 99);
+    bench::reportPercentiles(state, all);
+    bench::reportPercentiles(state, exposureSamples, "exposure_");
+    bench::reportPercentiles(state, cropSamples, "crop_");
     state.counters["segment_running"] = exposureRunning && cropRunning ? 1 : 0;
 }
 BENCHMARK(holdMotion)->Unit(benchmark::kMicrosecond)->Iterations(20000);
@@ -82,12 +69,4 @@ BENCHMARK(holdMotion)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 }  // namespace
 }  // namespace kestrune
 
-// The banners measure their texts with the application's fonts: a (windowless) application.
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KESTRUNE_BENCHMARK_MAIN_WITH_WIDGETS()

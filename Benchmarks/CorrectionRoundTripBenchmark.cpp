@@ -7,7 +7,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 
-#include <benchmark/benchmark.h>
+#include "BenchmarkSupport.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -85,11 +85,7 @@ void roundTrip(benchmark::State& state) {
     ::kill(child, SIGTERM);
     ::waitpid(child, nullptr, 0);
     std::filesystem::remove_all(exchange);
-    if (!samples.empty()) {
-        std::sort(samples.begin(), samples.end());
-        state.counters["p50_us"] = samples[samples.size() / 2];
-        state.counters["p99_us"] = samples[samples.size() * 99 / 100];
-    }
+    bench::reportPercentiles(state, samples);
     state.counters["misses"] = static_cast<double>(misses);
 }
 BENCHMARK(roundTrip)->Unit(benchmark::kMicrosecond)->Iterations(300);

@@ -7,13 +7,8 @@
 #include "Simulator/SimulatedCorrectionModule.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 
-#include <benchmark/benchmark.h>
+#include "BenchmarkSupport.hpp"
 
-#include <QApplication>
-
-#include <cstdlib>
-
-#include <algorithm>
 #include <chrono>
 
 namespace kestrune {
@@ -52,9 +47,7 @@ void pollTick(benchmark::State& state) {
         auto ended = std::chrono::steady_clock::now();
         samples.push_back(std::chrono::duration<double, std::micro>(ended - started).count());
     }
-    std::sort(samples.begin(), samples.end());
-    state.counters["p50_us"] = samples[samples.size() / 2];
-    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+    bench::reportPercentiles(state, samples);
     state.counters["ticks_with_segment_running"] = static_cast<double>(running);
 }
 BENCHMARK(pollTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
@@ -62,12 +55,4 @@ BENCHMARK(pollTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 }  // namespace
 }  // namespace kestrune
 
-// The banners measure their texts with the application's fonts: a (windowless) application.
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KESTRUNE_BENCHMARK_MAIN_WITH_WIDGETS()

@@ -13,6 +13,10 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -40,14 +44,31 @@ double mainDisplayHeight() {
 }  // namespace
 
 BannerMetrics BannerMetrics::system() {
-    BannerMetrics metrics;
-    metrics.width = [](const std::string& text, BannerFont font) {
-        return QFontMetricsF(bannerFont(font)).horizontalAdvance(QString::fromStdString(text));
+    // Each font's metrics are made once, and each text is measured once: a brush banner is laid
+    // out afresh at every press, inside an event tap's callback. Main thread, like the banners.
+    struct Cache {
+        std::map<BannerFont, QFontMetricsF> fonts;
+        std::map<std::pair<BannerFont, std::string>, double> widths;
+        const QFontMetricsF& of(BannerFont font) {
+            auto found = fonts.find(font);
+            if (found == fonts.end()) found = fonts.emplace(font, QFontMetricsF(bannerFont(font))).first;
+            return found->second;
+        }
     };
-    metrics.ascent = [](BannerFont font) { return QFontMetricsF(bannerFont(font)).ascent(); };
-    metrics.capHeight = [](BannerFont font) { return QFontMetricsF(bannerFont(font)).capHeight(); };
-    metrics.xHeight = [](BannerFont font) { return QFontMetricsF(bannerFont(font)).xHeight(); };
-    metrics.descender = [](BannerFont font) { return -QFontMetricsF(bannerFont(font)).descent(); };
+    auto cache = std::make_shared<Cache>();
+    BannerMetrics metrics;
+    metrics.width = [cache](const std::string& text, BannerFont font) {
+        auto key = std::make_pair(font, text);
+        auto found = cache->widths.find(key);
+        if (found == cache->widths.end()) {
+            found = cache->widths.emplace(std::move(key), cache->of(font).horizontalAdvance(QString::fromStdString(text))).first;
+        }
+        return found->second;
+    };
+    metrics.ascent = [cache](BannerFont font) { return cache->of(font).ascent(); };
+    metrics.capHeight = [cache](BannerFont font) { return cache->of(font).capHeight(); };
+    metrics.xHeight = [cache](BannerFont font) { return cache->of(font).xHeight(); };
+    metrics.descender = [cache](BannerFont font) { return -cache->of(font).descent(); };
     return metrics;
 }
 
@@ -69,9 +90,17 @@ std::unique_ptr<HoldBannerView> HoldBannerView::make(const std::shared_ptr<Banne
     auto view = std::make_unique<HoldBannerView>([banner = banner.get()]() -> const HoldBannerContent& { return banner->content(); });
     std::weak_ptr<bool> alive = view->alive_;
     HoldBannerView* raw = view.get();
-    banner->onChange = [weak, alive, raw] {
-        auto owner = weak.lock();
-        if (owner && !alive.expired()) raw->follow(owner->panel());
+    // The window catches up on the next turn of the main loop, once for any number of changes:
+    // banners change inside event-tap callbacks, which must not wait for the window system.
+    auto pending = std::make_shared<bool>(false);
+    banner->onChange = [weak, alive, raw, pending] {
+        if (*pending) return;
+        *pending = true;
+        Platform::current().mainLoop.async([weak, alive, raw, pending] {
+            *pending = false;
+            auto owner = weak.lock();
+            if (owner && !alive.expired()) raw->follow(owner->panel());
+        });
     };
     return view;
 }

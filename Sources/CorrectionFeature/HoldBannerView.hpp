@@ -23,8 +23,9 @@ public:
 
     ~HoldBannerView() override;
 
-    // A window that shows the banner from now on, following it after each change; none when the
-    // process has no widget application (the banner then lives in the session's panels alone).
+    // A window that shows the banner from now on, following it on the main loop's next turn after
+    // changes; none when the process has no widget application (the banner then lives in the
+    // session's panels alone).
     static std::unique_ptr<HoldBannerView> showing(const std::shared_ptr<ExposureHoldBanner>& banner);
     static std::unique_ptr<HoldBannerView> showing(const std::shared_ptr<CropHoldBanner>& banner);
 

@@ -266,14 +266,16 @@ TEST_F(CropHoldBannerTest, LingersThenHides) {
     EXPECT_FALSE(cropBanner->isVisible());
 }
 
-// The window made for a banner follows its panel: shown in the panel's place (top-left screen
-// coordinates), kept through the linger, hidden with it; a banner whose window is gone still
-// updates.
+// The window made for a banner follows its panel on the next turn: shown in the panel's place
+// (top-left screen coordinates), kept through the linger, hidden with it; a banner whose window is
+// gone still updates.
 TEST_F(HoldBannerTest, ShownWindowFollowsThePanel) {
     auto view = HoldBannerView::showing(banner);
     ASSERT_TRUE(view);
     EXPECT_FALSE(view->isVisible());
     banner->update(exposure(true));
+    EXPECT_FALSE(view->isVisible()) << "the window follows on the next turn, not inside the change";
+    sim().settle();
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->geometry(), QRect(756 - 85, 982 - 945 + 26, 170, 42));
     banner->update(exposure(false));
@@ -288,11 +290,13 @@ TEST_F(HoldBannerTest, ShownWindowFollowsThePanel) {
     request.visible = true;
     request.key = "X";
     crop->update(request);
+    sim().settle();
     EXPECT_TRUE(cropView->isVisible());
-    cropView.reset();
     request.angle = 1;
     crop->update(request);
-    EXPECT_TRUE(crop->isVisible());
+    cropView.reset();
+    sim().settle();
+    EXPECT_TRUE(crop->isVisible()) << "a change whose window is gone before it catches up";
 }
 
 // The banners as drawn, written to /tmp for a look (nothing is compared with them).
