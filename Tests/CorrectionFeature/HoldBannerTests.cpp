@@ -321,8 +321,11 @@ TEST_F(HoldBannerTest, RendersEachForm) {
     wb.selectedAxis = WhiteBalanceMotion::Selection::tint;
     system->update(wb);
     render("white-balance");
-    system->updateBrushSize(true, 24.5, "Size");
+    system->updateBrushSize(true, 24.5, "Brush size");
     render("brush");
+    system->updateBrushSize(true, std::nullopt, "Brush size");  // arming: no value yet
+    EXPECT_EQ(system->content().counter.text, "\u2014");
+    render("brush-arming");
     auto crop = CropHoldBanner::make();
     CropHoldBanner::Request request;
     request.visible = true;
