@@ -314,8 +314,8 @@ TEST_F(ShiftClickSyncMonitorTest, SharedAccessibilityFunctions) {
     EXPECT_FALSE(ShiftClickSyncMonitor::isAXElementEnabled(tree.elementFor(disabled)));
 
     // Two screens side by side, the second one 100 points higher up (bottom-left coordinates).
-    sim().windowServer().setScreens({ScreenInfo{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875)},
-                                     ScreenInfo{Rect(1440, 100, 1920, 1080), Rect(1440, 100, 1920, 1080)}});
+    sim().windowServer().setScreens({ScreenInfo{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), std::nullopt, Rect()},
+                                     ScreenInfo{Rect(1440, 100, 1920, 1080), Rect(1440, 100, 1920, 1080), std::nullopt, Rect()}});
     EXPECT_EQ(ShiftClickSyncMonitor::appKitFrame(Rect(100, 20, 200, 50)), Rect(100, 830, 200, 50));
     EXPECT_EQ(ShiftClickSyncMonitor::appKitFrame(Rect(1500, 0, 100, 50)), Rect(1500, 850, 100, 50));
     EXPECT_FALSE(ShiftClickSyncMonitor::appKitFrame(Rect(-500, 0, 100, 50)));

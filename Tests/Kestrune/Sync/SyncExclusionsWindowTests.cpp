@@ -14,9 +14,9 @@ namespace kestrune {
 namespace {
 
 TEST(SyncExclusionsWindowPlacementTest, FitsTheContentToThePointersScreenAndCentresIt) {
-    const ScreenInfo laptop{Rect(0, 0, 1512, 982), Rect(0, 0, 1512, 945)};
-    const ScreenInfo small{Rect(1512, 0, 900, 540), Rect(1512, 0, 900, 500)};
-    const ScreenInfo wide{Rect(1512, 0, 1440, 860), Rect(1512, 0, 1440, 800)};
+    const ScreenInfo laptop{Rect(0, 0, 1512, 982), Rect(0, 0, 1512, 945), std::nullopt, Rect()};
+    const ScreenInfo small{Rect(1512, 0, 900, 540), Rect(1512, 0, 900, 500), std::nullopt, Rect()};
+    const ScreenInfo wide{Rect(1512, 0, 1440, 860), Rect(1512, 0, 1440, 800), std::nullopt, Rect()};
     struct Case {
         std::vector<ScreenInfo> screens;
         std::optional<Point> pointer;  // top-left coordinates
@@ -133,8 +133,8 @@ TEST_F(SyncExclusionsWindowTest, ASecondShowKeepsTheDraftAndClosingDropsIt) {
 }
 
 TEST_F(SyncExclusionsWindowTest, OpensOnThePointersScreenWithinItsVisibleFrame) {
-    sim().windowServer().setScreens({ScreenInfo{Rect(0, 0, 1512, 982), Rect(0, 0, 1512, 945)},
-                                     ScreenInfo{Rect(1512, 0, 900, 540), Rect(1512, 0, 900, 500)}});
+    sim().windowServer().setScreens({ScreenInfo{Rect(0, 0, 1512, 982), Rect(0, 0, 1512, 945), std::nullopt, Rect()},
+                                     ScreenInfo{Rect(1512, 0, 900, 540), Rect(1512, 0, 900, 500), std::nullopt, Rect()}});
     sim().windowServer().setPointerLocation(Point{1800, 700});
     SyncExclusionsWindow window;
     window.show();
