@@ -66,7 +66,7 @@ void roundTrip(benchmark::State& state) {
                 continue;
             }
             auto started = std::chrono::steady_clock::now();
-            Files::writeAtomically(folder / "request", *gesture.packet(clock.now(), false, false), 0644, Files::Durability::unsynced);
+            Files::writeAtomically(folder / "request", *gesture.packet(clock.now(), false, false), 0644, Files::WriteDurability::unsynced);
             const std::string session = gesture.session();
             auto answer = waitFor(folder, clock, [&](const ScrubStatus& s) { return s.session == session; }, 1.0);
             auto ended = std::chrono::steady_clock::now();
@@ -75,7 +75,7 @@ void roundTrip(benchmark::State& state) {
                 samples.push_back(std::chrono::duration<double, std::micro>(ended - started).count());
                 gesture.observe(answer, clock.now());
                 Files::writeAtomically(folder / "request", *gesture.packet(clock.now(), true, false), 0644,
-                                       Files::Durability::unsynced);
+                                       Files::WriteDurability::unsynced);
             } else {
                 ++misses;
             }

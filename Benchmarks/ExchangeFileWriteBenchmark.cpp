@@ -18,7 +18,7 @@ void requestWrite(benchmark::State& state) {
                                "1800000000.000000\nmove\n42\n0.35000000\n4711\n";
     std::size_t failures = 0;
     for (auto _ : state) {
-        if (!Files::writeAtomically(folder / "request", packet, 0644, Files::Durability::unsynced)) ++failures;
+        if (!Files::writeAtomically(folder / "request", packet, 0644, Files::WriteDurability::unsynced)) ++failures;
     }
     state.counters["failures"] = static_cast<double>(failures);
     std::filesystem::remove_all(folder);

@@ -407,7 +407,7 @@ void CompanionModel::beginIfReady() {
 // --- Sending and ending ---------------------------------------------------------------------
 
 bool CompanionModel::write(const std::string& name, const std::string& text) {
-    return Files::writeAtomically(root_ / name, text, 0644, Files::Durability::unsynced);
+    return Files::writeAtomically(root_ / name, text, 0644, Files::WriteDurability::unsynced);
 }
 
 void CompanionModel::send(bool ending, bool cancelled) {

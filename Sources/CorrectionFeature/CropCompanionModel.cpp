@@ -400,7 +400,7 @@ void CropCompanionModel::cancel() {
 }
 
 bool CropCompanionModel::write(const std::string& name, const std::string& text) {
-    return Files::writeAtomically(root_ / name, text, 0644, Files::Durability::unsynced);
+    return Files::writeAtomically(root_ / name, text, 0644, Files::WriteDurability::unsynced);
 }
 
 void CropCompanionModel::writeClient(bool force) {

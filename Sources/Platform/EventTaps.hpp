@@ -36,6 +36,10 @@ using GlobalMonitorHandler = std::function<void(const SessionEvent& event)>;
 // (the hardware and the events posted into the session).
 enum class EventStateSource { hidSystem, combinedSession };
 
+// A local monitor's handler: an event on its way to this application's own windows. It answers
+// the event to deliver (usually the one it was given) or none to drop it.
+using LocalMonitorHandler = std::function<std::optional<SessionEvent>(const SessionEvent& event)>;
+
 // The session's event stream: active taps at its head, events posted to one process, global
 // monitors, and the pointer state. Taps and monitors run on the main thread.
 class EventTaps {
@@ -73,6 +77,11 @@ public:
     // Attaches (true) or detaches (false) the pointer from the mouse; false when the system refuses.
     // While detached, mouse motion still reaches the taps as deltas, but the pointer stays put.
     virtual bool associateMouseAndPointer(bool attached) = 0;
+
+    // Calls `handler` with every event of the types in `eventMask` that goes to this application
+    // (a click on one of its windows, a key while it is active), before the event is handled,
+    // while the handle lives. Null when the monitor cannot be installed.
+    [[nodiscard]] virtual ObserverHandle addLocalMonitor(std::uint64_t eventMask, LocalMonitorHandler handler) = 0;
 };
 
 }  // namespace kestrune

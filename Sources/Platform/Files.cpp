@@ -27,7 +27,8 @@ timespec toTimespec(double unixSeconds) {
 
 }  // namespace
 
-bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode, Durability durability) {
+bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode,
+                     WriteDurability durability) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     auto temporary = path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(random()));
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
@@ -52,10 +53,10 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& bytes
         timespec times[2] = {stamp, stamp};
         ok = ::futimens(fd, times) == 0;
     }
-    if (durability == Durability::synced) ok = ok && ::fsync(fd) == 0;
+    ok = ok && (durability == WriteDurability::unsynced || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     struct stat target {};
-    if (ok && durability == Durability::unsynced && ::lstat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+    if (ok && durability == WriteDurability::unsynced && ::lstat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
         // Swapping the new file in and then removing the old one is as atomic for readers as a
         // rename over it, and spares ext4 the flush it starts when a rename replaces a file.
         if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {

@@ -12,16 +12,18 @@ namespace kestrune {
 // an outside file bounded and limited to regular files.
 namespace Files {
 
-// How far a write goes before it counts as done: `synced` flushes the file to the disk before
-// the rename; `unsynced` leaves that to the system (small exchange files rewritten many times a
-// second, where a lost write is replaced by the next one).
-enum class Durability { synced, unsynced };
+// Whether an atomic write waits until its bytes are on the disk before the rename: `synced` keeps
+// the new content across a power failure; `unsynced` (for files rewritten all the time, like the
+// diagnostic stores and the correction exchange files, where the next write replaces a lost one)
+// promises readers the old or the new content whole, never a mix, but after a power failure the
+// file may, on some file systems, be empty.
+enum class WriteDurability { synced, unsynced };
 
 // Writes through a temporary file in the same folder, flushed, then renamed over `path`.
 // Answers false (and leaves `path` as it was) on any failure. The file's modification date is
 // the installed platform's wall clock (virtual time in tests), else the system's.
 bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode = 0644,
-                     Durability durability = Durability::synced);
+                     WriteDurability durability = WriteDurability::synced);
 
 // What the file system says of a path, without following a final symbolic link.
 struct FileStatus {

@@ -6,6 +6,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/numberformatter.h>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -364,6 +365,18 @@ std::shared_ptr<const TextOrder> IcuTextServices::localizedStandardOrder() const
         orderLocale_ = locale;
     }
     return order_;
+}
+
+std::string IcuTextServices::localizedDecimal(double value, int minimumFractionDigits, int maximumFractionDigits) const {
+    UErrorCode status = U_ZERO_ERROR;
+    const int minimum = std::clamp(minimumFractionDigits, 0, 20);
+    const int maximum = std::clamp(maximumFractionDigits, minimum, 20);
+    auto formatter = icu::number::NumberFormatter::withLocale(icu::Locale(settings_.localeIdentifier().c_str()))
+                         .precision(icu::number::Precision::minMaxFraction(minimum, maximum))
+                         .roundingMode(UNUM_ROUND_HALFEVEN);
+    icu::UnicodeString text = formatter.formatDouble(value, status).toString(status);
+    if (U_FAILURE(status)) return std::string();
+    return utf8(text);
 }
 
 std::unique_ptr<RegularExpression> IcuTextServices::regularExpression(std::string_view pattern,

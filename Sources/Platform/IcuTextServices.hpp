@@ -28,6 +28,8 @@ public:
     bool equalIgnoringCase(std::string_view a, std::string_view b) const override;
     // Reads the session's locale: call it on the main thread; the order it gives serves any thread.
     std::shared_ptr<const TextOrder> localizedStandardOrder() const override;
+    // Reads the session's locale: call it on the main thread.
+    std::string localizedDecimal(double value, int minimumFractionDigits, int maximumFractionDigits) const override;
     std::unique_ptr<RegularExpression> regularExpression(std::string_view pattern,
                                                          bool caseInsensitive) const override;
 

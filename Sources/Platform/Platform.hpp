@@ -6,10 +6,12 @@
 #include "Platform/ApplicationHost.hpp"
 #include "Platform/Bundle.hpp"
 #include "Platform/Clock.hpp"
+#include "Platform/CrashReporter.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/EventTaps.hpp"
 #include "Platform/FilePanels.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/HttpsClient.hpp"
 #include "Platform/KeyboardInputSources.hpp"
 #include "Platform/LaunchContext.hpp"
 #include "Platform/Logger.hpp"
@@ -30,7 +32,7 @@
 namespace kestrune {
 
 // The services a platform brings of its own: time, queues, notification centres, user
-// defaults, files, log, bundle, launch context, processes and archives.
+// defaults, files, log, bundle, launch context, processes, archives, HTTPS and crash reporting.
 struct PlatformCore {
     Clock& clock;
     RunLoop& mainLoop;
@@ -45,6 +47,8 @@ struct PlatformCore {
     LaunchContext& launch;
     ProcessLauncher& processes;
     ArchiveTool& archiveTool;
+    HttpsClient& https;
+    CrashReporting& crashReporting;
 };
 
 // Every platform service the system uses, installed once per process (or per test): the

@@ -17,6 +17,13 @@ public:
     virtual ~Timer() = default;
     virtual void cancel() = 0;
     virtual bool isValid() const = 0;
+    // How much later than due the system may fire it (to save energy); kept with the timer, and
+    // honoured only where the platform's timers can.
+    void setTolerance(double seconds) { tolerance_ = seconds; }
+    double tolerance() const { return tolerance_; }
+
+private:
+    double tolerance_ = 0;
 };
 using TimerHandle = std::shared_ptr<Timer>;
 

@@ -89,6 +89,13 @@ public:
         return localizedStandardOrder()->compare(a, b);
     }
 
+    // --- Numbers, in the user's locale ---
+
+    // A finite number written with the grouping and decimal separators of the user's current locale
+    // (SystemSettings::localeIdentifier), with `minimumFractionDigits` to `maximumFractionDigits`
+    // digits after the separator (rounded half to even).
+    virtual std::string localizedDecimal(double value, int minimumFractionDigits, int maximumFractionDigits) const = 0;
+
     // --- Regular expressions ---
 
     // The compiled pattern, or null when the pattern is not valid.

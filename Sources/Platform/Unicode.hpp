@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,5 +29,35 @@ std::vector<std::string_view> splitAtNewlines(std::string_view text);
 // exponent; nothing else, not even white space. Answers none for any other text and for a
 // number too large to be finite.
 std::optional<double> parseDecimal(std::string_view text);
+
+// A whole number written in decimal: an optional "+" or "-", then ASCII digits only, within the
+// signed 64-bit range; nothing else, not even white space.
+std::optional<std::int64_t> parseInteger(std::string_view text);
+
+// The lines of a record, split at every line feed only (carriage returns and blanks stay in the
+// lines), when there are exactly N of them; a line feed after the last line makes one more, empty
+// line. None for any other number of lines.
+template <std::size_t N>
+std::optional<std::array<std::string_view, N>> exactLines(std::string_view text) {
+    std::array<std::string_view, N> lines;
+    std::size_t count = 0;
+    for (std::size_t start = 0;;) {
+        if (count == N) return std::nullopt;
+        auto end = text.find('\n', start);
+        lines[count++] = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    if (count != N) return std::nullopt;
+    return lines;
+}
+
+// The value of an ASCII hexadecimal digit (either case), or -1 for any other byte.
+inline int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 }  // namespace kestrune::Unicode

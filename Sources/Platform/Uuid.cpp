@@ -1,5 +1,7 @@
 #include "Platform/Uuid.hpp"
 
+#include "Platform/Unicode.hpp"
+
 #include <openssl/rand.h>
 
 #include <cstdlib>
@@ -7,13 +9,6 @@
 
 namespace kestrune {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool isHyphenPosition(std::size_t index) { return index == 8 || index == 13 || index == 18 || index == 23; }
 
@@ -39,7 +34,7 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             if (text[i] != '-') return std::nullopt;
             continue;
         }
-        int value = hexValue(text[i]);
+        int value = Unicode::hexDigitValue(text[i]);
         if (value < 0) return std::nullopt;
         auto& byte = bytes[nibble / 2];
         byte = static_cast<std::uint8_t>(nibble % 2 == 0 ? value << 4 : byte | value);

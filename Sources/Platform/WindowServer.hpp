@@ -45,6 +45,7 @@ struct OwnWindow {
     bool visible = true;
     double alpha = 1.0;
     std::string title;
+    bool hasShadow = true;  // the window server draws a shadow behind it
     bool panel = false;          // a panel (floating, the widget, the banners), not a standard window
     bool onActiveSpace = true;   // shown on the Space the user is on
 };

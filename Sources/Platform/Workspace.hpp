@@ -13,11 +13,14 @@ inline constexpr const char* kWorkspaceDidActivateApplication = "NSWorkspaceDidA
 inline constexpr const char* kWorkspaceDidLaunchApplication = "NSWorkspaceDidLaunchApplicationNotification";
 inline constexpr const char* kWorkspaceDidTerminateApplication = "NSWorkspaceDidTerminateApplicationNotification";
 inline constexpr const char* kWorkspaceApplicationKey = "NSWorkspaceApplicationKey";
-// Posted on the workspace's centre, with no application, before the Mac sleeps and after it woke.
-inline constexpr const char* kWorkspaceWillSleep = "NSWorkspaceWillSleepNotification";
-inline constexpr const char* kWorkspaceDidWake = "NSWorkspaceDidWakeNotification";
 // Posted on the workspace's centre, with no application, when the active Space changes.
 inline constexpr const char* kWorkspaceActiveSpaceDidChange = "NSWorkspaceActiveSpaceDidChangeNotification";
+// Posted on the workspace's centre, with no application, before the computer sleeps and when the
+// user's session stops being the active one (fast user switching).
+inline constexpr const char* kWorkspaceWillSleep = "NSWorkspaceWillSleepNotification";
+// Posted on the workspace's centre, with no application, after the computer woke.
+inline constexpr const char* kWorkspaceDidWake = "NSWorkspaceDidWakeNotification";
+inline constexpr const char* kWorkspaceSessionDidResignActive = "NSWorkspaceSessionDidResignActiveNotification";
 
 // A process of the session as the workspace reports it.
 class RunningApplication {

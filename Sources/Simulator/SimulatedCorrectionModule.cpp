@@ -61,7 +61,9 @@ const char* SimulatedCorrectionModule::folderName(Mode mode) {
 }
 
 SimulatedCorrectionModule::SimulatedCorrectionModule(Mode mode, std::filesystem::path folder, const Clock& clock, Host host)
-    : mode_(mode), folder_(std::move(folder)), clock_(clock), host_(std::move(host)), generation_(Uuid::random().string()) {}
+    : mode_(mode), folder_(std::move(folder)), clock_(clock), host_(std::move(host)),
+      generation_(Uuid::random().string()),
+      otherClientSession_(Uuid::random().string()) {}
 
 SimulatedCorrectionModule::~SimulatedCorrectionModule() { stop(); }
 
@@ -103,7 +105,7 @@ void SimulatedCorrectionModule::restart() {
 }
 
 void SimulatedCorrectionModule::write(const std::string& name, const std::string& text) {
-    Files::writeAtomically(folder_ / name, text, 0644, Files::Durability::unsynced);
+    Files::writeAtomically(folder_ / name, text, 0644, Files::WriteDurability::unsynced);
 }
 
 void SimulatedCorrectionModule::tick() {
@@ -270,11 +272,12 @@ std::string SimulatedCorrectionModule::statusText() {
     }
     if (switches_.message) message = *switches_.message;
     if (switches_.oversized) message += std::string(2100, '.');
-    const bool sessionShown = !session_.empty() && (phase == "active" || phase == "paused");
+    const bool inSession = phase == "active" || phase == "paused";
+    const std::string& shownSession = session_.empty() && switches_.phase ? otherClientSession_ : session_;
     const std::string scope = !develop || !photo ? "none" : (host_.maskSelected() && mode_ != Mode::crop ? "mask" : "global");
     std::string text;
     for (const std::string& line :
-         {std::string("v4"), number(clock_.now() - switches_.staleBy, 6), generation_, phase, sessionShown ? session_ : "-",
+         {std::string("v4"), number(clock_.now() - switches_.staleBy, 6), generation_, phase, inSession && !shownSession.empty() ? shownSession : "-",
           holdsPhoto ? photo->owner : "-", value, message, std::to_string(acknowledged_), host_.catalog(), inputMode, scope}) {
         text += line;
         text += '\n';

@@ -49,7 +49,8 @@ public:
         bool malformed = false;               // the status files hold no record
         bool oversized = false;               // the status files grow past 2048 bytes
         bool generationLineBreak = false;     // "generation" ends with a line break
-        std::optional<std::string> phase;     // "blocked", "error" in place of the real phase
+        std::optional<std::string> phase;     // "blocked", "error" in place of the real phase; "active" or
+                                              // "paused" without a session of its own shows another client's
         std::optional<std::string> inputMode; // "loading", "blocked" in place of "eligible"
         std::optional<std::string> message;   // in place of the real message ("crop-frame-unavailable" …)
         double acknowledgementDelay = 0;      // seconds before a pause is acknowledged; negative: never
@@ -78,6 +79,7 @@ public:
     // Ticks every `cadence` seconds on the loop (common modes) from now on.
     void start(RunLoop& loop, double cadence = 0.05);
     void stop();
+    bool isRunning() const { return timer_ != nullptr; }
     // One round: read, act, write.
     void tick();
     // A new run: a new generation, no session.
@@ -113,6 +115,7 @@ private:
     TimerHandle timer_;
     std::string generation_;
     std::string session_;
+    std::string otherClientSession_;
     bool paused_ = false;
     std::int64_t acknowledged_ = 0;
     std::int64_t lastSequence_ = 0;

@@ -62,20 +62,21 @@ struct SimulatedEventStream::Monitor {
     std::shared_ptr<GlobalMonitorHandler> handler;
 };
 
+struct SimulatedEventStream::LocalMonitor {
+    std::uint64_t mask;
+    std::shared_ptr<LocalMonitorHandler> handler;
+};
+
+// Removes its monitor from the stream when dropped (while the stream lives).
 class SimulatedEventStream::MonitorToken final : public ObserverToken {
 public:
-    MonitorToken(SimulatedEventStream& stream, std::shared_ptr<Monitor> monitor, std::weak_ptr<bool> alive)
-        : stream_(stream), monitor_(std::move(monitor)), alive_(std::move(alive)) {}
+    MonitorToken(std::function<void()> remove, std::weak_ptr<bool> alive) : remove_(std::move(remove)), alive_(std::move(alive)) {}
     ~MonitorToken() override {
-        auto alive = alive_.lock();
-        if (!alive) return;
-        std::lock_guard lock(stream_.mutex_);
-        std::erase(stream_.monitors_, monitor_);
+        if (alive_.lock()) remove_();
     }
 
 private:
-    SimulatedEventStream& stream_;
-    std::shared_ptr<Monitor> monitor_;
+    std::function<void()> remove_;
     std::weak_ptr<bool> alive_;
 };
 
@@ -168,7 +169,61 @@ ObserverHandle SimulatedEventStream::addGlobalMonitor(std::uint64_t eventMask, G
         std::lock_guard lock(mutex_);
         monitors_.push_back(monitor);
     }
-    return std::make_shared<MonitorToken>(*this, monitor, alive_);
+    return std::make_shared<MonitorToken>(
+        [this, monitor] {
+            std::lock_guard lock(mutex_);
+            std::erase(monitors_, monitor);
+        },
+        alive_);
+}
+
+ObserverHandle SimulatedEventStream::addLocalMonitor(std::uint64_t eventMask, LocalMonitorHandler handler) {
+    auto monitor =
+        std::make_shared<LocalMonitor>(LocalMonitor{eventMask, std::make_shared<LocalMonitorHandler>(std::move(handler))});
+    {
+        std::lock_guard lock(mutex_);
+        localMonitors_.push_back(monitor);
+    }
+    return std::make_shared<MonitorToken>(
+        [this, monitor] {
+            std::lock_guard lock(mutex_);
+            std::erase(localMonitors_, monitor);
+        },
+        alive_);
+}
+
+bool SimulatedEventStream::hitsOwnWindow(const SessionEvent& event) const {
+    switch (event.type()) {
+    case SessionEventType::leftMouseDown:
+    case SessionEventType::leftMouseUp:
+    case SessionEventType::rightMouseDown:
+    case SessionEventType::rightMouseUp:
+    case SessionEventType::otherMouseDown:
+    case SessionEventType::otherMouseUp:
+    case SessionEventType::scrollWheel: break;
+    default: return false;
+    }
+    for (const auto& window : windowServer_.ownWindows()) {
+        if (window.visible && !window.ignoresMouseEvents && window.number != 0 && window.frame.contains(event.location())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<SessionEvent> SimulatedEventStream::runLocalMonitors(SessionEvent event) {
+    std::vector<std::shared_ptr<LocalMonitor>> monitors;
+    {
+        std::lock_guard lock(mutex_);
+        monitors = localMonitors_;
+    }
+    for (const auto& monitor : monitors) {
+        if ((monitor->mask & SessionEventType::maskBit(event.type())) == 0 || !*monitor->handler) continue;
+        auto passed = (*monitor->handler)(event);
+        if (!passed) return std::nullopt;
+        event = std::move(*passed);
+    }
+    return event;
 }
 
 void SimulatedEventStream::record(int pid, const SessionEvent& event, bool posted) {
@@ -228,6 +283,11 @@ SimulatedEventStream::Injection SimulatedEventStream::inject(SessionEvent event)
         }
     }
     windowServer_.setModifierFlags(event.flags() & SessionEventFlags::modifierKeys);
+    // The live button state follows the button events (bit 0 the left button, bit 1 the right).
+    if (type == SessionEventType::leftMouseDown) windowServer_.setPressedMouseButtons(windowServer_.pressedMouseButtons() | 1u);
+    if (type == SessionEventType::leftMouseUp) windowServer_.setPressedMouseButtons(windowServer_.pressedMouseButtons() & ~1u);
+    if (type == SessionEventType::rightMouseDown) windowServer_.setPressedMouseButtons(windowServer_.pressedMouseButtons() | 2u);
+    if (type == SessionEventType::rightMouseUp) windowServer_.setPressedMouseButtons(windowServer_.pressedMouseButtons() & ~2u);
 
     Injection result;
     result.delivered = true;
@@ -259,13 +319,23 @@ SimulatedEventStream::Injection SimulatedEventStream::inject(SessionEvent event)
     }
     result.event = event;
     if (result.delivered) {
-        auto front = session_.frontmostApplication();
-        if (front && !front->isTerminated()) {
-            int pid = front->processIdentifier();
+        auto own = session_.currentApplication();
+        auto target = hitsOwnWindow(event) ? own : session_.frontmostApplication();
+        if (target && !target->isTerminated()) {
+            int pid = target->processIdentifier();
+            bool toSelf = own && pid == own->processIdentifier();
+            if (toSelf) {
+                auto passed = runLocalMonitors(event);
+                if (!passed) {
+                    result.delivered = false;
+                    for (const auto& port : timedOut) notifyDisabled(port, SessionEventType::tapDisabledByTimeout);
+                    return result;
+                }
+                event = std::move(*passed);
+            }
             result.pid = pid;
             record(pid, event, false);
-            bool own = pid == session_.currentApplication()->processIdentifier();
-            if (!own) {
+            if (!toSelf) {
                 std::vector<std::shared_ptr<Monitor>> monitors;
                 {
                     std::lock_guard lock(mutex_);
@@ -420,6 +490,11 @@ std::vector<Point> SimulatedEventStream::warps() const {
 std::size_t SimulatedEventStream::globalMonitorCount() const {
     std::lock_guard lock(mutex_);
     return monitors_.size();
+}
+
+std::size_t SimulatedEventStream::localMonitorCount() const {
+    std::lock_guard lock(mutex_);
+    return localMonitors_.size();
 }
 
 }  // namespace kestrune

@@ -47,8 +47,10 @@ private:
 
 // The simulated session's event stream. An injected event (what the user types or does with the
 // mouse) runs through the enabled taps whose mask holds its type, the newest tap first; a tap
-// may change it or swallow it. What passes goes to the frontmost process, which logs it, and to
-// the global monitors when that process is not this one. Events posted to a process go to it
+// may change it or swallow it. What passes goes to the process it is meant for, which logs it:
+// a mouse event over one of this application's visible windows (one that takes clicks) goes to
+// this application, everything else to the frontmost process. Events for this application pass
+// its local monitors first (which may drop them); events for another one go to the global monitors. Events posted to a process go to it
 // alone, logged as posted.
 //
 // A tap whose callback spends more than the tap time-out of the session's clock (uptime) is
@@ -90,6 +92,7 @@ public:
     bool buttonState(EventStateSource source, std::uint32_t button) const override;
     bool warpPointer(Point point) override;
     bool associateMouseAndPointer(bool attached) override;
+    ObserverHandle addLocalMonitor(std::uint64_t eventMask, LocalMonitorHandler handler) override;
 
     // Simulation controls. Main thread.
     // The key changes state without an event reaching any tap (a key-up lost on the way), in
@@ -127,12 +130,18 @@ public:
     // Forgets what processes received and what was posted.
     void clearRecords();
     std::size_t globalMonitorCount() const;
+    std::size_t localMonitorCount() const;
 
 private:
     struct Monitor;
+    struct LocalMonitor;
     class MonitorToken;
     std::vector<std::shared_ptr<SimulatedEventTapPort>> liveTaps() const;
     void record(int pid, const SessionEvent& event, bool posted);
+    // Whether a pointer event lands on one of this application's visible windows that take clicks.
+    bool hitsOwnWindow(const SessionEvent& event) const;
+    // Runs the local monitors; answers the event to deliver, or none when one dropped it.
+    std::optional<SessionEvent> runLocalMonitors(SessionEvent event);
     void notifyDisabled(const std::shared_ptr<SimulatedEventTapPort>& port, std::uint32_t type);
     std::uint64_t stamp() const;
 
@@ -142,6 +151,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::weak_ptr<SimulatedEventTapPort>> taps_;  // oldest first
     std::vector<std::shared_ptr<Monitor>> monitors_;
+    std::vector<std::shared_ptr<LocalMonitor>> localMonitors_;
     std::vector<std::pair<int, Received>> received_;
     std::vector<Post> posts_;
     std::vector<std::function<void(int, const SessionEvent&, bool)>> deliveryObservers_;

@@ -2,9 +2,6 @@
 
 #include "Platform/Uuid.hpp"
 
-#include <charconv>
-#include <cmath>
-
 namespace kestrune {
 
 SimulatedLightroomPlugin::SimulatedLightroomPlugin(SimulatedLightroom& lightroom, HomeFolders home, RunLoop& loop,
@@ -36,6 +33,7 @@ const char* SimulatedLightroomPlugin::fileName(Record record) {
     case Record::module: return "Kestrune.tracked-module";
     case Record::keyboardContext: return "Kestrune.tracked-keyboard-context";
     case Record::visualSelection: return "Kestrune.tracked-visual-selection";
+    case Record::list: return "Kestrune.tracked-list";
     }
     return "";
 }
@@ -48,6 +46,12 @@ void SimulatedLightroomPlugin::start(double cadence) {
     stop();
     generation_ = Uuid::random().string();
     foreignGeneration_ = Uuid::random().string();
+    // A new run takes no message left for an earlier one, and carries out no earlier copy.
+    lastRequest_ = Files::readRegularFile(exchangeFile(kRequestFile), 1 << 20).value_or("");
+    copying_.reset();
+    trackedState_.takenRequest.clear();
+    trackedState_.completedRequest.clear();
+    trackedState_.rejectedRequest.clear();
     timer_ = loop_.scheduleTimer(cadence, true, RunLoopMode::common, [this] { writeNow(); });
     writeNow();
 }
@@ -64,11 +68,7 @@ void SimulatedLightroomPlugin::startNewRun() {
 }
 
 std::string SimulatedLightroomPlugin::timeText(const Switches& switches) const {
-    // Milliseconds, cut rather than rounded, so that a fresh record is never ahead of the clock.
-    double time = std::floor((clock_.now() - switches.staleBy) * 1000.0) / 1000.0;
-    char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, time, std::chars_format::fixed, 3);
-    return error == std::errc() ? std::string(buffer, end) : std::string("0");
+    return recordTime(clock_.now(), switches);
 }
 
 std::string SimulatedLightroomPlugin::recordText(Record record) const {
@@ -78,10 +78,7 @@ std::string SimulatedLightroomPlugin::recordText(Record record) const {
     std::string text;
     switch (record) {
     case Record::generation: text = generation_; break;
-    case Record::state:
-        text = "v1\n" + timeText(s) + "\n" + std::to_string(selected_) + "\n" + generation + "\n" + lightroom_.module() +
-               "\n" + lightroom_.tool() + "\n0\n0\n" + owner_ + "\n0\n0\n0\n0";
-        break;
+    case Record::state: text = stateText(s); break;
     case Record::module:
         text = "develop-module-v1\n" + generation + "\n" + timeText(s) + "\n" + lightroom_.module();
         break;
@@ -93,12 +90,19 @@ std::string SimulatedLightroomPlugin::recordText(Record record) const {
         text = "visual-selection-v1\n" + generation + "\n" + timeText(s) + "\n" + std::to_string(visualSelected_) + "\n" +
                owner_;
         break;
+    case Record::list: text = listText(); break;
     }
-    if (s.trailingLineBreak) text += "\n";
-    return text;
+    return shapeRecord(std::move(text), s);
 }
 
 void SimulatedLightroomPlugin::writeNow() {
+    if (!lightroom_.isRunning()) return;
+    writeRecords();
+    ++rounds_;
+    takeInput();
+}
+
+void SimulatedLightroomPlugin::writeRecords() {
     if (!lightroom_.isRunning()) return;
     Files::createDirectory(home_.pluginExchange());
     for (std::size_t i = 0; i < kRecordCount; ++i) {
@@ -106,7 +110,54 @@ void SimulatedLightroomPlugin::writeNow() {
         if (switches_[i].silent) continue;
         Files::writeAtomically(path(record), recordText(record));
     }
-    ++rounds_;
+    writeSchema();
+}
+
+void SimulatedLightroomPlugin::setRecordedEdits(std::vector<RecordedEdit> edits) {
+    edits_ = std::move(edits);
+    trackedState_.recorded = static_cast<int>(edits_.size());
+}
+
+std::string SimulatedLightroomPlugin::stateText(const Switches& switches) const {
+    SimulatedTrackedState state = trackedState_;
+    if (tracking_.listCountMismatch) ++state.recorded;
+    state.busy = state.busy || copying_.has_value();
+    const std::string time = timeText(switches);
+    if (tracking_.oldRecord) {
+        // An old plug-in task: its time first, six lines in all.
+        return time + "\n" + std::to_string(selected_) + "\n" + std::to_string(state.recorded) + "\nrecording\nidle\n";
+    }
+    state.extended = !tracking_.withoutV3;
+    state.dispatch = !tracking_.withoutDispatch;
+    return state.text(time, selected_, owner_);
+}
+
+std::string SimulatedLightroomPlugin::percentEncoded(const std::string& text) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : text) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                     c == '.' || c == '~';
+        if (plain) {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += digits[c >> 4];
+            encoded += digits[c & 15];
+        }
+    }
+    return encoded;
+}
+
+std::string SimulatedLightroomPlugin::listText() const {
+    std::string text = "v1\n" + (tracking_.listOtherOwner ? "other-" + owner_ : owner_);
+    bool first = true;
+    for (const auto& edit : edits_) {
+        text += "\n" + percentEncoded(edit.id) + "\t" + percentEncoded(edit.name) + "\t" + percentEncoded(edit.value);
+        if (first && tracking_.listFourFields) text += "\tmore";
+        first = false;
+    }
+    return text;
 }
 
 }  // namespace kestrune

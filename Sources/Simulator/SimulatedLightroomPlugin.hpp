@@ -3,12 +3,17 @@
 #include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/RunLoop.hpp"
+#include "Simulator/SimulatedAIUpdateState.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
+#include "Simulator/SimulatedRecordSwitches.hpp"
+#include "Simulator/SimulatedTrackedState.hpp"
 
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 
@@ -17,17 +22,49 @@ namespace kestrune {
 // atomically, at once when started and then on its cadence (a run-loop timer). Each record
 // has switches that make it misbehave the ways a reader must survive. Lightroom starts it (on
 // the main loop's next turn) whenever it loads the plug-in: see SimulatedLightroom's Plug-in Manager.
+//
+// Besides its records it keeps the edits recorded on the first selected photo (their list and
+// count) and, on each round, takes what the application left for it: the command line of
+// "Kestrune.command" (recorded, then deleted), the message of "Kestrune.tracked-request" (copy
+// requests carried out after a delay, clear requests), the AI-settings update with its state file
+// and the recording options. Everything runs on the main loop's virtual or real time.
 class SimulatedLightroomPlugin {
 public:
-    enum class Record { generation, state, module, keyboardContext, visualSelection };
-    static constexpr std::size_t kRecordCount = 5;
+    enum class Record { generation, state, module, keyboardContext, visualSelection, list };
+    static constexpr std::size_t kRecordCount = 6;
 
-    struct Switches {
-        bool silent = false;             // the file is no longer written (an old one stays)
-        double staleBy = 0;              // the written time lies this many seconds back (negative: ahead)
-        bool malformed = false;          // the file holds something that is not a record
-        bool trailingLineBreak = false;  // a line break follows the last line
-        bool foreignGeneration = false;  // the generation line names another run
+    using Switches = SimulatedRecordSwitches;
+
+    // One edit recorded on the first selected photo, as the list shows it (written percent-encoded).
+    struct RecordedEdit {
+        std::string id;
+        std::string name;
+        std::string value;
+        bool operator==(const RecordedEdit&) const = default;
+    };
+
+    // How the state record and the exchange misbehave, beyond the per-record switches.
+    struct Tracking {
+        bool withoutV3 = false;        // an older record: the first 7 lines only, no "v3" extension
+        bool withoutDispatch = false;  // line 9 empty: copy requests are not understood
+        bool oldRecord = false;        // the 6-line record of an old plug-in task
+        // The list record.
+        bool listOtherOwner = false;     // line 1 names another photo
+        bool listCountMismatch = false;  // the state's count is one more than the list holds
+        bool listFourFields = false;     // the first entry carries a fourth field
+        // The exclusions schema record: the current generation, an older one, the current one
+        // followed by a line break, or no file.
+        enum class Schema { current, older, trailingBreak, missing } schema = Schema::current;
+        // Commands stay in "Kestrune.command" (the plug-in does not take them).
+        bool leaveCommands = false;
+        // How a copy request ends: completed (line 11), rejected (line 12), taken up (line 10) and
+        // never answered, or not even taken up.
+        enum class CopyAnswer { complete, reject, never, ignore } copyAnswer = CopyAnswer::complete;
+        double copyDelay = 0.3;
+        // How the AI-settings update ends: "running" then "done" or "failed" after the delay,
+        // "running" and nothing more, or no state file at all.
+        enum class AIUpdate { done, failed, stuck, none } aiUpdate = AIUpdate::done;
+        double aiUpdateDelay = 0.5;
     };
 
     SimulatedLightroomPlugin(SimulatedLightroom& lightroom, HomeFolders home, RunLoop& loop, const Clock& clock);
@@ -49,6 +86,30 @@ public:
     const std::string& owner() const { return owner_; }
     void setSelectedCount(int count) { selected_ = count; }
     void setVisualSelectedCount(int count) { visualSelected_ = count; }
+    int selectedCount() const { return selected_; }
+
+    Tracking& tracking() { return tracking_; }
+    // What the tracked-state record reports besides the time, selection and owner. The plug-in
+    // keeps it up to date as it records edits and takes copy requests; tests may set it directly.
+    SimulatedTrackedState& trackedState() { return trackedState_; }
+    // The edits recorded on the first selected photo (the state's count follows them).
+    void setRecordedEdits(std::vector<RecordedEdit> edits);
+    const std::vector<RecordedEdit>& recordedEdits() const { return edits_; }
+    // "Kestrune.tracked-error": written at once with the text, removed with none.
+    void setErrorFile(const std::optional<std::string>& text);
+
+    // What the plug-in took from the application, oldest first.
+    const std::vector<std::string>& commands() const { return commands_; }
+    // Copy commands (the fourth line of each copy request), and the nonces it completed or rejected.
+    const std::vector<std::string>& copyCommands() const { return copyCommands_; }
+    const std::vector<std::string>& answeredNonces() const { return answered_; }
+    // Every other message of the request file (clear requests, native-sync replies).
+    const std::vector<std::string>& messages() const { return messages_; }
+    // The recording options as last read, and how often their content changed.
+    const std::string& recordingOptions() const { return recordingOptions_; }
+    int recordingOptionChanges() const { return recordingOptionChanges_; }
+    // The nonce of the copy request in progress, if any.
+    const std::optional<std::string>& copyInProgress() const { return copying_; }
 
     // One round of writes now (nothing while Lightroom is not running).
     void writeNow();
@@ -58,9 +119,30 @@ public:
     std::filesystem::path path(Record record) const;
     // The text the plug-in would write for a record now.
     std::string recordText(Record record) const;
+    // A field of a list entry as the plug-in writes it: every byte but letters, digits and "-_.~" as %XX.
+    static std::string percentEncoded(const std::string& text);
+
+    static constexpr const char* kCommandFile = "Kestrune.command";
+    static constexpr const char* kRequestFile = "Kestrune.tracked-request";
+    static constexpr const char* kErrorFile = "Kestrune.tracked-error";
+    static constexpr const char* kSchemaFile = "Kestrune.tracked-exclusions-schema";
+    static constexpr const char* kRecordingOptionsFile = "Kestrune.tracked-recording-options";
+    static constexpr const char* kAIUpdateStateFile = SimulatedAIUpdateState::kFileName;
 
 private:
     std::string timeText(const Switches& switches) const;
+    std::string stateText(const Switches& switches) const;
+    std::string listText() const;
+    // The records of one round (nothing while Lightroom is not running).
+    void writeRecords();
+    void writeSchema();
+    // Takes what the application left in the exchange folder (each round).
+    void takeInput();
+    void takeCommand();
+    void takeRequest();
+    void startCopy(const std::string& nonce, const std::string& command);
+    void runAIUpdate();
+    std::filesystem::path exchangeFile(const char* name) const { return home_.pluginExchange() / name; }
 
     SimulatedLightroom& lightroom_;
     HomeFolders home_;
@@ -73,7 +155,19 @@ private:
     std::string owner_;
     int selected_ = 1;
     int visualSelected_ = 1;
+    SimulatedTrackedState trackedState_;
+    SimulatedAIUpdateState aiUpdateState_{home_};
     int rounds_ = 0;
+    Tracking tracking_;
+    std::vector<RecordedEdit> edits_;
+    std::vector<std::string> commands_;
+    std::vector<std::string> copyCommands_;
+    std::vector<std::string> answered_;
+    std::vector<std::string> messages_;
+    std::string lastRequest_;  // the request message taken last (a message is taken once)
+    std::string recordingOptions_;
+    int recordingOptionChanges_ = 0;
+    std::optional<std::string> copying_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

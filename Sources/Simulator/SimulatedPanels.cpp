@@ -61,6 +61,7 @@ void SimulatedPanel::syncWindow() {
     window.visible = visible_;
     window.title = settings_.title;
     window.panel = true;
+    window.hasShadow = settings_.hasShadow;
     if (number_ == 0) {
         number_ = owner_.windowServer_.addOwnWindow(window);
     } else {

@@ -43,11 +43,18 @@ SimulatedPlatform::SimulatedPlatform(Options options) : root_(makeTemporaryRoot(
     storage_ = std::make_unique<UserDefaultsStorage>(home.preferences(), notifications_);
     bundle_ = std::make_unique<Bundle>(options.bundle.empty() ? makeMinimalBundle(root_) : options.bundle);
     launch_.arguments = options.arguments;
+    if (options.makeHttpsClient) {
+        https_ = options.makeHttpsClient(runLoop_);
+    } else {
+        auto scripted = std::make_unique<ScriptedHttpsClient>(runLoop_);
+        scriptedHttps_ = scripted.get();
+        https_ = std::move(scripted);
+    }
     mac_ = std::make_unique<SimulatedMac>(clock_, &clock_, workspaceNotifications_, distributedNotifications_, root_,
                                           home.preferences());
     platform_ = mac_->makePlatform(PlatformCore{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                                 distributedNotifications_, *storage_, home, log_, *bundle_, launch_,
-                                                processes_, archiveTool_});
+                                                processes_, archiveTool_, *https_, crashReporting_});
     if (options.captureLog) {
         log_.addSink([this](const LogRecord& record) {
             std::lock_guard lock(logMutex_);

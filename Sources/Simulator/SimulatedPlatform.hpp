@@ -2,7 +2,9 @@
 
 #include "Platform/Platform.hpp"
 #include "Platform/VirtualTime.hpp"
+#include "Simulator/ScriptedHttpsClient.hpp"
 #include "Simulator/SimulatedArchiveTool.hpp"
+#include "Simulator/SimulatedCrashReporting.hpp"
 #include "Simulator/SimulatedMac.hpp"
 
 #include <filesystem>
@@ -21,6 +23,8 @@ public:
         std::vector<std::string> arguments;
         bool captureLog = true;
         bool install = true;
+        // Makes the HTTPS client over the platform's run loop; null keeps the scripted one.
+        std::function<std::unique_ptr<HttpsClient>(RunLoop&)> makeHttpsClient;
     };
     SimulatedPlatform();
     explicit SimulatedPlatform(Options options);
@@ -46,6 +50,9 @@ public:
     SimulatedFilePanels& filePanels() { return mac_->filePanels(); }
     RecordingProcessLauncher& processes() { return processes_; }
     SimulatedArchiveTool& archiveTool() { return archiveTool_; }
+    // The scripted HTTPS client (null when the options made another one).
+    ScriptedHttpsClient* scriptedHttps() { return scriptedHttps_; }
+    SimulatedCrashReporting& crashReporting() { return crashReporting_; }
     LaunchContext& launch() { return launch_; }
     UserDefaults& defaults() { return storage_->standard(); }
     UserDefaultsStorage& defaultsStorage() { return *storage_; }
@@ -75,6 +82,9 @@ private:
     LaunchContext launch_;
     RecordingProcessLauncher processes_;
     SimulatedArchiveTool archiveTool_;
+    std::unique_ptr<HttpsClient> https_;
+    ScriptedHttpsClient* scriptedHttps_ = nullptr;
+    SimulatedCrashReporting crashReporting_;
     std::unique_ptr<SimulatedMac> mac_;
     std::unique_ptr<Platform> platform_;
     mutable std::mutex logMutex_;

@@ -221,8 +221,6 @@ int SimulatedSession::ownActivationRequests() const {
     return ownActivationRequests_;
 }
 
-void SimulatedSession::sleep() { workspaceCenter_.post(Notification{kWorkspaceWillSleep, this, {}}); }
-
 void SimulatedSession::wake() { workspaceCenter_.post(Notification{kWorkspaceDidWake, this, {}}); }
 
 void SimulatedSession::terminate() {
@@ -342,6 +340,12 @@ int SimulatedSession::beepCount() const {
 }
 
 void SimulatedSession::changeActiveSpace() { workspaceCenter_.post(Notification{kWorkspaceActiveSpaceDidChange, this, {}}); }
+
+void SimulatedSession::sleep() { workspaceCenter_.post(Notification{kWorkspaceWillSleep, this, {}}); }
+
+void SimulatedSession::resignSessionActive() {
+    workspaceCenter_.post(Notification{kWorkspaceSessionDidResignActive, this, {}});
+}
 
 std::vector<std::string> SimulatedSession::openedURLs() const {
     std::lock_guard lock(mutex_);

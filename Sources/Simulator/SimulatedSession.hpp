@@ -99,8 +99,7 @@ public:
     // How long another application's activation, asked for through its running-application
     // object, takes to land (0, the default: at once).
     void setRequestedActivationDelay(double seconds);
-    // The Mac goes to sleep and wakes: the workspace's notices.
-    void sleep();
+    // The computer woke: the workspace's notice.
     void wake();
 
     // Simulation controls.
@@ -126,6 +125,9 @@ public:
     int beepCount() const;
     // The user switches to another Space: posts the Space-changed notice.
     void changeActiveSpace();
+    // The computer is about to sleep, or the user's session stops being the active one: posts the notice.
+    void sleep();
+    void resignSessionActive();
 
     std::vector<std::string> openedURLs() const;
     std::vector<std::filesystem::path> revealedPaths() const;

@@ -83,6 +83,7 @@ int SimulatedWindowServer::addOwnWindow(const OwnWindow& window) {
     entry.panel = window.panel;
     entry.onActiveSpace = window.onActiveSpace;
     entry.title = window.title;
+    entry.hasShadow = window.hasShadow;
     entry.order = nextOrder_++;
     entries_.push_back(entry);
     return entry.window.number;
@@ -101,6 +102,7 @@ void SimulatedWindowServer::updateOwnWindow(const OwnWindow& window) {
     entry->panel = window.panel;
     entry->onActiveSpace = window.onActiveSpace;
     entry->title = window.title;
+    entry->hasShadow = window.hasShadow;
 }
 
 void SimulatedWindowServer::orderOwnWindowBack(int number) {
@@ -129,7 +131,7 @@ std::vector<OwnWindow> SimulatedWindowServer::ownWindows() const {
         if (!entry.own) continue;
         windows.push_back(OwnWindow{entry.window.number, entry.window.bounds, entry.window.layer,
                                     entry.ignoresMouseEvents, entry.visible, entry.window.alpha, entry.title,
-                                    entry.panel, entry.onActiveSpace});
+                                    entry.hasShadow, entry.panel, entry.onActiveSpace});
     }
     return windows;
 }

@@ -68,6 +68,7 @@ private:
         bool panel = false;
         bool onActiveSpace = true;
         std::string title;
+        bool hasShadow = true;
         std::int64_t order = 0;
     };
     Entry* findLocked(int number);

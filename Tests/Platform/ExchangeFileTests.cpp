@@ -20,10 +20,10 @@ protected:
 
 TEST_F(ExchangeFileTest, UnsyncedWritesReplaceWholeFilesAndNothingElse) {
     const auto file = folder() / "request";
-    ASSERT_TRUE(Files::writeAtomically(file, "first\n", 0644, Files::Durability::unsynced));
+    ASSERT_TRUE(Files::writeAtomically(file, "first\n", 0644, Files::WriteDurability::unsynced));
     const auto before = Files::status(file);
     ASSERT_TRUE(before);
-    ASSERT_TRUE(Files::writeAtomically(file, "second\n", 0644, Files::Durability::unsynced));
+    ASSERT_TRUE(Files::writeAtomically(file, "second\n", 0644, Files::WriteDurability::unsynced));
     EXPECT_EQ(Files::readRegularFile(file, 100), "second\n");
     EXPECT_NE(Files::status(file)->inode, before->inode) << "a new file, not the old one rewritten";
     EXPECT_EQ(Files::permissions(file), 0644);
@@ -33,7 +33,7 @@ TEST_F(ExchangeFileTest, UnsyncedWritesReplaceWholeFilesAndNothingElse) {
     // A folder where the file should be is not replaced.
     const auto occupied = folder() / "request-tint";
     std::filesystem::create_directories(occupied / "inside");
-    EXPECT_FALSE(Files::writeAtomically(occupied, "tint\n", 0644, Files::Durability::unsynced));
+    EXPECT_FALSE(Files::writeAtomically(occupied, "tint\n", 0644, Files::WriteDurability::unsynced));
     EXPECT_TRUE(std::filesystem::is_directory(occupied / "inside"));
 }
 

@@ -95,6 +95,24 @@ TEST_F(TextServicesTest, OrdersLikeTheFileBrowserInTheUsersLocale) {
     EXPECT_TRUE(english->before("äpple", "zebra"));
 }
 
+TEST_F(TextServicesTest, WritesNumbersWithTheSeparatorsOfTheUsersLocale) {
+    struct Case {
+        const char* locale;
+        double value;
+        int minimum, maximum;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"en_US", 1234.5, 0, 4, "1,234.5"},     {"en_US", 12.345678, 0, 4, "12.3457"}, {"en_US", 100, 0, 4, "100"},
+        {"en_US", 0.125, 0, 2, "0.12"},        {"en_US", 0.375, 0, 2, "0.38"},       {"en_US", 2, 2, 2, "2.00"},
+        {"de_DE", 1234.5, 0, 4, "1.234,5"},     {"fr_FR", 0.5, 0, 4, "0,5"},         {"en_US", -3.25, 0, 4, "-3.25"},
+    };
+    for (const auto& c : cases) {
+        sim().systemSettings().setLocaleIdentifier(c.locale);
+        EXPECT_EQ(platform().text.localizedDecimal(c.value, c.minimum, c.maximum), c.text) << c.locale << " " << c.value;
+    }
+}
+
 TEST_F(TextServicesTest, OrdersFromSeveralThreadsAtOnce) {
     auto order = platform().text.localizedStandardOrder();
     std::vector<std::thread> threads;

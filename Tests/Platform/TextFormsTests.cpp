@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 
 namespace kestrune {
@@ -45,6 +46,42 @@ TEST(UnicodeTest, ParsesPlainDecimalNumbersOnly) {
         {"1e999", std::nullopt},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(Unicode::parseDecimal(input), expected) << input;
+}
+
+TEST(UnicodeTest, ParsesSignedDecimalIntegersOnly) {
+    const std::pair<std::string, std::optional<std::int64_t>> cases[] = {
+        {"7", 7},
+        {"+7", 7},
+        {"-0", 0},
+        {"-12", -12},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+        {"+-0", std::nullopt},
+        {"-+1", std::nullopt},
+        {"++1", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"", std::nullopt},
+        {" 7", std::nullopt},
+        {"7 ", std::nullopt},
+        {"7.0", std::nullopt},
+        {"1e3", std::nullopt},
+        {"0x7", std::nullopt},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(Unicode::parseInteger(input), expected) << input;
+}
+
+TEST(UnicodeTest, SplitsARecordIntoExactlyItsLinesAtLineFeedsOnly) {
+    auto three = Unicode::exactLines<3>("a\r\n\n c");
+    ASSERT_TRUE(three);
+    EXPECT_EQ((*three)[0], "a\r");
+    EXPECT_EQ((*three)[1], "");
+    EXPECT_EQ((*three)[2], " c");
+    EXPECT_FALSE(Unicode::exactLines<3>("a\nb"));
+    EXPECT_FALSE(Unicode::exactLines<3>("a\nb\nc\n"));  // a line feed after the last line adds one
+    EXPECT_FALSE(Unicode::exactLines<3>("a\nb\nc\nd\ne"));
+    EXPECT_TRUE(Unicode::exactLines<1>(""));
 }
 
 TEST(UnicodeTest, ValidatesUtf8AndSplitsAtEveryLineBreak) {

@@ -143,6 +143,48 @@ TEST_F(SimulatedEventStreamTest, GlobalMonitorsSeeOnlyEventsForOtherApplications
     EXPECT_EQ(stream().globalMonitorCount(), 0u);
 }
 
+TEST_F(SimulatedEventStreamTest, LocalMonitorsSeeClicksOnTheApplicationsWindowsAndMayDropThem) {
+    PanelSettings settings;
+    auto panel = platform().panels.makePanel(Rect(100, 100, 60, 40), settings);  // bottom-left coordinates
+    panel->orderFrontRegardless();
+    const double height = sim().windowServer().screens().front().frame.height();
+    const Point onPanel{120, height - 120};
+    std::vector<std::uint32_t> local, global;
+    bool drop = false;
+    auto localMonitor = platform().eventTaps.addLocalMonitor(
+        Type::maskBit(Type::leftMouseDown) | Type::maskBit(Type::leftMouseUp) | Type::maskBit(Type::flagsChanged),
+        [&](const SessionEvent& event) -> std::optional<SessionEvent> {
+            local.push_back(event.type());
+            if (drop) return std::nullopt;
+            return event;
+        });
+    auto globalMonitor = platform().eventTaps.addGlobalMonitor(Type::maskBit(Type::leftMouseDown),
+                                                               [&](const SessionEvent& event) { global.push_back(event.type()); });
+    auto own = session().currentApplication()->processIdentifier();
+
+    auto injected = stream().inject(SessionEvent::mouse(Type::leftMouseDown, onPanel));
+    EXPECT_EQ(injected.pid, own) << "a click on the panel goes to this application, Lightroom in front or not";
+    EXPECT_EQ(sim().windowServer().pressedMouseButtons() & 1u, 1u);
+    stream().inject(SessionEvent::mouse(Type::leftMouseUp, onPanel));
+    EXPECT_EQ(sim().windowServer().pressedMouseButtons() & 1u, 0u);
+    stream().inject(SessionEvent::mouse(Type::leftMouseDown, Point{500, 500}));
+    EXPECT_EQ(local, (std::vector<std::uint32_t>{Type::leftMouseDown, Type::leftMouseUp}));
+    EXPECT_EQ(global, (std::vector<std::uint32_t>{Type::leftMouseDown}));
+
+    drop = true;
+    injected = stream().inject(SessionEvent::mouse(Type::leftMouseDown, onPanel));
+    EXPECT_FALSE(injected.delivered);
+    panel->orderOut();
+    injected = stream().inject(SessionEvent::mouse(Type::leftMouseDown, onPanel));
+    EXPECT_EQ(injected.pid, lightroom->processIdentifier()) << "a hidden panel takes no clicks";
+    session().activate(true);
+    SessionEvent flags(Type::flagsChanged);
+    stream().inject(flags);
+    EXPECT_EQ(local.back(), Type::flagsChanged) << "with this application in front its keys are its own";
+    localMonitor.reset();
+    EXPECT_EQ(stream().localMonitorCount(), 0u);
+}
+
 TEST_F(SimulatedEventStreamTest, TapsAreRefusedWithoutThePermissionOrWhenTheSessionRefuses) {
     auto pass = [](std::uint32_t, SessionEvent&) { return TapVerdict::pass; };
     session().setTrusted(false, false);
@@ -154,15 +196,21 @@ TEST_F(SimulatedEventStreamTest, TapsAreRefusedWithoutThePermissionOrWhenTheSess
     EXPECT_TRUE(tap(1, pass));
 }
 
-TEST_F(SimulatedEventStreamTest, TheSessionCountsBeepsAndAnnouncesSpaceChanges) {
-    int spaces = 0;
-    auto observer = platform().workspaceNotifications.addObserver(kWorkspaceActiveSpaceDidChange, nullptr, DeliveryQueue::main,
-                                                                  [&](const Notification&) { ++spaces; });
+TEST_F(SimulatedEventStreamTest, TheSessionCountsBeepsAndAnnouncesSpaceChangesSleepAndSessionSwitches) {
+    std::vector<std::string> notices;
+    std::vector<ObserverHandle> observers;
+    for (const char* name : {kWorkspaceActiveSpaceDidChange, kWorkspaceWillSleep, kWorkspaceSessionDidResignActive}) {
+        observers.push_back(platform().workspaceNotifications.addObserver(
+            name, nullptr, DeliveryQueue::main, [&](const Notification& notification) { notices.push_back(notification.name); }));
+    }
     platform().application.beep();
     platform().application.beep();
     session().changeActiveSpace();
+    session().sleep();
+    session().resignSessionActive();
     EXPECT_EQ(session().beepCount(), 2);
-    EXPECT_EQ(spaces, 1);
+    EXPECT_EQ(notices, (std::vector<std::string>{"NSWorkspaceActiveSpaceDidChangeNotification", "NSWorkspaceWillSleepNotification",
+                                                 "NSWorkspaceSessionDidResignActiveNotification"}));
 }
 
 }  // namespace

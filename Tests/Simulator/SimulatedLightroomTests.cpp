@@ -118,7 +118,7 @@ TEST_F(SimulatedLightroomPluginTest, WritesEveryRecordAtOnceAndThenOnItsCadence)
     // Nothing but the records themselves: atomic writes leave no temporary files behind.
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(sim().home().pluginExchange())) ++files;
-    EXPECT_EQ(files, 5);
+    EXPECT_EQ(files, 7) << "six records and the exclusions schema";
 }
 
 TEST_F(SimulatedLightroomPluginTest, SwitchesMakeRecordsMisbehave) {

@@ -8,7 +8,7 @@
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
 #include "Kestrune/Corrections/CorrectionPreferencePolicy.hpp"
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
-#include "Kestrune/Shell/KestruneDefaultSettings.hpp"
+#include "Kestrune/Shell/KestruneLocalization.hpp"
 #include "Kestrune/Shell/RecordedShortcut.hpp"
 #include "Platform/Platform.hpp"
 
@@ -209,7 +209,7 @@ void CorrectionService::refreshAvailability() {
 }
 
 void CorrectionService::reconcileRuntime(bool promptForAccessibility) {
-    const std::string& language = KestruneLocalization::shared().language();
+    const std::string& language = KestruneLocalization::shared().language.get();
     const double units = normalSensitivity(sensitivity_);
     if (enabled.get() && !standaloneRunning.get() && moduleAvailable.get()) {
         if (!engine_->enabled() && !promptForAccessibility && !accessibilityTrusted_()) {

@@ -124,6 +124,34 @@ const std::map<std::string, Maker>& shapes() {
              light.addEllipse(QPointF(0.78, 0.58), 0.05, 0.05);
              return Shape{body, light};
          }},
+        {"lock.fill", [](bool bold) {
+             QPainterPath body;
+             body.addRoundedRect(QRectF(0.16, 0.44, 0.68, 0.52), 0.1, 0.1);
+             QPainterPath shackle;
+             shackle.moveTo(0.31, 0.46);
+             shackle.lineTo(0.31, 0.32);
+             shackle.arcTo(QRectF(0.31, 0.08, 0.38, 0.44), 180, -180);
+             shackle.lineTo(0.69, 0.46);
+             return Shape{body.united(stroked(shackle, bold ? 0.12 : 0.1)), {}};
+         }},
+        {"hand.raised.fill", [](bool) {
+             // A raised open hand: four fingers and the thumb over a rounded palm.
+             QPainterPath fingers;
+             const double tips[] = {0.2, 0.1, 0.12, 0.22};
+             for (int i = 0; i < 4; ++i) {
+                 double x = 0.34 + 0.12 * i;
+                 fingers.moveTo(x, tips[i]);
+                 fingers.lineTo(x, 0.55);
+             }
+             QPainterPath thumb;
+             thumb.moveTo(0.26, 0.66);
+             thumb.lineTo(0.14, 0.48);
+             QPainterPath hand = stroked(fingers, 0.11);
+             hand.addPath(stroked(thumb, 0.11));
+             QPainterPath palm;
+             palm.addRoundedRect(QRectF(0.26, 0.42, 0.5, 0.5), 0.2, 0.2);
+             return Shape{hand.united(palm), {}};
+         }},
         {"doc.on.doc", [](bool bold) {
              QPainterPath back;
              back.addRoundedRect(QRectF(0.14, 0.08, 0.52, 0.64), 0.08, 0.08);

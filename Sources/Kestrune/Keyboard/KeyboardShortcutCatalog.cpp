@@ -1,6 +1,8 @@
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
 
 #include "Kestrune/Commands/AdobeKeyboardCatalog.hpp"
+#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Commands/NativeKeyboardMenuMatching.hpp"
 #include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
 
 #include <unicode/uchar.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kestrune {
 namespace {
@@ -121,6 +124,92 @@ std::optional<std::string> KeyboardShortcutCatalog::builtInRoute(const KeyboardC
     if (command.id == "adobe.9fd49d4d39f7e7e87d75") return std::string("masking");
     if (command.id == "adobe.adbc918a6a8bfd5549a9") return std::string("dust");
     return command.sdkAction();
+}
+
+KeyboardShortcutCatalog::Presentation KeyboardShortcutCatalog::presentation(const std::set<std::string>& assigned,
+                                                                           const std::vector<KeyboardCommand>& menuCommands) {
+    return presentation(groups(), assigned, menuCommands, KeyboardLayoutInfo::localizationMap());
+}
+
+KeyboardShortcutCatalog::Presentation KeyboardShortcutCatalog::presentation(
+    const std::vector<std::vector<KeyboardCommand>>& groups, const std::set<std::string>& assigned,
+    const std::vector<KeyboardCommand>& menuCommands, const std::map<std::uint16_t, std::uint16_t>& localization) {
+    const auto& builtIns = KeyboardCommand::builtIn();
+    std::unordered_map<std::string_view, const KeyboardCommand*> builtInByID;
+    for (const auto& command : builtIns) builtInByID.emplace(command.id, &command);
+
+    // The assigned menu commands that may be offered, and one enabled menu entry for each.
+    std::unordered_map<std::string_view, const KeyboardCommand*> menuByID;
+    std::vector<NativeKeyboardMenuEntry> entries;
+    for (const auto& command : menuCommands) {
+        if (!command.menuPath || !assigned.count(command.id)) continue;
+        if (!NativeKeyboardMenuEntry::isSelectablePath(*command.menuPath)) continue;
+        if (!menuByID.emplace(command.id, &command).second) continue;
+        entries.push_back(NativeKeyboardMenuEntry{*command.menuPath, command.documentedShortcut, true});
+    }
+
+    // The menu ids that are the same action as exactly one group, by that group's first row.
+    std::unordered_map<std::string, std::vector<std::string>> representativesByMenuID;
+    if (!entries.empty()) {
+        const NativeKeyboardMenuMatching::Index index(entries);
+        std::map<std::vector<std::string>, std::string> idByPath;
+        for (const auto& group : groups) {
+            if (group.empty()) continue;
+            const KeyboardCommand& representative = group.front();
+            const auto& documented = representative.documentedShortcut;
+            std::uint16_t code = documented ? documented->keyCode : 0;
+            if (documented && !representative.menuPath) {
+                if (auto found = localization.find(code); found != localization.end()) code = found->second;
+            }
+            for (const auto& entry : index.matches(representative)) {
+                const bool sameKey = !entry.shortcut || !documented ||
+                                     (entry.shortcut->keyCode == code && entry.shortcut->modifiers == documented->modifiers);
+                if (!sameKey) continue;
+                auto [id, added] = idByPath.try_emplace(entry.path);
+                if (added) id->second = NativeKeyboardMenuEntry::idForPath(entry.path);
+                representativesByMenuID[id->second].push_back(representative.id);
+            }
+        }
+    }
+    std::unordered_map<std::string, std::vector<const KeyboardCommand*>> menuTwins;
+    for (const auto& [menuID, representatives] : representativesByMenuID) {
+        if (representatives.size() != 1) continue;
+        if (auto command = menuByID.find(menuID); command != menuByID.end()) {
+            menuTwins[representatives.front()].push_back(command->second);
+        }
+    }
+
+    Presentation result;
+    std::unordered_set<std::string_view> presented;
+    auto present = [&](const KeyboardCommand& command, const KeyboardCommand* representative) {
+        if (!presented.insert(command.id).second) return;
+        result.catalog.push_back(command);
+        if (representative) result.documented.emplace(command.id, *representative);
+    };
+    std::vector<const KeyboardCommand*> listed;
+    for (const auto& group : groups) {
+        if (group.empty()) continue;
+        const KeyboardCommand& representative = group.front();
+        const KeyboardCommand* twin = nullptr;
+        if (auto route = builtInRoute(representative)) {
+            if (auto found = builtInByID.find(*route); found != builtInByID.end()) twin = found->second;
+        }
+        listed.clear();
+        for (const auto& row : group) {
+            if (assigned.count(row.id)) listed.push_back(&row);
+        }
+        if (twin && assigned.count(twin->id)) listed.push_back(twin);
+        if (auto twins = menuTwins.find(representative.id); twins != menuTwins.end()) {
+            auto& commands = twins->second;
+            std::sort(commands.begin(), commands.end(),
+                      [](const KeyboardCommand* left, const KeyboardCommand* right) { return left->id < right->id; });
+            listed.insert(listed.end(), commands.begin(), commands.end());
+        }
+        if (listed.empty()) listed.push_back(twin ? twin : &representative);
+        for (const KeyboardCommand* command : listed) present(*command, &representative);
+    }
+    for (const auto& command : builtIns) present(command, nullptr);
+    return result;
 }
 
 std::string shortcutEnglish(std::string_view text) {

@@ -35,6 +35,23 @@ struct KeyboardShortcutCatalog {
                                                            const std::map<std::uint16_t, std::uint16_t>& localization);
     // The built-in command that carries a documented command out, as a candidate id.
     static std::optional<std::string> builtInRoute(const KeyboardCommand& command);
+
+    // What the shortcut editor lists: each documented action once (by its assigned rows and
+    // built-in twin, the assigned menu commands that are that action and no other, or else its
+    // twin or first row), then the built-in commands no action brought in.
+    struct Presentation {
+        std::vector<KeyboardCommand> catalog;  // in order; no id twice
+        // Listed command id to the first row of the documented action it stands for.
+        std::map<std::string, KeyboardCommand> documented;
+    };
+    // `assigned`: the ids of the commands that have a key; `menuCommands`: the commands read from
+    // Lightroom's menus. Key codes are compared on the current layout.
+    static Presentation presentation(const std::set<std::string>& assigned, const std::vector<KeyboardCommand>& menuCommands);
+    // The same over given groups and layout translation.
+    static Presentation presentation(const std::vector<std::vector<KeyboardCommand>>& groups,
+                                     const std::set<std::string>& assigned,
+                                     const std::vector<KeyboardCommand>& menuCommands,
+                                     const std::map<std::uint16_t, std::uint16_t>& localization);
 };
 
 // The wording through which every shortcut message and title passes: a text beginning with

@@ -4,12 +4,14 @@
 #include "Platform/Platform.hpp"
 #include "Platform/Unicode.hpp"
 
+#include <charconv>
+
 namespace kestrune {
 
 std::filesystem::path LightroomPlugin::exchangeFolder() { return Platform::current().home.pluginExchange(); }
 
-std::optional<std::string> LightroomPlugin::readRecord(const std::filesystem::path& path) {
-    auto bytes = Files::readRegularFile(path, kMaximumRecordSize);
+std::optional<std::string> LightroomPlugin::readRecord(const std::filesystem::path& path, std::uintmax_t maximumSize) {
+    auto bytes = Files::readRegularFile(path, maximumSize);
     if (!bytes || !Unicode::isValidUtf8(*bytes)) return std::nullopt;
     return bytes;
 }
@@ -20,11 +22,11 @@ std::optional<std::string> LightroomPlugin::readGeneration(const std::filesystem
     return Unicode::trimmed(*text);
 }
 
-std::vector<std::string_view> LightroomPlugin::lines(std::string_view text) {
+std::vector<std::string_view> LightroomPlugin::split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     for (;;) {
-        std::size_t end = text.find('\n', start);
+        std::size_t end = text.find(separator, start);
         if (end == std::string_view::npos) {
             parts.push_back(text.substr(start));
             return parts;
@@ -32,6 +34,33 @@ std::vector<std::string_view> LightroomPlugin::lines(std::string_view text) {
         parts.push_back(text.substr(start, end - start));
         start = end + 1;
     }
+}
+
+}  // namespace kestrune
+
+namespace kestrune {
+
+std::optional<std::int64_t> LightroomPlugin::integer(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    // Read as unsigned so that the smallest 64-bit value fits.
+    std::uint64_t magnitude = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    constexpr std::uint64_t kLargest = static_cast<std::uint64_t>(INT64_MAX);
+    if (!negative) {
+        if (magnitude > kLargest) return std::nullopt;
+        return static_cast<std::int64_t>(magnitude);
+    }
+    if (magnitude > kLargest + 1) return std::nullopt;
+    return magnitude == kLargest + 1 ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
 }
 
 }  // namespace kestrune

@@ -17,16 +17,28 @@ struct LightroomPlugin {
     static constexpr const char* kModuleFile = "Kestrune.tracked-module";
     static constexpr const char* kKeyboardContextFile = "Kestrune.tracked-keyboard-context";
     static constexpr const char* kVisualSelectionFile = "Kestrune.tracked-visual-selection";
+    static constexpr const char* kErrorFile = "Kestrune.tracked-error";
+    static constexpr const char* kNativeFile = "Kestrune.tracked-native";
+    static constexpr const char* kListFile = "Kestrune.tracked-list";
+    static constexpr const char* kExclusionsSchemaFile = "Kestrune.tracked-exclusions-schema";
+    static constexpr const char* kAIUpdateStateFile = "Kestrune.ai-update-state";
+    // Written by the application for the plug-in.
+    static constexpr const char* kCommandFile = "Kestrune.command";
+    static constexpr const char* kRequestFile = "Kestrune.tracked-request";
+    static constexpr const char* kRecordingOptionsFile = "Kestrune.tracked-recording-options";
 
     // Records are a few short lines; anything larger is not one of them.
     static constexpr std::uintmax_t kMaximumRecordSize = 64 * 1024;
+    // The list of recorded edits may be longer.
+    static constexpr std::uintmax_t kMaximumListSize = 1024 * 1024;
 
     // The plug-in exchange folder of the current platform's home.
     static std::filesystem::path exchangeFolder();
 
     // A record's text: a regular file (a final symbolic link is not followed) of at most
     // kMaximumRecordSize bytes of valid UTF-8; none otherwise.
-    static std::optional<std::string> readRecord(const std::filesystem::path& path);
+    static std::optional<std::string> readRecord(const std::filesystem::path& path,
+                                                 std::uintmax_t maximumSize = kMaximumRecordSize);
 
     // The plug-in's current run as every reader compares it: the whole generation file with
     // white space and line breaks trimmed from both ends; none when it cannot be read.
@@ -34,7 +46,13 @@ struct LightroomPlugin {
 
     // A record's lines: the text split at every "\n", empty lines kept (a final line break
     // therefore makes one more, empty line). Lines are never trimmed.
-    static std::vector<std::string_view> lines(std::string_view text);
+    static std::vector<std::string_view> lines(std::string_view text) { return split(text, '\n'); }
+    // The text's pieces between every `separator`, empty pieces kept.
+    static std::vector<std::string_view> split(std::string_view text, char separator);
+
+    // A whole number as the plug-in writes it: an optional "+" or "-", then decimal digits only,
+    // within 64 bits; none for anything else (the empty text included).
+    static std::optional<std::int64_t> integer(std::string_view text);
 };
 
 }  // namespace kestrune

@@ -25,6 +25,9 @@ struct ShortcutDialogPicker {
 //
 // Stand-in until the dialogs are built: the fields the settings pages fill in.
 struct ShortcutDialog {
+    // How the user answered: the confirm button, or cancel and close.
+    enum class Outcome { confirm, dismiss };
+
     Uuid id = Uuid::random();
     std::string title;
     std::vector<RecordedShortcut> keys;          // key caps of the new key

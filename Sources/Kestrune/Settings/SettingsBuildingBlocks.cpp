@@ -4,9 +4,11 @@
 #include "Kestrune/Interface/ViewFonts.hpp"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace kestrune {
@@ -84,6 +86,41 @@ SettingsRow::SettingsRow(const std::string& title, const std::string& detail, QW
     trailing_ = new QHBoxLayout();
     trailing_->setSpacing(8);
     row->addLayout(trailing_);
+}
+
+SettingsSwitchRow::SettingsSwitchRow(const std::string& title, const std::optional<std::string>& detail,
+                                     std::function<bool()> get, std::function<void(bool)> set, QWidget* parent)
+    : SettingsRow(title, detail.value_or(""), parent), get_(std::move(get)), set_(std::move(set)) {
+    detailLabel()->setVisible(detail.has_value());
+    toggle_ = new QCheckBox(this);
+    toggle_->setAccessibleName(QString::fromStdString(title));
+    trailing()->addWidget(toggle_, 0, Qt::AlignTop);
+    refresh();
+    QObject::connect(toggle_, &QCheckBox::clicked, this, [this](bool checked) {
+        if (set_) set_(checked);
+        refresh();
+    });
+}
+
+void SettingsSwitchRow::refresh() {
+    QSignalBlocker blocker(toggle_);
+    toggle_->setChecked(get_ && get_());
+}
+
+SettingsLinkRow::SettingsLinkRow(const std::string& title, std::function<void()> action, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    button_ = new QPushButton(QString::fromStdString(title), this);
+    button_->setFlat(true);
+    button_->setCursor(Qt::PointingHandCursor);
+    button_->setFont(ViewFonts::caption());
+    button_->setStyleSheet("QPushButton { color: palette(highlight); border: none; text-align: left; padding: 0; }");
+    row->addWidget(button_);
+    row->addStretch(1);
+    QObject::connect(button_, &QPushButton::clicked, this, [action = std::move(action)] {
+        if (action) action();
+    });
 }
 
 SettingsRowDivider::SettingsRowDivider(QWidget* parent) : QFrame(parent) {

@@ -4,11 +4,14 @@
 #include <QFrame>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
 class QBoxLayout;
+class QCheckBox;
 class QLabel;
+class QPushButton;
 class QToolButton;
 
 namespace kestrune {
@@ -26,6 +29,7 @@ public:
                  const std::optional<std::string>& subtitle = std::nullopt, QWidget* parent = nullptr);
     QBoxLayout* content() const { return content_; }
     QLabel* titleLabel() const { return title_; }
+    const std::string& symbol() const { return symbol_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,6 +53,33 @@ private:
     QLabel* title_;
     QLabel* detail_;
     QBoxLayout* trailing_;
+};
+
+// A row with a small switch (its label hidden) bound to a Boolean: the switch shows `get` and
+// hands the user's changes to `set`. Without a detail text the detail label is hidden.
+class SettingsSwitchRow : public SettingsRow {
+public:
+    SettingsSwitchRow(const std::string& title, const std::optional<std::string>& detail, std::function<bool()> get,
+                      std::function<void(bool)> set, QWidget* parent = nullptr);
+    // Shows the binding's current value again.
+    void refresh();
+    QCheckBox* toggle() const { return toggle_; }
+
+private:
+    std::function<bool()> get_;
+    std::function<void(bool)> set_;
+    QCheckBox* toggle_;
+};
+
+// A row whose title is a link-styled button in the caption font and the accent colour; pressing
+// it runs the action.
+class SettingsLinkRow : public QWidget {
+public:
+    SettingsLinkRow(const std::string& title, std::function<void()> action, QWidget* parent = nullptr);
+    QPushButton* button() const { return button_; }
+
+private:
+    QPushButton* button_;
 };
 
 // A thin line between rows.

@@ -50,6 +50,7 @@ void FloatingPanel::follow() {
     setProperty("windowLevel", settings.level);
     setProperty("collectionBehavior", settings.collectionBehavior);
     setProperty("movable", settings.movable);
+    setProperty("hasShadow", settings.hasShadow);
     setWindowTitle(QString::fromStdString(settings.title));
     // The window system places windows from the top left of the main display.
     int x = static_cast<int>(std::lround(frame.minX() - overhang_.left));

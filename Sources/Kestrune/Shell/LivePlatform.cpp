@@ -79,7 +79,7 @@ LivePlatform::LivePlatform(Options options) {
     }
     platform_ = mac_->makePlatform(PlatformCore{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                                 distributedNotifications_, *storage_, home, log_, *bundle_, launch_,
-                                                processes_, archiveTool_});
+                                                processes_, archiveTool_, https_, crashReporting_});
     // The correction module answers the hold corrections' exchange files from a process of its own.
     const auto module = options.executable.parent_path() / "kestrune-correction-module";
     std::error_code error;

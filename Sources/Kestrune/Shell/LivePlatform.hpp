@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Platform.hpp"
+#include "Platform/CurlHttpsClient.hpp"
 #include "Platform/QtRunLoop.hpp"
 #include "Simulator/SimulatedMac.hpp"
 
@@ -47,6 +48,8 @@ private:
     LaunchContext launch_;
     PosixProcessLauncher processes_;
     ZipArchiveTool archiveTool_;
+    CurlHttpsClient https_{runLoop_};
+    SignalCrashReporting crashReporting_;
     std::unique_ptr<SimulatedMac> mac_;
     std::unique_ptr<Platform> platform_;
     // The plug-in's correction module, run as a process of its own beside the application.

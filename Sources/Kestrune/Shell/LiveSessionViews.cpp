@@ -149,8 +149,15 @@ void LiveSessionViews::fill(QMenu& view, const std::shared_ptr<Menu>& menu) {
             view.addAction(action);
             continue;
         }
+        if (item.submenu) {
+            QMenu* sub = view.addMenu(QString::fromStdString(item.title));
+            sub->menuAction()->setEnabled(item.enabled || menu->autoenablesItems);
+            fill(*sub, item.submenu);
+            continue;
+        }
         QAction* action = view.addAction(QString::fromStdString(item.title));
         action->setEnabled(menu->isItemEnabled(item));
+        if (!item.toolTip.empty()) action->setToolTip(QString::fromStdString(item.toolTip));
         action->setCheckable(item.checked);
         action->setChecked(item.checked);
         if (!item.keyEquivalent.empty()) {

@@ -15,7 +15,6 @@
 #include "Kestrune/Widget/WidgetEditingFadeController.hpp"
 #include "Platform/Platform.hpp"
 
-#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,6 +76,7 @@ QuickPanelView::QuickPanelView(LightroomMenuService& service, TrackedEditsServic
     status_->setAttribute(Qt::WA_TransparentForMouseEvents);
     badge_ = new BadgeButton(*this, this);
     contextMenu_ = std::make_unique<WidgetContextMenu>(service, tracked);
+    contextMenu_->install(*this);
 
     const double inset = QuickPanelModel::kInset;
     const double innerHeight = body.height() - 2 * inset;
@@ -217,12 +217,6 @@ bool QuickPanelView::event(QEvent* event) {
     // Moved into its panel: the handle applies its lock to the panel.
     if (event->type() == QEvent::ParentChange) handle_->updateLock();
     return handled;
-}
-
-void QuickPanelView::contextMenuEvent(QContextMenuEvent* event) {
-    auto global = event->globalPos();
-    contextMenu_->show(FloatingPanel::sessionPoint(global.x(), global.y()));
-    event->accept();
 }
 
 }  // namespace kestrune

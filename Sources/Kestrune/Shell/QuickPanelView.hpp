@@ -36,12 +36,12 @@ public:
     QWidget* copyButton() const { return copyButton_; }
     QLabel* statusLabel() const { return status_; }
     QWidget* badgeView() const { return badge_; }
+    WidgetContextMenu& contextMenu() const { return *contextMenu_; }
     // The badge's click.
     void badgeClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

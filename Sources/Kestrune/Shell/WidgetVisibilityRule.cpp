@@ -4,6 +4,7 @@
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
 #include "Kestrune/Shell/WidgetDragSession.hpp"
+#include "Kestrune/Widget/RecordedEditsController.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Kestrune/Widget/WidgetEditingFadeController.hpp"
 #include "Platform/DateText.hpp"

@@ -39,11 +39,18 @@ SyncExclusionPreferences::IDs SyncExclusionPreferences::load(const UserDefaults&
     }
     for (const auto& [id, key] : legacy()) {
         ids.erase(id);
-        auto value = defaults.object(key);
-        bool excluded = !value || !value->boolValue() || *value->boolValue();
-        if (excluded) ids.insert(id);
+        if (legacyExcluded(defaults, id)) ids.insert(id);
     }
     return catalog.options().empty() ? ids : catalog.normalized(ids);
+}
+
+bool SyncExclusionPreferences::legacyExcluded(const UserDefaults& defaults, std::string_view id) {
+    for (const auto& [legacyID, key] : legacy()) {
+        if (legacyID != id) continue;
+        auto value = defaults.object(key);
+        return !value || !value->boolValue() || *value->boolValue();
+    }
+    return false;
 }
 
 void SyncExclusionPreferences::save(const IDs& excluded, UserDefaults& defaults) {

@@ -26,6 +26,9 @@ struct SyncExclusionPreferences {
     // The excluded ids; normalized when the catalog has rows. A Boolean setting that is absent or
     // not a Boolean counts as excluded; a stored list that is not text counts as absent.
     static IDs load(const UserDefaults& defaults);
+    // Whether one of the three groups with a switch of its own ("transform", "crop", "remove") is
+    // excluded, read as `load` reads it: a switch that is absent or not a Boolean excludes.
+    static bool legacyExcluded(const UserDefaults& defaults, std::string_view id);
     static IDs load(const UserDefaults& defaults, const SyncExclusionCatalog& catalog);
     static void save(const IDs& excluded, UserDefaults& defaults);
     static void save(const IDs& excluded, UserDefaults& defaults, const SyncExclusionCatalog& catalog);

@@ -1,18 +1,36 @@
 #pragma once
 
 #include "CorrectionCore/ObservableObject.hpp"
+#include "CorrectionCore/PublishedIfChanged.hpp"
+#include "CorrectionCore/PublishedValue.hpp"
+#include "Kestrune/Observation/NativeDevelopPresentationSample.hpp"
+#include "Kestrune/Sync/SnapshotReadGrace.hpp"
 #include "Kestrune/Widget/PhotoResetInput.hpp"
+#include "Kestrune/Widget/RecordedEditEntry.hpp"
+#include "Kestrune/Widget/RecordedSyncDispatch.hpp"
+#include "Kestrune/Widget/RecordedUpdateFeedback.hpp"
 #include "Kestrune/Widget/TrackedHistoryInput.hpp"
-#include "Platform/Panels.hpp"
+#include "Kestrune/Widget/WidgetVisualPresentationGate.hpp"
+#include "Kestrune/Widget/WidgetVisualState.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/RunLoop.hpp"
 #include "Platform/SessionEvent.hpp"
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrune {
+
+class NativeDevelopPresentationReader;
+class RecordedEditsController;
+class SyncExclusionsWindow;
 
 // Whether the user asked for the recorded-edits list: set from the moment the list is opened
 // until its window closes.
@@ -20,55 +38,191 @@ struct RecordedListVisibility {
     bool requested = false;
 };
 
-// The recorded-edits list, as the widget's visibility rule shows and hides its panel with the
-// widget. Stand-in until the list is built.
-struct RecordedEditsController {
-    std::shared_ptr<Panel> panel;
-};
-
-// The tracked-edits service as the shell wires it and reads it and the event monitor and
-// key-action engine call it.
-//
-// Stand-in until the tracked-edits service exists: its sync state, the state the visibility
-// rule reads, the callbacks the shell and the event monitor set, and a record of what reached it.
+// The application's model of the plug-in's edit tracking: the edits recorded on the first selected
+// photo, the selection, the plug-in's work state, and the copy requests between the two. It polls
+// the plug-in's files every 0.1 s, derives the widget's visual state, copies and clears the
+// recorded edits on request and opens their list. One instance for the process, created by the
+// application delegate and started once the widget exists. Main thread only.
 class TrackedEditsService : public ObservableObject {
 public:
-    struct SyncRequest {
-        bool all = false;
-        bool withoutMasks = false;
-        bool operator==(const SyncRequest&) const = default;
-    };
+    static constexpr double kPollInterval = 0.1;
+    static constexpr double kVisualInterval = 0.1;
+    static constexpr double kHeartbeatWindow = 4.0;
+    static constexpr double kRecoverySpacing = 10.0;
+    static constexpr double kRecordingOptionsRefresh = 0.5;
+    static constexpr double kInitiatingDuration = 0.6;
+    static constexpr double kHintSeconds = 3.0;
 
-    void start() { ++startCount; }
-    void observeNativeInput(const SessionEvent&) { ++observedInputs; }
-    void observeHistoryInput(TrackedHistoryInput::Kind kind) { historyInputs.push_back(kind); }
-    // Copies the recorded edits (or all settings) of the first selected photo to the others.
-    void sync(bool all, bool withoutMasks) { syncRequests.push_back({all, withoutMasks}); }
+    // Posted on the default centre by the event monitor whenever its Command hold looked at Auto
+    // Sync. Notification objects are identities here, so the Boolean "Auto Sync now on" travels in
+    // the user info under "autoSyncActive"; "temporaryOriginal" (a Boolean) is present while a
+    // Command hold keeps Auto Sync switched: the state it had before.
+    static constexpr const char* kNativeAutoSyncChanged = "KestruneNativeAutoSyncChanged";
+    static constexpr const char* kAutoSyncActiveKey = "autoSyncActive";
+    static constexpr const char* kTemporaryOriginalKey = "temporaryOriginal";
 
+    static constexpr const char* kWaitMessage = "Wait for the current operation to finish.";
+    static constexpr const char* kWaitingForPluginMessage = "Waiting for Lightroom plug-in";
+    static constexpr const char* kRestartForSyncLogicMessage = "Restart Lightroom to load the updated synchronization logic.";
+    static constexpr const char* kStateRefreshMessage = "Wait for Lightroom\u2019s state to refresh.";
+    static constexpr const char* kAutoSyncOnMessage = "Turn off Auto Sync in Lightroom to synchronize settings.";
+    static constexpr const char* kPausedMessage = "Copying is paused. Turn off Auto Sync and try again.";
+    static constexpr const char* kSelectPhotosMessage = "Select the edited photo first, then the others with \u2318 or \u21e7.";
+    static constexpr const char* kNothingToCopyMessage =
+        "Nothing to copy yet: edit the first selected photo. \u2325 copies all its settings.";
+    static constexpr const char* kAllSettingsHelp = "All settings. Option switches the button action.";
+    static constexpr const char* kOldPluginMessage = "Restart Lightroom: an old plug-in task is still running.";
+    static constexpr const char* kRestartForExclusionsHint = "Restart Lightroom to use the new sync exclusions.";
+    static constexpr const char* kAllExcludedHint = "All settings are excluded from copying.";
+    static constexpr const char* kUpdatingListStatus = "Updating list\u2026";
+    static constexpr const char* kRestartForListStatus = "Restart Lightroom to view recorded edits.";
+    static constexpr const char* kAllRecordedExcludedStatus = "All recorded edits are excluded from copying.";
+    static constexpr const char* kInvalidNativeReply = "failed:Invalid native Sync request; no settings applied";
+
+    TrackedEditsService();
+    ~TrackedEditsService() override;
+
+    // --- Core: start, the poll, termination ---
+
+    // Starts the visual timer, the Auto Sync and modifier observers and the poll. Once.
+    void start();
+    bool isStarted() const { return started_; }
+    // One pass of the 0.1 s poll (run by its timer).
+    void poll();
+    // Writes the recording options when due (every poll).
+    void publishRecordingOptions();
+    // The widget's main action: all settings or the recorded edits, from the user's preference and
+    // whether the full-sync modifier is held in `flags`.
+    void updateAllSettingsMode(std::uint64_t flags);
+
+    PublishedIfChanged<std::int64_t> count{*this, 0};
+    PublishedIfChanged<std::int64_t> displayCount{*this, 0};
+    PublishedIfChanged<std::int64_t> selected{*this, 0};
+    PublishedIfChanged<bool> paused{*this, false};
+    PublishedIfChanged<bool> busy{*this, false};
+    PublishedIfChanged<bool> available{*this, false};
+    PublishedIfChanged<bool> developModuleAvailable{*this, false};
+    PublishedIfChanged<bool> pluginSilent{*this, false};
+    PublishedIfChanged<std::string> error{*this, std::string()};
+    PublishedIfChanged<bool> allSettingsMode{*this, true};
+    PublishedIfChanged<bool> initiating{*this, false};
+    PublishedIfChanged<bool> dispatchPending{*this, false};
+    PublishedIfChanged<bool> autoSyncActive{*this, false};
+    PublishedIfChanged<bool> supportsFullSync{*this, false};
+    PublishedIfChanged<std::string> currentPhotoIdentity{*this, std::string()};
+    PublishedValue<std::vector<RecordedEditEntry>> recordedEntries{*this, {}};
+    PublishedIfChanged<std::string> recordedListStatus{*this, std::string()};
+    PublishedValue<WidgetVisualState> visualState{*this, WidgetVisualState{}};
+    PublishedValue<double> recordedUpdateEmphasis{*this, 0.0};
+
+    // Told every poll the Lightroom process and the plug-in's module (the menu catalog's observer).
     std::function<void(std::optional<int> hostPID, std::optional<std::string> module)> onModuleObservation;
-    std::function<bool()> historyObserverReady;
     // Installed by the event monitor: Lightroom's Auto Sync switch read afresh, or none.
     std::function<std::optional<bool>()> freshNativeAutoSyncForCopy;
-    PhotoResetInput photoResetInput;
+    // Installed by the shell: whether the history observer (the event monitor's tap) works now.
+    std::function<bool()> historyObserverReady;
 
-    bool busy = false;
-    bool initiating = false;
-    bool dispatchPending = false;
+    RecordedSyncDispatch syncDispatch;
+    // Whether the plug-in's heartbeat has been silent longer than the recovery threshold, and when
+    // it will be (system uptime).
     bool recoveryIsOverdue = false;
-    double recoveryDue = 0;  // system uptime
+    double recoveryDue = -std::numeric_limits<double>::infinity();
+    std::optional<int> legacyHostPID;
+    std::optional<bool> temporaryAutoSyncOriginal;
+    double lastStart = -std::numeric_limits<double>::infinity();  // system uptime of the last recovery
+    // The native sync being carried out (the Synchronize Settings automation sets it).
     std::optional<std::string> token;
-    // The plug-in's identity of the current photo; may be empty.
-    std::string currentPhotoIdentity;
+    PhotoResetInput photoResetInput;
+    // The plug-in exchange folder.
+    const std::filesystem::path& directory() const { return directory_; }
 
-    // True exactly while the confirmation to clear the recorded edits is up.
-    bool isPresentingClearConfirmation = false;
+    // --- Copying the recorded edits ---
+
+    // Asks the plug-in to copy the recorded edits (or, with `all`, every setting) of the first
+    // selected photo to the other selected photos; a refusal shows nothing here.
+    void sync(bool all, bool withoutMasks);
+    // Why that copy cannot be asked for now, or none. May refresh `autoSyncActive`.
+    std::optional<std::string> blockedCopyReason(bool all);
+    bool canRequestSync() const;
+    bool canRequestSyncAll() const;
+    // The copy button's help text.
+    std::string help() const;
+    // Writes one whole message to "Kestrune.tracked-request"; a failure shows in `error`.
+    void command(const std::string& message);
+
+    // --- The recorded edits list ---
+
+    void refreshRecordedList(const std::optional<std::string>& state = std::nullopt);
+    void recordedListReadFailed(const std::string& status);
+    // Opens the recorded-edits window (the widget menu's "Recorded edits…").
+    void showRecordedEdits();
+    // The sync exclusions editor, made on first use.
+    SyncExclusionsWindow& exclusionsWindow();
+    std::optional<std::string> recordedOwner;
+    SnapshotReadGrace recordedReadGrace;
     RecordedListVisibility recordedListVisibility;
     std::shared_ptr<RecordedEditsController> recordedController;
 
-    int startCount = 0;
+    // --- Clearing the recorded edits ---
+
+    bool canClearRecordedEdits() const;
+    // The clear request for that photo, built from the current files, or none.
+    std::optional<std::string> clearRequest(const std::string& owner);
+    // The user's "Clear recorded edits": asks, then sends the request if it still holds.
+    void clearRecordedEdits(const std::string& owner);
+    // True exactly while the confirmation is on screen.
+    bool isPresentingClearConfirmation = false;
+
+    // --- The widget's visual state ---
+
+    void readVisualSelection();
+    void refreshVisualState(bool requestNative);
+    std::string visualSelectionText;
+    std::string visualGeneration;
+    std::shared_ptr<NativeDevelopPresentationReader> nativePresentationReader;
+    std::optional<NativeDevelopPresentationSample> nativePresentationSample;
+    WidgetVisualPresentationGate visualPresentationGate;
+
+    // --- The update emphasis ---
+
+    std::optional<RecordedUpdateFeedback::Context> recordedFeedbackContext() const;
+    void refreshRecordedUpdateEmphasis();
+    // One flag per exclusion-catalog option (catalog order): whether the user excludes it.
+    std::vector<bool> exclusionFeedbackState() const;
+    RecordedUpdateFeedback recordedUpdateFeedback;
+
+    // --- Input from the event monitor ---
+
+    // The user's undo, redo and other edits in Lightroom: the update emphasis stops taking an undo
+    // or redo for an edit. (The history channel to the plug-in comes with the native input.)
+    void observeHistoryInput(TrackedHistoryInput::Kind kind);
+    // Every tapped event, for the user's own Synchronize press. Stand-in until the native input is
+    // built: counts the events.
+    void observeNativeInput(const SessionEvent&) { ++observedInputs; }
     int observedInputs = 0;
     std::vector<TrackedHistoryInput::Kind> historyInputs;
-    std::vector<SyncRequest> syncRequests;
+
+private:
+    std::optional<std::string> readText(const char* name, std::uintmax_t maximumSize = 64 * 1024) const;
+    void nativeAutoSyncChanged(const Notification& notification);
+    void willTerminate();
+    // Step 16 of the poll: the plug-in is asked to start its tracking again.
+    void recover();
+    void publishVisualState(const WidgetVisualState& state);
+    void refuse(bool all);
+    bool lightroomFrontmost() const;
+
+    std::filesystem::path directory_;
+    bool started_ = false;
+    TimerHandle visualTimer_;
+    TimerHandle timer_;
+    ObserverHandle globalModifiers_;
+    ObserverHandle localModifiers_;
+    std::vector<ObserverHandle> observers_;
+    std::string lastRecordingOptionsKey_;
+    double lastRecordingOptionsWrite_ = -std::numeric_limits<double>::infinity();
+    std::unique_ptr<SyncExclusionsWindow> exclusionsWindow_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kestrune

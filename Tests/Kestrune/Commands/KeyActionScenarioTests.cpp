@@ -55,6 +55,7 @@
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
 #include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
 #include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Files.hpp"
@@ -212,8 +213,10 @@ public:
                 ADD_FAILURE() << "unknown step " << step.dump();
             }
             sim_.settle();
+            takeCommand();
         }
         sim_.settle();
+        takeCommand();
     }
 
     json observed() {
@@ -247,12 +250,11 @@ public:
             if (record.category == "ToolShortcut") log.push_back(record.message);
         }
         result["log"] = log;
-        json commands = service_.performed;
-        for (int i = 0; i < service_.aiSettingsUpdates; ++i) commands.push_back("updateAI");
-        result["commands"] = commands;
+        result["commands"] = commands_;
         json syncs = json::array();
-        for (const auto& sync : tracked_.syncRequests) {
-            syncs.push_back(sync.all ? "all" : sync.withoutMasks ? "recordedNoMasks" : "recorded");
+        for (const auto& action : AnalyticsService::shared().actions) {
+            if (action.name != AnalyticsName::syncAttempted || action.outcome != AnalyticsOutcome::started) continue;
+            syncs.push_back(action.action == AnalyticsAction::allSync ? "all" : "recorded");
         }
         result["syncs"] = syncs;
         result["widgetToggles"] = widgetToggles_;
@@ -326,12 +328,25 @@ private:
     }
 
     void writeContext() {
+        // The plug-in's module record, which the widget's commands check for Develop.
+        Files::writeAtomically(exchange() / "Kestrune.tracked-module",
+                               "develop-module-v1\n" + std::string(kGeneration) + "\n" +
+                                   KeyboardActionController::timeText(sim_.clock().now()) + "\n" + module_);
         if (setup_.contains("context") && setup_["context"] == false) return;
         double age = setup_.contains("context") && setup_["context"].is_number() ? setup_["context"].get<double>() : 0;
         std::string text = "keyboard-context-v1\n" + std::string(kGeneration) + "\n" +
                            KeyboardActionController::timeText(sim_.clock().now() - age) + "\n" + module_ + "\n" +
                            sim_.lightroom().tool();
         Files::writeAtomically(exchange() / "Kestrune.tracked-keyboard-context", text);
+    }
+
+    // What the plug-in does with a command: takes its line and deletes the file.
+    void takeCommand() {
+        auto path = exchange() / "Kestrune.command";
+        auto text = Files::readRegularFile(path, 4096);
+        if (!text) return;
+        commands_.push_back(text->substr(0, text->find('\n')));
+        std::filesystem::remove(path);
     }
 
     // The plug-in writes the new context; readers see it once their 0.1 s cache has passed.
@@ -371,6 +386,7 @@ private:
     std::shared_ptr<ShiftClickSyncMonitor> monitor_;
     std::vector<ObserverHandle> observers_;
     json verdicts_ = json::array();
+    json commands_ = json::array();
     int widgetToggles_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "Kestrune/Commands/KeyboardActionController.hpp"
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
+#include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
@@ -86,7 +87,7 @@ TEST_F(KeyboardActionControllerTest, RoutesWithoutTheirServicesDoNothing) {
     controller->runAction(sync, 700, nullptr, nullptr);
     EXPECT_EQ(sim().session().beepCount(), 0);
 
-    // With the services the same actions reach them.
+    // With the services the same actions reach them (here without Lightroom: both refuse).
     LightroomMenuService service;
     TrackedEditsService tracked;
     KeyboardCommand upright;
@@ -94,8 +95,11 @@ TEST_F(KeyboardActionControllerTest, RoutesWithoutTheirServicesDoNothing) {
     controller->runAction(upright, 700, &service, &tracked);
     controller->runAction(sync, 700, &service, &tracked);
     controller->runAction(sync, 701, &service, &tracked);  // Lightroom is no longer that process
-    EXPECT_EQ(service.performed, (std::vector<std::string>{"uprightAuto"}));
-    EXPECT_EQ(tracked.syncRequests.size(), 1u);
+    EXPECT_EQ(service.status.get(), LightroomMenuService::kDevelopOnlyMessage);
+    using Record = AnalyticsService::ActionRecord;
+    EXPECT_EQ(AnalyticsService::shared().actions,
+              (std::vector<Record>{{AnalyticsName::syncAttempted, AnalyticsAction::recordedSync, AnalyticsOutcome::started},
+                                   {AnalyticsName::syncResult, AnalyticsAction::recordedSync, AnalyticsOutcome::blocked}}));
 }
 
 TEST_F(KeyboardActionControllerTest, AFailedMenuPressWithoutACommandServiceOnlyBeeps) {

@@ -4,6 +4,8 @@
 #include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
 #include "KeyboardTestSupport.hpp"
 
+#include <algorithm>
+
 namespace kestrune {
 namespace {
 
@@ -11,6 +13,7 @@ using testing::key;
 using testing::kCommand;
 using testing::kShift;
 using Modules = std::set<std::string>;
+using KeyboardTestFixture = testing::KeyboardTest;
 
 KeyboardCommand catalogRow(const std::string& id) {
     for (const auto& command : AdobeKeyboardCatalog::commands()) {
@@ -133,6 +136,164 @@ TEST(ShortcutEnglishTest, RewordsTheAssignedKeyPrefixOnly) {
         {"", ""},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(shortcutEnglish(text), expected) << text;
+}
+
+
+// Presentation over a small catalog: two rows of one "Rotate" action, two "Grid" actions told apart
+// by their keys, two "Auto tone" actions that share the built-in twin "autoTone", and "Undo".
+class CatalogPresentationTest : public testing::KeyboardTest {
+protected:
+    const RecordedShortcut rotateKey = key(30, kCommand, "]");
+    const std::vector<std::vector<KeyboardCommand>> groups = KeyboardShortcutCatalog::group(
+        {
+            row("adobe.rotate1", "Rotate", rotateKey),
+            row("adobe.rotate2", "Rotate", rotateKey),
+            row("adobe.gridPlain", "Grid", key(5, 0, "G")),
+            row("adobe.gridCommand", "Grid", key(5, kCommand, "G")),
+            row("adobe.tone", "Auto tone", key(32, kCommand, "U")),
+            row("adobe.toneShift", "Auto tone", key(32, kCommand | kShift, "U")),
+            row("adobe.undo", "Undo", key(6, kCommand, "Z")),
+        },
+        {});
+
+    static KeyboardCommand menu(std::vector<std::string> path, std::optional<RecordedShortcut> shortcut) {
+        return NativeKeyboardMenuEntry{std::move(path), std::move(shortcut), true}.command();
+    }
+    KeyboardShortcutCatalog::Presentation present(const std::set<std::string>& assigned, const std::vector<KeyboardCommand>& menus,
+                                                  const std::map<std::uint16_t, std::uint16_t>& localization = {}) {
+        return KeyboardShortcutCatalog::presentation(groups, assigned, menus, localization);
+    }
+    static std::vector<std::string> ids(const KeyboardShortcutCatalog::Presentation& presentation) {
+        std::vector<std::string> listed;
+        for (const auto& command : presentation.catalog) listed.push_back(command.id);
+        return listed;
+    }
+    static std::vector<std::string> builtInsBut(std::set<std::string> left) {
+        std::vector<std::string> listed;
+        for (const auto& command : KeyboardCommand::builtIn()) {
+            if (!left.count(command.id)) listed.push_back(command.id);
+        }
+        return listed;
+    }
+    static std::vector<std::string> joined(std::vector<std::string> head, const std::vector<std::string>& tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    }
+};
+
+TEST_F(CatalogPresentationTest, NothingAssignedListsEachActionOnceThenTheOtherBuiltIns) {
+    const auto rotate = menu({"Photo", "Rotate"}, rotateKey);
+    auto shown = present({}, {rotate});
+    EXPECT_EQ(ids(shown), joined({"adobe.rotate1", "adobe.gridPlain", "adobe.gridCommand", "autoTone", "adobe.undo"},
+                                 builtInsBut({"autoTone"})));
+    EXPECT_EQ(shown.documented.at("autoTone").id, "adobe.tone");  // the shared twin stays with its first action
+    EXPECT_EQ(shown.documented.at("adobe.rotate1").id, "adobe.rotate1");
+    EXPECT_EQ(shown.documented.count("crop"), 0u);
+    EXPECT_EQ(shown.documented.size(), 5u);
+}
+
+TEST_F(CatalogPresentationTest, AssignedRowsAndTwinReplaceTheFirstRow) {
+    const auto photo = menu({"Photo", "Rotate"}, rotateKey);
+    const auto library = menu({"Library", "Rotate"}, std::nullopt);
+    const auto& [first, second] = std::minmax(photo.id, library.id);
+    auto shown = present({"adobe.rotate2", "autoTone", "adobe.toneShift", photo.id, library.id}, {photo, library});
+    EXPECT_EQ(ids(shown), joined({"adobe.rotate2", first, second, "adobe.gridPlain", "adobe.gridCommand", "autoTone",
+                                  "adobe.toneShift", "adobe.undo"},
+                                 builtInsBut({"autoTone"})));
+    for (const auto& id : {std::string("adobe.rotate2"), photo.id, library.id}) EXPECT_EQ(shown.documented.at(id).id, "adobe.rotate1");
+    EXPECT_EQ(shown.documented.at("autoTone").id, "adobe.tone");
+    EXPECT_EQ(shown.documented.at("adobe.toneShift").id, "adobe.toneShift");
+
+    // An assigned row without its twin: the twin is listed with the next action it carries out,
+    // and at the end, without a documented entry, when there is none.
+    shown = present({"adobe.tone"}, {});
+    EXPECT_EQ(ids(shown), joined({"adobe.rotate1", "adobe.gridPlain", "adobe.gridCommand", "adobe.tone", "autoTone", "adobe.undo"},
+                                 builtInsBut({"autoTone"})));
+    EXPECT_EQ(shown.documented.at("autoTone").id, "adobe.toneShift");
+    shown = present({"adobe.tone", "adobe.toneShift"}, {});
+    EXPECT_EQ(ids(shown), joined({"adobe.rotate1", "adobe.gridPlain", "adobe.gridCommand", "adobe.tone", "adobe.toneShift", "adobe.undo"},
+                                 builtInsBut({})));
+    EXPECT_EQ(shown.documented.count("autoTone"), 0u);
+
+    // Menu twins alone stand for an action nobody assigned.
+    shown = present({photo.id}, {photo});
+    EXPECT_EQ(ids(shown)[0], photo.id);
+    EXPECT_EQ(shown.documented.at(photo.id).id, "adobe.rotate1");
+}
+
+TEST_F(CatalogPresentationTest, MenuCommandsJoinTheOneActionWhoseTitleAndKeyTheyShare) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> path;
+        std::optional<RecordedShortcut> shortcut;
+        std::map<std::uint16_t, std::uint16_t> localization;
+        std::optional<std::string> action;
+        bool assigned = true;
+    };
+    const std::vector<Case> cases = {
+        {"same key", {"Photo", "Rotate"}, rotateKey, {}, "adobe.rotate1"},
+        {"no key of its own", {"Photo", "Rotate"}, std::nullopt, {}, "adobe.rotate1"},
+        {"other modifier bits", {"Photo", "Rotate"}, key(30, kCommand | kShift, "]"), {}, std::nullopt},
+        {"another device bit", {"Photo", "Rotate"}, key(30, kCommand | 0x100, "]"), {}, std::nullopt},
+        {"other key code", {"Photo", "Rotate"}, key(31, kCommand, "]"), {}, std::nullopt},
+        {"not assigned", {"Photo", "Rotate"}, rotateKey, {}, std::nullopt, false},
+        {"a submenu title is not selectable", {"Photo", "Rotate:"}, std::nullopt, {}, std::nullopt},
+        {"no key matches two actions", {"View", "Grid"}, std::nullopt, {}, std::nullopt},
+        {"its key picks one of them", {"View", "Grid"}, key(5, kCommand, "G"), {}, "adobe.gridCommand"},
+        {"the documented key on this layout", {"Edit", "Undo"}, key(16, kCommand, "Z"), {{6, 16}}, "adobe.undo"},
+        {"the US key code on another layout", {"Edit", "Undo"}, key(6, kCommand, "Z"), {{6, 16}}, std::nullopt},
+        {"the US key code on the US layout", {"Edit", "Undo"}, key(6, kCommand, "Z"), {}, "adobe.undo"},
+    };
+    for (const auto& c : cases) {
+        const auto command = menu(c.path, c.shortcut);
+        std::set<std::string> assigned;
+        if (c.assigned) assigned.insert(command.id);
+        const auto shown = present(assigned, {command}, c.localization);
+        const auto listed = ids(shown);
+        const bool found = std::find(listed.begin(), listed.end(), command.id) != listed.end();
+        ASSERT_EQ(found, c.action.has_value()) << c.name;
+        if (!c.action) continue;
+        EXPECT_EQ(shown.documented.at(command.id).id, *c.action) << c.name;
+        // It stands in place of the action's first row.
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), *c.action), 0) << c.name;
+    }
+}
+
+TEST_F(KeyboardTestFixture, CatalogPresentationOfTheDocumentedCatalog) {
+    auto shown = KeyboardShortcutCatalog::presentation({}, {});
+    std::vector<std::string> listed;
+    for (const auto& command : shown.catalog) listed.push_back(command.id);
+    std::set<std::string> unique(listed.begin(), listed.end());
+    EXPECT_EQ(unique.size(), listed.size());
+    // Each action once, then the built-in commands that carry out none of them, without a documented entry.
+    std::size_t documentedCount = 0;
+    while (documentedCount < listed.size() && shown.documented.count(listed[documentedCount])) ++documentedCount;
+    EXPECT_EQ(documentedCount, KeyboardShortcutCatalog::groups().size());
+    EXPECT_EQ(shown.documented.size(), documentedCount);
+    EXPECT_EQ(shown.documented.at("crop").id, "adobe.3e36a3bf24e9f5a83eb5");
+    EXPECT_EQ(shown.documented.at("masking").id, "adobe.9fd49d4d39f7e7e87d75");
+    EXPECT_EQ(unique.count("adobe.3e36a3bf24e9f5a83eb5"), 0u);
+    EXPECT_EQ(unique.count(kRotateLibrary), 1u);
+    EXPECT_EQ(unique.count(kRotateDevelop), 0u);
+    EXPECT_EQ(std::vector<std::string>(listed.end() - 8, listed.end()),
+              (std::vector<std::string>{"widget", "uprightAuto", "uprightOff", "autoExposure", "recordedSync", "recordedNoMasks",
+                                        "allSync", "updateAI"}));
+}
+
+TEST_F(KeyboardTestFixture, CatalogPresentationComparesKeysOnTheCurrentLayout) {
+    const std::string undo = "adobe.95541a53355e4e5edc96";
+    auto listedWith = [&](std::uint16_t code) {
+        auto command = NativeKeyboardMenuEntry{{"Edit", "Undo"}, key(code, kCommand, "Z"), true}.command();
+        auto shown = KeyboardShortcutCatalog::presentation({command.id}, {command});
+        auto found = shown.documented.find(command.id);
+        return found != shown.documented.end() && found->second.id == undo;
+    };
+    EXPECT_TRUE(listedWith(6));
+    EXPECT_FALSE(listedWith(16));
+    ASSERT_TRUE(sim().keyboardInputSources().select(SimulatedKeyboardInputSources::kGerman));
+    sim().settle();
+    EXPECT_TRUE(listedWith(16));
+    EXPECT_FALSE(listedWith(6));
 }
 
 }  // namespace

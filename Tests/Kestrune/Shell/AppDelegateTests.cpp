@@ -103,7 +103,7 @@ TEST_F(AppDelegateTest, StartUpRunsEveryStepInItsFixedOrder) {
                                    "[done menus=1 visibility=2 settings=1]"));
     auto& application = platform().application;
     EXPECT_EQ(application.activationPolicy(), ActivationPolicy::accessory);
-    EXPECT_TRUE(delegate->tracked().startCount == 1);
+    EXPECT_TRUE(delegate->tracked().isStarted());
     ASSERT_NE(delegate->shiftClickMonitor(), nullptr);
     EXPECT_TRUE(delegate->shiftClickMonitor()->didRequestPermission);
     EXPECT_TRUE(delegate->visibilityTimer() && delegate->visibilityTimer()->isValid());

@@ -13,6 +13,7 @@
 #include "Kestrune/Shell/QuickPanelView.hpp"
 #include "Kestrune/Shell/SettingsBackupSection.hpp"
 #include "Kestrune/Shell/ShellFixtures.hpp"
+#include "Kestrune/Widget/WidgetEditingFadeController.hpp"
 
 #include <QBoxLayout>
 #include <QImage>
@@ -110,6 +111,29 @@ TEST_F(ViewRenderingTest, TheWidgetDarkAndLightWithItsStatusLineAndBadges) {
         QImage image = picture(*floating, badge.name);
         EXPECT_GT(pixelsNear(image, QColor(255, 149, 0), 50), 15) << badge.name;
     }
+}
+
+TEST_F(ViewRenderingTest, TheWidgetFadedWhileTheUserEditsInLightroom) {
+    sim().systemSettings().setReduceMotion(true);  // no animation: the opacity is the end value at once
+    delegate->centerWidget();
+    auto& fade = WidgetEditingFadeController::shared();
+    fade.configuration = WidgetEditingFadeConfiguration{true, 2, 0.8};
+    fade.faded = true;
+    sim().settle();
+    auto* window = delegate->widgetPanel().floatingPanel();
+    auto* root = delegate->widgetPanel().rootView();
+    ASSERT_NEAR(window->windowOpacity(), 0.2, 0.01);
+    // The window system draws the window at its opacity over what lies beneath.
+    QImage image(root->size() * 3, QImage::Format_ARGB32);
+    image.fill(QColor(128, 128, 160));
+    QPainter painter(&image);
+    painter.scale(3, 3);
+    painter.setOpacity(window->windowOpacity());
+    root->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    keep(image, "widget-faded");
+    EXPECT_EQ(pixelsNear(image, QColor(31, 31, 31), 12), 0) << "the dark background shows through faded";
+    EXPECT_GT(pixelsNear(image, QColor(128 * 4 / 5 + 31 / 5, 128 * 4 / 5 + 31 / 5, 160 * 4 / 5 + 31 / 5), 12), 1000);
 }
 
 TEST_F(ViewRenderingTest, ThePluginMenuHeaderCountingDown) {

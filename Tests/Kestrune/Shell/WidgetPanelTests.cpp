@@ -1,3 +1,4 @@
+#include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Connection/PluginStatusMenu.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Shell/FloatingPanel.hpp"
@@ -13,6 +14,8 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
+
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -245,8 +248,6 @@ TEST_F(WidgetPanelTest, ThePluginBadgeOpensTheStatusMenuAndTheGuidanceBadgeTheCo
 
 TEST_F(WidgetPanelTest, TheWidgetFadesAsTheFadeControllerSays) {
     auto& fade = WidgetEditingFadeController::shared();
-    EXPECT_EQ(fade.attached.lock(), widget().panel());
-    platform().systemSettings.reduceMotion();
     sim().systemSettings().setReduceMotion(true);
     delegate->centerWidget();
     fade.configuration = WidgetEditingFadeConfiguration{true, 2, 0.55};
@@ -254,23 +255,45 @@ TEST_F(WidgetPanelTest, TheWidgetFadesAsTheFadeControllerSays) {
     sim().settle();
     EXPECT_DOUBLE_EQ(view().model().groupOpacity, 0.45);
     EXPECT_NEAR(widget().floatingPanel()->windowOpacity(), 0.45, 0.01);
+    EXPECT_FALSE(widget().panel()->settings().hasShadow) << "the attached widget loses its shadow while faded";
+    EXPECT_FALSE(widget().floatingPanel()->property("hasShadow").toBool());
     fade.faded = false;
     sim().settle();
     EXPECT_NEAR(widget().floatingPanel()->windowOpacity(), 1.0, 0.01);
+    EXPECT_TRUE(widget().panel()->settings().hasShadow);
 }
 
-TEST_F(WidgetPanelTest, TheRightClickMenuLocksAndHidesTheWidget) {
+TEST_F(WidgetPanelTest, OnlyARightClickOpensTheMenuWhichLocksAndHidesTheWidget) {
     delegate->centerWidget();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(90, 20), QPoint(500, 500));
-    QCoreApplication::sendEvent(&view(), &click);
+    auto* button = view().copyButton();
+    const QPointF inside(button->width() / 2.0, button->height() / 2.0);
+    auto click = [&](Qt::MouseButton which) {
+        QMouseEvent press(QEvent::MouseButtonPress, inside, button->mapToGlobal(inside), which, which, Qt::NoModifier);
+        QCoreApplication::sendEvent(button, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, inside, button->mapToGlobal(inside), which, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(button, &release);
+    };
+    auto checked = [](const Menu& menu, const std::string& title) {
+        for (const auto& item : menu.items) {
+            if (item.title == title) return item.checked;
+        }
+        ADD_FAILURE() << title;
+        return false;
+    };
+    click(Qt::LeftButton);
+    EXPECT_TRUE(sim().menus().openMenus().empty()) << "a left click reaches the copy button";
+    EXPECT_EQ(AnalyticsService::shared().actions.size(), 1u) << "the button was clicked (and refused)";
+
+    click(Qt::RightButton);
     ASSERT_EQ(sim().menus().openMenus().size(), 1u);
     auto menu = sim().menus().openMenus().front();
-    EXPECT_FALSE(menu->items[0].checked);
+    EXPECT_FALSE(checked(*menu, "Lock widget position"));
     ASSERT_TRUE(sim().menus().choose(*menu, "Lock widget position"));
     EXPECT_TRUE(defaults().boolean("widgetPositionLocked"));
-    QCoreApplication::sendEvent(&view(), &click);
+    click(Qt::RightButton);
     menu = sim().menus().openMenus().front();
-    EXPECT_TRUE(menu->items[0].checked);
+    EXPECT_TRUE(checked(*menu, "Lock widget position"));
     ASSERT_TRUE(sim().menus().choose(*menu, "Hide widget"));
     sim().settle();
     EXPECT_TRUE(defaults().boolean("widgetHidden"));

@@ -1,6 +1,8 @@
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
 #include "Kestrune/Shell/LaunchedShellTest.hpp"
 #include "Kestrune/Shell/WidgetDragSession.hpp"
+#include "Kestrune/Widget/RecordedEditsController.hpp"
+#include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Kestrune/Widget/WidgetEditingFadeController.hpp"
 #include "Platform/Files.hpp"
 
@@ -172,15 +174,23 @@ TEST_F(WidgetVisibilityTest, OwnWindowsInFrontFollowLightroomOnlyForTheWorkflow)
 
 TEST_F(WidgetVisibilityTest, NothingChangesWhileMenusTrackTheHandleDragsOrTheButtonIsHeldOnTheWidget) {
     ASSERT_TRUE(settled());
+    // The fade: faded by a press held in Lightroom whose release went missing.
     auto& fade = WidgetEditingFadeController::shared();
+    defaults().set("widgetEditingFadeEnabled", true);
+    sim().settle();
+    sim().eventStream().inject(SessionEvent::mouse(SessionEventType::leftMouseDown, Point{200, 400}));
+    sim().advance(2.1);
+    ASSERT_TRUE(fade.faded.get());
+    sim().windowServer().setPressedMouseButtons(0);
+
     auto finder = sim().session().findRunning(SimulatedSession::kFinderBundleIdentifier);
     auto menu = std::make_shared<Menu>();
     sim().menus().open(menu);
+    sim().advance(0.3);
+    EXPECT_FALSE(fade.faded.get()) << "the pass refreshes the fade even while a menu tracks";
     sim().session().activateApplication(finder);
-    int refreshes = fade.refreshCount;
     sim().advance(0.5);
     EXPECT_TRUE(panel().isVisible());
-    EXPECT_GT(fade.refreshCount, refreshes) << "the fade refreshes on every call";
     sim().menus().close(*menu);
     sim().settle();
     EXPECT_FALSE(panel().isVisible()) << "the end of the last menu runs one update";
@@ -210,19 +220,27 @@ TEST_F(WidgetVisibilityTest, NothingChangesWhileMenusTrackTheHandleDragsOrTheBut
 }
 
 TEST_F(WidgetVisibilityTest, TheRecordedEditsListTravelsWithTheWidget) {
-    PanelSettings settings;
-    auto list = std::make_shared<RecordedEditsController>();
-    list->panel = platform().panels.makePanel(Rect(0, 0, 300, 400), settings);
-    delegate->tracked().recordedController = list;
     ASSERT_TRUE(settled());
-    EXPECT_FALSE(list->panel->isVisible()) << "not requested";
-    delegate->tracked().recordedListVisibility.requested = true;
-    delegate->updateVisibility();
-    EXPECT_TRUE(list->panel->isVisible());
+    auto& tracked = delegate->tracked();
+    tracked.showRecordedEdits();
+    auto& list = *tracked.recordedController->panel;
+    EXPECT_TRUE(list.isVisible());
     defaults().set("widgetHidden", true);
     delegate->updateVisibility();
     EXPECT_FALSE(panel().isVisible());
-    EXPECT_FALSE(list->panel->isVisible());
+    EXPECT_FALSE(list.isVisible());
+    defaults().set("widgetHidden", false);
+    delegate->updateVisibility();
+    EXPECT_TRUE(list.isVisible()) << "still wanted";
+    // Closed by the user: no longer wanted, so it stays away with the widget shown.
+    tracked.recordedController->window()->close();
+    EXPECT_FALSE(tracked.recordedListVisibility.requested);
+    defaults().set("widgetHidden", true);
+    delegate->updateVisibility();
+    defaults().set("widgetHidden", false);
+    delegate->updateVisibility();
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_FALSE(list.isVisible());
 }
 
 TEST_F(WidgetVisibilityTest, OddWindowListsAndScreensQualifyNothingAndCrashNothing) {

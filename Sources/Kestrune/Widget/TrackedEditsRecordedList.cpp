@@ -1,0 +1,63 @@
+// The recorded edits list: reading it against the state record, the exclusions, the read grace,
+// and opening its window.
+
+#include "Kestrune/Observation/LightroomPlugin.hpp"
+#include "Kestrune/Sync/SyncExclusionPreferences.hpp"
+#include "Kestrune/Widget/RecordedEditsController.hpp"
+#include "Kestrune/Widget/RecordedEditsProjection.hpp"
+#include "Kestrune/Widget/TrackedEditsService.hpp"
+#include "Platform/Platform.hpp"
+
+namespace kestrune {
+
+void TrackedEditsService::refreshRecordedList(const std::optional<std::string>& given) {
+    if (!available) return recordedListReadFailed(kWaitingForPluginMessage);
+    std::optional<std::string> state = given ? given : readText(LightroomPlugin::kStateFile);
+    if (!state) return recordedListReadFailed(kUpdatingListStatus);
+    const auto lines = LightroomPlugin::lines(*state);
+
+    // A new photo: its list starts empty at once.
+    if (lines.size() >= 9 && recordedOwner != std::optional<std::string>(std::string(lines[8]))) {
+        recordedOwner = std::string(lines[8]);
+        displayCount = 0;
+        if (!recordedEntries->empty()) recordedEntries = {};
+        recordedListStatus = kUpdatingListStatus;
+        recordedReadGrace.failedAt.reset();
+    }
+
+    auto list = readText(LightroomPlugin::kListFile, LightroomPlugin::kMaximumListSize);
+    const RecordedEditsExclusions exclusions(SyncExclusionPreferences::load(UserDefaults::standard()));
+    auto projection = list ? RecordedEditsProjection::make(*state, *list, exclusions) : std::nullopt;
+    if (!projection) return recordedListReadFailed(lines.size() < 9 ? kRestartForListStatus : kUpdatingListStatus);
+
+    recordedReadGrace.failedAt.reset();
+    recordedUpdateFeedback.observe(projection->visible, recordedFeedbackContext(), Platform::current().clock.uptime());
+    refreshRecordedUpdateEmphasis();
+    displayCount = static_cast<std::int64_t>(projection->visible.size());
+    if (recordedEntries.get() != projection->visible) recordedEntries = projection->visible;
+    if (!projection->visible.empty()) {
+        recordedListStatus = std::string();
+    } else {
+        recordedListStatus = projection->recorded == 0 ? kNothingToCopyMessage : kAllRecordedExcludedStatus;
+    }
+}
+
+void TrackedEditsService::recordedListReadFailed(const std::string& status) {
+    recordedUpdateFeedback.forget();
+    refreshRecordedUpdateEmphasis();
+    if (recordedReadGrace.failed(Platform::current().clock.uptime())) {
+        recordedListStatus = status;
+        return;
+    }
+    if (!recordedEntries->empty() || !recordedListStatus->empty()) return;
+    recordedListStatus = kUpdatingListStatus;
+}
+
+void TrackedEditsService::showRecordedEdits() {
+    recordedListVisibility.requested = true;
+    refreshRecordedList();
+    if (!recordedController) recordedController = std::make_shared<RecordedEditsController>(*this);
+    recordedController->show(true);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,274 @@
+// The tracked-edits service's core: start, the 0.1 s poll of the plug-in's files, the recording
+// options and termination.
+
+#include "Kestrune/Widget/TrackedEditsService.hpp"
+
+#include "Kestrune/Observation/LightroomClassic.hpp"
+#include "Kestrune/Observation/LightroomDevelopModule.hpp"
+#include "Kestrune/Observation/LightroomPlugin.hpp"
+#include "Kestrune/Observation/NativeDevelopPresentationReader.hpp"
+#include "Kestrune/Shell/ModifierRole.hpp"
+#include "Kestrune/Shell/WidgetDragSession.hpp"
+#include "Kestrune/Sync/SyncExclusionPreferences.hpp"
+#include "Kestrune/Sync/SyncExclusionsWindow.hpp"
+#include "Kestrune/Widget/PluginHeartbeat.hpp"
+#include "Kestrune/Widget/RecordedEditsController.hpp"
+#include "Kestrune/Widget/WidgetPrimaryActionPreference.hpp"
+#include "Platform/Files.hpp"
+#include "Platform/Logger.hpp"
+#include "Platform/Platform.hpp"
+#include "Platform/Unicode.hpp"
+#include "Platform/Uuid.hpp"
+
+#include <charconv>
+#include <system_error>
+
+namespace kestrune {
+namespace {
+
+const Logger& log() {
+    static const Logger logger("com.kestrune.app", "TrackedEdits");
+    return logger;
+}
+
+// Unix seconds as the shortest decimal text that reads back as the same value, always with a
+// decimal point ("1700000000.0").
+std::string unixTimeText(double seconds) {
+    char buffer[128];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+    std::string text = error == std::errc() ? std::string(buffer, end) : std::string("0");
+    if (text.find('.') == std::string::npos) text += ".0";
+    return text;
+}
+
+}  // namespace
+
+TrackedEditsService::TrackedEditsService()
+    : nativePresentationReader(NativeDevelopPresentationReader::create()),
+      directory_(Platform::current().home.pluginExchange()) {}
+
+TrackedEditsService::~TrackedEditsService() {
+    *alive_ = false;
+    if (nativePresentationReader) nativePresentationReader->didSample = nullptr;
+    for (const auto& timer : {visualTimer_, timer_}) {
+        if (timer) timer->cancel();
+    }
+}
+
+std::optional<std::string> TrackedEditsService::readText(const char* name, std::uintmax_t maximumSize) const {
+    return LightroomPlugin::readRecord(directory_ / name, maximumSize);
+}
+
+void TrackedEditsService::updateAllSettingsMode(std::uint64_t flags) {
+    const bool recorded = WidgetPrimaryActionPreference::recorded(UserDefaults::standard());
+    allSettingsMode = recorded == held(ModifierRole::fullSync, flags);
+}
+
+void TrackedEditsService::start() {
+    if (started_) return;
+    started_ = true;
+    auto& platform = Platform::current();
+    std::weak_ptr<bool> alive = alive_;
+    auto whileAlive = [alive](auto action) {
+        return [alive, action] {
+            if (alive.lock()) action();
+        };
+    };
+
+    // 1. Develop presentation samples.
+    nativePresentationReader->didSample = [this, alive](const NativeDevelopPresentationSample& sample) {
+        if (!alive.lock()) return;
+        nativePresentationSample = sample;
+        refreshVisualState(false);
+    };
+    // 2. The visual timer keeps running while a menu is open.
+    visualTimer_ = platform.mainLoop.scheduleTimer(kVisualInterval, true, RunLoopMode::common, whileAlive([this] {
+        readVisualSelection();
+        refreshRecordedUpdateEmphasis();
+    }));
+    // 3. Auto Sync as the event monitor reports it.
+    observers_.push_back(platform.notifications.addObserver(kNativeAutoSyncChanged, nullptr, DeliveryQueue::main,
+                                                            [this, alive](const Notification& notification) {
+                                                                if (alive.lock()) nativeAutoSyncChanged(notification);
+                                                            }));
+    // 4 and 5. The main action, and the modifier changes that flip it.
+    updateAllSettingsMode(platform.windowServer.modifierFlags());
+    const std::uint64_t flagsMask = SessionEventType::maskBit(SessionEventType::flagsChanged);
+    globalModifiers_ = platform.eventTaps.addGlobalMonitor(flagsMask, [this, alive](const SessionEvent&) {
+        Platform::current().mainLoop.async([this, alive] {
+            if (alive.lock()) updateAllSettingsMode(Platform::current().windowServer.modifierFlags());
+        });
+    });
+    localModifiers_ = platform.eventTaps.addLocalMonitor(flagsMask, [this, alive](const SessionEvent& event) {
+        if (alive.lock()) updateAllSettingsMode(Platform::current().windowServer.modifierFlags());
+        return std::optional<SessionEvent>(event);
+    });
+    // 7. Clean-up at termination.
+    observers_.push_back(platform.notifications.addObserver(kApplicationWillTerminateNotification, nullptr,
+                                                            DeliveryQueue::main, [this, alive](const Notification&) {
+                                                                if (alive.lock()) willTerminate();
+                                                            }));
+    // 8. The poll pauses while a menu is open.
+    timer_ = platform.mainLoop.scheduleTimer(kPollInterval, true, RunLoopMode::defaultMode, whileAlive([this] { poll(); }));
+}
+
+void TrackedEditsService::nativeAutoSyncChanged(const Notification& notification) {
+    temporaryAutoSyncOriginal.reset();
+    bool active = false;
+    if (auto found = notification.userInfo.find(kTemporaryOriginalKey); found != notification.userInfo.end()) {
+        if (const bool* value = std::any_cast<bool>(&found->second)) temporaryAutoSyncOriginal = *value;
+    }
+    if (auto found = notification.userInfo.find(kAutoSyncActiveKey); found != notification.userInfo.end()) {
+        if (const bool* value = std::any_cast<bool>(&found->second)) active = *value;
+    }
+    autoSyncActive = active;
+    refreshVisualState(true);
+}
+
+void TrackedEditsService::willTerminate() {
+    if (visualTimer_) visualTimer_->cancel();
+    globalModifiers_.reset();
+    localModifiers_.reset();
+}
+
+void TrackedEditsService::publishRecordingOptions() {
+    auto generation = LightroomPlugin::readGeneration(directory_);
+    if (!generation || !Uuid::parse(*generation)) return;
+    const std::string flag = SyncExclusionPreferences::legacyExcluded(UserDefaults::standard(), "remove") ? "1" : "0";
+    const std::string key = *generation + flag;
+    auto& clock = Platform::current().clock;
+    const double uptime = clock.uptime();
+    if (key == lastRecordingOptionsKey_ && uptime - lastRecordingOptionsWrite_ < kRecordingOptionsRefresh) return;
+    lastRecordingOptionsKey_ = key;
+    lastRecordingOptionsWrite_ = uptime;
+    const std::string text = "v1\n" + *generation + "\n" + unixTimeText(clock.now()) + "\n" + flag;
+    Files::writeAtomically(directory_ / LightroomPlugin::kRecordingOptionsFile, text);
+}
+
+void TrackedEditsService::poll() {
+    auto& platform = Platform::current();
+    // 1.
+    publishRecordingOptions();
+    // 2. While the widget is dragged nothing is read.
+    if (WidgetDragSession::active()) {
+        refreshVisualState(true);
+        return;
+    }
+    // 3 to 6.
+    updateAllSettingsMode(platform.windowServer.modifierFlags());
+    const std::string state = readText(LightroomPlugin::kStateFile).value_or("");
+    const auto lines = LightroomPlugin::lines(state);
+    std::optional<int> host;
+    if (auto running = LightroomClassic::runningApplications(); !running.empty()) host = running.front()->processIdentifier();
+    const auto generation = LightroomPlugin::readGeneration(directory_);
+    const double now = platform.clock.now();
+    const double uptime = platform.clock.uptime();
+
+    // 7 and 8. The plug-in's module record for this run.
+    std::optional<DevelopModuleSnapshot> module;
+    if (host && generation) {
+        if (auto text = readText(LightroomPlugin::kModuleFile)) module = DevelopModuleSnapshot::parse(*text, *generation, now);
+    }
+    developModuleAvailable = module && module->module == "develop";
+    pluginSilent = !module;
+    if (onModuleObservation) onModuleObservation(host, module ? std::optional<std::string>(module->module) : std::nullopt);
+
+    // 9. The copy request in flight settles, or is given up when the plug-in went silent.
+    const auto heartbeat = PluginHeartbeat::read(lines, visualSelectionText, now);
+    syncDispatch.observe(state, generation, host, now);
+    switch (syncDispatch.expire(heartbeat.overdue(), uptime)) {
+    case RecordedSyncDispatch::Release::heartbeatStale:
+        log().error("copy request released: the plug-in's heartbeat is %{public}.1f s old", {heartbeat.age});
+        break;
+    case RecordedSyncDispatch::Release::unanswered:
+        log().error("copy request released: the plug-in did not take it up within %{public}.0f s",
+                    {RecordedSyncDispatch::kAnswerWindow});
+        break;
+    case RecordedSyncDispatch::Release::none: break;
+    }
+    dispatchPending = !syncDispatch.isEmpty();
+
+    // 10. An old plug-in's task blocks this Lightroom process for its whole life.
+    if (lines.size() == 6) {
+        if (auto time = Unicode::parseDecimal(lines[0]); time && now - *time < kHeartbeatWindow) legacyHostPID = host;
+    }
+    if (host && legacyHostPID == host) {
+        available = false;
+        error = kOldPluginMessage;
+        refreshVisualState(true);
+        return;
+    }
+
+    // 11 and 12.
+    recoveryIsOverdue = heartbeat.overdue();
+    recoveryDue = uptime + (heartbeat.threshold - heartbeat.age);
+    available = lines.size() >= 7 && host && lines[0] == "v1" && heartbeat.age < kHeartbeatWindow;
+
+    // 13. Lightroom closed.
+    if (!host) {
+        currentPhotoIdentity = std::string();
+        selected = 0;
+        count = 0;
+        displayCount = 0;
+        if (!recordedEntries->empty()) recordedEntries = {};
+        recordedOwner.reset();
+        recordedListStatus = kNothingToCopyMessage;
+        recordedReadGrace.failedAt.reset();
+    }
+
+    // 14 and 15.
+    supportsFullSync = lines.size() == 13 && available && lines[7] == "v3" && lines[9] == "dispatch-v1";
+    if (available) {
+        currentPhotoIdentity = lines.size() >= 9 ? std::string(lines[8]) : std::string();
+        selected = LightroomPlugin::integer(lines[2]).value_or(0);
+        count = LightroomPlugin::integer(lines[3]).value_or(0);
+        if (count == 0) {
+            displayCount = 0;
+            if (!recordedEntries->empty()) recordedEntries = {};
+            recordedListStatus = kNothingToCopyMessage;
+        }
+        paused = lines[4] == "paused";
+        busy = lines[5] == "busy";
+        error = std::string(lines[6]);
+    }
+
+    // 16. A silent plug-in is asked to start its tracking again, at most every 10 s.
+    if (!available && host && !token && !dispatchPending && recoveryIsOverdue && uptime - lastStart > kRecoverySpacing) {
+        recover();
+    }
+
+    // 17 and 19.
+    refreshRecordedList(state);
+    refreshVisualState(true);
+}
+
+void TrackedEditsService::recover() {
+    auto& platform = Platform::current();
+    currentPhotoIdentity = std::string();
+    if (auto text = readText(LightroomPlugin::kErrorFile); text && !text->empty()) error = *text;
+    lastStart = platform.clock.uptime();
+    const auto commandFile = directory_ / LightroomPlugin::kCommandFile;
+    std::error_code failure;
+    // A command the plug-in has not taken yet is never replaced (a link counts as a file).
+    if (std::filesystem::symlink_status(commandFile, failure).type() != std::filesystem::file_type::not_found) return;
+    log().notice("plug-in silent: asking it to start tracking again");
+    Files::writeAtomically(commandFile, "sync:tracked:start\n");
+}
+
+SyncExclusionsWindow& TrackedEditsService::exclusionsWindow() {
+    if (!exclusionsWindow_) exclusionsWindow_ = std::make_unique<SyncExclusionsWindow>();
+    return *exclusionsWindow_;
+}
+
+void TrackedEditsService::observeHistoryInput(TrackedHistoryInput::Kind kind) {
+    historyInputs.push_back(kind);
+    if (kind == TrackedHistoryInput::Kind::edit) {
+        recordedUpdateFeedback.edited();
+        return;
+    }
+    refreshVisualState(true);
+    recordedUpdateFeedback.historyMoved(Platform::current().clock.uptime());
+    refreshRecordedUpdateEmphasis();
+}
+
+}  // namespace kestrune
