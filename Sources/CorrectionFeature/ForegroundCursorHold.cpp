@@ -256,44 +256,4 @@ void ForegroundCursorHold::syncSnapshot() {
     snapshotApp_ = returnApp_;
 }
 
-std::vector<ForegroundCursorHold::QuietedWindow> ForegroundCursorHold::quiet(const std::vector<OwnWindow>& windows, int spare) {
-    auto& windowServer = Platform::current().windowServer;
-    std::vector<QuietedWindow> records;
-    for (const auto& window : windows) {
-        if (window.number == spare || !window.visible || window.panel || window.level != WindowLevel::normal) continue;
-        QuietedWindow record;
-        record.number = window.number;
-        OwnWindow changed = window;
-        if (window.onActiveSpace) {
-            record.how = QuietedWindow::How::invisible;
-            record.alpha = window.alpha;
-            record.ignoresMouse = window.ignoresMouseEvents;
-            changed.alpha = 0;
-            changed.ignoresMouseEvents = true;
-        } else {
-            record.how = QuietedWindow::How::removed;
-            changed.visible = false;
-        }
-        windowServer.updateOwnWindow(changed);
-        records.push_back(record);
-    }
-    return records;
-}
-
-void ForegroundCursorHold::restore(const std::vector<QuietedWindow>& records) {
-    auto& windowServer = Platform::current().windowServer;
-    const auto windows = windowServer.ownWindows();
-    for (const auto& record : records) {
-        if (record.how == QuietedWindow::How::invisible) {
-            for (auto window : windows) {
-                if (window.number != record.number) continue;
-                window.alpha = record.alpha;
-                window.ignoresMouseEvents = record.ignoresMouse;
-                windowServer.updateOwnWindow(window);
-            }
-        }
-        windowServer.orderOwnWindowBack(record.number);
-    }
-}
-
 }  // namespace kestrune

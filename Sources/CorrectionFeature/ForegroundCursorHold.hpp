@@ -31,13 +31,13 @@ namespace kestrune {
 // threads.
 class ForegroundCursorHold : public std::enable_shared_from_this<ForegroundCursorHold> {
 public:
-    // A window quieted for a hold: made invisible and click-through (its former alpha and mouse
-    // behaviour kept), or ordered out.
+    // One of the application's windows that `quiet` changed: made invisible and click-through
+    // (with the alpha and mouse flag it had), or ordered out.
     struct QuietedWindow {
         enum class How { invisible, removed };
-        int number = 0;
-        How how = How::removed;
-        double alpha = 1;
+        int window = 0;  // its own-window number
+        How how = How::invisible;
+        double alpha = 1.0;
         bool ignoresMouse = false;
         bool operator==(const QuietedWindow&) const = default;
     };
@@ -78,10 +78,13 @@ public:
     // Ends any hold at once ("quit"), trying up to five more times to attach the pointer.
     void endNow();
 
-    // Quiets every visible standard window (level 0, not a panel) but `spare`: made invisible
-    // and click-through on the active Space, ordered out elsewhere.
-    static std::vector<QuietedWindow> quiet(const std::vector<OwnWindow>& windows, int spare);
-    // Undoes `quiet`: alpha and mouse behaviour back, then each window ordered back behind.
+    // Of `windows`, every visible ordinary window (no panel, normal level) but `panel`: on the
+    // active Space it becomes transparent and click-through, on another Space it is ordered out.
+    // The records are in the order of `windows`. The hold quiets its host's view so; the modal
+    // questions share it.
+    static std::vector<QuietedWindow> quiet(const std::vector<OwnWindow>& windows, int panel);
+    // Gives the transparent windows their alpha and mouse flag back, then orders every recorded
+    // window to the back of its level. Windows gone meanwhile are skipped.
     static void restore(const std::vector<QuietedWindow>& records);
 
     const CursorHoldController& controller() const { return *controller_; }

@@ -6,6 +6,7 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
                            NotificationCenter& distributedNotifications, const std::filesystem::path& systemRoot,
                            const std::filesystem::path& preferences) {
     session_ = std::make_unique<SimulatedSession>(clock, workspaceNotifications, distributedNotifications, systemRoot);
+    session_->modalRuns().setVirtualTime(virtualClock != nullptr);
     windowServer_ = std::make_unique<SimulatedWindowServer>(session_->currentApplication()->processIdentifier());
     eventStream_ = std::make_unique<SimulatedEventStream>(*session_, *windowServer_, clock);
     accessibility_ = virtualClock ? std::make_unique<SimulatedAccessibility>(*virtualClock, *windowServer_)

@@ -60,8 +60,8 @@ void SimulatedPanel::syncWindow() {
     window.ignoresMouseEvents = settings_.ignoresMouseEvents;
     window.visible = visible_;
     window.title = settings_.title;
-    window.panel = true;
     window.hasShadow = settings_.hasShadow;
+    window.panel = true;
     if (number_ == 0) {
         number_ = owner_.windowServer_.addOwnWindow(window);
     } else {

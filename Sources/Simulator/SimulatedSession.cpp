@@ -195,11 +195,6 @@ void SimulatedSession::activate(bool) {
     });
 }
 
-bool SimulatedSession::isActive() const {
-    std::lock_guard lock(mutex_);
-    return frontmost_ == own_;
-}
-
 void SimulatedSession::attach(NotificationCenter* applicationCenter, RunLoop* loop) {
     std::lock_guard lock(mutex_);
     applicationCenter_ = applicationCenter;
@@ -222,6 +217,11 @@ int SimulatedSession::ownActivationRequests() const {
 }
 
 void SimulatedSession::wake() { workspaceCenter_.post(Notification{kWorkspaceDidWake, this, {}}); }
+
+bool SimulatedSession::isActive() const {
+    std::lock_guard lock(mutex_);
+    return frontmost_ && frontmost_ == own_;
+}
 
 void SimulatedSession::terminate() {
     std::function<void()> handler;

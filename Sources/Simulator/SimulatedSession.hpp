@@ -2,6 +2,7 @@
 
 #include "Platform/Accessibility.hpp"
 #include "Platform/ApplicationHost.hpp"
+#include "Simulator/SimulatedModalRuns.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/RunLoop.hpp"
@@ -85,9 +86,13 @@ public:
     std::shared_ptr<NamedImage> imageNamed(const std::string& name) const override;
     void setImageName(const std::string& name, std::shared_ptr<NamedImage> image) override;
     void activate(bool ignoringOtherApps) override;
-    bool isActive() const override;
     void terminate() override;
     void beep() override;
+    bool isActive() const override;
+    LocalEventMonitors& localEventMonitors() override { return localMonitors_; }
+    void runModal(ModalWindow& window) override { modalRuns_.run(window); }
+    void stopModal() override { modalRuns_.stop(); }
+    SimulatedModalRuns& modalRuns() { return modalRuns_; }
 
     // Where the application's own notices (became or resigned active) go and where a delayed
     // activation is scheduled; the platform record sets them.
@@ -156,6 +161,8 @@ private:
     std::shared_ptr<Menu> mainMenu_;
     std::map<std::string, std::shared_ptr<NamedImage>> namedImages_;
     int beeps_ = 0;
+    LocalEventMonitors localMonitors_;
+    SimulatedModalRuns modalRuns_{true};
     std::vector<std::string> opened_;
     std::vector<std::filesystem::path> revealed_;
     bool terminationRequested_ = false;

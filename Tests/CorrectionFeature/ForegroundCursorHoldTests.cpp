@@ -157,7 +157,7 @@ TEST_F(ForegroundCursorHoldTest, QuietsStandardWindowsAndPutsThemBack) {
     auto& windows = sim().windowServer();
     const int settings = windows.addOwnWindow(OwnWindow{0, Rect(100, 100, 600, 400), 0, false, true, 0.9, "Settings"});
     OwnWindow elsewhere{0, Rect(0, 0, 300, 300), 0, false, true, 1.0, "Other Space"};
-    elsewhere.onActiveSpace = false;
+    elsewhere.space = windows.activeSpace() + 1;
     const int other = windows.addOwnWindow(elsewhere);
     OwnWindow widget{0, Rect(10, 10, 50, 50), 0, false, true, 1.0, "Widget"};
     widget.panel = true;

@@ -152,6 +152,21 @@ const std::map<std::string, Maker>& shapes() {
              palm.addRoundedRect(QRectF(0.26, 0.42, 0.5, 0.5), 0.2, 0.2);
              return Shape{hand.united(palm), {}};
          }},
+        {"keyboard", [](bool bold) {
+             QPainterPath body;
+             body.addRoundedRect(QRectF(0.06, 0.22, 0.88, 0.56), 0.1, 0.1);
+             QPainterPath path = stroked(body, bold ? 0.09 : 0.07);
+             for (int row = 0; row < 2; ++row) {
+                 for (int column = 0; column < 5; ++column) {
+                     path.addRect(QRectF(0.17 + column * 0.14, 0.32 + row * 0.13, 0.08, 0.07));
+                 }
+             }
+             QPainterPath space;
+             space.moveTo(0.32, 0.64);
+             space.lineTo(0.68, 0.64);
+             path.addPath(stroked(space, 0.07));
+             return Shape{path, {}};
+         }},
         {"doc.on.doc", [](bool bold) {
              QPainterPath back;
              back.addRoundedRect(QRectF(0.14, 0.08, 0.52, 0.64), 0.08, 0.08);

@@ -8,13 +8,12 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QPushButton;
 
 namespace kestrune {
 

@@ -11,6 +11,7 @@
 #include "Kestrune/Shell/WidgetDragSession.hpp"
 #include "Kestrune/Sync/SyncExclusionPreferences.hpp"
 #include "Kestrune/Sync/SyncExclusionsWindow.hpp"
+#include "Kestrune/Sync/SyncPreparationCover.hpp"
 #include "Kestrune/Widget/PluginHeartbeat.hpp"
 #include "Kestrune/Widget/RecordedEditsController.hpp"
 #include "Kestrune/Widget/WidgetPrimaryActionPreference.hpp"
@@ -44,7 +45,8 @@ std::string unixTimeText(double seconds) {
 }  // namespace
 
 TrackedEditsService::TrackedEditsService()
-    : nativePresentationReader(NativeDevelopPresentationReader::create()),
+    : preparationCover(std::make_unique<SyncPreparationCover>()),
+      nativePresentationReader(NativeDevelopPresentationReader::create()),
       directory_(Platform::current().home.pluginExchange()) {}
 
 TrackedEditsService::~TrackedEditsService() {
@@ -127,6 +129,7 @@ void TrackedEditsService::nativeAutoSyncChanged(const Notification& notification
 
 void TrackedEditsService::willTerminate() {
     if (visualTimer_) visualTimer_->cancel();
+    preparationCover->hide();
     globalModifiers_.reset();
     localModifiers_.reset();
 }

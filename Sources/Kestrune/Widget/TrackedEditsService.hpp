@@ -31,6 +31,7 @@ namespace kestrune {
 class NativeDevelopPresentationReader;
 class RecordedEditsController;
 class SyncExclusionsWindow;
+class SyncPreparationCover;
 
 // Whether the user asked for the recorded-edits list: set from the moment the list is opened
 // until its window closes.
@@ -133,6 +134,9 @@ public:
     // The native sync being carried out (the Synchronize Settings automation sets it).
     std::optional<std::string> token;
     PhotoResetInput photoResetInput;
+    // The cover over Lightroom while its Synchronize Settings dialog is worked; made with the
+    // service, hidden when the application terminates.
+    std::unique_ptr<SyncPreparationCover> preparationCover;
     // The plug-in exchange folder.
     const std::filesystem::path& directory() const { return directory_; }
 

@@ -297,10 +297,11 @@ TEST_F(SettingsBackupCardTest, AnImportIsConfirmedSavedAsideAppliedAndRestarts) 
     EXPECT_TRUE(dialog->keys.empty());
     EXPECT_FALSE(defaults().boolean("showMenuBarIcon")) << "nothing before the confirmation";
     sim().settle();
-    EXPECT_TRUE(card.dialogHost()->isVisibleTo(&card));
-    EXPECT_EQ(card.dialogHost()->titleLabel()->text().toStdString(), "Import these settings?");
+    ASSERT_TRUE(card.dialogHost()->content());
+    EXPECT_TRUE(card.dialogHost()->sheet()->isVisible());
+    EXPECT_EQ(card.dialogHost()->content()->titleLabel()->text().toStdString(), "Import these settings?");
 
-    card.dialogHost()->confirmButton()->click();
+    card.dialogHost()->content()->button(ShortcutDialog::Button::Role::confirm)->click();
     EXPECT_FALSE(model->confirmation.get());
     EXPECT_TRUE(defaults().boolean("showMenuBarIcon"));
     EXPECT_FALSE(defaults().contains("widgetHidden"));
@@ -387,7 +388,7 @@ TEST_F(SettingsBackupCardTest, BadFilesAndAFailedSafetyCopyChangeNothing) {
     std::filesystem::remove(SettingsBackupSectionModel::safetyCopyFolder());
     SettingsBackupSection card(model);
     model->importSettings(exported());
-    card.dialogHost()->cancelButton()->click();
+    card.dialogHost()->content()->button(ShortcutDialog::Button::Role::cancel)->click();
     EXPECT_FALSE(model->confirmation.get());
     EXPECT_FALSE(defaults().boolean("showMenuBarIcon"));
 }

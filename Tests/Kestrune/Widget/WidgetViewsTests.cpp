@@ -341,6 +341,10 @@ TEST_F(WidgetMenuTest, ActionsReachTheirServices) {
     item(*second->menu, "Lock widget position").perform();
     EXPECT_TRUE(defaults().boolean("widgetPositionLocked"));
     EXPECT_TRUE(menu()->menu->items[5].checked);
+    // Chosen again in a menu opened afterwards: it shows the lock on and takes it off.
+    item(*menu()->menu, "Lock widget position").perform();
+    EXPECT_FALSE(defaults().boolean("widgetPositionLocked"));
+    EXPECT_FALSE(menu()->menu->items[5].checked);
 
     std::vector<std::string> posted;
     std::vector<ObserverHandle> observers;
