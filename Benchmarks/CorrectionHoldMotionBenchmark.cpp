@@ -4,11 +4,9 @@
 // reported as the counters p50_us and p99_us, and per companion.
 #include "CorrectionFeature/CompanionModel.hpp"
 #include "CorrectionFeature/CropCompanionModel.hpp"
-#include "CorrectionFeature/FrontmostTracker.hpp"
-#include "Simulator/SimulatedCorrectionModule.hpp"
-#include "Simulator/SimulatedPlatform.hpp"
 
 #include "BenchmarkSupport.hpp"
+#include "CorrectionBenchmarkSession.hpp"
 
 #include <chrono>
 
@@ -17,16 +15,9 @@ namespace {
 
 void holdMotion(benchmark::State& state) {
     SimulatedPlatform sim;
-    sim.session().setTrusted(true, false);
-    FrontmostTracker::shared();
-    sim.lightroom().install();
-    sim.lightroom().setModule("develop");
-    sim.lightroom().start(true);
-    auto exchange = sim.home().pluginExchange();
-    auto exposureModule = SimulatedCorrectionModule::forLightroom(SimulatedCorrectionModule::Mode::exposure, sim.lightroom(), exchange, sim.clock());
-    auto cropModule = SimulatedCorrectionModule::forLightroom(SimulatedCorrectionModule::Mode::crop, sim.lightroom(), exchange, sim.clock());
-    exposureModule->start(sim.runLoop());
-    cropModule->start(sim.runLoop());
+    bench::openDevelop(sim);
+    auto exposureModule = bench::startModule(sim, SimulatedCorrectionModule::Mode::exposure);
+    auto cropModule = bench::startModule(sim, SimulatedCorrectionModule::Mode::crop);
     auto exposure = CompanionModel::make(false);
     auto crop = CropCompanionModel::make();
     exposure->setEnabled(true);

@@ -3,11 +3,9 @@
 // mask-overlay presentation) ≤ 500 µs. Measured as the turn of the virtual run loop that fires the
 // poll; the correction module answers between turns (not measured).
 #include "CorrectionFeature/CompanionModel.hpp"
-#include "CorrectionFeature/FrontmostTracker.hpp"
-#include "Simulator/SimulatedCorrectionModule.hpp"
-#include "Simulator/SimulatedPlatform.hpp"
 
 #include "BenchmarkSupport.hpp"
+#include "CorrectionBenchmarkSession.hpp"
 
 #include <chrono>
 
@@ -16,14 +14,8 @@ namespace {
 
 void pollTick(benchmark::State& state) {
     SimulatedPlatform sim;
-    sim.session().setTrusted(true, false);
-    FrontmostTracker::shared();
-    sim.lightroom().install();
-    sim.lightroom().setModule("develop");
-    sim.lightroom().start(true);
-    auto module = SimulatedCorrectionModule::forLightroom(SimulatedCorrectionModule::Mode::whiteBalance, sim.lightroom(),
-                                                          sim.home().pluginExchange(), sim.clock());
-    module->start(sim.runLoop());
+    bench::openDevelop(sim);
+    auto module = bench::startModule(sim, SimulatedCorrectionModule::Mode::whiteBalance);
     auto model = CompanionModel::make(true);
     model->setEnabled(true);
     sim.advance(0.5);
