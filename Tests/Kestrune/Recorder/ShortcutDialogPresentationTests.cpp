@@ -5,6 +5,7 @@
 #include "Kestrune/Recorder/KestruneDialogHost.hpp"
 #include "Kestrune/Recorder/ShortcutDialogContent.hpp"
 #include "Kestrune/Recorder/ShortcutDialogPresenter.hpp"
+#include "Support/DialogAnswers.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include "CorrectionCore/ObservableObject.hpp"
@@ -330,15 +331,13 @@ protected:
         }
         return {};
     }
-    // Answers the next modal panel by clicking the button with this role.
+    // Answers the next modal panels by clicking the button with this role.
     void answerWith(Role role, std::function<void(ShortcutDialogPanel&)> whileUp = nullptr) {
-        sim().session().modalRuns().setResponder([role, whileUp](ModalWindow& window) {
-            auto& panel = dynamic_cast<ShortcutDialogPanel&>(window);
-            if (whileUp) whileUp(panel);
-            ASSERT_TRUE(panel.content()->button(role));
-            QTest::mouseClick(panel.content()->button(role), Qt::LeftButton);
-        });
+        answers.answer = [role](const ShortcutDialog&) { return role; };
+        answers.whileAsking = std::move(whileUp);
+        answers.install();
     }
+    DialogAnswers answers{sim().session().modalRuns()};
     int settings, elsewhere, widget, floating;
 };
 
