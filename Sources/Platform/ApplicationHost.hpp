@@ -123,6 +123,9 @@ public:
 };
 
 inline constexpr const char* kApplicationIconName = "NSApplicationIcon";
+// Posted on the default centre when the application became or stopped being the active one.
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "NSApplicationDidBecomeActiveNotification";
+inline constexpr const char* kApplicationDidResignActiveNotification = "NSApplicationDidResignActiveNotification";
 // Posted on the default centre when the application is about to terminate.
 inline constexpr const char* kApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
 

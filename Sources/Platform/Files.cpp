@@ -71,9 +71,30 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& bytes
     }
     if (ok && durability == WriteDurability::synced && ::fsync(fd) != 0) fail();
     if (::close(fd) != 0 && ok) fail();
+    struct stat target {};
+    if (ok && durability == WriteDurability::unsynced && ::lstat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+        // Swapping the new file in and then removing the old one is as atomic for readers as a
+        // rename over it, and spares ext4 the flush it starts when a rename replaces a file.
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlink(temporary.c_str());
+            return true;
+        }
+    }
     if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) fail();
     if (!ok) ::unlink(temporary.c_str());
     return ok;
+}
+
+std::optional<FileStatus> status(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    FileStatus result;
+    result.inode = static_cast<std::uint64_t>(info.st_ino);
+    result.size = static_cast<std::int64_t>(info.st_size);
+    result.modified = {static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+    result.changed = {static_cast<std::int64_t>(info.st_ctim.tv_sec), static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
+    result.regular = S_ISREG(info.st_mode);
+    return result;
 }
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize) {

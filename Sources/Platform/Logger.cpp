@@ -3,6 +3,7 @@
 #include "Platform/Files.hpp"
 #include "Platform/Platform.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -87,8 +88,14 @@ std::string formatLogMessage(const std::string& format, const std::vector<LogArg
             j = close + 1;
         }
         std::string precision;
+        bool precisionArgument = false;  // "%.*f": the precision comes from the arguments
         while (j < format.size() && (std::isdigit(static_cast<unsigned char>(format[j])) || format[j] == '.' ||
-                                     format[j] == '-' || format[j] == '+')) {
+                                     format[j] == '-' || format[j] == '+' || format[j] == '*')) {
+            if (format[j] == '*') {
+                precisionArgument = true;
+                ++j;
+                continue;
+            }
             precision.push_back(format[j++]);
         }
         while (j < format.size() && (format[j] == 'l' || format[j] == 'h' || format[j] == 'z' || format[j] == 'q')) ++j;
@@ -98,6 +105,13 @@ std::string formatLogMessage(const std::string& format, const std::vector<LogArg
         }
         char conversion = format[j];
         i = j;
+        if (precisionArgument) {
+            const auto* given = next < args.size() ? std::get_if<std::int64_t>(&args[next].value) : nullptr;
+            if (given) {
+                precision += std::to_string(std::clamp<std::int64_t>(*given, 0, 17));
+                ++next;
+            }
+        }
         bool isPublic = flags.find("public") != std::string::npos;
         bool isPrivate = flags.find("private") != std::string::npos;
         bool boolFormat = flags.find("bool") != std::string::npos;

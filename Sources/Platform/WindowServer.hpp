@@ -94,6 +94,9 @@ public:
     virtual void orderOwnWindowBack(int number) = 0;
     // The Space the user is on.
     virtual int activeSpace() const = 0;
+    // The numbers of this application's windows that ignore the mouse (click-through), as their
+    // owners last set them. Any thread.
+    virtual std::vector<int> passThroughWindowNumbers() const = 0;
 };
 
 }  // namespace kestrune

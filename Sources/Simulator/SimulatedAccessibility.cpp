@@ -119,6 +119,22 @@ SimulatedAXNode::Ptr SimulatedAXNode::setSettable(const std::string& attribute, 
     return shared_from_this();
 }
 
+SimulatedAXNode::Ptr SimulatedAXNode::setWriteError(const std::string& attribute, AXError error) {
+    std::lock_guard lock(tree_.mutex_);
+    if (error == kAXErrorSuccess) {
+        writeErrors_.erase(attribute);
+    } else {
+        writeErrors_[attribute] = error;
+    }
+    return shared_from_this();
+}
+
+SimulatedAXNode::Ptr SimulatedAXNode::setWriteLatency(const std::string& attribute, double seconds) {
+    std::lock_guard lock(tree_.mutex_);
+    writeLatency_[attribute] = std::max(seconds, 0.0);
+    return shared_from_this();
+}
+
 SimulatedAXNode::Ptr SimulatedAXNode::onSet(const std::string& attribute, std::function<void(const AXValue&)> handler) {
     std::lock_guard lock(tree_.mutex_);
     setHandlers_[attribute] = std::move(handler);
@@ -426,9 +442,16 @@ AXError SimulatedAXElementHandle::setAttributeValue(const std::string& attribute
     std::function<void(const AXValue&)> handler;
     {
         std::lock_guard lock(tree_.mutex_);
+        double writeLatency = 0;
+        if (auto target = resolve()) {
+            if (auto found = target->writeLatency_.find(attribute); found != target->writeLatency_.end()) {
+                writeLatency = found->second;
+            }
+        }
         SimulatedAXNode::Ptr node;
-        if (AXError error = begin(node); error != kAXErrorSuccess) return error;
+        if (AXError error = begin(node, writeLatency); error != kAXErrorSuccess) return error;
         if (auto error = node->errors_.find(attribute); error != node->errors_.end()) return error->second;
+        if (auto error = node->writeErrors_.find(attribute); error != node->writeErrors_.end()) return error->second;
         auto settable = node->settable_.find(attribute);
         if (settable == node->settable_.end() || !settable->second) return kAXErrorAttributeUnsupported;
         if (auto element = value.element()) {
@@ -472,12 +495,19 @@ AXError SimulatedAXElementHandle::copyElementAtPosition(float x, float y, AXElem
     Point point{static_cast<double>(x), static_cast<double>(y)};
     int targetPid = pid_;
     if (kind_ == Kind::systemWide) {
-        // The topmost visible window at the point decides which application answers.
+        // The topmost visible window at the point decides which application answers; the
+        // application's click-through windows are passed over, as the mouse passes them.
         auto windows = tree_.windowServer_.onScreenWindowList();
+        const auto passThrough = tree_.windowServer_.passThroughWindowNumbers();
         std::optional<int> owner;
         for (const auto& entry : windows.value_or(PlistValue::Array{})) {
             const auto* info = entry.dictionaryValue();
             if (!info) continue;
+            if (auto number = info->find(WindowListKey::number); number != info->end() && number->second.numberValue() &&
+                std::find(passThrough.begin(), passThrough.end(), static_cast<int>(*number->second.numberValue())) !=
+                    passThrough.end()) {
+                continue;
+            }
             auto alpha = info->find(WindowListKey::alpha);
             if (alpha != info->end() && alpha->second.numberValue().value_or(1.0) <= 0) continue;
             auto bounds = info->find(WindowListKey::bounds);

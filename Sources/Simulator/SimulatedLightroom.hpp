@@ -4,6 +4,8 @@
 #include "Simulator/SimulatedAccessibility.hpp"
 #include "Simulator/SimulatedLightroomMenus.hpp"
 #include "Simulator/SimulatedLightroomAutoSync.hpp"
+#include "Simulator/SimulatedLightroomBrushPanel.hpp"
+#include "Simulator/SimulatedLightroomDevelop.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
 
@@ -140,6 +142,10 @@ public:
     SimulatedAXNode::Ptr menuBarNode() const;
     // The menu bar: its items, switches and the log of presses.
     SimulatedLightroomMenus& menus() { return *menus_; }
+    // The brush panel of the tools "masking" and "dust", with its switches and the log of writes.
+    SimulatedLightroomBrushPanel& brushPanel() { return *brushPanel_; }
+    // The Develop module's photos, Tool Overlay and its pop-up.
+    SimulatedLightroomDevelop& develop() { return *develop_; }
     SimulatedAXNode::Ptr pluginManagerWindowNode() const;
 
     // Nodes of the running interface (null when not running).
@@ -156,6 +162,7 @@ public:
     int mainWindowNumber() const { return mainWindowNumber_; }
 
 private:
+    friend class SimulatedLightroomBrushPanel;
     struct Row {
         std::string caption;
         SimulatedAXNode::Ptr captionNode, slider, field;
@@ -182,6 +189,8 @@ private:
 
     SimulatedSession& session_;
     std::unique_ptr<SimulatedLightroomMenus> menus_;
+    std::unique_ptr<SimulatedLightroomBrushPanel> brushPanel_;
+    std::unique_ptr<SimulatedLightroomDevelop> develop_;
     SimulatedAccessibility& accessibility_;
     SimulatedWindowServer& windowServer_;
     std::filesystem::path preferencesFolder_;

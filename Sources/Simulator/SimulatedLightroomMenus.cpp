@@ -1,6 +1,7 @@
 #include "Simulator/SimulatedLightroomMenus.hpp"
 
 #include "Simulator/SimulatedLightroom.hpp"
+#include "Simulator/SimulatedLightroomDevelop.hpp"
 #include "Simulator/SimulatedLightroomStrings.hpp"
 
 #include <functional>
@@ -163,6 +164,19 @@ void SimulatedLightroomMenus::build(const SimulatedAXNode::Ptr& application) {
     auto toggleTool = [&lightroom](const std::string& tool) {
         return [&lightroom, tool] { lightroom.setTool(lightroom.tool() == tool ? std::string() : tool); };
     };
+    // The Tool Overlay submenu, under Tools and under View; its items select the overlay mode.
+    auto toolOverlay = [&lightroom] {
+        auto item = [&lightroom](const char* english, const char* key, SimulatedLightroomDevelop::ToolOverlay mode) {
+            return Spec(english).label(key).onPress([&lightroom, mode] { lightroom.develop().setToolOverlay(mode); });
+        };
+        using Mode = SimulatedLightroomDevelop::ToolOverlay;
+        return Spec("Tool Overlay")
+            .label("AgDevelop/Menu/View/ToolOverlay")
+            .menu({item("Auto Show", "AgDevelop/Menu/View/ToolOverlay/AutoShow", Mode::autoShow),
+                   item("Always Show", "AgDevelop/Menu/View/ToolOverlay/AlwaysShow", Mode::always),
+                   item("Show Selected", "AgDevelop/Menu/View/ToolOverlay/ShowSelected", Mode::selected),
+                   item("Never Show", "AgDevelop/Menu/View/ToolOverlay/NeverShow", Mode::never)});
+    };
 
     std::vector<Spec> bar;
     bar.push_back(Spec(language == "de" ? "\uF8FF" : "Apple")
@@ -257,7 +271,8 @@ void SimulatedLightroomMenus::build(const SimulatedAXNode::Ptr& application) {
                        Spec("Remove").label("AgDevelop/Menu/View/SpotRemoval").key("Q", 12, 8).onPress(toggleTool("dust")),
                        Spec("Masking").label("AgDevelop/Menu/View/MaskGroup").key("M", 46, 8).onPress(toggleTool("masking")),
                        Spec("Red Eye").label("AgDevelop/Menu/View/Redeye").onPress(toggleTool("redeye")),
-                       Spec("White Balance Selector", "Weißabgleichauswahl", "Пипетка баланса белого").key("W", 13, 8)}));
+                       Spec("White Balance Selector", "Weißabgleichauswahl", "Пипетка баланса белого").key("W", 13, 8),
+                       toolOverlay()}));
     } else if (module == "print") {
         bar.push_back(Spec("Print", "Drucken", "Печать")
                           .menu({Spec("Print...", "Drucken...", "Печать...").key("P", 35, 0),
@@ -274,13 +289,15 @@ void SimulatedLightroomMenus::build(const SimulatedAXNode::Ptr& application) {
         }
     }
 
-    bar.push_back(Spec("View", "Ansicht", "Вид")
-                      .menu({Spec("Hide Side Panels", "Seitenbedienfelder ausblenden", "Скрыть боковые панели").key("", 48, 8),
+    std::vector<Spec> viewItems = {
+        Spec("Hide Side Panels", "Seitenbedienfelder ausblenden", "Скрыть боковые панели").key("", 48, 8),
                              Spec("Toggle All Panels", "Alle Bedienfelder umschalten", "Переключить все панели").key("", 48, 9),
-                             Spec("Show Toolbar", "Werkzeugleiste einblenden", "Показать панель инструментов").key("T", 17, 8),
-                             Spec("Loupe", "Lupe", "Лупа").key("E", 14, 8), Spec("Grid", "Raster", "Сетка").key("G", 5, 8),
-                             Spec("Before / After", "Vorher/Nachher", "До/После").key("Y", 16, 8),
-                             Spec("Zoom In", "Einzoomen", "Увеличить").key("=", 24, 0)}));
+        Spec("Show Toolbar", "Werkzeugleiste einblenden", "Показать панель инструментов").key("T", 17, 8),
+        Spec("Loupe", "Lupe", "Лупа").key("E", 14, 8), Spec("Grid", "Raster", "Сетка").key("G", 5, 8),
+        Spec("Before / After", "Vorher/Nachher", "До/После").key("Y", 16, 8),
+        Spec("Zoom In", "Einzoomen", "Увеличить").key("=", 24, 0)};
+    if (module == "develop") viewItems.push_back(toolOverlay());
+    bar.push_back(Spec("View", "Ansicht", "Вид").menu(std::move(viewItems)));
     bar.push_back(Spec("Window", "Fenster", "Окно")
                       .menu({Spec("Minimize", "Minimieren", "Свернуть").key("M", 46, 0),
                              Spec("Zoom", "Zoomen", "Изменить масштаб"),

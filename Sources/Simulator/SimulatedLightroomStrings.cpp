@@ -61,6 +61,13 @@ const SimulatedLightroomStrings::Table english = {
     {"AgDevelop/Menu/View/SpotRemoval", "&Remove"},
     {"AgDevelop/Menu/View/MaskGroup", "&Masking"},
     {"AgDevelop/Menu/View/Redeye", "Red &Eye"},
+    {"AgDevelop/Toolbar/Localized/BrushSize", "Size"},
+    {"AgDevelop/Toolbar/Localized/BrushFeather", "Feather"},
+    {"AgDevelop/Toolbar/Localized/BrushFlow", "Flow"},
+    {"AgDevelop/Toolbar/Localized/BrushDensity", "Density"},
+    {"AgDevelop/Toolbar/Retouch/Size", "Size"},
+    {"AgDevelop/Spot/Feather", "Feather"},
+    {"AgDevelop/Spot/Opacity", "Opacity"},
     {"AgDevelop/Menu/Photo/ResetCrop", "Reset &Crop"},
     {"AgDevelop/Panel/ResetButton", "Reset"},
     {"AgDevelop/Panel/CopyFromPreviousButton", "Previous"},
@@ -85,6 +92,17 @@ const SimulatedLightroomStrings::Table english = {
     {"AgPluginManager/Status/Running", "Installed and running"},
     {"AgPluginManager/Status/Enabled", "Enabled"},
     {"AgPluginManager/Status/Disabled", "Disabled"},
+    {"AgDevelop/Menu/View", "&View"},
+    {"AgDevelop/Menu/View/ToolOverlay", "Tool &Overlay"},
+    {"AgDevelop/Menu/View/ToolOverlay/AutoShow", "&Auto Show"},
+    {"AgDevelop/Menu/View/ToolOverlay/AlwaysShow", "Al&ways Show"},
+    {"AgDevelop/Menu/View/ToolOverlay/ShowSelected", "Show &Selected"},
+    {"AgDevelop/Menu/View/ToolOverlay/NeverShow", "&Never Show"},
+    {"AgDevelop/Toolbar/OverlayItem/Tooltip", "Show or hide the tool overlay (H)"},
+    {"AgDevelop/Toolbar/OverlayItem/Auto", "Auto"},
+    {"AgDevelop/Toolbar/OverlayItem/Always", "Always"},
+    {"AgDevelop/Toolbar/OverlayItem/Selected", "Selected"},
+    {"AgDevelop/Toolbar/OverlayItem/Never", "Never"},
 };
 
 const SimulatedLightroomStrings::Table german = {
@@ -143,6 +161,13 @@ const SimulatedLightroomStrings::Table german = {
     {"AgDevelop/Menu/View/SpotRemoval", "&Entfernen"},
     {"AgDevelop/Menu/View/MaskGroup", "&Maskieren"},
     {"AgDevelop/Menu/View/Redeye", "&Rote-Augen-Korrektur"},
+    {"AgDevelop/Toolbar/Localized/BrushSize", "Größe"},
+    {"AgDevelop/Toolbar/Localized/BrushFeather", "Weiche Kante"},
+    {"AgDevelop/Toolbar/Localized/BrushFlow", "Fluss"},
+    {"AgDevelop/Toolbar/Localized/BrushDensity", "Dichte"},
+    {"AgDevelop/Toolbar/Retouch/Size", "Größe"},
+    {"AgDevelop/Spot/Feather", "Weiche Kante"},
+    {"AgDevelop/Spot/Opacity", "Deckkraft"},
     {"AgDevelop/Menu/Photo/ResetCrop", "Freistellung &zurücksetzen"},
     {"AgDevelop/Panel/ResetButton", "Zurücksetzen"},
     {"AgDevelop/Panel/CopyFromPreviousButton", "Vorherige"},
@@ -169,6 +194,17 @@ const SimulatedLightroomStrings::Table german = {
     {"AgPluginManager/Status/Running", "Installiert und wird ausgeführt"},
     {"AgPluginManager/Status/Enabled", "Aktiviert"},
     {"AgPluginManager/Status/Disabled", "Deaktiviert"},
+    {"AgDevelop/Menu/View", "&Ansicht"},
+    {"AgDevelop/Menu/View/ToolOverlay", "&Werkzeugüberlagerung"},
+    {"AgDevelop/Menu/View/ToolOverlay/AutoShow", "&Automatisch einblenden"},
+    {"AgDevelop/Menu/View/ToolOverlay/AlwaysShow", "&Immer einblenden"},
+    {"AgDevelop/Menu/View/ToolOverlay/ShowSelected", "Aus&gewählte einblenden"},
+    {"AgDevelop/Menu/View/ToolOverlay/NeverShow", "&Nie einblenden"},
+    {"AgDevelop/Toolbar/OverlayItem/Tooltip", "Werkzeugüberlagerung ein- oder ausblenden (H)"},
+    {"AgDevelop/Toolbar/OverlayItem/Auto", "Automatisch"},
+    {"AgDevelop/Toolbar/OverlayItem/Always", "Immer"},
+    {"AgDevelop/Toolbar/OverlayItem/Selected", "Ausgewählt"},
+    {"AgDevelop/Toolbar/OverlayItem/Never", "Nie"},
 };
 
 // Russian: the menu texts the application looks for, and the Develop captions it reads back.
@@ -195,6 +231,7 @@ const SimulatedLightroomStrings::Table russian = {
     {"AgMenu/File/PluginManager", "Менеджер внешних модулей..."},
     {"AgDevelop/AutoSyncSwitch/Enable/Tooltip", "Включить автосинхронизацию изменений для всех выбранных изображений"},
     {"AgDevelop/AutoSyncSwitch/Disable/Tooltip", "Отключить автосинхронизацию изменений для всех выбранных изображений"},
+    {"AgDevelop/Menu/View", "&Вид"},
 };
 
 const std::string* find(const SimulatedLightroomStrings::Table& table, const std::string& key) {

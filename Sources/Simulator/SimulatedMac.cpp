@@ -13,6 +13,10 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
                                   : std::make_unique<SimulatedAccessibility>(*windowServer_);
     inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications);
     lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, preferences);
+    lightroom_->brushPanel().setClock(&clock);
+    eventStream_->addDeliveryObserver([lightroom = lightroom_.get()](int pid, const SessionEvent& event, bool) {
+        if (lightroom->isRunning() && pid == lightroom->pid()) lightroom->develop().received(event);
+    });
     systemSettings_ = std::make_unique<SimulatedSystemSettings>();
     text_ = std::make_unique<IcuTextServices>(*systemSettings_);
     screenCapture_ = std::make_unique<SimulatedScreenCapture>(*windowServer_);
@@ -25,6 +29,7 @@ std::unique_ptr<Platform> SimulatedMac::makePlatform(const PlatformCore& core) {
     // Answers of the simulated services arrive on the platform's main loop.
     screenCapture_->setMainLoop(&core.mainLoop);
     lightroom_->setMainLoop(&core.mainLoop);
+    session_->attach(&core.notifications, &core.mainLoop);
     menus_->attach(core.notifications, core.mainLoop);
     return std::unique_ptr<Platform>(new Platform{core, *session_, *session_, *session_, *eventStream_, *inputSources_,
                                                   *accessibility_, *windowServer_, *systemSettings_, *text_,

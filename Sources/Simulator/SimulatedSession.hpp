@@ -5,6 +5,7 @@
 #include "Simulator/SimulatedModalRuns.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/RunLoop.hpp"
 #include "Platform/Workspace.hpp"
 
 #include <filesystem>
@@ -93,6 +94,19 @@ public:
     void stopModal() override { modalRuns_.stop(); }
     SimulatedModalRuns& modalRuns() { return modalRuns_; }
 
+    // Where the application's own notices (became or resigned active) go and where a delayed
+    // activation is scheduled; the platform record sets them.
+    void attach(NotificationCenter* applicationCenter, RunLoop* loop);
+    // How long this application's own activation takes to land: at once (0, the default), after
+    // `seconds`, or never (none).
+    void setOwnActivationDelay(std::optional<double> seconds);
+    int ownActivationRequests() const;
+    // How long another application's activation, asked for through its running-application
+    // object, takes to land (0, the default: at once).
+    void setRequestedActivationDelay(double seconds);
+    // The computer woke: the workspace's notice.
+    void wake();
+
     // Simulation controls.
     const std::filesystem::path& systemRoot() const { return systemRoot_; }
     std::filesystem::path applicationsFolder() const { return systemRoot_ / "Applications"; }
@@ -152,6 +166,12 @@ private:
     std::vector<std::string> opened_;
     std::vector<std::filesystem::path> revealed_;
     bool terminationRequested_ = false;
+    NotificationCenter* applicationCenter_ = nullptr;
+    RunLoop* loop_ = nullptr;
+    std::optional<double> ownActivationDelay_ = 0.0;
+    int ownActivationRequests_ = 0;
+    double requestedActivationDelay_ = 0;
+    std::uint64_t activationGeneration_ = 0;
 };
 
 }  // namespace kestrune

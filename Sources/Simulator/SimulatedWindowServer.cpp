@@ -35,7 +35,7 @@ std::optional<PlistValue::Array> SimulatedWindowServer::onScreenWindowList() con
     if (!available_) return std::nullopt;
     std::vector<const Entry*> ordered;
     for (const auto& entry : entries_) {
-        if (entry.window.onScreen && entry.visible) ordered.push_back(&entry);
+        if (entry.window.onScreen && entry.visible && entry.space == activeSpace_) ordered.push_back(&entry);
     }
     std::stable_sort(ordered.begin(), ordered.end(), inFront);
     PlistValue::Array list(raw_.begin(), raw_.end());
@@ -105,6 +105,15 @@ void SimulatedWindowServer::updateOwnWindow(const OwnWindow& window) {
     entry->hasShadow = window.hasShadow;
     entry->panel = window.panel;
     entry->space = window.space;
+}
+
+std::vector<int> SimulatedWindowServer::passThroughWindowNumbers() const {
+    std::lock_guard lock(mutex_);
+    std::vector<int> numbers;
+    for (const auto& entry : entries_) {
+        if (entry.own && entry.ignoresMouseEvents && entry.window.number > 0) numbers.push_back(entry.window.number);
+    }
+    return numbers;
 }
 
 void SimulatedWindowServer::removeOwnWindow(int number) { removeWindow(number); }

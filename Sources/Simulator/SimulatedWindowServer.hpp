@@ -39,6 +39,7 @@ public:
     void removeOwnWindow(int number) override;
     std::vector<OwnWindow> ownWindows() const override;
     void orderOwnWindowBack(int number) override;
+    std::vector<int> passThroughWindowNumbers() const override;
     int activeSpace() const override;
 
     // Simulation controls. New windows go in front of their layer; answers the window number.

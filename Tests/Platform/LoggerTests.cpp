@@ -24,6 +24,8 @@ TEST(LoggerFormatTest, PublicValuesShowAndPrivateOnesAreHidden) {
         {"count %d of %ld", {3, 7L}, "count 3 of 7"},
         {"private number %{private}d", {42}, "private number <private>"},
         {"ratio %.2f", {0.256}, "ratio 0.26"},
+        {"mean=%.*f gap=%.*f", {1, 2.26, 3, 0.0204}, "mean=2.3 gap=0.020"},
+        {"precision from a text %.*f", {"x", 1.5}, "precision from a text <private>"},
         {"100%% sure", {}, "100% sure"},
         {"missing %{public}s", {}, "missing <missing>"},
         {"trailing %", {}, "trailing %"},

@@ -382,9 +382,9 @@ std::vector<KeyboardCommand> KeyboardAssignmentsModel::listableCommands(const Na
 std::vector<std::pair<std::string, ScrubActivationKey>> KeyboardAssignmentsModel::holdModes() const {
     const auto& defaults = standardDefaults();
     return {
-        {"exposure", CorrectionService::shared().activationKey()},
-        {"wb", CorrectionService::whiteBalance().activationKey()},
-        {"cropHold", CorrectionService::crop().activationKey()},
+        {"exposure", CorrectionService::shared().activationKey.get()},
+        {"wb", CorrectionService::whiteBalance().activationKey.get()},
+        {"cropHold", CorrectionService::crop().activationKey.get()},
         {"size", BrushSizeScrubController::binding(defaults, false)},
         {"feather", BrushSizeScrubController::binding(defaults, true)},
     };

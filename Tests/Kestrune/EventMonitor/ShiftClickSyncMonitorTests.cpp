@@ -119,8 +119,9 @@ TEST_F(ShiftClickSyncMonitorTest, ADisabledTapCancelsEveryGestureAndComesBackWhe
     EXPECT_FALSE(monitor->commandDoubleTap.pressed);
     EXPECT_EQ(monitor->commandDoubleTapHandoff.inputGeneration, 1);
     EXPECT_FALSE(monitor->commandDoubleTapHandoff.deadline);
-    EXPECT_EQ(BrushSizeScrubController::shared().invalidations, (std::vector<std::string>{"tap-interrupted"}));
-    EXPECT_EQ(BrushSizeScrubController::feather().invalidations, (std::vector<std::string>{"tap-interrupted"}));
+    // Both brush scrubs forget their slider: a new generation each.
+    EXPECT_EQ(BrushSizeScrubController::shared().generation(), 1);
+    EXPECT_EQ(BrushSizeScrubController::feather().generation(), 1);
     EXPECT_TRUE(monitor->clickEventTap->isEnabled());
 
     // Without the permission the tap stays off.

@@ -168,6 +168,12 @@ TEST_F(KeyboardAssignmentsModelTest, EndingAVisitTwiceIsEndingItOnce) {
 }
 
 TEST_F(KeyboardAssignmentsModelTest, AnUndoBringsThePageAndTheHoldKeysInLine) {
+    // The services hold the keys they read; the stored ones change behind their backs.
+    const std::uint16_t heldWhiteBalance = CorrectionService::whiteBalance().activationKey.get().keyCode;
+    const std::int64_t sizeGeneration = BrushSizeScrubController::shared().generation();
+    const std::int64_t featherGeneration = BrushSizeScrubController::feather().generation();
+    defaults().set("correctionWBKey", PlistValue(12));
+    defaults().set("correctionCropKey", PlistValue(15));
     auto model = open();
     KeyboardAssignments::save(key(40, kCommand, "K"), "crop", defaults());
     platform().notifications.post(KeyboardAssignments::didReplaceShortcut);
@@ -182,11 +188,12 @@ TEST_F(KeyboardAssignmentsModelTest, AnUndoBringsThePageAndTheHoldKeysInLine) {
     EXPECT_EQ(model->recent.get(), std::vector<RecentShortcut>{RecentShortcut::command("dust")}) << "the removed row leaves";
     EXPECT_FALSE(model->selectedRow.get());
     EXPECT_EQ(model->holdRevision.get(), revision + 1);
-    EXPECT_EQ(CorrectionService::shared().activationKeyReloads(), 1);
-    EXPECT_EQ(CorrectionService::whiteBalance().activationKeyReloads(), 1);
-    EXPECT_EQ(CorrectionService::crop().activationKeyReloads(), 1);
-    EXPECT_EQ(BrushSizeScrubController::shared().invalidations, std::vector<std::string>{"invalidate"});
-    EXPECT_EQ(BrushSizeScrubController::feather().invalidations, std::vector<std::string>{"invalidate"});
+    EXPECT_EQ(heldWhiteBalance, 14);
+    EXPECT_EQ(CorrectionService::whiteBalance().activationKey.get().keyCode, 12) << "the stored key read again";
+    EXPECT_EQ(CorrectionService::crop().activationKey.get().keyCode, 15);
+    EXPECT_EQ(CorrectionService::shared().activationKey.get().keyCode, 13);
+    EXPECT_EQ(BrushSizeScrubController::shared().generation(), sizeGeneration + 1) << "the brush scrubs start afresh";
+    EXPECT_EQ(BrushSizeScrubController::feather().generation(), featherGeneration + 1);
 
     model->undo().redo();
     sim().settle();
