@@ -351,6 +351,7 @@ void SimulatedLightroom::buildFocus() {
 
 void SimulatedLightroom::tearDownInterface() {
     if (!app_) return;
+    if (syncDialog_) syncDialog_->reset();
     accessibility_.removeApplication(pid_);
     windowServer_.removeWindowsOf(pid_);
     extraWindowNumbers_.clear();
