@@ -1,9 +1,9 @@
 // Budget: one tick of the Synchronize Settings automation over a dialog of 60 option and 30 mask
 // checkboxes (two dialog searches, the excluded checkboxes, one press) ≤ 3 ms of our own time,
 // Lightroom answering Accessibility at once. The tap callback's native input for a left mouse-down
-// with no native sync running (the user's Synchronize check and the Reset button check, here on
-// Lightroom's Reset button, the costliest place) ≤ 2 ms; its percentiles of single calls are
-// reported as the counters p50_us and p99_us.
+// with no native sync running (the user's Synchronize check and the Reset button check) ≤ 2 ms, on
+// the photo and on Lightroom's Reset button, where a notice is written; percentiles of single
+// calls are reported as the counters p50_us and p99_us.
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Shell/KestruneDefaultSettings.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
@@ -73,12 +73,14 @@ void automationTick(benchmark::State& state) {
 }
 BENCHMARK(automationTick)->Unit(benchmark::kMicrosecond);
 
-void mouseDownInput(benchmark::State& state) {
+// A left mouse-down through both observers; no press is pending before it.
+void mouseDown(benchmark::State& state, bool onReset) {
     Fixture fixture;
     auto& sim = fixture.sim;
     auto& tracked = fixture.tracked;
     const Rect reset = sim.lightroom().resetButtonNode()->frame().value();
-    const SessionEvent down = SessionEvent::mouse(SessionEventType::leftMouseDown, Point{reset.midX(), reset.midY()});
+    const Point at = onReset ? Point{reset.midX(), reset.midY()} : Point{500, 400};
+    const SessionEvent down = SessionEvent::mouse(SessionEventType::leftMouseDown, at);
     std::vector<double> samples;
     for (auto _ : state) {
         auto started = std::chrono::steady_clock::now();
@@ -86,13 +88,28 @@ void mouseDownInput(benchmark::State& state) {
         tracked.photoResetInput.observe(SessionEventType::leftMouseDown, down);
         auto ended = std::chrono::steady_clock::now();
         samples.push_back(std::chrono::duration<double, std::micro>(ended - started).count());
+        state.PauseTiming();
+        if (onReset != tracked.photoResetInput.click.has_value()) state.SkipWithError("only a press on Reset is recognised");
+        tracked.photoResetInput.click.reset();
+        state.ResumeTiming();
     }
-    if (!tracked.photoResetInput.click) state.SkipWithError("the press on Reset should be recognised");
     std::sort(samples.begin(), samples.end());
     state.counters["p50_us"] = samples[samples.size() / 2];
     state.counters["p99_us"] = samples[samples.size() * 99 / 100];
 }
-BENCHMARK(mouseDownInput)->Unit(benchmark::kMicrosecond);
+// The common case: a click on the photo (hit test, no notice).
+void mouseDownOnPhoto(benchmark::State& state) { mouseDown(state, false); }
+// On the Reset button: the whole recognition and the "prepare" notice written.
+void mouseDownOnReset(benchmark::State& state) { mouseDown(state, true); }
+// For reference: the notice's atomic write alone, which the press on Reset includes.
+void noticeWrite(benchmark::State& state) {
+    Fixture fixture;
+    const PhotoResetInput::Click click{"NONCE", "GENERATION", "PHOTO", 1'700'000'000.0, Rect(0, 0, 10, 10)};
+    for (auto _ : state) fixture.tracked.photoResetInput.write(click, "prepare");
+}
+BENCHMARK(mouseDownOnPhoto)->Unit(benchmark::kMicrosecond);
+BENCHMARK(mouseDownOnReset)->Unit(benchmark::kMicrosecond);
+BENCHMARK(noticeWrite)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kestrune

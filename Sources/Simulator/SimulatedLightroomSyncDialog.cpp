@@ -93,12 +93,14 @@ int SimulatedLightroomSyncDialog::windowFor(const SimulatedAXNode::Ptr& node, co
     entry.name = title;
     const int number = windowServer_.addWindow(entry);
     // Lightroom moves the window where "AXPosition" is set, its contents with it.
-    node->setSettable(AXAttribute::position, true)->onSet(AXAttribute::position, [this, number, weak = std::weak_ptr(node)](const AXValue& value) {
+    auto origin = std::make_shared<Point>(node->frame().value_or(Rect()).origin);
+    node->setSettable(AXAttribute::position, true)->onSet(AXAttribute::position, [this, number, origin, weak = std::weak_ptr(node)](const AXValue& value) {
         auto moved = weak.lock();
         auto to = value.point();
         if (!moved || !to) return;
-        auto frame = moved->frame().value_or(Rect());
-        moveBy(moved, to->x - frame.minX(), to->y - frame.minY());
+        // The window itself has its new position already; its contents follow.
+        for (const auto& child : moved->children()) moveBy(child, to->x - origin->x, to->y - origin->y);
+        *origin = *to;
         if (auto window = windowServer_.window(number)) {
             window->bounds = moved->frame().value_or(Rect());
             windowServer_.updateWindow(*window);

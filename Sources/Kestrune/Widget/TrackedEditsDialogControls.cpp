@@ -28,13 +28,6 @@ constexpr std::array<std::pair<const char*, const char*>, 6> kEnglishAliases = {
     {"enhance", "Denoise, Raw Details and Super Resolution..."},
 }};
 
-// The element, then everything beneath it depth first, at most 15 levels below it.
-void walk(const AXElementRef& element, int depth, const std::function<void(const AXElementRef&)>& visit) {
-    visit(element);
-    if (depth >= kMaximumDepth) return;
-    for (const auto& child : NativeSyncElement::children(element)) walk(child, depth + 1, visit);
-}
-
 bool isButton(const AXElementRef& element) { return NativeSyncElement::text(element, AXAttribute::role) == AXRole::button; }
 
 }  // namespace

@@ -50,7 +50,9 @@ TEST_F(NativeSyncTest, TheDialogSearchStaysWithinItsBounds) {
         auto application = element(sim(), lightroom().applicationNode());
         auto found = TrackedEditsService::dialog("Synchronize Settings", application);
         EXPECT_EQ(found != nullptr, c.found) << "nesting " << c.nesting << ", fillers " << c.fillers;
-        if (found) EXPECT_TRUE(axEqual(found, element(sim(), dialog().dialogNode())));
+        if (found) {
+            EXPECT_TRUE(axEqual(found, element(sim(), dialog().dialogNode())));
+        }
     }
 }
 
