@@ -398,6 +398,16 @@ AXError SimulatedAXElementHandle::copyAttributeValue(const std::string& attribut
         value = AXValue(node->role_);
         return kAXErrorSuccess;
     }
+    if (attribute == "AXWindow") {
+        // The window (or sheet) the element lies in.
+        for (auto ancestor = node->parent_.lock(); ancestor; ancestor = ancestor->parent_.lock()) {
+            if (ancestor->role_ == AXRole::window || ancestor->role_ == AXRole::sheet) {
+                value = AXValue(tree_.elementFor(ancestor));
+                return kAXErrorSuccess;
+            }
+        }
+        return kAXErrorNoValue;
+    }
     if (attribute == AXAttribute::parent) {
         auto parent = node->parent_.lock();
         if (!parent) return kAXErrorNoValue;

@@ -356,6 +356,7 @@ void SimulatedLightroom::buildFocus() {
 void SimulatedLightroom::tearDownInterface() {
     if (!app_) return;
     brushPanel_->tearDown();
+    if (syncDialog_) syncDialog_->reset();
     accessibility_.removeApplication(pid_);
     windowServer_.removeWindowsOf(pid_);
     extraWindowNumbers_.clear();

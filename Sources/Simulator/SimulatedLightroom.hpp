@@ -6,6 +6,7 @@
 #include "Simulator/SimulatedLightroomAutoSync.hpp"
 #include "Simulator/SimulatedLightroomBrushPanel.hpp"
 #include "Simulator/SimulatedLightroomDevelop.hpp"
+#include "Simulator/SimulatedLightroomSyncDialog.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
 
@@ -161,6 +162,15 @@ public:
     SimulatedAXNode::Ptr autoSyncSwitchNode() const;
     int mainWindowNumber() const { return mainWindowNumber_; }
 
+    // The Synchronize Settings dialog that Develop's "Settings > Sync Settings..." opens; the item
+    // is enabled in Develop while two or more photos are selected.
+    static constexpr const char* kSyncSettingsMenuItem = "Settings/Sync Settings...";
+    SimulatedLightroomSyncDialog& syncDialog();
+    void setSelectedPhotos(int count);
+    int selectedPhotos() const { return selectedPhotos_; }
+    bool syncSettingsEnabled() const;
+    void openSyncDialog();
+
 private:
     friend class SimulatedLightroomBrushPanel;
     struct Row {
@@ -240,6 +250,9 @@ private:
     std::vector<ListedPlugin> listed_;
     std::size_t selectedRow_ = 0;
     int managerWindowNumber_ = 0;
+
+    std::unique_ptr<SimulatedLightroomSyncDialog> syncDialog_;
+    int selectedPhotos_ = 1;
 };
 
 }  // namespace kestrune

@@ -121,6 +121,8 @@ void SimulatedLightroomMenus::add(const SimulatedAXNode::Ptr& menu, const Spec& 
         ++itemCount_;
         if (switches_.enabledUnreadable.count(name)) {
             node->set(AXAttribute::enabled, "yes");
+        } else if (name == SimulatedLightroom::kSyncSettingsMenuItem) {
+            node->set(AXAttribute::enabled, lightroom_.syncSettingsEnabled());
         } else {
             node->set(AXAttribute::enabled, switches_.disabled.count(name) == 0);
         }
@@ -250,13 +252,16 @@ void SimulatedLightroomMenus::build(const SimulatedAXNode::Ptr& application) {
                        Spec("Auto Tone", "Automatischer Tonwert", "Автотон").key("U", 32, 0),
                        Spec("Copy Settings...", "Einstellungen kopieren...", "Копировать настройки...").key("C", 8, 1),
                        Spec("Paste Settings", "Einstellungen einfügen", "Вставить настройки").key("V", 9, 1),
-                       Spec("Sync Settings...").label("AgDevelop/Menu/Develop/SyncSettingsWithDialog").key("S", 1, 1),
                        Spec("Reset All Settings", "Alle Einstellungen zurücksetzen", "Сбросить все настройки").key("R", 15, 1)}));
         bar.push_back(photo);
         bar.push_back(
             Spec("Settings")
                 .label("AgDevelop/Menu/Settings")
                 .menu({Spec("Reset Crop").label("AgDevelop/Menu/Photo/ResetCrop").key("R", 15, 2),
+                       Spec("Sync Settings...")
+                           .label("AgDevelop/Menu/Develop/SyncSettingsWithDialog")
+                           .key("S", 1, 1)
+                           .onPress([&lightroom] { lightroom.openSyncDialog(); }),
                        Spec("Enable Auto Sync")
                            .label("AgDevelop/Menu/Photo/AutoSync")
                            .key("A", 0, 3)

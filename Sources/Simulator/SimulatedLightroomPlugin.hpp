@@ -67,6 +67,21 @@ public:
         double aiUpdateDelay = 0.5;
     };
 
+    // The native syncs the plug-in asks for: how it answers "validate:" in "Kestrune.tracked-validation".
+    struct NativeSync {
+        enum class Validation {
+            ok,              // "ok:" + token after `validationDelay`
+            failed,          // "failed:" + token
+            late,            // "ok:" + token only after `lateBy`
+            never,           // no answer
+            trailingBreak,   // "ok:" + token + "\n"
+            revoked,         // "ok:" + token, replaced by "failed:" + token `revokeAfter` later
+        } validation = Validation::ok;
+        double validationDelay = 0.0;
+        double lateBy = 20.0;
+        double revokeAfter = 0.05;
+    };
+
     SimulatedLightroomPlugin(SimulatedLightroom& lightroom, HomeFolders home, RunLoop& loop, const Clock& clock);
     ~SimulatedLightroomPlugin();
     SimulatedLightroomPlugin(const SimulatedLightroomPlugin&) = delete;
@@ -84,7 +99,11 @@ public:
     Switches& switches(Record record) { return switches_[static_cast<std::size_t>(record)]; }
     void setOwner(std::string owner) { owner_ = std::move(owner); }
     const std::string& owner() const { return owner_; }
-    void setSelectedCount(int count) { selected_ = count; }
+    // Lightroom's selection, which the plug-in reports.
+    void setSelectedCount(int count) {
+        selected_ = count;
+        lightroom_.setSelectedPhotos(count);
+    }
     void setVisualSelectedCount(int count) { visualSelected_ = count; }
     int selectedCount() const { return selected_; }
 
@@ -110,6 +129,20 @@ public:
     int recordingOptionChanges() const { return recordingOptionChanges_; }
     // The nonce of the copy request in progress, if any.
     const std::optional<std::string>& copyInProgress() const { return copying_; }
+
+    // Writes "Kestrune.tracked-native" with these bytes (any format, valid or not) and reports busy
+    // until the application's final reply ("done:", "cancelled:" or "failed:").
+    void requestNativeSync(const std::string& bytes);
+    NativeSync& nativeSync() { return nativeSync_; }
+    // The "validate:" messages and the final replies taken, in order.
+    const std::vector<std::string>& validations() const { return validations_; }
+    const std::vector<std::string>& nativeReplies() const { return nativeReplies_; }
+    // Each new content of the input files the application writes for it, as read on its rounds:
+    // "Kestrune.tracked-history-input", "-history-coverage", "-user-native-sync-input" and
+    // "Kestrune.tracked-photo-reset-input".
+    enum class InputFile { history, coverage, userPress, reset };
+    const std::vector<std::string>& inputs(InputFile file) const { return inputs_[static_cast<std::size_t>(file)]; }
+    static const char* inputFileName(InputFile file);
 
     // One round of writes now (nothing while Lightroom is not running).
     void writeNow();
@@ -142,6 +175,9 @@ private:
     void takeRequest();
     void startCopy(const std::string& nonce, const std::string& command);
     void runAIUpdate();
+    // A native-sync message: validation or the final reply. Answers whether it was one.
+    bool takeNativeMessage(const std::string& text);
+    void readInputFiles();
     std::filesystem::path exchangeFile(const char* name) const { return home_.pluginExchange() / name; }
 
     SimulatedLightroom& lightroom_;
@@ -168,6 +204,10 @@ private:
     std::string recordingOptions_;
     int recordingOptionChanges_ = 0;
     std::optional<std::string> copying_;
+    NativeSync nativeSync_;
+    std::vector<std::string> validations_;
+    std::vector<std::string> nativeReplies_;
+    std::array<std::vector<std::string>, 4> inputs_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

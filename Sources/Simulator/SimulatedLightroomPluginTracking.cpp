@@ -52,6 +52,7 @@ void SimulatedLightroomPlugin::writeSchema() {
 void SimulatedLightroomPlugin::takeInput() {
     takeCommand();
     takeRequest();
+    readInputFiles();
     if (auto options = Files::readRegularFile(exchangeFile(kRecordingOptionsFile), kMaximumInput);
         options && *options != recordingOptions_) {
         recordingOptions_ = *options;
@@ -97,6 +98,7 @@ void SimulatedLightroomPlugin::takeRequest() {
         return;
     }
     messages_.push_back(*text);
+    if (takeNativeMessage(*text)) return;
     const std::string reset = "resetCurrent:" + generation_ + ":" + owner_;
     if (*text == reset) {
         setRecordedEdits({});

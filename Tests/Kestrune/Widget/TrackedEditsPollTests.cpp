@@ -291,17 +291,17 @@ TEST_F(TrackedEditsPollTest, TerminationStopsTheModifierMonitorsAndHidesThePrepa
     auto& t = tracked();
     lightroom().setMainWindowFrame(Rect(80, 60, 1200, 800));
     bool covered = false;
-    t.preparationCover->show(lightroom().pid(), [] {}, [&](bool shown) { covered = shown; });
+    t.preparationCover().show(lightroom().pid(), [] {}, [&](bool shown) { covered = shown; });
     sim().advance(0.05);
     ASSERT_TRUE(covered);
-    ASSERT_TRUE(t.preparationCover->panel() && t.preparationCover->panel()->isVisible());
+    ASSERT_TRUE(t.preparationCover().panel() && t.preparationCover().panel()->isVisible());
     const auto global = sim().eventStream().globalMonitorCount();
     const auto local = sim().eventStream().localMonitorCount();
     platform().notifications.post(kApplicationWillTerminateNotification);
     sim().settle();
     EXPECT_EQ(sim().eventStream().globalMonitorCount(), global - 1);
     EXPECT_EQ(sim().eventStream().localMonitorCount(), local - 1);
-    EXPECT_EQ(t.preparationCover->panel(), nullptr) << "Lightroom is not left covered";
+    EXPECT_EQ(t.preparationCover().panel(), nullptr) << "Lightroom is not left covered";
 }
 
 TEST_F(TrackedEditsPollTest, WhileAMenuIsOpenThePollPausesButTheVisualStateGoesOn) {
