@@ -15,18 +15,15 @@ TEST_F(AnalyticsSyncEndToEndTest, ThePluginsRecordEndsTheSyncOnlyWhenItPassesEve
     struct Case {
         const char* name;
         std::function<void(Answer&)> arrange;
-        AnalyticsOutcome outcome;
+        std::optional<AnalyticsOutcome> outcome;  // none: rejected, the sync stays pending
     };
+    // The other ways a record fails are read from hand-written files in the service's own tests.
     const Case cases[] = {
         {"completed", [](Answer&) {}, AnalyticsOutcome::succeeded},
         {"partial", [](Answer& a) { a.outcome = "partial"; }, AnalyticsOutcome::partial},
-        {"stale", [](Answer& a) { a.switches.staleBy = 300; }, AnalyticsOutcome::unconfirmed},
-        {"another operation", [](Answer& a) { a.otherOperation = true; }, AnalyticsOutcome::unconfirmed},
-        {"carriage returns", [](Answer& a) { a.switches.carriageReturns = true; }, AnalyticsOutcome::unconfirmed},
-        {"trailing line break", [](Answer& a) { a.switches.trailingLineBreak = true; }, AnalyticsOutcome::unconfirmed},
-        {"oversized", [](Answer& a) { a.switches.oversized = true; }, AnalyticsOutcome::unconfirmed},
-        {"generation in lower case", [](Answer& a) { a.generationOtherCase = true; }, AnalyticsOutcome::unconfirmed},
-        {"never written", [](Answer& a) { a.delay.reset(); }, AnalyticsOutcome::unconfirmed},
+        {"stale", [](Answer& a) { a.switches.staleBy = 300; }, std::nullopt},
+        {"generation in lower case", [](Answer& a) { a.generationOtherCase = true; }, std::nullopt},
+        {"trailing line break", [](Answer& a) { a.switches.trailingLineBreak = true; }, std::nullopt},
     };
     auto& t = tracked();
     analytics.run();
@@ -36,25 +33,24 @@ TEST_F(AnalyticsSyncEndToEndTest, ThePluginsRecordEndsTheSyncOnlyWhenItPassesEve
         c.arrange(plugin().tracking().analyticsResult);
         std::error_code error;
         std::filesystem::remove(path, error);
-        const std::size_t before = analytics.queued({AnalyticsName::syncResult}).size();
         t.sync(false, false);
+        // (A sync still pending from the case before ends unconfirmed here.)
+        const std::size_t before = analytics.queued({AnalyticsName::syncResult}).size();
         ASSERT_TRUE(analytics.service().hasPendingSync()) << c.name;
-        double waited = 0;
-        while (analytics.queued({AnalyticsName::syncResult}).size() == before && waited < 140) {
-            sim().advance(2);
-            waited += 2;
-        }
-        auto ended = analytics.queued({AnalyticsName::syncResult});
-        ASSERT_EQ(ended.size(), before + 1) << c.name;
-        EXPECT_EQ(ended.back().outcome, c.outcome) << c.name;
-        EXPECT_EQ(ended.back().action, AnalyticsAction::recordedSync) << c.name;
-        const auto duration = analytics.service().state().queue().back().durationSeconds;
-        if (c.outcome == AnalyticsOutcome::unconfirmed) {
-            EXPECT_GT(*duration, 125) << c.name;
-        } else {
-            EXPECT_LE(*duration, 2) << c.name;
-        }
+        sim().advance(c.outcome ? 4 : 10);
+        EXPECT_TRUE(std::filesystem::exists(path)) << c.name << ": the plug-in wrote its record";
         EXPECT_FALSE(t.dispatchPending.get()) << c.name << ": the copy itself completed";
+        auto ended = analytics.queued({AnalyticsName::syncResult});
+        if (!c.outcome) {
+            EXPECT_EQ(ended.size(), before) << c.name;
+            EXPECT_TRUE(analytics.service().hasPendingSync()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(ended.size(), before + 1) << c.name;
+        EXPECT_EQ(ended.back().outcome, *c.outcome) << c.name;
+        EXPECT_EQ(ended.back().action, AnalyticsAction::recordedSync) << c.name;
+        EXPECT_LE(*analytics.service().state().queue().back().durationSeconds, 2) << c.name;
+        EXPECT_FALSE(analytics.service().hasPendingSync()) << c.name;
     }
 }
 
