@@ -1,5 +1,6 @@
 #include "AnalyticsCore/AnalyticsEnvironment.hpp"
 
+#include "AnalyticsCore/AnalyticsJsonWriter.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/StrictJson.hpp"
 #include "Platform/VersionPattern.hpp"
@@ -62,15 +63,25 @@ AnalyticsEnvironment AnalyticsEnvironment::cleaned() const {
     return clean;
 }
 
+void AnalyticsEnvironment::write(AnalyticsJsonWriter& writer) const {
+    writer.beginObject();
+    writer.field("appVersion", appVersion);
+    if (pluginVersion) writer.field("pluginVersion", *pluginVersion);
+    if (lightroomVersion) writer.field("lightroomVersion", *lightroomVersion);
+    writer.field("osMajor", osMajor);
+    writer.field("osMinor", osMinor);
+    writer.field("architecture", architecture);
+    writer.field("language", language);
+    writer.field("cohort", rawValue(cohort));
+    writer.field("inApplications", inApplications);
+    writer.endObject();
+}
+
 nlohmann::json AnalyticsEnvironment::toJson() const {
-    nlohmann::json json = {
-        {"appVersion", appVersion},         {"osMajor", osMajor},   {"osMinor", osMinor},
-        {"architecture", architecture},     {"language", language}, {"cohort", rawValue(cohort)},
-        {"inApplications", inApplications},
-    };
-    if (pluginVersion) json["pluginVersion"] = *pluginVersion;
-    if (lightroomVersion) json["lightroomVersion"] = *lightroomVersion;
-    return json;
+    std::string text;
+    AnalyticsJsonWriter writer(text);
+    write(writer);
+    return nlohmann::json::parse(text, nullptr, false);
 }
 
 AnalyticsEnvironment AnalyticsEnvironment::fromJson(const nlohmann::json& json) {

@@ -12,6 +12,8 @@
 
 namespace kestrune {
 
+class AnalyticsJsonWriter;
+
 // The installation an analytics event comes from. The constructors clean what they are given, so
 // an event never carries a free-form version or language: versions must match the version pattern
 // (the application's becomes "0.0", the others none), the system's version is held to 13…99 and
@@ -49,6 +51,8 @@ struct AnalyticsEnvironment {
     // was written); an architecture this program does not know becomes this build's.
     AnalyticsEnvironment cleaned() const;
 
+    // The stored form, written member by member; `toJson` is the same as a document.
+    void write(AnalyticsJsonWriter& writer) const;
     nlohmann::json toJson() const;
     // Takes the stored values as they are; throws StrictJson::DecodeError.
     static AnalyticsEnvironment fromJson(const nlohmann::json& json);

@@ -1,5 +1,6 @@
 #include "AnalyticsCore/AnalyticsEvent.hpp"
 
+#include "AnalyticsCore/AnalyticsJsonWriter.hpp"
 #include "Platform/StrictJson.hpp"
 
 #include <nlohmann/json.hpp>
@@ -46,20 +47,28 @@ AnalyticsEvent AnalyticsEvent::cleaned() const {
     return clean;
 }
 
+void AnalyticsEvent::write(AnalyticsJsonWriter& writer) const {
+    writer.beginObject();
+    writer.field("id", id.string());
+    writer.field("name", rawValue(name));
+    writer.key("timestamp");
+    writer.number(timestamp - kReferenceDate);
+    writer.field("flow", flow.string());
+    writer.field("session", session.string());
+    writer.key("environment");
+    environment.write(writer);
+    writer.field("step", rawValue(step));
+    writer.field("outcome", rawValue(outcome));
+    writer.field("action", rawValue(action));
+    if (durationSeconds) writer.field("durationSeconds", *durationSeconds);
+    writer.endObject();
+}
+
 nlohmann::json AnalyticsEvent::toJson() const {
-    nlohmann::json json = {
-        {"id", id.string()},
-        {"name", rawValue(name)},
-        {"timestamp", timestamp - kReferenceDate},
-        {"flow", flow.string()},
-        {"session", session.string()},
-        {"environment", environment.toJson()},
-        {"step", rawValue(step)},
-        {"outcome", rawValue(outcome)},
-        {"action", rawValue(action)},
-    };
-    if (durationSeconds) json["durationSeconds"] = *durationSeconds;
-    return json;
+    std::string text;
+    AnalyticsJsonWriter writer(text);
+    write(writer);
+    return nlohmann::json::parse(text, nullptr, false);
 }
 
 AnalyticsEvent AnalyticsEvent::fromJson(const nlohmann::json& json) {

@@ -47,6 +47,8 @@ struct AnalyticsEvent {
     // written; this is applied to them before they are sent.
     AnalyticsEvent cleaned() const;
 
+    // The stored form, written member by member; `toJson` is the same as a document.
+    void write(AnalyticsJsonWriter& writer) const;
     nlohmann::json toJson() const;
     // Takes the stored values as they are; throws StrictJson::DecodeError.
     static AnalyticsEvent fromJson(const nlohmann::json& json);

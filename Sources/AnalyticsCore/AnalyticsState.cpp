@@ -1,5 +1,6 @@
 #include "AnalyticsCore/AnalyticsState.hpp"
 
+#include "AnalyticsCore/AnalyticsJsonWriter.hpp"
 #include "Platform/StrictJson.hpp"
 
 #include <nlohmann/json.hpp>
@@ -69,16 +70,29 @@ void AnalyticsState::remove(const std::unordered_set<Uuid>& ids) {
 }
 
 std::optional<std::string> AnalyticsState::encoded() const {
-    nlohmann::json queue = nlohmann::json::array();
-    for (const auto& event : queue_) queue.push_back(event.toJson());
-    nlohmann::json milestones = nlohmann::json::array();
-    for (auto name : milestones_) milestones.push_back(rawValue(name));
-    nlohmann::json json = {{"queue", std::move(queue)}, {"milestones", std::move(milestones)}, {"quotaCount", quotaCount_}};
-    if (flow_) json["flow"] = flow_->string();
-    if (created_) json["created"] = *created_ - AnalyticsEvent::kReferenceDate;
-    if (cohort_) json["cohort"] = rawValue(*cohort_);
-    if (quotaDay_) json["quotaDay"] = *quotaDay_;
-    return StrictJson::dump(json, false);
+    std::string text;
+    text.reserve(200 + 520 * queue_.size());
+    AnalyticsJsonWriter writer(text);
+    writer.beginObject();
+    if (flow_) writer.field("flow", flow_->string());
+    if (created_) {
+        writer.key("created");
+        writer.number(*created_ - AnalyticsEvent::kReferenceDate);
+    }
+    if (cohort_) writer.field("cohort", rawValue(*cohort_));
+    writer.key("queue");
+    writer.beginArray();
+    for (const auto& event : queue_) event.write(writer);
+    writer.endArray();
+    writer.key("milestones");
+    writer.beginArray();
+    for (auto name : milestones_) writer.text(rawValue(name));
+    writer.endArray();
+    if (quotaDay_) writer.field("quotaDay", *quotaDay_);
+    writer.field("quotaCount", quotaCount_);
+    writer.endObject();
+    if (!writer.ok()) return std::nullopt;
+    return text;
 }
 
 std::optional<AnalyticsState> AnalyticsState::decode(std::string_view bytes) {
