@@ -65,6 +65,17 @@ public:
         // "running" and nothing more, or no state file at all.
         enum class AIUpdate { done, failed, stuck, none } aiUpdate = AIUpdate::done;
         double aiUpdateDelay = 0.5;
+        // The analytics record of a copy it takes, "Kestrune.tracked-analytics-sync-result": written
+        // `delay` seconds after the copy was taken (none: never), with the outcome word, shaped by
+        // the switches (stale, carriage returns, trailing break, oversized), for another operation
+        // or with the generation in lower case.
+        struct AnalyticsResult {
+            std::optional<double> delay = 0.4;
+            std::string outcome = "completed";
+            SimulatedRecordSwitches switches;
+            bool otherOperation = false;
+            bool generationOtherCase = false;
+        } analyticsResult;
     };
 
     // The native syncs the plug-in asks for: how it answers "validate:" in "Kestrune.tracked-validation".
@@ -161,6 +172,7 @@ public:
     static constexpr const char* kSchemaFile = "Kestrune.tracked-exclusions-schema";
     static constexpr const char* kRecordingOptionsFile = "Kestrune.tracked-recording-options";
     static constexpr const char* kAIUpdateStateFile = SimulatedAIUpdateState::kFileName;
+    static constexpr const char* kAnalyticsResultFile = "Kestrune.tracked-analytics-sync-result";
 
 private:
     std::string timeText(const Switches& switches) const;
@@ -178,6 +190,7 @@ private:
     // A native-sync message: validation or the final reply. Answers whether it was one.
     bool takeNativeMessage(const std::string& text);
     void readInputFiles();
+    void answerAnalytics(const std::string& nonce);
     std::filesystem::path exchangeFile(const char* name) const { return home_.pluginExchange() / name; }
 
     SimulatedLightroom& lightroom_;

@@ -111,6 +111,7 @@ void SimulatedLightroomPlugin::startCopy(const std::string& nonce, const std::st
     if (tracking_.copyAnswer == Tracking::CopyAnswer::ignore) return;
     copying_ = nonce;
     trackedState_.takenRequest = nonce;
+    answerAnalytics(nonce);
     if (timer_) writeRecords();
     if (tracking_.copyAnswer == Tracking::CopyAnswer::never) return;
     std::weak_ptr<bool> alive = alive_;

@@ -2,6 +2,7 @@
 
 #include "Platform/Platform.hpp"
 #include "Platform/Unicode.hpp"
+#include "Platform/VersionPattern.hpp"
 #include "TelemetryCore/TelemetryJson.hpp"
 
 #include <algorithm>
@@ -9,26 +10,6 @@
 
 namespace kestrune {
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// "^[0-9]{1,3}(\.[0-9]{1,4}){1,3}$"
-bool matchesVersionPattern(std::string_view text) {
-    std::size_t i = 0;
-    auto digits = [&](std::size_t least, std::size_t most) {
-        std::size_t start = i;
-        while (i < text.size() && isDigit(text[i]) && i - start < most) ++i;
-        return i - start >= least && (i == text.size() || !isDigit(text[i]));
-    };
-    if (!digits(1, 3)) return false;
-    int groups = 0;
-    while (i < text.size()) {
-        if (text[i] != '.' || ++groups > 3) return false;
-        ++i;
-        if (!digits(1, 4)) return false;
-    }
-    return groups >= 1;
-}
 
 // The next Unicode scalar of UTF-8 text; an ill-formed sequence reads as U+FFFD and skips a byte.
 char32_t nextScalar(std::string_view text, std::size_t& i) {

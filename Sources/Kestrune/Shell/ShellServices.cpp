@@ -76,7 +76,10 @@ ShellServices ShellServices::live() {
     };
     s.startReadinessProbeIfRequested = [] { NativeDevelopReadinessProbe::shared().startIfRequested(); };
     s.relaunch = [] { AppRelauncher::relaunch(); };
-    s.showConsentIfNeeded = [](UserDefaults& defaults) { ConsentFlowController::shared().showIfNeeded(defaults); };
+    s.showConsentIfNeeded = [](UserDefaults& defaults) {
+        AnalyticsConsentController::shared();
+        ConsentFlowController::shared().showIfNeeded(defaults);
+    };
     s.setSetupVisible = [](bool visible) { AnalyticsService::shared().setSetupVisible(visible); };
     return s;
 }

@@ -1,6 +1,8 @@
 #include "Kestrune/Shell/AppDelegate.hpp"
 
 #include "Kestrune/Commands/EnglishInputSourceController.hpp"
+#include "TelemetryCore/TelemetryPreference.hpp"
+
 #include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
 
 #include "CorrectionFeature/EventTapWatchdog.hpp"
@@ -22,7 +24,9 @@ using ::testing::ElementsAre;
 // Start-up with every service of the shell replaced by a recorder that then calls the real one.
 class AppDelegateTest : public testing::PlatformTest {
 protected:
-    AppDelegateTest() : testing::PlatformTest(options()) {}
+    // The privacy questions are answered (and the build has no analytics configuration), so the
+    // consent window at the end of launch asks nothing and does not take the front.
+    AppDelegateTest() : testing::PlatformTest(options()) { TelemetryPreference::decide(false, defaults(), 0); }
 
     static SimulatedPlatform::Options options() {
         SimulatedPlatform::Options o;

@@ -235,6 +235,7 @@ protected:
 };
 
 TEST_F(CopyButtonTest, AClickCopiesOrShowsWhyNotForThreeSeconds) {
+    analytics.run();
     TrackedEditsButton button(tracked(), SyncClickFeedback::shared());
     button.resize(44, 44);
     click(button, Qt::ShiftModifier);
@@ -243,8 +244,8 @@ TEST_F(CopyButtonTest, AClickCopiesOrShowsWhyNotForThreeSeconds) {
     EXPECT_TRUE(button.model().icon.busy) << "busy while the request is in flight";
     click(button);
     EXPECT_EQ(hint(), Service::kWaitMessage);
-    using Record = AnalyticsService::ActionRecord;
-    EXPECT_EQ(AnalyticsService::shared().actions.back(),
+    using Record = testing::AnalyticsBench::Milestone;
+    EXPECT_EQ(analytics.queued({AnalyticsName::syncAttempted}).back(),
               (Record{AnalyticsName::syncAttempted, AnalyticsAction::recordedSync, AnalyticsOutcome::blocked}));
     sim().advance(3.1);
     EXPECT_EQ(hint(), "");

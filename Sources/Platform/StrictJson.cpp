@@ -1,8 +1,8 @@
-#include "TelemetryCore/TelemetryJson.hpp"
+#include "Platform/StrictJson.hpp"
 
 #include <cmath>
 
-namespace kestrune::TelemetryJson {
+namespace kestrune::StrictJson {
 
 const nlohmann::json& required(const nlohmann::json& object, std::string_view key) {
     const nlohmann::json* value = optional(object, key);
@@ -68,4 +68,4 @@ std::optional<std::string> dump(const nlohmann::json& value, bool pretty) {
     }
 }
 
-}  // namespace kestrune::TelemetryJson
+}  // namespace kestrune::StrictJson
