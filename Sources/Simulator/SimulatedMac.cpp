@@ -12,7 +12,7 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
                                   : std::make_unique<SimulatedAccessibility>(*windowServer_);
     inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications);
     lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, preferences);
-    systemSettings_ = std::make_unique<SimulatedSystemSettings>();
+    systemSettings_ = std::make_unique<SimulatedSystemSettings>(&workspaceNotifications);
     text_ = std::make_unique<IcuTextServices>(*systemSettings_);
     screenCapture_ = std::make_unique<SimulatedScreenCapture>(*windowServer_);
     menus_ = std::make_unique<SimulatedMenus>();
