@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -163,7 +165,10 @@ const std::map<std::string, Maker>& shapes() {
                  rails.lineTo(0.9, y);
                  knobs.addEllipse(QPointF(knobX[i], y), 0.11, 0.11);
              }
-             return Shape{stroked(rails, bold ? 0.1 : 0.07).united(knobs), {}};
+             QPainterPath path = stroked(rails, bold ? 0.1 : 0.07);
+             path.addPath(knobs);
+             path.setFillRule(Qt::WindingFill);  // overlapping strokes stay filled
+             return Shape{path, {}};
          }},
         {"chevron.right", [](bool bold) {
              QPainterPath path;
@@ -326,9 +331,22 @@ const std::map<std::string, Maker>& shapes() {
 bool SymbolIcons::knows(const std::string& name) { return shapes().count(name) > 0; }
 
 void SymbolIcons::paint(QPainter& painter, const std::string& name, const QRectF& box, const QColor& color, bool bold) {
-    auto found = shapes().find(name);
-    if (found == shapes().end()) return;
-    Shape shape = found->second(bold);
+    // Each shape is built once per weight (strokes and cut-outs are costly) and then reused.
+    // Entries are never removed, so a shape stays valid once found.
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, bool>, Shape> built;
+    const Shape* found = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto cached = built.find({name, bold});
+        if (cached == built.end()) {
+            auto maker = shapes().find(name);
+            if (maker == shapes().end()) return;
+            cached = built.emplace(std::make_pair(name, bold), maker->second(bold)).first;
+        }
+        found = &cached->second;
+    }
+    const Shape& shape = *found;
     double side = std::min(box.width(), box.height());
     // Scaled as a path (curves stay curves), so that small shapes keep round outlines.
     QTransform place;

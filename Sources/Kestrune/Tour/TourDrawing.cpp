@@ -21,64 +21,26 @@ bool dark() { return Platform::isInstalled() && Platform::current().systemSettin
 
 QColor label(double level, double alpha) { return dark() ? white(level * alpha) : black(level * alpha); }
 
-// One pass of a box blur of `radius` pixels over every channel of a premultiplied image, along
-// rows (`horizontal`) or columns.
-void boxBlur(QImage& image, int radius, bool horizontal) {
+// One pass of a box blur of `radius` pixels over an alpha mask, along rows (`horizontal`) or
+// columns; the mask's edges count as transparent.
+void boxBlur(std::vector<int>& mask, int width, int height, int radius, bool horizontal) {
     if (radius < 1) return;
-    const int width = image.width();
-    const int height = image.height();
     const int lines = horizontal ? height : width;
     const int length = horizontal ? width : height;
-    std::vector<int> sums(static_cast<std::size_t>(length) * 4);
+    const int step = horizontal ? 1 : width;
     const int window = 2 * radius + 1;
+    std::vector<int> source(static_cast<std::size_t>(length));
     for (int line = 0; line < lines; ++line) {
-        auto pixel = [&](int i) -> QRgb& {
-            int x = horizontal ? i : line;
-            int y = horizontal ? line : i;
-            return reinterpret_cast<QRgb*>(image.scanLine(y))[x];
-        };
-        // Running sums over the window, the image's edges counting as transparent.
-        int acc[4] = {0, 0, 0, 0};
-        std::vector<QRgb> source(static_cast<std::size_t>(length));
-        for (int i = 0; i < length; ++i) source[static_cast<std::size_t>(i)] = pixel(i);
-        auto add = [&](int i, int sign) {
-            if (i < 0 || i >= length) return;
-            QRgb p = source[static_cast<std::size_t>(i)];
-            acc[0] += sign * qAlpha(p);
-            acc[1] += sign * qRed(p);
-            acc[2] += sign * qGreen(p);
-            acc[3] += sign * qBlue(p);
-        };
-        for (int i = -radius; i <= radius; ++i) add(i, 1);
+        int* base = mask.data() + (horizontal ? line * width : line);
+        for (int i = 0; i < length; ++i) source[static_cast<std::size_t>(i)] = base[i * step];
+        int sum = 0;
+        for (int i = 0; i <= radius && i < length; ++i) sum += source[static_cast<std::size_t>(i)];
         for (int i = 0; i < length; ++i) {
-            pixel(i) = qRgba(acc[1] / window, acc[2] / window, acc[3] / window, acc[0] / window);
-            add(i - radius, -1);
-            add(i + radius + 1, 1);
+            base[i * step] = sum / window;
+            if (i - radius >= 0) sum -= source[static_cast<std::size_t>(i - radius)];
+            if (i + radius + 1 < length) sum += source[static_cast<std::size_t>(i + radius + 1)];
         }
     }
-}
-
-QImage rendered(QPainter& painter, const QRectF& bounds, const std::function<void(QPainter&)>& draw, double radius,
-                double& scale, QRectF& area) {
-    const QTransform& device = painter.deviceTransform();
-    scale = std::max(1.0, std::hypot(device.m11(), device.m12()));
-    area = bounds.adjusted(-2 * radius - 1, -2 * radius - 1, 2 * radius + 1, 2 * radius + 1);
-    QImage image(std::max(1, static_cast<int>(std::ceil(area.width() * scale))),
-                 std::max(1, static_cast<int>(std::ceil(area.height() * scale))), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter inner(&image);
-    inner.setRenderHint(QPainter::Antialiasing);
-    inner.scale(scale, scale);
-    inner.translate(-area.topLeft());
-    draw(inner);
-    inner.end();
-    // Three box passes each way come close to a Gaussian of the given radius.
-    int box = static_cast<int>(std::lround(radius * scale / 2));
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlur(image, box, true);
-        boxBlur(image, box, false);
-    }
-    return image;
 }
 
 }  // namespace
@@ -176,24 +138,41 @@ void stroke(QPainter& painter, const QPainterPath& path, const QColor& colour, d
 void shadow(QPainter& painter, const QRectF& bounds, const std::function<void(QPainter&)>& draw, const QColor& colour,
             double radius, QPointF offset) {
     if (colour.alpha() == 0 || painter.opacity() <= 0) return;
-    double scale = 1;
-    QRectF area;
-    QImage image = rendered(painter, bounds, draw, radius, scale, area);
-    QPainter tint(&image);
-    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(image.rect(), colour);
-    tint.end();
-    image.setDevicePixelRatio(scale);
-    painter.drawImage(area.topLeft() + offset, image);
-}
-
-void blurred(QPainter& painter, const QRectF& bounds, const std::function<void(QPainter&)>& draw, double radius) {
-    if (painter.opacity() <= 0) return;
-    double scale = 1;
-    QRectF area;
-    QImage image = rendered(painter, bounds, draw, radius, scale, area);
-    image.setDevicePixelRatio(scale);
-    painter.drawImage(area.topLeft(), image);
+    // Soft by nature, so drawn at one pixel per point: the mask of what `draw` paints, blurred by
+    // three box passes each way (close to a Gaussian of the given radius), in `colour`.
+    const QRectF area = bounds.adjusted(-2 * radius - 1, -2 * radius - 1, 2 * radius + 1, 2 * radius + 1);
+    const int width = std::max(1, static_cast<int>(std::ceil(area.width())));
+    const int height = std::max(1, static_cast<int>(std::ceil(area.height())));
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter inner(&image);
+        inner.setRenderHint(QPainter::Antialiasing);
+        inner.translate(-area.topLeft());
+        draw(inner);
+    }
+    std::vector<int> mask(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) mask[static_cast<std::size_t>(y * width + x)] = qAlpha(line[x]);
+    }
+    const int box = static_cast<int>(std::lround(radius / 2));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(mask, width, height, box, true);
+        boxBlur(mask, width, height, box, false);
+    }
+    const QRgb tint = colour.rgba();
+    for (int y = 0; y < height; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int a = mask[static_cast<std::size_t>(y * width + x)] * qAlpha(tint) / 255;
+            line[x] = qPremultiply(qRgba(qRed(tint), qGreen(tint), qBlue(tint), a));
+        }
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(area.topLeft() + offset, QSizeF(width, height)), image);
+    painter.restore();
 }
 
 Layer::Layer(QPainter& painter, double opacity) : painter_(painter) {

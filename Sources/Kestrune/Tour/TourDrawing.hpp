@@ -63,8 +63,6 @@ void stroke(QPainter& painter, const QPainterPath& path, const QColor& colour, d
 // fully transparent.
 void shadow(QPainter& painter, const QRectF& bounds, const std::function<void(QPainter&)>& draw, const QColor& colour,
             double radius, QPointF offset);
-// Draws `draw` blurred by `radius` points in its own colours.
-void blurred(QPainter& painter, const QRectF& bounds, const std::function<void(QPainter&)>& draw, double radius);
 
 // Saves the painter, multiplies its opacity by `opacity` and restores it at the end of the scope.
 class Layer {

@@ -47,11 +47,10 @@ void TourWidget::paint(QPainter& painter, CanvasPoint centre) const {
     if (glowOpacity() > 0) {
         Layer glow(painter, glowOpacity());
         const QRectF disc = centredRect(button + QPointF(2, 4), 18, 18);
-        blurred(painter, disc, [&](QPainter& p) {
-            QPainterPath circle;
-            circle.addEllipse(disc);
-            p.fillPath(circle, Qt::white);
-        }, 6);
+        // A white circle blurred by 6: drawn as the circle's soft shadow in white.
+        QPainterPath circle;
+        circle.addEllipse(disc);
+        shadow(painter, disc, [&](QPainter& p) { p.fillPath(circle, Qt::white); }, Qt::white, 6, QPointF());
     }
     painter.restore();
 }
