@@ -17,7 +17,7 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
     eventStream_->addDeliveryObserver([lightroom = lightroom_.get()](int pid, const SessionEvent& event, bool) {
         if (lightroom->isRunning() && pid == lightroom->pid()) lightroom->develop().received(event);
     });
-    systemSettings_ = std::make_unique<SimulatedSystemSettings>();
+    systemSettings_ = std::make_unique<SimulatedSystemSettings>(&workspaceNotifications);
     text_ = std::make_unique<IcuTextServices>(*systemSettings_);
     screenCapture_ = std::make_unique<SimulatedScreenCapture>(*windowServer_);
     menus_ = std::make_unique<SimulatedMenus>();
