@@ -465,6 +465,7 @@ TEST_F(KeyboardAssignmentsModelTest, HoldRowsWhileSearching) {
     model->setSearch(" BRUSH ");
     EXPECT_EQ(model->visibleHolds(), (std::vector<std::string>{"size", "feather"}));
     defaults().set("correctionWBKey", PlistValue(std::int64_t{1}));  // S
+    CorrectionService::whiteBalance().reloadActivationKey();
     model->setSearch("s");
     auto holds = model->visibleHolds();
     EXPECT_TRUE(std::find(holds.begin(), holds.end(), "wb") != holds.end()) << "by its key label";

@@ -35,6 +35,9 @@ TEST_F(NativeSyncTest, UnreadableRequestsAreAnsweredAndDeleted) {
 
 TEST_F(NativeSyncTest, TheDialogSearchStaysWithinItsBounds) {
     dialog().switches().asSheet = true;
+    // Without the Develop toolbar, whose deep tree would fill the queue first: the cases measure
+    // the sheet's own depth and the groups beside it.
+    lightroom().develop().switches().popupMissing = true;
     struct Case {
         int nesting;
         int fillers;
