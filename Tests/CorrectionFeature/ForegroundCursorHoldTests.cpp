@@ -155,7 +155,7 @@ TEST_F(ForegroundCursorHoldTest, QuitEndsTheHoldAndAttachesThePointer) {
 
 TEST_F(ForegroundCursorHoldTest, QuietsStandardWindowsAndPutsThemBack) {
     auto& windows = sim().windowServer();
-    const int settings = windows.addOwnWindow(OwnWindow{0, Rect(100, 100, 600, 400), 0, false, true, 0.9, "Settings"});
+    const int settings = windows.addOwnWindow(OwnWindow{0, Rect(100, 100, 600, 400), 0, false, true, 0.9, "Settings", true, false, 1, ""});
     OwnWindow elsewhere{0, Rect(0, 0, 300, 300), 0, false, true, 1.0, "Other Space"};
     elsewhere.space = windows.activeSpace() + 1;
     const int other = windows.addOwnWindow(elsewhere);

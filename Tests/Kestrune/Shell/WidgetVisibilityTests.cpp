@@ -159,7 +159,7 @@ TEST_F(WidgetVisibilityTest, OwnWindowsInFrontFollowLightroomOnlyForTheWorkflow)
     sim().advance(0.5);
     EXPECT_FALSE(panel().isVisible());
     settings.window()->setMiniaturized(false);
-    settings.returnApplication = SimulatedSession::kFinderBundleIdentifier;
+    settings.returnApplication = sim().session().findRunning(SimulatedSession::kFinderBundleIdentifier);
     sim().advance(0.5);
     EXPECT_FALSE(panel().isVisible());
     // The clear confirmation and a cursor hold count as working in Lightroom too.
