@@ -160,6 +160,8 @@ void KestruneSettingsView::makeTabs() {
     tabs_ = new ClassicSettingsTabs(std::move(selection), pages(), this);
     if (old) {
         layout()->replaceWidget(old, tabs_);
+        // Made after the view came on screen: it shows only when told.
+        tabs_->show();
         old->hide();
         old->deleteLater();
     } else {

@@ -42,6 +42,8 @@ void KestruneSettingsWindow::setBand(QWidget* band) {
     band->setParent(this);
     band->setFixedHeight(kBandHeight);
     layout_->insertWidget(0, band);
+    // A new parent hides a widget; it shows with the window.
+    band->show();
 }
 
 void KestruneSettingsWindow::setContent(QWidget* content) {
@@ -49,6 +51,7 @@ void KestruneSettingsWindow::setContent(QWidget* content) {
     content->setParent(this);
     content->setFixedSize(kContentWidth, kContentHeight);
     layout_->addWidget(content);
+    content->show();
 }
 
 bool KestruneSettingsWindow::isMiniaturized() const { return windowState().testFlag(Qt::WindowMinimized); }

@@ -111,6 +111,8 @@ void SettingsTabStrip::present(const std::vector<std::string>& titles, const std
                 if (select_) select_(index);
             });
             row_->addWidget(button);
+            // Made while the strip may already be on screen: shown with it.
+            button->show();
             buttons_.push_back(button);
         }
         adjustSize();
