@@ -109,7 +109,8 @@ def property_lists():
         write("PropertyList", name, data)
         write("SettingsFile", name, data)
     with open(os.path.join(RESOURCES, "Info.plist.in"), "rb") as info:
-        write("PropertyList", "Info.plist", info.read())
+        # The build fills in the update entries; the seed keeps the list without them.
+        write("PropertyList", "Info.plist", info.read().replace(b"@KESTRUNE_UPDATE_ENTRIES@\n", b""))
 
 
 def lightroom_labels():
@@ -396,6 +397,37 @@ def tracked_edits():
     seed("busy-with-error", state[:5] + ["busy", "Catalog is read-only"] + state[7:], ["v1"])
 
 
+def update_feeds():
+    ns = "http://www.andymatuschak.org/xml-namespaces/sparkle"
+
+    def item(version, short, channel=None, on_enclosure=False, signature="c2ln"):
+        out = "<item><title>Kestrune %s</title>" % short
+        if not on_enclosure:
+            out += "<sparkle:version>%s</sparkle:version>" % version
+            out += "<sparkle:shortVersionString>%s</sparkle:shortVersionString>" % short
+        if channel is not None:
+            out += "<sparkle:channel>%s</sparkle:channel>" % channel
+        out += '<enclosure url="https://updates.test/Kestrune-%s.zip" length="123456" type="application/zip"' % version
+        if signature is not None:
+            out += ' sparkle:edSignature="%s"' % signature
+        if on_enclosure:
+            out += ' sparkle:version="%s" sparkle:shortVersionString="%s"' % (version, short)
+        return out + "/></item>"
+
+    def feed(*items):
+        return ('<?xml version="1.0" encoding="utf-8"?>\n<rss version="2.0" xmlns:sparkle="%s"><channel>'
+                "<title>Kestrune</title>%s</channel></rss>\n" % (ns, "".join(items)))
+
+    write("UpdateFeed", "stable", feed(item("200", "2.0.0")))
+    write("UpdateFeed", "channels", feed(item("200", "2.0.0", "stable"), item("210", "2.1.0-beta", "beta"),
+                                          item("190", "1.9.0", on_enclosure=True)))
+    write("UpdateFeed", "unsigned", feed(item("200", "2.0.0", signature=None)))
+    write("UpdateFeed", "empty-channel", feed())
+    write("UpdateFeed", "doctype", '<?xml version="1.0"?><!DOCTYPE rss [<!ENTITY a "aa">]><rss version="2.0">'
+                                   "<channel><title>&a;</title></channel></rss>")
+    write("UpdateFeed", "http-enclosure", feed(item("200", "2.0.0")).replace("https://", "http://"))
+
+
 def main():
     shutil.rmtree(CORPUS, ignore_errors=True)
     property_lists()
@@ -414,6 +446,7 @@ def main():
     plugin_state()
     telemetry_answers()
     tracked_edits()
+    update_feeds()
 
 
 if __name__ == "__main__":

@@ -6,7 +6,10 @@
 
 namespace kestrune {
 
-Bundle::Bundle(std::filesystem::path bundlePath) : path_(std::move(bundlePath)) {
+Bundle::Bundle(std::filesystem::path bundlePath) : path_(std::move(bundlePath)) { reload(); }
+
+void Bundle::reload() {
+    info_.clear();
     auto bytes = Files::readRegularFile(path_ / "Contents" / "Info.plist", 4u * 1024u * 1024u);
     if (!bytes) return;
     if (auto parsed = PlistValue::parse(*bytes); parsed && parsed->isDictionary()) info_ = *parsed->dictionaryValue();

@@ -21,6 +21,8 @@ public:
     std::filesystem::path resourcesPath() const { return path_ / "Contents" / "Resources"; }
     std::filesystem::path executablePath() const;
     const PlistValue::Dictionary& infoDictionary() const { return info_; }
+    // Reads Contents/Info.plist again (after it was replaced on disk).
+    void reload();
     std::optional<std::string> infoString(const std::string& key) const;
     std::optional<std::string> bundleIdentifier() const { return infoString("CFBundleIdentifier"); }
     std::string shortVersion() const { return infoString("CFBundleShortVersionString").value_or(""); }

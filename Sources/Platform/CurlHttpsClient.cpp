@@ -1,5 +1,10 @@
 #include "Platform/CurlHttpsClient.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -17,6 +22,8 @@ struct CurlHttpsClient::Exchange {
     HttpsResponse response;
     std::size_t maximumBodySize = 0;
     bool capped = false;
+    int bodyFile = -1;        // where the body goes, when the request names a file
+    std::size_t written = 0;  // bytes written there
 };
 
 class CurlHttpsClient::Task final : public HttpsTask {
@@ -127,6 +134,20 @@ HttpsResult CurlHttpsClient::perform(const HttpsRequest& request, Exchange& exch
     if (!curl) return HttpsResult::failed(HttpsFailure::connectionLost, "no transfer handle");
 
     exchange.maximumBodySize = request.maximumBodySize;
+    struct BodyFile {
+        int fd = -1;
+        ~BodyFile() {
+            if (fd >= 0) ::close(fd);
+        }
+    } bodyFile;
+    if (request.bodyFile) {
+        bodyFile.fd = ::open(request.bodyFile->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (bodyFile.fd < 0) {
+            curl_easy_cleanup(curl);
+            return HttpsResult::failed(HttpsFailure::badRequest, "the body file cannot be made");
+        }
+        exchange.bodyFile = bodyFile.fd;
+    }
     char errors[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
@@ -166,6 +187,23 @@ HttpsResult CurlHttpsClient::perform(const HttpsRequest& request, Exchange& exch
     WriteFunction onBody = [](char* data, std::size_t size, std::size_t count, void* context) -> std::size_t {
         auto& exchange = *static_cast<Exchange*>(context);
         std::size_t bytes = size * count;
+        if (exchange.bodyFile >= 0) {
+            const std::size_t room = exchange.maximumBodySize + 1 - exchange.written;
+            const std::size_t take = std::min(bytes, room);
+            for (std::size_t done = 0; done < take;) {
+                const auto n = ::write(exchange.bodyFile, data + done, take - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return 0;  // stops the transfer: the file cannot take the body
+                done += static_cast<std::size_t>(n);
+            }
+            exchange.written += take;
+            if (exchange.written > exchange.maximumBodySize) {
+                exchange.response.bodyExceeded = true;
+                exchange.capped = true;
+                return 0;
+            }
+            return bytes;
+        }
         if (!appendCappedBody(exchange.response, std::string_view(data, bytes), exchange.maximumBodySize)) {
             exchange.capped = true;
             return 0;  // stops the transfer

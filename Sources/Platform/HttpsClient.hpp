@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,9 @@ struct HttpsRequest {
     // The answer's body is read as it arrives and reading stops once it holds more than this many
     // bytes; the answer then reports `bodyExceeded` and keeps the first `maximumBodySize` + 1 bytes.
     std::size_t maximumBodySize = 1024 * 1024;
+    // When set, the answer's body goes into this new file (made 0600; a path that exists already
+    // fails the exchange as `badRequest`) instead of `HttpsResponse::body`, under the same limit.
+    std::optional<std::filesystem::path> bodyFile;
 };
 
 struct HttpsResponse {

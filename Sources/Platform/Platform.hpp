@@ -24,6 +24,7 @@
 #include "Platform/ScreenCapture.hpp"
 #include "Platform/SystemSettings.hpp"
 #include "Platform/TextServices.hpp"
+#include "Platform/UpdateFramework.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Platform/WindowServer.hpp"
 #include "Platform/Workspace.hpp"
@@ -33,8 +34,8 @@
 namespace kestrune {
 
 // The services a platform brings of its own: time, queues, notification centres, user
-// defaults, files, log, bundle, launch context, processes, archives, HTTPS, crash reporting and
-// the login item.
+// defaults, files, log, bundle, launch context, processes, archives, HTTPS, crash reporting,
+// the login item and the update framework.
 struct PlatformCore {
     Clock& clock;
     RunLoop& mainLoop;
@@ -52,6 +53,7 @@ struct PlatformCore {
     HttpsClient& https;
     CrashReporting& crashReporting;
     LoginItems& loginItems;  // the main application's login item
+    UpdateFramework& updates;
 };
 
 // Every platform service the system uses, installed once per process (or per test): the

@@ -1,5 +1,7 @@
 #include "Simulator/ScriptedHttpsClient.hpp"
 
+#include "Platform/Files.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -74,7 +76,19 @@ std::shared_ptr<HttpsTask> ScriptedHttpsClient::send(HttpsRequest request, Compl
         capped.bodyExceeded = false;
         appendCappedBody(capped, result.response->body, request.maximumBodySize);
         if (capped.url.empty()) capped.url = request.url;
-        result.response = std::move(capped);
+        if (request.bodyFile) {
+            // The body goes into the new file the request names, as the real client writes it.
+            std::error_code error;
+            if (std::filesystem::symlink_status(*request.bodyFile, error).type() != std::filesystem::file_type::not_found ||
+                !Files::writeAtomically(*request.bodyFile, capped.body, 0600)) {
+                result = HttpsResult::failed(HttpsFailure::badRequest, "the body file cannot be made");
+            } else {
+                capped.body.clear();
+                result.response = std::move(capped);
+            }
+        } else {
+            result.response = std::move(capped);
+        }
     }
 
     auto exchange = std::make_shared<Exchange>();

@@ -50,11 +50,19 @@ SimulatedPlatform::SimulatedPlatform(Options options) : root_(makeTemporaryRoot(
         scriptedHttps_ = scripted.get();
         https_ = std::move(scripted);
     }
+    if (options.makeUpdateFramework) {
+        updates_ = options.makeUpdateFramework();
+    } else {
+        auto simulated = std::make_unique<SimulatedUpdateFramework>();
+        simulatedUpdates_ = simulated.get();
+        updates_ = std::move(simulated);
+    }
     mac_ = std::make_unique<SimulatedMac>(clock_, &clock_, workspaceNotifications_, distributedNotifications_, root_,
                                           home.preferences());
     platform_ = mac_->makePlatform(PlatformCore{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                                 distributedNotifications_, *storage_, home, log_, *bundle_, launch_,
-                                                processes_, archiveTool_, *https_, crashReporting_, loginItems_});
+                                                processes_, archiveTool_, *https_, crashReporting_, loginItems_,
+                                                *updates_});
     if (options.captureLog) {
         log_.addSink([this](const LogRecord& record) {
             std::lock_guard lock(logMutex_);

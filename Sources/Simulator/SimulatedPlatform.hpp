@@ -7,6 +7,7 @@
 #include "Simulator/SimulatedCrashReporting.hpp"
 #include "Simulator/SimulatedLoginItems.hpp"
 #include "Simulator/SimulatedMac.hpp"
+#include "Simulator/SimulatedUpdateFramework.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,8 @@ public:
         bool install = true;
         // Makes the HTTPS client over the platform's run loop; null keeps the scripted one.
         std::function<std::unique_ptr<HttpsClient>(RunLoop&)> makeHttpsClient;
+        // Makes the update framework; null keeps the simulated one.
+        std::function<std::unique_ptr<UpdateFramework>()> makeUpdateFramework;
     };
     SimulatedPlatform();
     explicit SimulatedPlatform(Options options);
@@ -55,6 +58,8 @@ public:
     ScriptedHttpsClient* scriptedHttps() { return scriptedHttps_; }
     SimulatedCrashReporting& crashReporting() { return crashReporting_; }
     SimulatedLoginItems& loginItems() { return loginItems_; }
+    // The simulated update framework (null when the options made another one).
+    SimulatedUpdateFramework* simulatedUpdates() { return simulatedUpdates_; }
     LaunchContext& launch() { return launch_; }
     UserDefaults& defaults() { return storage_->standard(); }
     UserDefaultsStorage& defaultsStorage() { return *storage_; }
@@ -88,6 +93,8 @@ private:
     ScriptedHttpsClient* scriptedHttps_ = nullptr;
     SimulatedCrashReporting crashReporting_;
     SimulatedLoginItems loginItems_;
+    std::unique_ptr<UpdateFramework> updates_;
+    SimulatedUpdateFramework* simulatedUpdates_ = nullptr;
     std::unique_ptr<SimulatedMac> mac_;
     std::unique_ptr<Platform> platform_;
     mutable std::mutex logMutex_;

@@ -306,13 +306,13 @@ void KestruneSettingsView::restoreDefaults() {
         service->reloadPreferences();
     }
     auto& updater = KestruneUpdater::shared();
-    if (updater.automaticChecks) {
+    if (updater.configured() && updater.controller) {
         const auto& info = Platform::current().mainBundle.infoDictionary();
         bool automatic = true;
-        if (auto found = info.find(kAutomaticChecksKey); found != info.end()) {
+        if (auto found = info.find(UpdateFrameworkKeys::kAutomaticChecks); found != info.end()) {
             if (const bool* flag = found->second.boolValue()) automatic = *flag;
         }
-        updater.automaticChecks = automatic;
+        updater.controller->updater().setAutomaticallyChecksForUpdates(automatic);
     }
     message_.clear();
     defaultsRestored_ = true;

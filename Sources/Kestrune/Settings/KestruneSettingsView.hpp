@@ -38,7 +38,6 @@ public:
     static constexpr double kRefreshInterval = 2;
     static constexpr const char* kRememberInputSourceKey = "rememberLightroomInputSource";
     static constexpr const char* kLoginFailure = "Could not change launch at login: ";
-    static constexpr const char* kAutomaticChecksKey = "SUEnableAutomaticChecks";
     // The tabs whose pages show the status model.
     static const std::set<std::string>& statusTabs();
 

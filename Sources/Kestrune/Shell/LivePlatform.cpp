@@ -1,5 +1,7 @@
 #include "Kestrune/Shell/LivePlatform.hpp"
 
+#include "Kestrune/Updates/UpdateWindow.hpp"
+
 #include <csignal>
 #include <cstdlib>
 #include <spawn.h>
@@ -82,7 +84,9 @@ LivePlatform::LivePlatform(Options options) {
                                                         [this](const std::string& url) { mac_->session().open(url); });
     platform_ = mac_->makePlatform(PlatformCore{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                                 distributedNotifications_, *storage_, home, log_, *bundle_, launch_,
-                                                processes_, archiveTool_, https_, crashReporting_, *loginItems_});
+                                                processes_, archiveTool_, https_, crashReporting_, *loginItems_,
+                                                updates_});
+    updates_.setUserDriver(std::make_shared<UpdateWindowDriver>());
     // The correction module answers the hold corrections' exchange files from a process of its own.
     const auto module = options.executable.parent_path() / "kestrune-correction-module";
     std::error_code error;

@@ -4,6 +4,7 @@
 #include "Platform/CurlHttpsClient.hpp"
 #include "Platform/QtRunLoop.hpp"
 #include "Simulator/SimulatedMac.hpp"
+#include "Platform/HttpsUpdateBackend.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -50,6 +51,8 @@ private:
     ZipArchiveTool archiveTool_;
     CurlHttpsClient https_{runLoop_};
     SignalCrashReporting crashReporting_;
+    // The update framework over HTTPS; its windows are set by the application once it runs.
+    FeedUpdateFramework updates_{std::make_shared<HttpsUpdateBackend>(), nullptr};
     std::unique_ptr<SimulatedMac> mac_;
     std::unique_ptr<AutostartLoginItems> loginItems_;
     std::unique_ptr<Platform> platform_;

@@ -13,6 +13,7 @@
 #include "Kestrune/Shell/ShellNotifications.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutReveal.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
+#include "Support/UpdateFixtures.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <gtest/gtest.h>
@@ -227,8 +228,15 @@ TEST_F(SettingsViewTest, TheAboutTabIsBadgedWhileTheConnectionHasAProblem) {
 TEST_F(SettingsViewTest, AConfirmedResetRestoresTheDefaultsInItsOrder) {
     defaults().set("setupCompleted", true);
     defaults().set("showMenuBarIcon", false);
+    testing::ScopedUpdateHost host;
+    testing::configureUpdates(sim(), testing::TestSigningKey().publicKeyBase64());
     auto& updater = KestruneUpdater::shared();
-    updater.automaticChecks = false;
+    updater.start();
+    sim().settle();
+    ASSERT_TRUE(updater.controller);
+    updater.controller->updater().setAutomaticallyChecksForUpdates(false);
+    sim().settle();
+    ASSERT_FALSE(updater.automaticChecks.get());
     auto& view = open();
     view.select("general");
     sim().settle();
@@ -246,15 +254,22 @@ TEST_F(SettingsViewTest, AConfirmedResetRestoresTheDefaultsInItsOrder) {
     sim().settle();
     EXPECT_TRUE(view.defaultsRestored());
     EXPECT_TRUE(defaults().boolean("showMenuBarIcon"));
-    EXPECT_EQ(updater.automaticChecks, std::optional<bool>(true)) << "no entry in the information list: on";
+    EXPECT_TRUE(updater.automaticChecks.get()) << "no entry in the information list: on";
     EXPECT_FALSE(CorrectionService::shared().enabled.get());
     EXPECT_EQ(view.backupSection()->resetRow()->detailLabel()->text().toStdString(), "Settings reset.");
     EXPECT_EQ(view.message(), "");
 
-    // Without a configured updater the step is skipped.
-    updater.automaticChecks.reset();
+    // The framework's own entry says off.
+    updater.controller->updater().setAutomaticallyChecksForUpdates(true);
+    testing::editInfo(sim(), {{UpdateFrameworkKeys::kAutomaticChecks, PlistValue(false)}});
     view.restoreDefaults();
-    EXPECT_EQ(updater.automaticChecks, std::nullopt);
+    sim().settle();
+    EXPECT_FALSE(updater.automaticChecks.get());
+    // Without a configured updater the step is skipped.
+    testing::editInfo(sim(), {{KestruneUpdater::kEnabledKey, std::nullopt}});
+    view.restoreDefaults();
+    sim().settle();
+    EXPECT_FALSE(updater.controller->updater().automaticallyChecksForUpdates()) << "left as it was";
 }
 
 class QuickEditPageTest : public testing::PlatformTest {};

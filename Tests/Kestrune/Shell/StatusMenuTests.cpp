@@ -8,6 +8,7 @@
 #include "Kestrune/Shell/TopHintPanel.hpp"
 #include "Kestrune/Tour/FirstStartTourController.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
+#include "Support/UpdateFixtures.hpp"
 #include "Kestrune/Shell/ShellFixtures.hpp"
 #include "Kestrune/Shell/LaunchedShellTest.hpp"
 
@@ -256,14 +257,26 @@ TEST_F(StatusMenuTest, HintsAreDroppedWhileAnotherApplicationIsInFrontButTheFlag
 }
 
 TEST_F(StatusMenuTest, CheckForUpdatesOpensSettingsWhenTheUpdaterCannotCheck) {
-    auto& updater = KestruneUpdater::shared();
+    // Without update settings the updater cannot check: the settings show why.
+    auto& framework = *sim().simulatedUpdates();
     status().checkForUpdates();
-    EXPECT_EQ(updater.checkRequests(), 1);
-    EXPECT_EQ(delegate->settingsController().showCount(), 0);
-    updater.canCheck = false;
-    status().checkForUpdates();
-    EXPECT_EQ(updater.checkRequests(), 2);
     EXPECT_EQ(delegate->settingsController().showCount(), 1);
+    EXPECT_TRUE(framework.controllers().empty());
+
+    // A configured updater that can check starts the user's check and opens nothing.
+    testing::ScopedUpdateHost host;
+    testing::configureUpdates(sim(), testing::TestSigningKey().publicKeyBase64());
+    auto& updater = KestruneUpdater::shared();
+    updater.started = false;
+    updater.start();
+    sim().settle();
+    framework.enqueue(SimulatedUpdateFramework::Cycle::held());
+    status().checkForUpdates();
+    sim().settle();
+    EXPECT_EQ(delegate->settingsController().showCount(), 1);
+    EXPECT_EQ(framework.feedRequests().size(), 2u) << "the check at launch and the user's";
+    framework.releaseHeld();
+    sim().settle();
 }
 
 TEST_F(StatusMenuTest, ShowTipsStartsTheTourAfreshAtTheVisibleWidget) {

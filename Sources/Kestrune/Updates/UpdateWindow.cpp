@@ -1,0 +1,116 @@
+#include "Kestrune/Updates/UpdateWindow.hpp"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace kestrune {
+
+UpdateWindow::UpdateWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName("KestruneUpdateWindow");
+    setFixedWidth(460);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 20, 20, 16);
+    outer->setSpacing(10);
+    title_ = new QLabel(this);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() + 1);
+    title_->setFont(bold);
+    title_->setWordWrap(true);
+    outer->addWidget(title_);
+    text_ = new QLabel(this);
+    text_->setWordWrap(true);
+    outer->addWidget(text_);
+    progress_ = new QProgressBar(this);
+    progress_->setTextVisible(false);
+    outer->addWidget(progress_);
+    buttonRow_ = new QHBoxLayout();
+    buttonRow_->addStretch(1);
+    outer->addLayout(buttonRow_);
+}
+
+void UpdateWindow::show(const UpdateWindowModel& model, std::function<void(UpdateChoice)> reply) {
+    model_ = model;
+    reply_ = std::move(reply);
+    setWindowTitle(QString::fromStdString(model.windowTitle));
+    title_->setText(QString::fromStdString(model.title));
+    text_->setText(QString::fromStdString(model.text));
+    text_->setVisible(!model.text.empty());
+    progress_->setVisible(model.kind == UpdateWindowModel::Kind::progress);
+    if (model.fraction < 0) {
+        progress_->setRange(0, 0);
+    } else {
+        progress_->setRange(0, 1000);
+        progress_->setValue(static_cast<int>(model.fraction * 1000));
+    }
+    for (auto* button : buttons_) delete button;
+    buttons_.clear();
+    for (const auto& entry : model.buttons) {
+        auto* button = new QPushButton(QString::fromStdString(entry.title), this);
+        button->setDefault(entry.isDefault);
+        const auto choice = entry.choice;
+        QObject::connect(button, &QPushButton::clicked, this, [this, choice] { answer(choice); });
+        buttonRow_->addWidget(button);
+        buttons_.push_back(button);
+    }
+    adjustSize();
+    QWidget::show();
+    raise();
+}
+
+QPushButton* UpdateWindow::button(const std::string& title) const {
+    for (auto* button : buttons_) {
+        if (button->text().toStdString() == title) return button;
+    }
+    return nullptr;
+}
+
+void UpdateWindow::answer(UpdateChoice choice) {
+    auto reply = std::move(reply_);
+    reply_ = nullptr;
+    // Only the found-update window waits for an answer; the others simply close.
+    hide();
+    if (reply) reply(choice);
+}
+
+void UpdateWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    answer(UpdateChoice::dismiss);
+}
+
+UpdateWindowDriver::UpdateWindowDriver() = default;
+UpdateWindowDriver::~UpdateWindowDriver() = default;
+
+void UpdateWindowDriver::present(const UpdateWindowModel& model, std::function<void(UpdateChoice)> reply) {
+    if (!window_) window_ = std::make_unique<UpdateWindow>();
+    window_->show(model, std::move(reply));
+}
+
+void UpdateWindowDriver::showFoundUpdate(const UpdateFeedItem& item, const std::string& installedVersion,
+                                         std::function<void(UpdateChoice)> reply) {
+    present(UpdateWindowModel::found(item, installedVersion), std::move(reply));
+}
+
+void UpdateWindowDriver::showProgress(const Progress& progress) { present(UpdateWindowModel::progress(progress), nullptr); }
+
+void UpdateWindowDriver::showUpToDate(const std::string& installedVersion) {
+    present(UpdateWindowModel::upToDate(installedVersion), nullptr);
+}
+
+void UpdateWindowDriver::showError(const std::string& message) { present(UpdateWindowModel::error(message), nullptr); }
+
+void UpdateWindowDriver::dismiss() {
+    if (window_) window_->hide();
+}
+
+void UpdateWindowDriver::bringToFront() {
+    if (window_ && window_->isVisible()) {
+        window_->raise();
+        window_->activateWindow();
+    }
+}
+
+}  // namespace kestrune

@@ -1,0 +1,238 @@
+#include "Kestrune/Connection/PluginUpdateCoordinator.hpp"
+#include "Kestrune/Settings/SettingsCards.hpp"
+#include "Kestrune/Updates/KestruneUpdater.hpp"
+#include "Kestrune/Updates/UpdateSettingsSection.hpp"
+#include "Kestrune/Updates/UpdateWindow.hpp"
+#include "Support/PlatformTest.hpp"
+#include "Support/UpdateFixtures.hpp"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cstdlib>
+
+namespace kestrune {
+namespace {
+
+using Channel = KestruneReleaseChannel;
+using Cycle = SimulatedUpdateFramework::Cycle;
+
+// Renders the widget for a person to look at when KESTRUNE_RENDER_DIR is set.
+void render(QWidget* widget, const char* name) {
+    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
+        widget->resize(560, widget->sizeHint().height());
+        widget->grab().save(QString(folder) + "/" + name + ".png");
+    }
+}
+
+std::string textOf(QLabel* label) { return label->text().toStdString(); }
+// Enabled as the user meets it: the control and every parent.
+bool usable(QWidget* widget) { return widget->isEnabledTo(nullptr) && widget->isEnabled(); }
+bool shown(QWidget* widget) { return !widget->isHidden(); }
+
+// A copy of the built bundle, made before the platform that uses it: the tests change its
+// information list.
+struct WithBundleCopy {
+    testing::BuiltBundleCopy bundleCopy;
+};
+
+class UpdateSettingsSectionTest : private WithBundleCopy, public testing::PlatformTest {
+protected:
+    UpdateSettingsSectionTest() : testing::PlatformTest(options(bundleCopy)) {}
+    static SimulatedPlatform::Options options(const testing::BuiltBundleCopy& bundle) {
+        SimulatedPlatform::Options o;
+        o.bundle = bundle.path();
+        return o;
+    }
+    void configure(const std::string& channel = "stable") {
+        testing::configureUpdates(sim(), key.publicKeyBase64(), channel);
+        sim().simulatedUpdates()->enqueue(Cycle::none());
+        updater().start();
+        sim().settle();
+    }
+    KestruneUpdater& updater() { return KestruneUpdater::shared(); }
+    UpdateSettingsSection& section() {
+        if (!section_) section_ = std::make_unique<UpdateSettingsSection>(updater(), PluginUpdateCoordinator::shared());
+        return *section_;
+    }
+
+    testing::ScopedUpdateHost host;
+    testing::TestSigningKey key;
+    std::unique_ptr<UpdateSettingsSection> section_;
+};
+
+TEST_F(UpdateSettingsSectionTest, AStableInstallationShowsFourRowsAndTheCheck) {
+    configure();
+    auto& s = section();
+    s.show();
+    render(&s, "updates-card-stable");
+    EXPECT_EQ(textOf(s.card()->titleLabel()), "Updates");
+    EXPECT_EQ(s.card()->symbol(), "arrow.triangle.2.circlepath");
+    EXPECT_EQ(textOf(s.installedLabel()), platform().mainBundle.shortVersion() + " \u00b7 stable build");
+    EXPECT_EQ(textOf(s.channelRow()->detailLabel()), "Tested releases only. Recommended for everyday work.");
+    EXPECT_TRUE(s.segment(Channel::stable)->isChecked());
+    EXPECT_FALSE(shown(s.switchRow())) << "no switch-channel row";
+    EXPECT_EQ(textOf(s.checkRow()->detailLabel()), "No new updates found.");
+    EXPECT_EQ(s.checkButton()->text().toStdString(), "Check for Updates\u2026");
+    for (QWidget* control : std::initializer_list<QWidget*>{s.segment(Channel::beta), s.checksRow()->toggle(),
+                                                            s.checkButton()}) {
+        EXPECT_TRUE(usable(control));
+    }
+    EXPECT_TRUE(s.checksRow()->toggle()->isChecked());
+    EXPECT_FALSE(s.updatesRow()->toggle()->isChecked());
+    EXPECT_TRUE(usable(s.updatesRow()->toggle()));
+
+    // The switches act on the framework; the card shows what the updater reports back.
+    s.checksRow()->toggle()->click();
+    sim().settle();
+    EXPECT_FALSE(updater().automaticChecks.get());
+    EXPECT_FALSE(s.checksRow()->toggle()->isChecked());
+    EXPECT_FALSE(usable(s.updatesRow()->toggle())) << "no automatic installs without automatic checks";
+
+    s.checkButton()->click();
+    sim().settle();
+    EXPECT_EQ(sim().simulatedUpdates()->feedRequests().size(), 2u) << "the manual check ran";
+}
+
+TEST_F(UpdateSettingsSectionTest, ChoosingTheOtherChannelOffersItsBuild) {
+    configure();
+    auto& s = section();
+    s.show();
+    s.segment(Channel::beta)->click();
+    sim().settle();
+    render(&s, "updates-card-beta-on-stable");
+    EXPECT_TRUE(s.segment(Channel::beta)->isChecked());
+    EXPECT_EQ(textOf(s.channelRow()->detailLabel()), "Early builds with the newest fixes. They may contain bugs.");
+    ASSERT_TRUE(shown(s.switchRow()));
+    EXPECT_EQ(textOf(s.switchRow()->titleLabel()), "Switch this Mac to the beta build now");
+    EXPECT_EQ(textOf(s.switchRow()->detailLabel()), "Checks only offer newer versions of the chosen channel. This "
+                                                   "installs its build of the version you have.");
+    EXPECT_EQ(s.switchButton()->text().toStdString(), "Install beta version\u2026");
+    EXPECT_TRUE(usable(s.switchButton()));
+    EXPECT_EQ(textOf(s.checkRow()->detailLabel()), "Beta updates are shown. Check for updates to see the latest beta.");
+
+    // While a check runs the channel cannot change: the picker stays where the updater is.
+    sim().simulatedUpdates()->enqueue(Cycle::held());
+    s.checkButton()->click();
+    sim().settle();
+    EXPECT_FALSE(usable(s.segment(Channel::stable)));
+    EXPECT_FALSE(usable(s.switchButton()));
+    EXPECT_EQ(s.checkButton()->text().toStdString(), "Update status\u2026");
+    s.segment(Channel::stable)->click();
+    EXPECT_TRUE(s.segment(Channel::beta)->isChecked());
+    sim().simulatedUpdates()->releaseHeld();
+    sim().settle();
+
+    s.segment(Channel::stable)->click();
+    sim().settle();
+    EXPECT_FALSE(shown(s.switchRow())) << "choosing stable again removes the row";
+}
+
+TEST_F(UpdateSettingsSectionTest, ABetaInstallationOffersTheWayBack) {
+    configure("beta");
+    auto& s = section();
+    s.show();
+    EXPECT_TRUE(s.segment(Channel::beta)->isChecked());
+    s.segment(Channel::stable)->click();
+    sim().settle();
+    EXPECT_EQ(textOf(s.installedLabel()), platform().mainBundle.shortVersion() + " \u00b7 beta build");
+    EXPECT_EQ(textOf(s.switchRow()->titleLabel()), "Switch this Mac to the stable build now");
+    EXPECT_EQ(s.switchButton()->text().toStdString(), "Return to stable version\u2026");
+}
+
+TEST_F(UpdateSettingsSectionTest, WithoutUpdateSettingsEveryControlIsDisabled) {
+    testing::editInfo(sim(), {{"CFBundleShortVersionString", std::nullopt}});
+    updater().start();
+    auto& s = section();
+    s.show();
+    EXPECT_EQ(textOf(s.installedLabel()), "\u2014 \u00b7 stable build");
+    EXPECT_EQ(textOf(s.checkRow()->detailLabel()), KestruneUpdater::kNotConnected);
+    for (QWidget* control : std::initializer_list<QWidget*>{s.segment(Channel::stable), s.segment(Channel::beta),
+                                                            s.switchButton(), s.checksRow()->toggle(),
+                                                            s.updatesRow()->toggle(), s.checkButton()}) {
+        EXPECT_FALSE(usable(control));
+    }
+    // Without a controller a switch changes nothing.
+    s.checksRow()->toggle()->setChecked(true);
+    sim().settle();
+    EXPECT_FALSE(updater().automaticChecks.get());
+}
+
+TEST_F(UpdateSettingsSectionTest, ThePluginMessageRowFollowsTheCoordinator) {
+    auto& coordinator = PluginUpdateCoordinator::shared();
+    auto& s = section();
+    s.show();
+    EXPECT_FALSE(shown(s.pluginRow()));
+    sim().lightroom().install();
+    ASSERT_TRUE(PluginInstaller::bundled().install(std::string("14.1"), [] { return false; }).ok());
+    // An installed copy that differs from the carried one waits for Lightroom to close.
+    const auto info = PluginInstaller::bundled().destination() / PluginInstaller::kInfoFile;
+    ASSERT_TRUE(Files::writeAtomically(info, *Files::readRegularFile(info, 1 << 20) + "\n-- changed\n"));
+    coordinator.reconcile(std::string("14.1"), [] { return true; });
+    sim().settle();
+    ASSERT_EQ(coordinator.message(), PluginUpdateCoordinator::kWaitsForLightroom);
+    EXPECT_TRUE(shown(s.pluginRow()));
+    EXPECT_EQ(textOf(s.pluginRow()->titleLabel()), coordinator.message());
+    coordinator.reconcile(std::string("14.1"), [] { return false; });
+    sim().settle();
+    EXPECT_EQ(coordinator.message(), "");
+    EXPECT_FALSE(shown(s.pluginRow()));
+}
+
+class UpdateWindowTest : public testing::PlatformTest {};
+
+TEST_F(UpdateWindowTest, TheFoundUpdateWindowAnswersOnce) {
+    UpdateWindowDriver driver;
+    UpdateFeedItem item;
+    item.version = "200";
+    item.displayVersion = "2.0.0";
+    std::vector<UpdateChoice> answers;
+    driver.showFoundUpdate(item, "1.0.0", [&](UpdateChoice choice) { answers.push_back(choice); });
+    auto* window = driver.window();
+    ASSERT_TRUE(window);
+    render(window, "update-found");
+    EXPECT_EQ(textOf(window->titleLabel()), "A new version of Kestrune is available!");
+    EXPECT_EQ(textOf(window->textLabel()),
+              "Kestrune 2.0.0 is now available\u2014you have 1.0.0. Would you like to install it now?");
+    ASSERT_EQ(window->buttons().size(), 3u);
+    EXPECT_FALSE(window->progressBar()->isVisibleTo(window));
+    for (const auto& [title, choice] : std::vector<std::pair<std::string, UpdateChoice>>{
+             {"Skip This Version", UpdateChoice::skip},
+             {"Remind Me Later", UpdateChoice::dismiss},
+             {"Install Update", UpdateChoice::install}}) {
+        answers.clear();
+        driver.showFoundUpdate(item, "1.0.0", [&](UpdateChoice c) { answers.push_back(c); });
+        window->button(title)->click();
+        EXPECT_EQ(answers, std::vector<UpdateChoice>{choice}) << title;
+        EXPECT_FALSE(window->isVisible());
+    }
+    // Closing the window is a dismissal.
+    answers.clear();
+    driver.showFoundUpdate(item, "1.0.0", [&](UpdateChoice c) { answers.push_back(c); });
+    window->close();
+    EXPECT_EQ(answers, std::vector<UpdateChoice>{UpdateChoice::dismiss});
+}
+
+TEST_F(UpdateWindowTest, ProgressUpToDateAndErrors) {
+    UpdateWindowDriver driver;
+    driver.showProgress({"Downloading update\u2026", 0.25});
+    auto* window = driver.window();
+    EXPECT_TRUE(window->progressBar()->isVisibleTo(window));
+    EXPECT_EQ(window->progressBar()->value(), 250);
+    EXPECT_TRUE(window->buttons().empty());
+    driver.showProgress({"Installing update\u2026", -1});
+    EXPECT_EQ(window->progressBar()->maximum(), 0) << "indeterminate";
+    driver.showUpToDate("1.0.0");
+    EXPECT_EQ(textOf(window->titleLabel()), "You\u2019re up to date!");
+    EXPECT_EQ(textOf(window->textLabel()), "Kestrune 1.0.0 is currently the newest version available.");
+    driver.showError("The update's signature is not valid.");
+    render(window, "update-error");
+    EXPECT_EQ(textOf(window->textLabel()), "The update's signature is not valid.");
+    window->button("OK")->click();
+    EXPECT_FALSE(window->isVisible());
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,291 @@
+#include "Platform/CurlHttpsClient.hpp"
+#include "Platform/FeedUpdater.hpp"
+#include "Platform/HttpsUpdateBackend.hpp"
+#include "Support/LoopbackHttpsServer.hpp"
+#include "Support/PumpUntil.hpp"
+#include "Support/UpdateFeedFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FeedEntry;
+using testing::LoopbackHttpsServer;
+
+// What the framework showed and the delegate heard, in order.
+struct Recorder final : UpdaterDelegate, UpdateUserDriver {
+    std::vector<std::string> events;
+    std::optional<std::string> feed;
+    std::shared_ptr<VersionComparator> comparator;
+    std::optional<UpdateError> finished;
+    bool cycleEnded = false;
+
+    std::optional<std::string> feedURL(Updater&) override { return feed; }
+    std::shared_ptr<VersionComparator> versionComparator(Updater&) override { return comparator; }
+    void didFindValidUpdate(Updater&, const UpdateFeedItem& item) override { events.push_back("found " + item.version); }
+    void didNotFindUpdate(Updater&) override { events.push_back("none"); }
+    void didAbort(Updater&, const UpdateError& error) override { events.push_back("abort " + std::to_string(error.code)); }
+    void didFinishCycle(Updater&, const std::optional<UpdateError>& error) override {
+        finished = error;
+        cycleEnded = true;
+    }
+    void showFoundUpdate(const UpdateFeedItem&, const std::string&, std::function<void(UpdateChoice)> reply) override {
+        reply(UpdateChoice::install);
+    }
+    void showProgress(const Progress&) override {}
+    void showUpToDate(const std::string&) override {}
+    void showError(const std::string& message) override { events.push_back("error window: " + message); }
+    void dismiss() override {}
+    void bringToFront() override {}
+};
+
+// Compares as the channel switch does: the installed build against itself counts as older.
+struct SameBuildIsNewer final : VersionComparator {
+    VersionOrder compare(const std::string& a, const std::string& b) const override {
+        return a == b ? VersionOrder::ascending : StandardVersionComparator().compare(a, b);
+    }
+};
+
+// The real framework against an HTTPS server on the loopback interface; the installed application
+// is the simulated platform's bundle (build "1"), the feed offers build "2".
+class HttpsUpdateBackendTest : public ::testing::Test {
+public:  // the cases' arrangements reach the fixture through a reference
+    using Response = LoopbackHttpsServer::Response;
+
+    HttpsUpdateBackendTest()
+        : server_([this](const LoopbackHttpsServer::Request& request) {
+              std::lock_guard lock(mutex_);
+              auto found = routes_.find(request.path);
+              return found == routes_.end() ? Response{404} : found->second;
+          }) {
+        SimulatedPlatform::Options options;
+        const auto authority = server_.authority();
+        options.makeHttpsClient = [authority](RunLoop& loop) {
+            return std::make_unique<CurlHttpsClient>(loop, CurlHttpsClient::Options{authority});
+        };
+        options.makeUpdateFramework = [this]() -> std::unique_ptr<UpdateFramework> {
+            auto framework = std::make_unique<FeedUpdateFramework>(std::make_shared<HttpsUpdateBackend>(), nullptr);
+            framework_ = framework.get();
+            return framework;
+        };
+        sim_ = std::make_unique<SimulatedPlatform>(options);
+        auto& bundle = sim_->platform().mainBundle;
+        auto info = bundle.infoDictionary();
+        info[UpdateFrameworkKeys::kFeedURL] = server_.url("/appcast.xml");
+        info[UpdateFrameworkKeys::kPublicKey] = key_.publicKeyBase64();
+        Files::writeAtomically(bundle.bundlePath() / "Contents" / "Info.plist", PlistValue(info).toXml());
+        bundle.reload();
+        installedInfo_ = *Files::readRegularFile(bundle.bundlePath() / "Contents" / "Info.plist", 1 << 20);
+        scratch_ = sim_->root() / "scratch";
+        fs::create_directories(scratch_);
+        recorder_ = std::make_shared<Recorder>();
+        framework_->setUserDriver(std::shared_ptr<UpdateUserDriver>(recorder_, recorder_.get()));
+    }
+
+    void route(const std::string& path, Response response) {
+        std::lock_guard lock(mutex_);
+        routes_[path] = std::move(response);
+    }
+    // An archive of a "Kestrune.app" with this identifier and build, served at "/Kestrune.zip".
+    std::string serveArchive(const std::string& identifier = "com.kestrune.app", const std::string& build = "2") {
+        fs::remove_all(scratch_ / "app");
+        const auto bundle = testing::makeAppBundle(scratch_ / "app", identifier, build);
+        const auto bytes = testing::zipBytes(bundle, scratch_);
+        route("/Kestrune.zip", Response{200, bytes});
+        return bytes;
+    }
+    FeedEntry entryFor(const std::string& bytes, const std::string& version = "2") {
+        FeedEntry entry;
+        entry.version = version;
+        entry.url = server_.url("/Kestrune.zip");
+        entry.length = std::to_string(bytes.size());
+        entry.signature = key_.sign(bytes);
+        return entry;
+    }
+    void serveFeed(const std::vector<FeedEntry>& entries) { route("/appcast.xml", Response{200, testing::feedXml(entries)}); }
+
+    // Runs one user-initiated cycle to its end.
+    void runCycle() {
+        auto controller = framework_->makeController(*recorder_);
+        ASSERT_FALSE(controller->updater().start());
+        controller->checkForUpdates(nullptr);
+        ASSERT_TRUE(testing::pumpUntil(*sim_, [&] { return recorder_->cycleEnded; }));
+        controller_ = controller;
+    }
+    bool bundleUntouched() {
+        auto& bundle = sim_->platform().mainBundle;
+        return Files::readRegularFile(bundle.bundlePath() / "Contents" / "Info.plist", 1 << 20) == installedInfo_;
+    }
+    bool workFolderEmpty() {
+        std::error_code error;
+        const auto folder = HttpsUpdateBackend::workFolder();
+        return !fs::exists(folder, error) || fs::is_empty(folder, error);
+    }
+    std::optional<int> errorCode() const {
+        if (!recorder_->finished) return std::nullopt;
+        return recorder_->finished->code;
+    }
+
+    testing::TestSigningKey key_;
+    std::mutex mutex_;
+    std::map<std::string, Response> routes_;
+    LoopbackHttpsServer server_;
+    std::unique_ptr<SimulatedPlatform> sim_;
+    FeedUpdateFramework* framework_ = nullptr;
+    std::shared_ptr<Recorder> recorder_;
+    std::shared_ptr<UpdaterController> controller_;
+    std::string installedInfo_;
+    fs::path scratch_;
+};
+
+TEST_F(HttpsUpdateBackendTest, InstallsASignedNewerBuildAndStartsIt) {
+    const auto bytes = serveArchive();
+    serveFeed({entryFor(bytes)});
+    runCycle();
+    EXPECT_EQ(errorCode(), std::nullopt);
+    EXPECT_EQ(recorder_->events, (std::vector<std::string>{"found 2"}));
+    auto& platform = sim_->platform();
+    const Bundle installed(platform.mainBundle.bundlePath());
+    EXPECT_EQ(installed.buildVersion(), "2");
+    const auto launches = sim_->processes().launches();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].executable, installed.executablePath().string());
+    EXPECT_TRUE(sim_->session().terminationRequested()) << "quits for the relaunch";
+    EXPECT_FALSE(fs::exists(platform.mainBundle.bundlePath().string() + ".previous")) << "the backup is gone";
+    EXPECT_TRUE(workFolderEmpty());
+    EXPECT_EQ(Files::permissions(HttpsUpdateBackend::workFolder()), std::optional<mode_t>(0700));
+}
+
+TEST_F(HttpsUpdateBackendTest, RefusesEveryUpdateThatIsNotExactlyWhatWasSigned) {
+    struct Case {
+        const char* name;
+        std::function<void(HttpsUpdateBackendTest&)> arrange;
+        int code;
+    };
+    const testing::TestSigningKey other;
+    const Case cases[] = {
+        {"no signature", [](auto& t) { auto e = t.entryFor(t.serveArchive()); e.signature = std::nullopt; t.serveFeed({e}); },
+         UpdateErrors::signatureInvalid},
+        {"a damaged signature", [](auto& t) {
+             auto e = t.entryFor(t.serveArchive());
+             e.signature = Base64::encode(std::string(64, '\x01'));
+             t.serveFeed({e});
+         }, UpdateErrors::signatureInvalid},
+        {"another key", [&other](auto& t) {
+             const auto bytes = t.serveArchive();
+             auto e = t.entryFor(bytes);
+             e.signature = other.sign(bytes);
+             t.serveFeed({e});
+         }, UpdateErrors::signatureInvalid},
+        {"a longer announced length", [](auto& t) {
+             const auto bytes = t.serveArchive();
+             auto e = t.entryFor(bytes);
+             e.length = std::to_string(bytes.size() + 1);
+             t.serveFeed({e});
+         }, UpdateErrors::downloadFailed},
+        {"a shorter announced length", [](auto& t) {
+             const auto bytes = t.serveArchive();
+             auto e = t.entryFor(bytes);
+             e.length = std::to_string(bytes.size() - 1);
+             t.serveFeed({e});
+         }, UpdateErrors::downloadFailed},
+        {"a truncated download", [](auto& t) {
+             const auto bytes = t.serveArchive();
+             auto e = t.entryFor(bytes);
+             t.route("/Kestrune.zip", Response{200, bytes.substr(0, bytes.size() / 2)});
+             t.serveFeed({e});
+         }, UpdateErrors::downloadFailed},
+        {"another application", [](auto& t) { t.serveFeed({t.entryFor(t.serveArchive("com.example.other"))}); },
+         UpdateErrors::bundleInvalid},
+        {"another version than announced", [](auto& t) { t.serveFeed({t.entryFor(t.serveArchive("com.kestrune.app", "3"))}); },
+         UpdateErrors::bundleInvalid},
+        {"a damaged archive", [](auto& t) {
+             const std::string garbage = "PK\x03\x04 not really a zip archive";
+             t.route("/Kestrune.zip", Response{200, garbage});
+             t.serveFeed({t.entryFor(garbage)});
+         }, UpdateErrors::archiveInvalid},
+        {"a feed over http", [](auto& t) {
+             t.serveFeed({t.entryFor(t.serveArchive())});
+             t.recorder_->feed = "http://127.0.0.1:" + std::to_string(t.server_.port()) + "/appcast.xml";
+         }, UpdateErrors::feedFailed},
+        {"a redirected feed", [](auto& t) {
+             t.route("/appcast.xml", Response{302, "", {{"Location", t.server_.url("/other.xml")}}});
+         }, UpdateErrors::feedFailed},
+        {"a redirected archive", [](auto& t) {
+             const auto bytes = t.serveArchive();
+             t.route("/Kestrune.zip", Response{301, "", {{"Location", t.server_.url("/elsewhere.zip")}}});
+             t.serveFeed({t.entryFor(bytes)});
+         }, UpdateErrors::downloadFailed},
+        {"a feed over 1 MiB", [](auto& t) {
+             t.route("/appcast.xml", Response{200, testing::feedXml({FeedEntry{}}) + std::string(1 << 20, ' ')});
+         }, UpdateErrors::feedFailed},
+        {"a malformed feed", [](auto& t) { t.route("/appcast.xml", Response{200, "<rss version=\"2.0\"><channel>"}); },
+         UpdateErrors::feedInvalid},
+        {"a missing feed", [](auto&) {}, UpdateErrors::feedFailed},
+    };
+    for (const auto& c : cases) {
+        recorder_->cycleEnded = false;
+        recorder_->finished.reset();
+        recorder_->feed.reset();
+        {
+            std::lock_guard lock(mutex_);
+            routes_.clear();
+        }
+        c.arrange(*this);
+        runCycle();
+        EXPECT_EQ(errorCode(), std::optional<int>(c.code)) << c.name;
+        EXPECT_TRUE(bundleUntouched()) << c.name;
+        EXPECT_TRUE(workFolderEmpty()) << c.name;
+        EXPECT_TRUE(sim_->processes().launches().empty()) << c.name;
+    }
+}
+
+TEST_F(HttpsUpdateBackendTest, TheStagedBuildMustBeNewerUnderTheComparisonInForce) {
+    // The installed build is offered again: not newer by the standard comparison (nothing found),
+    // newer while the channel switch's comparison is in force.
+    auto bytes = serveArchive("com.kestrune.app", "1");
+    serveFeed({entryFor(bytes, "1")});
+    runCycle();
+    EXPECT_EQ(recorder_->events, (std::vector<std::string>{"none"}));
+    recorder_->comparator = std::make_shared<SameBuildIsNewer>();
+    recorder_->cycleEnded = false;
+    recorder_->events.clear();
+    runCycle();
+    EXPECT_EQ(errorCode(), std::nullopt);
+    EXPECT_EQ(Bundle(sim_->platform().mainBundle.bundlePath()).buildVersion(), "1");
+    EXPECT_EQ(sim_->processes().launches().size(), 1u);
+
+    // An older build that a feed names as newer is refused when it is staged.
+    HttpsUpdateBackend backend;
+    bytes = serveArchive("com.kestrune.app", "0");
+    UpdateFeedItem item;
+    item.version = "0";
+    item.url = server_.url("/Kestrune.zip");
+    item.length = bytes.size();
+    item.edSignature = key_.sign(bytes);
+    std::optional<std::optional<UpdateError>> outcome;
+    backend.prepare(item, std::make_shared<StandardVersionComparator>(), [&](std::optional<UpdateError> e) { outcome = e; });
+    ASSERT_TRUE(testing::pumpUntil(*sim_, [&] { return outcome.has_value(); }));
+    ASSERT_TRUE(*outcome);
+    EXPECT_EQ((*outcome)->code, UpdateErrors::bundleInvalid);
+    EXPECT_TRUE(workFolderEmpty());
+}
+
+TEST_F(HttpsUpdateBackendTest, AFailedStartPutsTheInstalledBundleBack) {
+    const auto bytes = serveArchive();
+    serveFeed({entryFor(bytes)});
+    sim_->processes().succeed = false;
+    runCycle();
+    EXPECT_EQ(errorCode(), std::optional<int>(UpdateErrors::installFailed));
+    EXPECT_TRUE(bundleUntouched());
+    EXPECT_TRUE(workFolderEmpty());
+    EXPECT_FALSE(sim_->session().terminationRequested());
+}
+
+}  // namespace
+}  // namespace kestrune
