@@ -575,6 +575,10 @@ def correction_exchange():
          scrub_status(NOW - 0.2, message="wb|5500|10|50000|2000|-150|150"))
     seed("white-balance-linear", scrub_status(NOW - 0.1, message="wb|1e308|-1e308|-5|1000|0|1e-300"),
          scrub_status(NOW - 0.2, message="wb|0.5|1|0|1|1|2"))
+    # Fault: a span beyond the largest number, or bounds whose logarithms are equal, placed the
+    # value nowhere (not a number).
+    seed("fault-white-balance-extreme-ranges", scrub_status(NOW - 0.1, message="wb|0|1e308|-1e308|1e308|-1e308|1e308"),
+         scrub_status(NOW - 0.2, message="wb|1e308|0|9.999999999999999e307|1e308|-1|1"))
     seed("numeric-owner", scrub_status(NOW - 0.1, owner="\u0663\u0664", catalog="\u00b2"),
          scrub_status(NOW - 0.2, owner="1\u0301", catalog="x"))
     seed("blocked-without-photo", scrub_status(NOW - 0.1, phase="blocked", owner="-", exposure="-", mode="blocked"),
