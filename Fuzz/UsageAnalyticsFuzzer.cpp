@@ -11,16 +11,22 @@
 #include "AnalyticsCore/AnalyticsState.hpp"
 #include "AnalyticsCore/AnalyticsSyncResult.hpp"
 #include "AnalyticsCore/AnalyticsTransport.hpp"
+#include "AnalyticsCore/PostHogAnalyticsPayload.hpp"
 #include "Platform/Unicode.hpp"
 #include "Platform/VersionPattern.hpp"
 #include "Simulator/ScriptedHttpsClient.hpp"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 using namespace kestrune;
 
@@ -41,6 +47,39 @@ void checkEnvironment(const AnalyticsEnvironment& stored) {
     FUZZ_CHECK(clean.architecture == "x86_64" || clean.architecture == "arm64");
     FUZZ_CHECK(clean.language == "ru" || clean.language == "en" || clean.language == "de" || clean.language == "other");
     FUZZ_CHECK(clean.cohort == stored.cohort && clean.inApplications == stored.inApplications);
+}
+
+AnalyticsConfiguration configured() {
+    AnalyticsConfiguration configuration;
+    configuration.schema = 1;
+    configuration.projectToken = "phc_0123456789abcdefABCDEF";
+    configuration.host = AnalyticsConfiguration::builtInOrigin();
+    return configuration;
+}
+
+// The first batch of what the service keeps, as it sends it: a JSON body of one item per event,
+// with no null anywhere, or too large a body.
+void checkBatch(const std::vector<AnalyticsEvent>& queue) {
+    std::vector<AnalyticsEvent> batch;
+    for (std::size_t i = 0; i < std::min(queue.size(), PostHogAnalyticsPayload::kMaximumEvents); ++i) {
+        batch.push_back(queue[i].cleaned());
+    }
+    const auto body = PostHogAnalyticsPayload::encode(batch, configured());
+    if (const auto* failure = std::get_if<PostHogAnalyticsPayload::Failure>(&body)) {
+        FUZZ_CHECK(*failure == PostHogAnalyticsPayload::Failure::tooLarge);
+        return;
+    }
+    const auto& text = std::get<std::string>(body);
+    FUZZ_CHECK(text.size() <= PostHogAnalyticsPayload::kMaximumBody);
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    FUZZ_CHECK(json.is_object() && json.contains("batch") && json["batch"].is_array() && json["batch"].size() == batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const auto& item = json["batch"][i];
+        FUZZ_CHECK(item.is_object() && item.value("uuid", "") == batch[i].id.string());
+        const auto time = item.value("timestamp", "");
+        FUZZ_CHECK(time.size() == 24 && time[10] == 'T' && time.back() == 'Z');
+        for (const auto& [key, value] : item["properties"].items()) FUZZ_CHECK(!value.is_null());
+    }
 }
 
 void checkState(std::string_view bytes) {
@@ -69,6 +108,7 @@ void checkState(std::string_view bytes) {
     const auto written = kept.encoded();
     FUZZ_CHECK(written.has_value());
     FUZZ_CHECK(AnalyticsState::decode(*written) == kept);
+    checkBatch(kept.queue());
 
     // A milestone of the flow is queued within the limits, once.
     const AnalyticsEvent event(AnalyticsName::connected, *kept.flow(), Uuid::random(), AnalyticsEnvironment(), AnalyticsStep::ready,
@@ -130,10 +170,7 @@ void checkAnswer(int status, std::string_view body) {
     auto& sim = fuzz::simulatedPlatform();
     ScriptedHttpsClient client(sim.runLoop());
     AnalyticsTransport transport(client);
-    AnalyticsConfiguration configuration;
-    configuration.schema = 1;
-    configuration.projectToken = "phc_0123456789abcdefABCDEF";
-    configuration.host = AnalyticsConfiguration::builtInOrigin();
+    const auto configuration = configured();
     const AnalyticsEvent event(AnalyticsName::opened, Uuid::random(), Uuid::random(), AnalyticsEnvironment(), AnalyticsStep::ready,
                                AnalyticsOutcome::none, AnalyticsAction::none, std::nullopt, kNow);
     std::optional<bool> answered;
