@@ -178,7 +178,7 @@ void checkTranslatedStrings(std::string_view text) {
 
 // The hold keys of the three corrections and the two brush scrubs, from whatever the settings
 // file holds under their names: every one a supported key, no two on the same key code, and the
-// correction's own key stored again reads the same.
+// correction's own key stored again reads back with its code and label.
 void checkHoldKeys(std::string_view settings) {
     static const std::vector<std::string> kKeys = {
         CorrectionPreferencePolicy::kCodeKey, CorrectionPreferencePolicy::kCaptionKey, "correctionWBKey", "correctionWBLabel",
@@ -202,8 +202,11 @@ void checkHoldKeys(std::string_view settings) {
     for (const auto* key : {&exposure, &whiteBalance, &crop, &size, &feather}) {
         FUZZ_CHECK(ScrubActivationKey::make(key->keyCode, key->recordedLabel) == *key);
     }
+    // Stored with its caption (the table's label when none was recorded), it reads back as the
+    // same key with the same label.
     CorrectionPreferencePolicy::saveActivationKey(exposure, defaults);
-    FUZZ_CHECK(CorrectionPreferencePolicy::activationKey(defaults) == exposure);
+    const auto again = CorrectionPreferencePolicy::activationKey(defaults);
+    FUZZ_CHECK(again.keyCode == exposure.keyCode && again.label() == exposure.label());
     for (const auto& key : kKeys) defaults.remove(key);
 }
 

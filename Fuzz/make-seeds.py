@@ -615,6 +615,9 @@ def correction_exchange():
                        "<key>brushSizeScrubKey</key><integer>39</integer><key>brushSizeScrubLabel</key><string>\u00e4\u200b</string>"
                        "<key>correctionActivationKeyCaption</key><dict><key>code</key><integer>13</integer>"
                        "<key>label</key><string>Z</string></dict>"),
+            ("layout-key-caption-of-another", "<key>correctionActivationKeyCode</key><integer>47</integer>"
+                                              "<key>correctionActivationKeyCaption</key><dict><key>code</key><integer>12</integer>"
+                                              "<key>label</key><string>\u00e9</string></dict>"),
             ("empty", "")]:
         seed("hold-keys-" + name, ready, active, hold_keys=settings(entries))
     seed("strings-odd", ready, active, translated='"$$$/a=b\\"\n"$$$/=x"\n"$$$/k"\n"$$$/k=\uff1a \u3000v\uff1a"\n\u2028"$$$/n=1"')
