@@ -1,10 +1,12 @@
 // The widget's native sync records from outside: the plug-in's request file
 // ("Kestrune.tracked-native", formats v2 to v8), the state record the history, coverage and reset
-// notices are made from, and the generation file. The input is the request, a NUL byte, the state
-// record, a NUL byte, then the generation. An accepted request keeps its format's rules and reads
-// the same when written again; the service answers every request file it cannot take and removes
-// it; the files the application writes for the plug-in keep their own line counts whatever the
-// records hold.
+// notices are made from, the generation file, and the window recovery record of the settings. The
+// input is the request, a NUL byte, the state record, a NUL byte, the generation, a NUL byte, then a
+// property list (binary or XML) of that record. An accepted request keeps its format's rules and
+// reads the same when written again; the service answers every request file it cannot take and
+// removes it; the files the application writes for the plug-in keep their own line counts whatever
+// the records hold; the recovery record moves only an off-screen dialog of the running Lightroom,
+// onto a display.
 #include "FuzzSupport.hpp"
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
@@ -12,11 +14,15 @@
 #include "Kestrune/Shell/KestruneDefaultSettings.hpp"
 #include "Kestrune/Sync/SyncExclusionCatalog.hpp"
 #include "Kestrune/Widget/PhotoResetInput.hpp"
+#include "Kestrune/Widget/TechnicalSyncWindow.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Kestrune/Widget/TrackedHistoryInput.hpp"
 #include "Kestrune/Widget/TrackedNativeRequest.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/PlistValue.hpp"
 #include "Platform/Unicode.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "Simulator/SimulatedLightroomSyncDialog.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -168,17 +174,60 @@ void checkWrittenRecords(std::string_view state, std::string_view generation, do
     }
 }
 
+// The window recovery record the settings may hold at start-up ("pid" 4242 stands for the running
+// Lightroom's process): with Lightroom running it is always used up, and only a record of that
+// Lightroom brings its off-screen Synchronize Settings window back onto a display.
+void checkWindowRecovery(std::string_view settings) {
+    auto& sim = session();
+    auto& dialog = sim.lightroom().syncDialog();
+    if (!dialog.isOpen()) {
+        dialog.switches().offScreen = true;
+        sim.lightroom().setSelectedPhotos(2);
+        sim.lightroom().openSyncDialog();
+        FUZZ_CHECK(dialog.isOpen());
+    }
+    const Rect offScreen(-4000, -4000, 520, 620);
+    dialog.dialogNode()->setFrame(offScreen);
+    auto& defaults = sim.defaults();
+    defaults.remove(TechnicalSyncWindow::kRecoveryKey);
+    auto value = PlistValue::parse(std::string(settings));
+    const auto* stored = value ? value->dictionaryValue() : nullptr;
+    if (!stored) return;
+    PlistValue::Dictionary record = *stored;
+    bool ours = false;
+    if (auto pid = record.find("pid"); pid != record.end() && pid->second.integerValue()) {
+        ours = *pid->second.integerValue() == 4242;
+        if (ours) pid->second = PlistValue(static_cast<std::int64_t>(sim.lightroom().pid()));
+    }
+    defaults.set(TechnicalSyncWindow::kRecoveryKey, PlistValue(record));
+    TechnicalSyncWindow window;
+    window.recoverIfNeeded([](const AXElementRef& element, const std::string& english) {
+        return TrackedEditsService::matches(element, english);
+    });
+    const auto frame = dialog.dialogNode()->frame();
+    FUZZ_CHECK(frame.has_value());
+    bool visible = false;
+    for (const auto& display : TechnicalSyncWindow::displays()) visible = visible || !frame->intersection(display).isEmpty();
+    if (ours) {
+        FUZZ_CHECK(visible && !defaults.contains(TechnicalSyncWindow::kRecoveryKey));
+    } else {
+        FUZZ_CHECK(*frame == offScreen);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
     const auto request = fuzz::nextPart(input);
     const auto state = fuzz::nextPart(input);
-    const auto generation = input;
+    const auto generation = fuzz::nextPart(input);
+    const auto settings = input;
     const double now = session().clock().now();
 
     checkRequest(request);
     checkService(request);
     checkWrittenRecords(state, generation, now);
+    checkWindowRecovery(settings);
     return 0;
 }

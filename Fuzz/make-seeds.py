@@ -488,8 +488,14 @@ def usage_analytics():
 def native_sync():
     state = ["v1", str(NOW - 1), "3", "2", "recording", "idle", "", "v3", "catalog-1/photo-7", "dispatch-v1", "", "", ""]
 
-    def seed(name, request, state_lines=state, generation=RUN):
-        write("NativeSync", name, "\0".join(["\n".join(request), "\n".join(state_lines), generation]))
+    def recovery(entries):
+        return ('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n' + entries +
+                '</dict>\n</plist>\n')
+
+    back = recovery("<key>pid</key><integer>4242</integer><key>x</key><real>200</real><key>y</key><integer>150</integer>")
+
+    def seed(name, request, state_lines=state, generation=RUN, settings=back):
+        write("NativeSync", name, "\0".join(["\n".join(request), "\n".join(state_lines), generation, settings]))
 
     accepted = {
         "v2-tracked": ["v2", "T2", "tracked", "no-masks", "Mask 1"],
@@ -537,6 +543,13 @@ def native_sync():
     seed("generation-with-break", accepted["v3-all"], state, RUN + "\n")
     seed("generation-empty", accepted["v3-all"], state, "")
     seed("generation-lower-case", accepted["v3-all"], state, RUN.lower())
+    for name, entries in [("other-process", "<key>pid</key><integer>4243</integer><key>x</key><real>200</real>"),
+                          ("no-coordinates", "<key>pid</key><integer>4242</integer><key>x</key><string>left</string>"),
+                          ("off-screen-coordinates", "<key>pid</key><integer>4242</integer><key>x</key><real>1e308</real>"
+                                                     "<key>y</key><integer>-9223372036854775808</integer>"),
+                          ("pid-not-a-number", "<key>pid</key><string>4242</string>"),
+                          ("pid-beyond-32-bits", "<key>pid</key><integer>4294971538</integer>")]:
+        seed("recovery-" + name, accepted["v3-all"], settings=recovery(entries))
 
 
 def scrub_status(written, run=RUN, phase="ready", session="-", owner="17", exposure="0.25", message="",
