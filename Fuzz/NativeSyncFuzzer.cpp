@@ -196,8 +196,9 @@ void checkWindowRecovery(std::string_view settings) {
     PlistValue::Dictionary record = *stored;
     bool ours = false;
     if (auto pid = record.find("pid"); pid != record.end() && pid->second.integerValue()) {
-        ours = *pid->second.integerValue() == 4242;
-        if (ours) pid->second = PlistValue(static_cast<std::int64_t>(sim.lightroom().pid()));
+        const auto lightroom = static_cast<std::int64_t>(sim.lightroom().pid());
+        ours = *pid->second.integerValue() == 4242 || *pid->second.integerValue() == lightroom;
+        if (ours) pid->second = PlistValue(lightroom);
     }
     defaults.set(TechnicalSyncWindow::kRecoveryKey, PlistValue(record));
     TechnicalSyncWindow window;

@@ -78,6 +78,7 @@ void checkBatch(const std::vector<AnalyticsEvent>& queue) {
         FUZZ_CHECK(item.is_object() && item.value("uuid", "") == batch[i].id.string());
         const auto time = item.value("timestamp", "");
         FUZZ_CHECK(time.size() == 24 && time[10] == 'T' && time.back() == 'Z');
+        FUZZ_CHECK(item.contains("properties") && item["properties"].is_object());
         for (const auto& [key, value] : item["properties"].items()) FUZZ_CHECK(!value.is_null());
     }
 }
