@@ -7,11 +7,9 @@
 // removes it; the files the application writes for the plug-in keep their own line counts whatever
 // the records hold; the recovery record moves only an off-screen dialog of the running Lightroom,
 // onto a display.
-#include "FuzzSupport.hpp"
+#include "FuzzLightroomSession.hpp"
 
-#include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Observation/LightroomPlugin.hpp"
-#include "Kestrune/Shell/KestruneDefaultSettings.hpp"
 #include "Kestrune/Sync/SyncExclusionCatalog.hpp"
 #include "Kestrune/Widget/PhotoResetInput.hpp"
 #include "Kestrune/Widget/TechnicalSyncWindow.hpp"
@@ -85,21 +83,7 @@ void checkRequest(std::string_view text) {
     FUZZ_CHECK(TrackedNativeRequest::parse(written(*request), catalog) == request);
 }
 
-// The session: Lightroom running in Develop, the plug-in's exchange folder in place.
-SimulatedPlatform& session() {
-    static SimulatedPlatform& sim = []() -> SimulatedPlatform& {
-        auto& s = fuzz::simulatedPlatform(KESTRUNE_BUNDLE_DIR);
-        s.session().setTrusted(true, false);
-        FrontmostTracker::shared();
-        KestruneDefaultSettings::registerExclusionDefaults(s.defaults());
-        s.lightroom().install();
-        s.lightroom().setModule("develop");
-        s.lightroom().start(true);
-        std::filesystem::create_directories(s.home().pluginExchange());
-        return s;
-    }();
-    return sim;
-}
+SimulatedPlatform& session() { return fuzz::lightroomSession(); }
 
 // The service takes the request file: a request it can carry out starts a run under its token;
 // any other file is answered as invalid. Either way the file is gone.
@@ -124,8 +108,7 @@ void checkService(std::string_view text) {
             FUZZ_CHECK(reply == std::optional<std::string>(TrackedEditsService::kInvalidNativeReply));
         }
     }
-    std::error_code error;
-    for (const auto& file : std::filesystem::directory_iterator(exchange, error)) std::filesystem::remove_all(file.path(), error);
+    fuzz::emptyExchangeFolder();
 }
 
 // The files made from the state record and the generation: the history rows, the coverage and
