@@ -221,6 +221,60 @@ public:
                                           std::function<void(std::optional<DraftAssignment>)> chose);
     static ShortcutDialog keyTakenNotice();
 
+    // --- Groups ---
+    static constexpr double kGroupFade = 0.28;
+    static constexpr double kCloseDone = 0.30;  // the fade and a little more
+    static constexpr double kOpenDone = 0.31;
+    static constexpr double kRoomMargin = 80;
+    // Opens a closed group or closes an open one; ignored while searching or while a toggle is under
+    // way. Under reduce motion it acts at once. `firstRow` is the id of the group's first row.
+    void toggleGroup(CommandGroup group, const std::optional<std::string>& firstRow);
+    // Keeps room at the end of the list for a closing group: at least the viewport less 80.
+    void reserveRoomForClosing();
+    // The last step of a toggle: no longer busy, the first row unselected, a recorder's focus dropped.
+    void finishGroupToggle(const std::optional<std::string>& firstRow);
+    // Show-more: 30 more rows of the scope (a group's title or "filter"), or of the search results.
+    void showMore(const std::optional<std::string>& scope);
+    // The opacity of a row of the group with this title (none: a row of no group).
+    double fadeOpacity(const std::optional<std::string>& groupTitle) const;
+    // A group's header is expanded while searching or open, and lit while expanded and not fading.
+    bool headerExpanded(CommandGroup group) const;
+    bool headerLit(CommandGroup group) const;
+    // "Expanded" or "Collapsed".
+    std::string headerAccessibilityValue(CommandGroup group) const;
+    // Set by the view: takes the keyboard focus from a shortcut recorder in the key window.
+    std::function<void()> resignRecorderFocus;
+
+    // --- Remap draft ---
+    static constexpr const char* kDraftNoteHint = "Enter two different shortcuts to edit the description.";
+    static constexpr const char* kCommandNamedHint = "Lightroom sets the name of this command.";
+    // Why the draft cannot be added yet; none when it is ready.
+    std::optional<std::string> draftPairHint() const;
+    // Why the draft's description cannot be edited now; none when it can (a draft that gives the
+    // source key to a Lightroom command has no description of its own).
+    std::optional<std::string> draftNoteHint() const;
+    // Accepts the key as the draft's source, or asks about its conflict or the Lightroom commands on
+    // it; the answers call this again with what was approved.
+    void setDraftSource(const RecordedShortcut& key, const std::optional<ShortcutConflict>& approved = std::nullopt,
+                        const std::set<std::string>& nativeIDs = {});
+    // Drops the source and its approvals; the target, choice and note stay.
+    void clearDraftSource();
+    // Drops the target and its choice.
+    void clearDraftTarget();
+    // Accepts the key as the draft's target, or asks first.
+    void setDraftTarget(const RecordedShortcut& key, bool approved = false, std::optional<DraftAssignment> choice = std::nullopt,
+                        bool decided = false);
+    // Re-checks the draft against the stored state and Lightroom's menus, writes it as a remap or as
+    // the key of the chosen Lightroom command, and starts a new draft.
+    void saveRemap(std::optional<DraftAssignment> as = std::nullopt);
+    // "Override Lightroom shortcut?" for a source key Lightroom uses for `commands`.
+    ShortcutDialog overrideLightroomDialog(const RecordedShortcut& key, const std::vector<KeyboardCommand>& commands,
+                                           const std::optional<ShortcutConflict>& approved);
+    // Puts an edited assignment first among the recent changes.
+    void remember(const RecentShortcut& item);
+    // The note trimmed of white space and line breaks; none when nothing is left.
+    static std::optional<std::string> normalizedNote(const std::string& note);
+
 private:
     KeyboardAssignmentsModel(std::string initialSearch, bool showsAllCommands);
     void start();
