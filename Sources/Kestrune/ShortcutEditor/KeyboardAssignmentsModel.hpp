@@ -31,6 +31,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace kestrune {
@@ -44,6 +45,32 @@ struct DraftAssignment {
     static DraftAssignment command(std::string id) { return {std::move(id)}; }
     static DraftAssignment remap() { return {}; }
     bool operator==(const DraftAssignment&) const = default;
+};
+
+// A pending removal: a remap's, or a command's custom key.
+struct ShortcutDeletion {
+    std::variant<Uuid, std::string> target;
+    static ShortcutDeletion remap(const Uuid& id) { return {id}; }
+    static ShortcutDeletion command(std::string id) { return {std::move(id)}; }
+    bool operator==(const ShortcutDeletion&) const = default;
+};
+
+// What a command's row shows and allows, worked out from the page's state.
+struct CommandRowState {
+    std::optional<std::string> reason;  // why no key can be given to it
+    bool assignable = true;
+    // On unless switched off; a command without a key is always on (it has no switch).
+    bool enabled = true;
+    std::optional<RecordedShortcut> key;
+    std::optional<RecordedShortcut> standardKey;
+    std::optional<std::string> hint;     // what a click on its key field explains instead
+    std::optional<std::string> placeholder;  // "Set key" while enabled
+    std::string keyHelp;                 // the key's label, or "Assign"
+    bool keyFieldEnabled = true;
+    bool hasSwitch = false;              // the switch and the remove button, only with a key
+    bool nameDimmed = false;
+    // The other owner named by the clash badge, when one is shown.
+    std::optional<std::string> clashWith;
 };
 
 // One of the four fixed rows of the modifier roles.
@@ -244,6 +271,22 @@ public:
     std::string headerAccessibilityValue(CommandGroup group) const;
     // Set by the view: takes the keyboard focus from a shortcut recorder in the key window.
     std::function<void()> resignRecorderFocus;
+
+    // --- Command and fixed rows ---
+    CommandRowState commandRowState(const KeyboardCommand& command, const NativeKeyboardMenuMatching::Index& menuIndex) const;
+    // A key recorded in a command's row: stored, and the command switched on.
+    void recordCommandKey(const std::string& id, const RecordedShortcut& key);
+    // The switch of a command's row: off at once; on unless its key now clashes, which asks first.
+    void toggleCommand(const KeyboardCommand& command);
+    // "Remove shortcut?" for a command's custom key (and its standard key beside it).
+    void requestDeletion(const KeyboardCommand& command, const RecordedShortcut& key);
+    void confirmDeletion(const ShortcutDeletion& target, std::vector<std::string> keys, std::string detail);
+    // Removes the assignment and every recent item of it.
+    void deleteShortcut(const ShortcutDeletion& target);
+    // "This key is used twice": removes this row's assignment on confirmation.
+    ShortcutDialog clashDialog(const ShortcutDeletion& target, std::vector<std::string> keys, const std::string& other);
+    bool fixedEnabled(ModifierRole role) const;
+    void toggleFixed(ModifierRole role);
 
     // --- Remap draft ---
     static constexpr const char* kDraftNoteHint = "Enter two different shortcuts to edit the description.";
