@@ -42,4 +42,8 @@ AssignmentRowStyle::Columns AssignmentRowStyle::columns(double width) {
     return c;
 }
 
+std::string AssignmentRowStyle::clashToolTip(const std::string& other) {
+    return "This key is also used by \u201c" + other + "\u201d. Neither works until one is changed. Click to resolve.";
+}
+
 }  // namespace kestrune

@@ -2,6 +2,8 @@
 
 #include "Kestrune/Recorder/ShortcutRecorder.hpp"
 
+#include <string>
+
 namespace kestrune {
 
 // The measures and fills of the shortcut editor's assignment lines: four columns (key, Lightroom,
@@ -57,6 +59,15 @@ struct AssignmentRowStyle {
         double controls = 0;
     };
     static Columns columns(double width);
+
+    // The tint behind a selectable row: the selected row, else the newest recent change.
+    static double rowTint(bool selected, bool recent) { return selected ? 0.06 : recent ? 0.04 : 0; }
+    // The show-more row's fill.
+    static double showMoreFill(bool pressed, bool hovering) { return pressed ? 0.14 : hovering ? 0.09 : 0.05; }
+    // The clash badge's tool tip and accessibility hint for the other owner of the key.
+    static std::string clashToolTip(const std::string& other);
+    static std::string clashAccessibilityHint(const std::string& other) { return "Also used by " + other; }
+    static constexpr const char* kClashAccessibilityLabel = "Key conflict";
 };
 
 }  // namespace kestrune

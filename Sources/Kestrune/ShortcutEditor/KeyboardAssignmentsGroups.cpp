@@ -5,6 +5,7 @@
 #include "Platform/Platform.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrune {
 
@@ -54,6 +55,13 @@ void KeyboardAssignmentsModel::toggleGroup(CommandGroup group, const std::option
         if (auto model = weak.lock()) model->fadingGroup = std::nullopt;
     });
     loop.asyncAfter(kOpenDone, finish);
+}
+
+void ScrollRoomModel::trim(std::optional<double> spacerTop, double visibleBottom) {
+    if (!(room.get() > 0) || !spacerTop) return;
+    double visible = visibleBottom - *spacerTop;
+    if (std::isnan(visible) || visible < 0) visible = 0;
+    if (visible + 0.5 < room.get()) room = visible;
 }
 
 void KeyboardAssignmentsModel::reserveRoomForClosing() {

@@ -84,6 +84,11 @@ struct FixedShortcut {
 class ScrollRoomModel : public ObservableObject {
 public:
     PublishedIfChanged<double> room{*this, 0};
+
+    // On every scroll step: the room shrinks to the part of the end spacer still in view, given the
+    // spacer's upper edge in the list (none while the spacer is not in a window) and the lower edge of
+    // the visible part. Never raises the room; ignores changes of less than half a point.
+    void trim(std::optional<double> spacerTop, double visibleBottom);
 };
 
 // The shortcut editor page as a model: every piece of its state, how it follows the stored keyboard

@@ -54,3 +54,21 @@ TEST(AssignmentRowStyleTest, FixedColumnsKeepTheirWidthsAndGaps) {
 
 }  // namespace
 }  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+TEST(AssignmentRowStyleTest, RowTintsAndTheClashBadgeTexts) {
+    EXPECT_EQ(AssignmentRowStyle::rowTint(true, true), 0.06);
+    EXPECT_EQ(AssignmentRowStyle::rowTint(false, true), 0.04);
+    EXPECT_EQ(AssignmentRowStyle::rowTint(false, false), 0);
+    EXPECT_EQ(AssignmentRowStyle::showMoreFill(true, true), 0.14);
+    EXPECT_EQ(AssignmentRowStyle::showMoreFill(false, true), 0.09);
+    EXPECT_EQ(AssignmentRowStyle::showMoreFill(false, false), 0.05);
+    EXPECT_EQ(AssignmentRowStyle::clashToolTip("Remap \u2318D \u2192 \u2318F"),
+              "This key is also used by \u201cRemap \u2318D \u2192 \u2318F\u201d. Neither works until one is changed. Click to resolve.");
+    EXPECT_EQ(AssignmentRowStyle::clashAccessibilityHint("Crop"), "Also used by Crop");
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -2,6 +2,8 @@
 
 #include "Kestrune/Keyboard/KeyboardTestSupport.hpp"
 
+#include <cmath>
+
 namespace kestrune {
 namespace {
 
@@ -97,6 +99,40 @@ TEST_F(GroupToggleTest, ShowMoreAddsThirtyToItsScope) {
     model->showMore(std::nullopt);
     EXPECT_EQ(model->groupLimits.get(), (std::map<std::string, int>{{"Develop", 90}, {"filter", 60}}));
     EXPECT_EQ(model->searchLimit.get(), 60);
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+TEST(ScrollRoomTest, TrimOnlyLowersTheRoomToTheSpacersVisiblePart) {
+    ScrollRoomModel model;
+    model.trim(100, 400);
+    EXPECT_EQ(model.room.get(), 0) << "no room, no change";
+
+    model.room = 300;
+    struct Step {
+        std::optional<double> top;
+        double bottom;
+        double room;
+    };
+    const std::vector<Step> steps = {
+        {100, 400, 300},                 // the whole spacer in view
+        {100, 450, 300},                 // further down: never raised
+        {100, 350, 250},                 // up by 50
+        {100, 349.6, 250},               // less than half a point: unchanged
+        {std::nullopt, 10, 250},         // the spacer is not in a window
+        {100, 100 + std::nan(""), 0},    // not a number counts as nothing visible
+    };
+    for (const auto& step : steps) {
+        model.trim(step.top, step.bottom);
+        EXPECT_EQ(model.room.get(), step.room) << step.bottom;
+    }
+    model.room = 120;
+    model.trim(500, 400);
+    EXPECT_EQ(model.room.get(), 0) << "the spacer's upper edge below the visible area";
 }
 
 }  // namespace
