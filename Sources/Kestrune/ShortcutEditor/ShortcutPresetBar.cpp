@@ -1,7 +1,6 @@
 #include "Kestrune/ShortcutEditor/ShortcutPresetBar.hpp"
 
 #include "Kestrune/Keyboard/KeyboardPresetController.hpp"
-#include "Platform/Menus.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/UserDefaults.hpp"
 
@@ -32,7 +31,7 @@ bool PresetNameSheet::valid() const {
     return false;
 }
 
-ShortcutPresetBar::ShortcutPresetBar(KeyboardPresetController& presets, Actions actions, PresetMenuAnchor anchor)
+ShortcutPresetBar::ShortcutPresetBar(KeyboardPresetController& presets, Actions actions, ShortcutMenuAnchor anchor)
     : presets_(presets),
       callbacks_(std::move(actions)),
       anchor_(std::move(anchor)),
@@ -111,10 +110,7 @@ std::shared_ptr<Menu> ShortcutPresetBar::makeMenu() {
 }
 
 void ShortcutPresetBar::openMenu() {
-    auto menu = makeMenu();
-    auto frame = anchor_.screenFrame ? anchor_.screenFrame() : std::nullopt;
-    if (!frame) return;
-    Platform::current().menus.popUp(menu, Point{frame->minX(), frame->minY() - kMenuGap}, [] {});
+    anchor_.popUp(makeMenu());
 }
 
 void ShortcutPresetBar::openCreateSheet() {

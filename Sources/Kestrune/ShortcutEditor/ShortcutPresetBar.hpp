@@ -4,6 +4,7 @@
 #include "CorrectionCore/PublishedIfChanged.hpp"
 #include "CorrectionCore/PublishedValue.hpp"
 #include "Kestrune/Keyboard/KeyboardPreset.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutMenuAnchor.hpp"
 #include "Platform/ApplicationHost.hpp"
 #include "Platform/Geometry.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -28,12 +29,6 @@ public:
 
 private:
     std::function<void()> handler_;
-};
-
-// Where the preset menu opens: the screen rectangle (origin at the bottom left) of the preset
-// button, none while the button is gone or lies in no window.
-struct PresetMenuAnchor {
-    std::function<std::optional<Rect>()> screenFrame;
 };
 
 // The sheet that asks for a preset's name. Return and the confirming button act only while the
@@ -72,13 +67,12 @@ public:
     static constexpr const char* kSetupCompletedKey = "setupCompleted";
     static constexpr double kHintDelay = 0.6;
     static constexpr double kNoticeSeconds = 8;
-    static constexpr double kMenuGap = 4;  // between the button's bottom edge and the menu's top
     static constexpr const char* kHintTitle = "Keyboard presets";
     static constexpr const char* kHintText =
         "Try \u201cKestrune Two Hands\u201d: edit like you are playing a game, with both hands staying on the keys "
         "and the mouse. Your own shortcuts are kept in \u201cMy preset\u201d, so you can always go back.";
 
-    ShortcutPresetBar(KeyboardPresetController& presets, Actions actions, PresetMenuAnchor anchor = {});
+    ShortcutPresetBar(KeyboardPresetController& presets, Actions actions, ShortcutMenuAnchor anchor = {});
     ~ShortcutPresetBar() override;
 
     // The preset in force; "Default" when the active id names none.
@@ -120,7 +114,7 @@ private:
 
     KeyboardPresetController& presets_;
     Actions callbacks_;
-    PresetMenuAnchor anchor_;
+    ShortcutMenuAnchor anchor_;
     std::vector<std::shared_ptr<ShortcutMenuAction>> actions_;
     TimerHandle hintTimer_;
     TimerHandle noticeTimer_;

@@ -152,7 +152,7 @@ ShortcutPresetBarView::ShortcutPresetBarView(KeyboardPresetController& presets, 
     row->addStretch(1);
 
     QPointer<QPushButton> anchor = button_;
-    PresetMenuAnchor menuAnchor{[anchor]() -> std::optional<Rect> {
+    ShortcutMenuAnchor menuAnchor{[anchor]() -> std::optional<Rect> {
         if (!anchor || !anchor->window() || !anchor->window()->isVisible()) return std::nullopt;
         const QPoint topLeft = anchor->mapToGlobal(QPoint(0, 0));
         const Point bottomLeft = FloatingPanel::sessionPoint(topLeft.x(), topLeft.y() + anchor->height());

@@ -18,7 +18,7 @@ protected:
         actions.confirmDelete = [this](const KeyboardPreset& preset) { calls.push_back("delete " + preset.id); };
         actions.importFile = [this] { calls.push_back("import"); };
         actions.exportFile = [this](const std::string& id) { calls.push_back("export " + id); };
-        bar = std::make_unique<ShortcutPresetBar>(controller, actions, PresetMenuAnchor{[this] { return anchorFrame; }});
+        bar = std::make_unique<ShortcutPresetBar>(controller, actions, ShortcutMenuAnchor{[this] { return anchorFrame; }});
     }
     // Chooses the item as the menu would; its action runs on the next turn.
     void choose(const Menu& menu, const std::string& title) {
