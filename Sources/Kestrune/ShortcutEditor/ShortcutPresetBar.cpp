@@ -18,12 +18,6 @@ MenuItem header(std::string title) {
 
 }  // namespace
 
-void ShortcutMenuAction::fire() {
-    Platform::current().mainLoop.async([handler = handler_] {
-        if (handler) handler();
-    });
-}
-
 bool PresetNameSheet::valid() const {
     for (char c : name) {
         if (!isSpaceOrLineBreak(c)) return true;

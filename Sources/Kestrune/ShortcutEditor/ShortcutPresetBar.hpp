@@ -20,17 +20,6 @@ namespace kestrune {
 
 class KeyboardPresetController;
 
-// The target of one item of the preset menu: choosing the item runs the handler on the next turn of
-// the main queue, never inside the menu's own handling of the choice. The item holds it weakly.
-class ShortcutMenuAction {
-public:
-    explicit ShortcutMenuAction(std::function<void()> handler) : handler_(std::move(handler)) {}
-    void fire();
-
-private:
-    std::function<void()> handler_;
-};
-
 // The sheet that asks for a preset's name. Return and the confirming button act only while the
 // trimmed name is not empty; the name is handed on as typed.
 struct PresetNameSheet {
