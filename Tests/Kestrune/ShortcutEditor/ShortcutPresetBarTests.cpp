@@ -146,7 +146,8 @@ TEST_F(PresetBarTest, ItemsReachTheirActionsWithThePresetCurrentWhenTheMenuOpene
 TEST_F(PresetBarTest, TheMenuOpensBelowTheButtonOnlyWhileItIsInAWindow) {
     bar->openMenu();
     EXPECT_TRUE(sim().menus().popUps().empty()) << "no window, no menu";
-    EXPECT_EQ(bar->actions().size(), 8u) << "the targets are still replaced";
+    EXPECT_EQ(bar->actions().size(), controller.userPresets.get().size() + KeyboardPreset::builtIns().size() + 6)
+        << "the targets are still replaced";
 
     anchorFrame = Rect(120, 400, 90, 24);
     bar->openMenu();
@@ -158,7 +159,8 @@ TEST_F(PresetBarTest, TheMenuOpensBelowTheButtonOnlyWhileItIsInAWindow) {
 }
 
 TEST_F(PresetBarTest, TheNameSheetConfirmsOnlyANameWithTextAndHandsItOnAsTyped) {
-    controller.createFromCurrent("my PRESET");
+    ASSERT_EQ(controller.userPresets.get().size(), 1u);
+    controller.rename(controller.userPresets.get()[0].id, "my PRESET");
     bar->openCreateSheet();
     ASSERT_TRUE(bar->nameSheet.get());
     const auto& sheet = *bar->nameSheet.get();

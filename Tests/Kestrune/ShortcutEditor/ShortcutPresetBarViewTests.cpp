@@ -44,14 +44,14 @@ protected:
 
 TEST_F(PresetBarViewTest, TheBarShowsThePresetAndOpensItsMenuBelowTheButton) {
     show();
-    EXPECT_EQ(view->presetButton()->text(), "Default");
-    EXPECT_EQ(view->presetButton()->accessibleName(), "Keyboard preset: Default");
-    EXPECT_EQ(view->noteLabel()->text(), "Built in. Editing it makes your own copy.");
-
-    controller.createFromCurrent("Travel");
-    sim().settle();
-    EXPECT_EQ(view->presetButton()->text(), "Travel") << "the bar follows the controller";
+    EXPECT_EQ(view->presetButton()->text(), "My preset");
+    EXPECT_EQ(view->presetButton()->accessibleName(), "Keyboard preset: My preset");
     EXPECT_EQ(view->noteLabel()->text(), "Changes are saved here.");
+
+    controller.apply("builtin.two-hands");
+    sim().settle();
+    EXPECT_EQ(view->presetButton()->text(), "Kestrune Two Hands") << "the bar follows the controller";
+    EXPECT_EQ(view->noteLabel()->text(), "Built in. Editing it makes your own copy.");
 
     QTest::mouseClick(view->presetButton(), Qt::LeftButton);
     auto menu = lastMenu();
@@ -71,7 +71,7 @@ TEST_F(PresetBarViewTest, TheNameSheetTakesOnlyANameWithText) {
     sim().settle();
     ASSERT_TRUE(view->nameSheet());
     EXPECT_EQ(view->nameSheet()->width(), 360);
-    EXPECT_EQ(view->sheetField()->text(), "My preset");
+    EXPECT_EQ(view->sheetField()->text(), "My preset 2");
     EXPECT_EQ(view->sheetField()->placeholderText(), "Preset name");
 
     view->sheetField()->selectAll();
