@@ -122,8 +122,12 @@ TEST_F(CommandRowsTest, SwitchingOnOverAClashAsksFirst) {
         EXPECT_EQ(buttonLabels(), c.buttons);
         if (model->dialog.get() && model->dialog.get()->confirm) model->dialog.get()->confirm();
         EXPECT_EQ(!stored().isDisabled(crop.id), c.onAfterConfirm);
-        if (c.commands.count(masking)) EXPECT_FALSE(stored().commands.count(masking)) << "the other command gave its key up";
-        if (!c.remaps.empty()) EXPECT_EQ(stored().remaps, c.remaps) << "keep both leaves the remap alone";
+        if (c.commands.count(masking)) {
+            EXPECT_FALSE(stored().commands.count(masking)) << "the other command gave its key up";
+        }
+        if (!c.remaps.empty()) {
+            EXPECT_EQ(stored().remaps, c.remaps) << "keep both leaves the remap alone";
+        }
     }
     // Off again, without a question.
     model->dialog = std::nullopt;

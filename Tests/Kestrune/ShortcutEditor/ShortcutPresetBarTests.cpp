@@ -94,9 +94,15 @@ TEST_F(PresetBarTest, TheMenuFollowsThePresetInForce) {
         for (const auto& row : rows(*menu)) {
             titles.push_back(row.title);
             if (row.checked) checked.push_back(row.title);
-            if (row.title == "My presets" || row.title == "Built in") EXPECT_FALSE(row.enabled) << row.title;
-            if (row.title == "Rename\u2026" || row.title == "Delete\u2026") EXPECT_EQ(row.enabled, each.editable) << row.title;
-            if (row.title == "Duplicate" || row.title == "Export Preset\u2026") EXPECT_TRUE(row.enabled);
+            if (row.title == "My presets" || row.title == "Built in") {
+                EXPECT_FALSE(row.enabled) << row.title;
+            }
+            if (row.title == "Rename\u2026" || row.title == "Delete\u2026") {
+                EXPECT_EQ(row.enabled, each.editable) << row.title;
+            }
+            if (row.title == "Duplicate" || row.title == "Export Preset\u2026") {
+                EXPECT_TRUE(row.enabled);
+            }
         }
         EXPECT_EQ(titles, each.titles);
         EXPECT_EQ(checked, each.checked.empty() ? std::vector<std::string>{} : std::vector<std::string>{each.checked});
