@@ -46,7 +46,7 @@ public:
     }
     QSize sizeHint() const override {
         const int text = fontMetrics().horizontalAdvance(this->text());
-        return {10 + text + 6 + 8 + 10, 24};
+        return {10 + text + 6 + 8 + 10 + 2, 24};  // a little slack against rounding
     }
 
 protected:

@@ -1,6 +1,6 @@
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
 
-#include "Kestrune/Keyboard/KeyboardTestSupport.hpp"
+#include "EditorPageTest.hpp"
 #include "Platform/UserDefaults.hpp"
 
 namespace kestrune {
@@ -17,22 +17,9 @@ const RecordedShortcut kTarget = key(40, kCommand, "K");
 const RecordedShortcut kOpenCatalog = key(31, kCommand | kShift, "O");  // Lightroom's own key for "Open catalog"
 const RecordedShortcut kFree = key(111, kControl | kOption | kShift, "F12");
 
-class RemapDraftTest : public testing::KeyboardTest {
+class RemapDraftTest : public testing::EditorPageTest {
 protected:
-    RemapDraftTest() {
-        model = KeyboardAssignmentsModel::make("", true);
-        model->pageShown();
-        sim().settle();
-    }
-    void storeState(const AssignedShortcuts& commands, std::vector<KeyboardRemap> remaps = {}) {
-        ShortcutStoreState state;
-        state.commands = commands;
-        state.remaps = std::move(remaps);
-        store(state);
-        model->refreshAssignments();
-    }
     std::string dialogTitle() const { return model->dialog.get() ? model->dialog.get()->title : std::string(); }
-    std::shared_ptr<KeyboardAssignmentsModel> model;
 };
 
 TEST_F(RemapDraftTest, HintsFollowTheDraft) {

@@ -1,7 +1,7 @@
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
 
 #include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
-#include "Kestrune/Keyboard/KeyboardTestSupport.hpp"
+#include "EditorPageTest.hpp"
 #include "Platform/UserDefaults.hpp"
 
 namespace kestrune {
@@ -13,21 +13,8 @@ using testing::key;
 
 const RecordedShortcut kKey = key(40, kControl, "K");
 
-class CommandRowsTest : public testing::KeyboardTest {
+class CommandRowsTest : public testing::EditorPageTest {
 protected:
-    CommandRowsTest() {
-        model = KeyboardAssignmentsModel::make("", true);
-        model->pageShown();
-        sim().settle();
-    }
-    void storeState(const AssignedShortcuts& commands, std::vector<std::string> disabled = {}, std::vector<KeyboardRemap> remaps = {}) {
-        ShortcutStoreState state;
-        state.commands = commands;
-        state.disabled = std::move(disabled);
-        state.remaps = std::move(remaps);
-        store(state);
-        model->refreshAssignments();
-    }
     CommandRowState row(const KeyboardCommand& command) {
         return model->commandRowState(command, NativeKeyboardMenuCatalog::shared().presentationIndex());
     }
@@ -38,7 +25,6 @@ protected:
         return labels;
     }
     const KeyboardCommand& crop = KeyboardCommand::builtIn()[0];
-    std::shared_ptr<KeyboardAssignmentsModel> model;
 };
 
 TEST_F(CommandRowsTest, WhatARowShows) {
@@ -62,7 +48,7 @@ TEST_F(CommandRowsTest, WhatARowShows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        storeState(c.commands, c.disabled);
+        storeState(c.commands, {}, c.disabled);
         auto state = row(crop);
         EXPECT_TRUE(state.assignable);
         EXPECT_EQ(state.enabled, c.enabled);
@@ -85,14 +71,14 @@ TEST_F(CommandRowsTest, WhatARowShows) {
 }
 
 TEST_F(CommandRowsTest, AKeyRecordedForACommandMarkedOffSwitchesItOn) {
-    storeState({}, {crop.id});
+    storeState({}, {}, {crop.id});
     model->recordCommandKey(crop.id, kKey);
     EXPECT_EQ(stored().commands.at(crop.id), kKey);
     EXPECT_TRUE(stored().disabled.empty());
     EXPECT_TRUE(row(crop).enabled);
 
     // Removing a switched-off command's key turns it on as well.
-    storeState({{crop.id, kKey}}, {crop.id});
+    storeState({{crop.id, kKey}}, {}, {crop.id});
     model->deleteShortcut(ShortcutDeletion::command(crop.id));
     EXPECT_FALSE(stored().commands.count(crop.id));
     EXPECT_TRUE(stored().disabled.empty());
@@ -117,7 +103,7 @@ TEST_F(CommandRowsTest, SwitchingOnOverAClashAsksFirst) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         model->dialog = std::nullopt;
-        storeState(c.commands, {crop.id}, c.remaps);
+        storeState(c.commands, c.remaps, {crop.id});
         model->toggleCommand(crop);
         EXPECT_EQ(buttonLabels(), c.buttons);
         if (model->dialog.get() && model->dialog.get()->confirm) model->dialog.get()->confirm();
@@ -157,7 +143,7 @@ TEST_F(CommandRowsTest, RemovalAndClashQuestions) {
 
     const auto other = testing::remap(key(2, kCommand, "D"), key(3, kCommand, "F"));
     const auto mine = testing::remap(key(4, kCommand, "H"), key(5, kCommand, "G"));
-    storeState({}, {}, {other, mine});
+    storeState({}, {other, mine});
     auto clash = model->clashDialog(ShortcutDeletion::remap(mine.id), {"\u2318H"}, "Remap \u2318D");
     EXPECT_EQ(clash.title, "This key is used twice");
     EXPECT_EQ(clash.detail, "\u201cRemap \u2318D\u201d uses the same key in the same place, so neither works until one is changed: the "
