@@ -1,9 +1,13 @@
 #pragma once
 
+#include "CorrectionCore/ObservableObject.hpp"
+#include "CorrectionCore/PublishedIfChanged.hpp"
 #include "CorrectionCore/ScrubActivationKey.hpp"
 #include "Platform/SharedInstances.hpp"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace kestrune {
 
@@ -12,11 +16,12 @@ class UserDefaults;
 // The exposure, white-balance and crop hold corrections, as the shell starts them and the
 // keyboard model reads their hold keys.
 // Stand-in until they are built: each records its start; the key readers read the stored key
-// or their default (keeping the keys apart is not here).
-class CorrectionService {
+// or their default; the switch and the key setter store what they are given and keep a hold key
+// apart from the other assignments (no correction engine, module or Accessibility here).
+class CorrectionService : public ObservableObject {
 public:
     enum class Kind { exposure, whiteBalance, crop };
-    explicit CorrectionService(Kind kind) : kind_(kind) {}
+    explicit CorrectionService(Kind kind);
 
     static CorrectionService& shared() { return instance<Kind::exposure>(); }
     static CorrectionService& whiteBalance() { return instance<Kind::whiteBalance>(); }
@@ -35,6 +40,21 @@ public:
     int activationKeyReloads() const { return activationKeyReloads_; }
     void start() { started_ = true; }
     bool isStarted() const { return started_; }
+
+    // The correction is switched on ("correctionExposureEnabled", "correctionWBEnabled" or
+    // "correctionCropEnabled"; absent is off).
+    PublishedIfChanged<bool> enabled{*this, false};
+    // Why the last switch or key change was refused; empty after a change went through.
+    PublishedIfChanged<std::string> message{*this, std::string()};
+    // The hold id in the keyboard assignments: "exposure", "wb" or "cropHold".
+    std::string holdID() const;
+    // Switching on is refused with `switchOnRefusal` when set (the standalone product running or the
+    // module missing); otherwise the state is stored and `message` cleared.
+    void setEnabled(bool on);
+    std::optional<std::string> switchOnRefusal;
+    // Refuses a key another assignment, the switched-on brush scrubs or another correction holds,
+    // with the reason in `message`; otherwise stores it and clears `message`.
+    void setActivationKey(const ScrubActivationKey& key);
 
 private:
     template <Kind K>

@@ -10,8 +10,6 @@
 namespace kestrune {
 namespace {
 
-bool sameKey(const RecordedShortcut& a, const RecordedShortcut& b) { return a.keyCode == b.keyCode && a.modifiers == b.modifiers; }
-
 std::set<std::string> idsOf(const std::vector<KeyboardCommand>& commands) {
     std::set<std::string> ids;
     for (const auto& command : commands) ids.insert(command.id);

@@ -38,6 +38,7 @@ namespace kestrune {
 
 class KeyboardPresetController;
 class NativeKeyboardMenuCatalog;
+struct ShortcutRecorder;
 
 // What the source key of a remap draft will do: go to a Lightroom command instead, or make the remap.
 struct DraftAssignment {
@@ -69,6 +70,18 @@ struct CommandRowState {
     bool keyFieldEnabled = true;
     bool hasSwitch = false;              // the switch and the remove button, only with a key
     bool nameDimmed = false;
+    // The other owner named by the clash badge, when one is shown.
+    std::optional<std::string> clashWith;
+};
+
+// What a remap's row shows, worked out from the page's state.
+struct RemapRowState {
+    std::string sourceLabel;  // the English labels of the two keys
+    std::string targetLabel;
+    std::string note;         // empty without a note
+    bool enabled = true;
+    double opacity = 1;       // of the key fields and the description
+    std::optional<std::string> hint;  // what a click on a disabled field explains
     // The other owner named by the clash badge, when one is shown.
     std::optional<std::string> clashWith;
 };
@@ -292,6 +305,34 @@ public:
     ShortcutDialog clashDialog(const ShortcutDeletion& target, std::vector<std::string> keys, const std::string& other);
     bool fixedEnabled(ModifierRole role) const;
     void toggleFixed(ModifierRole role);
+
+    // --- Remap rows ---
+    // Two keys are the same key when their key codes and modifier flags are equal (names aside).
+    static bool sameKey(const RecordedShortcut& a, const RecordedShortcut& b) {
+        return a.keyCode == b.keyCode && a.modifiers == b.modifiers;
+    }
+    static constexpr const char* kTurnOnHint = "Turn on this assignment to edit it.";
+    static constexpr double kOffOpacity = 0.48;
+    RemapRowState remapRowState(const KeyboardRemap& remap) const;
+    // The recorder of a remap row's source key (it asks about conflicts and defers a confirmed
+    // replacement to `editRemapKey`) or target key (every key goes to `editRemapKey`, which asks).
+    ShortcutRecorder remapRecorder(const KeyboardRemap& remap, KeyRole role);
+    // Checks a changed key of a stored remap and stores it, or asks a question whose answers call
+    // this again. A remap no longer stored is left alone.
+    void editRemapKey(const Uuid& id, const std::optional<RecordedShortcut>& newSource,
+                      const std::optional<RecordedShortcut>& newTarget,
+                      const std::optional<ShortcutConflict>& replacement = std::nullopt, bool replacementApproved = false);
+    // Stores the remap's note, trimmed; a blank text removes it.
+    void saveNote(const std::string& text, const Uuid& id);
+    // True when the remap may be switched on now; otherwise asks about its source key's conflict.
+    bool enabledKeepingConflict(const KeyboardRemap& remap);
+    void applyEnabled(bool enabled, const Uuid& id);
+    // The switch of a remap's row: off at once; on unless its source key clashes, which asks first.
+    void toggleRemap(const KeyboardRemap& remap);
+    // "Remove shortcut?" for the whole remap (either key field's clear button, or its trash button).
+    void requestDeletion(const KeyboardRemap& remap);
+    // "This key is used twice" for a remap whose row shows the clash badge.
+    void showRemapClash(const KeyboardRemap& remap);
 
     // --- Remap draft ---
     static constexpr const char* kDraftNoteHint = "Enter two different shortcuts to edit the description.";
