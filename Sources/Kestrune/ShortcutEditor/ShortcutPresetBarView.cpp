@@ -2,6 +2,7 @@
 
 #include "Kestrune/Keyboard/KeyboardPresetController.hpp"
 #include "Kestrune/Shell/FloatingPanel.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutEditorPalette.hpp"
 #include "Platform/Platform.hpp"
 
 #include <QDialog>
@@ -19,20 +20,9 @@
 namespace kestrune {
 namespace {
 
-QFont systemFont(double points, QFont::Weight weight = QFont::Normal) {
-    QFont f;
-    f.setPointSizeF(points);
-    f.setWeight(weight);
-    return f;
-}
+QFont systemFont(double points, QFont::Weight weight = QFont::Normal) { return ShortcutEditorPalette::systemFont(points, weight); }
 
-void secondary(QWidget* widget) {
-    QPalette palette = widget->palette();
-    QColor text = palette.color(QPalette::WindowText);
-    text.setAlphaF(0.6);
-    palette.setColor(QPalette::WindowText, text);
-    widget->setPalette(palette);
-}
+void secondary(QWidget* widget) { ShortcutEditorPalette::makeSecondary(widget); }
 
 // The preset button: the name, the up-and-down chevron, and a rounded fill that follows the pointer.
 class PresetButton : public QPushButton {
