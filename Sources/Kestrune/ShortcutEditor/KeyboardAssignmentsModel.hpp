@@ -72,6 +72,7 @@ struct CommandRowState {
     bool nameDimmed = false;
     // The other owner named by the clash badge, when one is shown.
     std::optional<std::string> clashWith;
+    bool operator==(const CommandRowState&) const = default;
 };
 
 // What a remap's row shows, worked out from the page's state.

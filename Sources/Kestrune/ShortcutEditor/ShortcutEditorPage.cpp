@@ -216,8 +216,11 @@ ShortcutEditorPage::ShortcutEditorPage(std::shared_ptr<KeyboardAssignmentsModel>
             if (found == itemIndex_.end()) return nullptr;
             return rows_.make(items_[found->second], parent);
         },
-        [](const ShortcutListView::Row&, QWidget* widget) {
-            if (auto* row = dynamic_cast<ShortcutRowWidget*>(widget)) row->refresh();
+        [this](const ShortcutListView::Row&, QWidget* widget) {
+            auto* row = dynamic_cast<ShortcutRowWidget*>(widget);
+            if (!row) return;
+            if (row->fades()) Palette::setOpacity(row, model_->fadeOpacity(row->fadeGroup()));
+            row->refresh();
         },
         panel_);
     list_->setVerticalScrollBar(new ShortcutKnobScroller(list_));
@@ -299,7 +302,13 @@ void ShortcutEditorPage::refresh() {
     auto& page = *model_;
     // The list: the menu index, the listable commands, the items.
     auto menuIndex = page.menu().presentationIndex();
-    auto commands = page.listableCommands(menuIndex);
+    // The listable commands depend only on the catalog, the stored keys and the menus: worked out
+    // again only when one of them changed.
+    if (!listable_ || listable_->catalog != page.catalog.get() || listable_->bindings != page.bindings.get() ||
+        listable_->entries != page.menu().entries.get()) {
+        listable_ = Listable{page.catalog.get(), page.bindings.get(), page.menu().entries.get(), page.listableCommands(menuIndex)};
+    }
+    const auto& commands = listable_->commands;
     items_ = page.listItems(commands, menuIndex);
     rows_.prepare(commands, std::move(menuIndex));
     itemIndex_.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
 #include "Kestrune/ShortcutEditor/KeyboardPresetCommands.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutEditorRows.hpp"
 #include "Platform/ApplicationHost.hpp"
@@ -82,6 +83,13 @@ private:
     std::shared_ptr<KeyboardAssignmentsModel> model_;
     KeyboardPresetCommands commands_;
     ShortcutEditorRows rows_;
+    struct Listable {
+        std::vector<KeyboardCommand> catalog;
+        AssignedShortcuts bindings;
+        std::vector<NativeKeyboardMenuEntry> entries;
+        std::vector<KeyboardCommand> commands;
+    };
+    std::optional<Listable> listable_;
     std::vector<ShortcutListItem> items_;
     std::map<std::string, std::size_t> itemIndex_;
 

@@ -140,7 +140,7 @@ protected:
         keycap->setLabel(label);
         if (column == 0) line_->setKey(keycap);
         if (column == 1) line_->setLightroom(keycap);
-        ShortcutFieldHint::apply(keycap, hint, hintAction());
+        keycap->setHint(hint, hintAction());
         return keycap;
     }
     ShortcutEditorRows& rows_;
@@ -163,6 +163,12 @@ public:
         if (!command) return;
         auto& page = model();
         const auto state = page.commandRowState(*command, rows_.menuIndex());
+        auto documentedEntry = page.documented.get().find(command->id);
+        const std::string documentedTitle =
+            documentedEntry != page.documented.get().end() ? documentedEntry->second.title : command->title;
+        // Nothing it shows changed: the row stays as it is.
+        if (shown_ && shown_->first == state && shown_->second == documentedTitle) return;
+        shown_ = std::pair{state, documentedTitle};
         const KeyboardCommand current = *command;
         std::weak_ptr<KeyboardAssignmentsModel> weak = page.weak_from_this();
         // Key column.
@@ -205,9 +211,7 @@ public:
         // Description column.
         QHBoxLayout* stack = nullptr;
         auto* description = descriptionStack(this, stack);
-        auto documented = page.documented.get().find(command->id);
-        const std::string title =
-            shortcutEnglish(documented != page.documented.get().end() ? documented->second.title : command->title);
+        const std::string title = shortcutEnglish(documentedTitle);
         const auto parts = ShortcutTitleStyle::split(title);
         auto* name = new ElidedLabel(description);
         name->setFullText(parts.mainTitle);
@@ -245,6 +249,7 @@ public:
 
 private:
     std::string commandID_;
+    std::optional<std::pair<CommandRowState, std::string>> shown_;
     ShortcutKeyField* field_ = nullptr;
     ShortcutRowActions::View* actions_ = nullptr;
 };
@@ -439,6 +444,8 @@ public:
     void refresh() override {
         auto& page = model();
         const bool on = page.fixedEnabled(fixed_.role);
+        if (shownOn_ == on) return;
+        shownOn_ = on;
         const double opacity = on ? 1 : HoldRowTexts::kOffOpacity;
         const std::string explanation = shortcutEnglish(fixed_.explanation);
         Palette::setOpacity(staticKeycap(modifierGlyph(fixed_.role), explanation, 0), opacity);
@@ -462,6 +469,7 @@ public:
 
 private:
     FixedShortcut fixed_;
+    std::optional<bool> shownOn_;
     ShortcutRowActions::View* actions_ = nullptr;
 };
 
@@ -736,6 +744,7 @@ ShortcutRowWidget* ShortcutEditorRows::make(const ShortcutListItem& item, QWidge
         return row;
     };
     auto faded = [&](ShortcutRowWidget* row, const std::optional<std::string>& group) {
+        row->setFadeGroup(group);
         Palette::setOpacity(row, page.fadeOpacity(group));
         return row;
     };

@@ -6,7 +6,9 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -23,6 +25,13 @@ public:
     virtual void refresh() {}
     // A selectable row draws the selection (or the newest recent change) and is selected by a click.
     void setSelectable(std::function<bool()> selected, std::function<bool()> newestRecent, std::function<void()> select);
+    // A row of a group fades with it: its opacity follows the page's fading group.
+    void setFadeGroup(std::optional<std::string> group) {
+        fades_ = true;
+        fadeGroup_ = std::move(group);
+    }
+    bool fades() const { return fades_; }
+    const std::optional<std::string>& fadeGroup() const { return fadeGroup_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,6 +42,8 @@ private:
     std::function<bool()> selected_;
     std::function<bool()> newestRecent_;
     std::function<void()> select_;
+    bool fades_ = false;
+    std::optional<std::string> fadeGroup_;
 };
 
 // Makes and refreshes the rows of the editor's list for the page model: labels, group headers,

@@ -5,6 +5,7 @@
 #include "Kestrune/ShortcutEditor/ShortcutEditorPalette.hpp"
 
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -24,6 +25,17 @@ void ShortcutKeycap::setLabel(const std::string& label) {
     label_ = label;
     setToolTip(QString::fromStdString(label));
     update();
+}
+
+void ShortcutKeycap::setHint(std::optional<std::string> hint, std::function<void(const std::string&)> action) {
+    hint_ = std::move(hint);
+    hintAction_ = std::move(action);
+    setAccessibleName(hint_ ? QString::fromStdString(*hint_) : QString());
+}
+
+void ShortcutKeycap::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    if (hint_ && hintAction_ && rect().contains(event->position().toPoint())) hintAction_(*hint_);
 }
 
 void ShortcutKeycap::paintEvent(QPaintEvent*) {

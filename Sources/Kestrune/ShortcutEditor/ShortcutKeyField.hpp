@@ -22,6 +22,10 @@ public:
 
     // The label shown by a keycap that only shows a key (compact, shrunk to fit down to 70 %).
     void setLabel(const std::string& label);
+    // What a click on a keycap that only shows a key explains (handed to `action`); none: clicks do
+    // nothing. It is the keycap's accessibility label.
+    void setHint(std::optional<std::string> hint, std::function<void(const std::string&)> action);
+    const std::optional<std::string>& hint() const { return hint_; }
     const std::string& label() const { return label_; }
     const AssignmentRowStyle::Keycap& look() const { return look_; }
     double fill() const { return AssignmentRowStyle::keycapFill(look_); }
@@ -31,9 +35,12 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
     AssignmentRowStyle::Keycap look_;
     std::string label_;
+    std::optional<std::string> hint_;
+    std::function<void(const std::string&)> hintAction_;
 };
 
 // A key recorder made a key field: the recorder on an interactive keycap whose look follows what the

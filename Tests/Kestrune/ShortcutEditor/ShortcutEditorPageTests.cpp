@@ -139,6 +139,13 @@ TEST_F(EditorPageViewTest, TheListMakesWidgetsOnlyForRowsInViewAndOpensGroups) {
     sim().advance(KeyboardAssignmentsModel::kOpenDone);
     EXPECT_FALSE(model->groupBusy.get());
     EXPECT_GT(page->items().size(), before) << "the group's rows are listed";
+    int developRows = 0;
+    for (const auto& [id, widget] : page->list()->liveWidgets()) {
+        if (id.rfind("command:", 0) != 0) continue;
+        ++developRows;
+        EXPECT_FALSE(widget->graphicsEffect()) << id << " faded in fully";
+    }
+    EXPECT_GT(developRows, 0);
     EXPECT_EQ(header->findChild<QPushButton*>("groupHeader")->accessibleDescription(), "Expanded");
     const int inView = page->list()->viewport()->height() / 32 + 1;
     EXPECT_LE(int(page->list()->liveWidgets().size()), inView + 2 * ShortcutListView::kMargin + 1);
@@ -273,9 +280,9 @@ TEST_F(EditorPageViewTest, HoldAndBrushRowsSwitchAndExplain) {
     auto* row = page->list()->widgetFor("tool:exposure");
     ASSERT_TRUE(row);
     bool explained = false;
-    for (auto* hint : allInRow<ShortcutFieldHint>("tool:exposure")) {
-        if (hint->message() != "This Kestrune tool has no default Lightroom shortcut.") continue;
-        QTest::mouseClick(hint, Qt::LeftButton);
+    for (auto* keycap : allInRow<ShortcutKeycap>("tool:exposure")) {
+        if (keycap->hint() != "This Kestrune tool has no default Lightroom shortcut.") continue;
+        QTest::mouseClick(keycap, Qt::LeftButton);
         explained = true;
     }
     ASSERT_TRUE(explained);
