@@ -101,6 +101,24 @@ protected:
     }
 };
 
+// The banner's "info.circle": a thin circle with an "i", in the secondary colour.
+class InfoIcon : public QWidget {
+public:
+    explicit InfoIcon(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = Palette::primary(this, 0.6);
+        painter.setPen(QPen(colour, 1.2));
+        painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(8, 7.2), QPointF(8, 11.5));
+        painter.drawPoint(QPointF(8, 4.8));
+    }
+};
+
 QLabel* columnTitle(const char* text, int width, QWidget* parent) {
     auto* label = new QLabel(QString::fromStdString(shortcutEnglish(text)), parent);
     label->setAlignment(Qt::AlignCenter);
@@ -241,9 +259,7 @@ ShortcutEditorPage::ShortcutEditorPage(std::shared_ptr<KeyboardAssignmentsModel>
     auto* bannerLayout = new QHBoxLayout(banner_);
     bannerLayout->setContentsMargins(10 + 12, 8 + 8, 10 + 12, 8 + 8);
     bannerLayout->setSpacing(8);
-    auto* info = new QLabel(QString::fromUtf8("\u24D8"), banner_);
-    Palette::makeSecondary(info);
-    bannerLayout->addWidget(info, 0, Qt::AlignTop);
+    bannerLayout->addWidget(new InfoIcon(banner_), 0, Qt::AlignTop);
     hintLabel_ = new QLabel(banner_);
     hintLabel_->setWordWrap(true);
     bannerLayout->addWidget(hintLabel_, 1);

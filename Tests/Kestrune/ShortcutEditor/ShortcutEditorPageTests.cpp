@@ -194,6 +194,49 @@ TEST_F(EditorPageViewTest, RemapRowsSwitchExplainAndRemove) {
     EXPECT_EQ(stored().remaps.size(), 1u) << "nothing removed before the answer";
 }
 
+TEST_F(EditorPageViewTest, TheNewRemapRowAddsARemapThatBecomesARecentSelectableRow) {
+    show();
+    auto* add = page->list()->widgetFor("draft")->findChild<QPushButton*>("addRemap");
+    ASSERT_TRUE(add);
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(add->toolTip(), "Enter both shortcuts to add a remap.");
+    auto draftFields = keyFields("draft");
+    ASSERT_EQ(draftFields.size(), 2u);
+    model->setDraftSource(kSource);
+    model->setDraftTarget(kTarget);
+    sim().settle();
+    EXPECT_TRUE(add->isEnabled());
+    auto* note = page->list()->widgetFor("draft")->findChild<QLineEdit*>();
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isEnabled());
+    EXPECT_FALSE(ShortcutFieldHint::of(note));
+    // While the key is to go to a Lightroom command, the description cannot be typed and says why.
+    model->draftNote = "typed";
+    model->draftChoice = DraftAssignment::command("crop");
+    sim().settle();
+    EXPECT_FALSE(note->isEnabled());
+    ASSERT_TRUE(ShortcutFieldHint::of(note));
+    EXPECT_EQ(ShortcutFieldHint::of(note)->message(), "Lightroom sets the name of this command.");
+    model->draftChoice = std::nullopt;
+    sim().settle();
+    EXPECT_EQ(note->text(), "typed") << "the description is kept";
+    QTest::mouseClick(add, Qt::LeftButton);
+    sim().settle();
+    ASSERT_EQ(stored().remaps.size(), 1u);
+    const auto added = stored().remaps.front();
+    EXPECT_EQ(added.source, kSource);
+    EXPECT_EQ(added.note, "typed");
+
+    // The new remap heads the recent changes, tinted as the newest; a click selects a row.
+    const std::string recentID = ShortcutListItem{ShortcutListItem::Recent{RecentShortcut::remap(added.id)}}.id();
+    auto* recentRow = page->list()->widgetFor(recentID);
+    ASSERT_TRUE(recentRow);
+    auto* remapRow = page->list()->widgetFor("remap:" + added.id.string());
+    ASSERT_TRUE(remapRow);
+    QTest::mouseClick(remapRow, Qt::LeftButton, {}, QPoint(remapRow->width() / 2, 2));
+    EXPECT_EQ(model->selectedRow.get(), "remap:" + added.id.string());
+}
+
 TEST_F(EditorPageViewTest, TheKeyboardReachesTheControlsAndStartsAKeyField) {
     auto mine = testing::remap(kSource, kTarget);
     storeState({}, {mine});
