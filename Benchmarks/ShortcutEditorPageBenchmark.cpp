@@ -56,6 +56,17 @@ std::shared_ptr<KeyboardAssignmentsModel> largePage(SimulatedPlatform& sim) {
     return model;
 }
 
+// The large page shown in a window of 820 × 560, settled.
+struct ShownPage {
+    explicit ShownPage(SimulatedPlatform& sim) : model(largePage(sim)), page(model) {
+        page.resize(820, 560);
+        page.show();
+        sim.settle();
+    }
+    std::shared_ptr<KeyboardAssignmentsModel> model;
+    ShortcutEditorPage page;
+};
+
 void BM_PageFirstPaint(benchmark::State& state) {
     SimulatedPlatform sim;
     auto model = largePage(sim);
@@ -80,11 +91,9 @@ BENCHMARK(BM_PageFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_GroupToggleRebuild(benchmark::State& state) {
     SimulatedPlatform sim;
     sim.systemSettings().setReduceMotion(true);  // the toggle acts at once
-    auto model = largePage(sim);
-    ShortcutEditorPage page(model);
-    page.resize(820, 560);
-    page.show();
-    sim.settle();
+    ShownPage shown(sim);
+    auto& model = shown.model;
+    auto& page = shown.page;
     std::vector<double> samples;
     for (auto _ : state) {
         model->toggleGroup(CommandGroup::editing, std::nullopt);
@@ -99,11 +108,9 @@ BENCHMARK(BM_GroupToggleRebuild)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void BM_SearchKeystroke(benchmark::State& state) {
     SimulatedPlatform sim;
-    auto model = largePage(sim);
-    ShortcutEditorPage page(model);
-    page.resize(820, 560);
-    page.show();
-    sim.settle();
+    ShownPage shown(sim);
+    auto& model = shown.model;
+    auto& page = shown.page;
     QPixmap canvas(page.list()->size());
     const std::string typed = "Benchmark command 42";
     std::vector<double> samples;
@@ -122,11 +129,8 @@ BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void BM_PageWheelStep(benchmark::State& state) {
     SimulatedPlatform sim;
-    auto model = largePage(sim);
-    ShortcutEditorPage page(model);
-    page.resize(820, 560);
-    page.show();
-    sim.settle();
+    ShownPage shown(sim);
+    auto& page = shown.page;
     auto* list = page.list();
     QPixmap canvas(list->size());
     std::vector<double> samples;

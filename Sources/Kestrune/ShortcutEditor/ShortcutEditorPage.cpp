@@ -286,33 +286,20 @@ ShortcutEditorPage::ShortcutEditorPage(std::shared_ptr<KeyboardAssignmentsModel>
     setTabOrder(undo_, redo_);
     setTabOrder(redo_, more_);
 
-    observers_.push_back(model_->objectWillChange().subscribe([this] { scheduleRefresh(); }));
-    observers_.push_back(model_->undo().objectWillChange().subscribe([this] { scheduleRefresh(); }));
-    observers_.push_back(model_->scrollRoom->objectWillChange().subscribe([this] { scheduleRefresh(); }));
+    observers_.push_back(model_->objectWillChange().subscribe([this] { refresher_.schedule(); }));
+    observers_.push_back(model_->undo().objectWillChange().subscribe([this] { refresher_.schedule(); }));
+    observers_.push_back(model_->scrollRoom->objectWillChange().subscribe([this] { refresher_.schedule(); }));
     refresh();
 }
 
 ShortcutEditorPage::~ShortcutEditorPage() {
     observers_.clear();
     if (revealTimer_) revealTimer_->cancel();
-    *alive_ = false;
 }
 
 QWidget* ShortcutEditorPage::hintBanner() const { return banner_->isVisibleTo(this) ? banner_ : nullptr; }
 
 double ShortcutEditorPage::borderWidth() const { return ShortcutToolbarStyle::borderWidth(devicePixelRatioF()); }
-
-void ShortcutEditorPage::scheduleRefresh() {
-    if (refreshScheduled_) return;
-    refreshScheduled_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    Platform::current().mainLoop.async([this, alive] {
-        auto living = alive.lock();
-        if (!living || !*living) return;
-        refreshScheduled_ = false;
-        refresh();
-    });
-}
 
 void ShortcutEditorPage::refresh() {
     auto& page = *model_;

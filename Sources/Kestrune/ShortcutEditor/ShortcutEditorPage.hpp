@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
 #include "Kestrune/ShortcutEditor/KeyboardPresetCommands.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutEditorRows.hpp"
@@ -73,7 +74,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void scheduleRefresh();
     void layoutToolbar();
     void reveal(const std::string& rowID);
     // Stops the reveal scroll and clears the page's reveal request.
@@ -113,8 +113,7 @@ private:
     std::unique_ptr<KestruneDialogHost> dialogHost_;
     std::vector<ObserverHandle> observers_;
     TimerHandle revealTimer_;
-    bool refreshScheduled_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    NextTurnRefresh refresher_{[this] { refresh(); }};
 };
 
 }  // namespace kestrune

@@ -1,16 +1,13 @@
 #include "Kestrune/ShortcutEditor/ShortcutEditorPalette.hpp"
 
+#include "Kestrune/Interface/ViewFonts.hpp"
+
 #include <QGraphicsOpacityEffect>
 #include <QWidget>
 
 namespace kestrune {
 
-QFont ShortcutEditorPalette::systemFont(double points, QFont::Weight weight) {
-    QFont font;
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
+QFont ShortcutEditorPalette::systemFont(double points, QFont::Weight weight) { return ViewFonts::system(points, weight); }
 
 QColor ShortcutEditorPalette::primary(const QWidget* widget, double alpha) {
     QColor color = widget->palette().color(QPalette::WindowText);

@@ -151,26 +151,13 @@ ShortcutPresetBarView::ShortcutPresetBarView(KeyboardPresetController& presets, 
     model_ = std::make_unique<ShortcutPresetBar>(presets, std::move(actions), std::move(menuAnchor));
     connect(button_, &QPushButton::clicked, this, [this] { model_->openMenu(); });
 
-    observers_.push_back(model_->objectWillChange().subscribe([this] { scheduleRefresh(); }));
-    observers_.push_back(presets_.objectWillChange().subscribe([this] { scheduleRefresh(); }));
+    observers_.push_back(model_->objectWillChange().subscribe([this] { refresher_.schedule(); }));
+    observers_.push_back(presets_.objectWillChange().subscribe([this] { refresher_.schedule(); }));
     refresh();
 }
 
 ShortcutPresetBarView::~ShortcutPresetBarView() {
     observers_.clear();
-    *alive_ = false;
-}
-
-void ShortcutPresetBarView::scheduleRefresh() {
-    if (refreshScheduled_) return;
-    refreshScheduled_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    Platform::current().mainLoop.async([this, alive] {
-        auto living = alive.lock();
-        if (!living || !*living) return;
-        refreshScheduled_ = false;
-        refresh();
-    });
 }
 
 void ShortcutPresetBarView::refresh() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutPresetBar.hpp"
 
 #include <QWidget>
@@ -39,7 +40,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void scheduleRefresh();
     void syncSheet();
     void syncPopover();
 
@@ -54,9 +54,8 @@ private:
     QPushButton* sheetConfirm_ = nullptr;
     std::string sheetIdentity_;
     QFrame* popover_ = nullptr;
-    bool refreshScheduled_ = false;
+    NextTurnRefresh refresher_{[this] { refresh(); }};
     std::vector<ObserverHandle> observers_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kestrune
