@@ -17,6 +17,7 @@
 #include "Kestrune/ShortcutEditor/ShortcutToolbarStyle.hpp"
 #include "Platform/Platform.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -286,6 +287,14 @@ ShortcutEditorPage::ShortcutEditorPage(std::shared_ptr<KeyboardAssignmentsModel>
     setTabOrder(undo_, redo_);
     setTabOrder(redo_, more_);
 
+    // The end of a group toggle takes the keyboard focus from a key field of this page.
+    QPointer<ShortcutEditorPage> self(this);
+    model_->resignRecorderFocus = [self] {
+        auto* focused = QApplication::focusWidget();
+        if (self && focused && self->isAncestorOf(focused) && dynamic_cast<ShortcutRecorder::RecorderButton*>(focused)) {
+            focused->clearFocus();
+        }
+    };
     observers_.push_back(model_->objectWillChange().subscribe([this] { refresher_.schedule(); }));
     observers_.push_back(model_->undo().objectWillChange().subscribe([this] { refresher_.schedule(); }));
     observers_.push_back(model_->scrollRoom->objectWillChange().subscribe([this] { refresher_.schedule(); }));
@@ -293,6 +302,7 @@ ShortcutEditorPage::ShortcutEditorPage(std::shared_ptr<KeyboardAssignmentsModel>
 }
 
 ShortcutEditorPage::~ShortcutEditorPage() {
+    model_->resignRecorderFocus = nullptr;
     observers_.clear();
     if (revealTimer_) revealTimer_->cancel();
 }

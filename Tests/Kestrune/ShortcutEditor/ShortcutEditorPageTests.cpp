@@ -150,6 +150,15 @@ TEST_F(EditorPageViewTest, TheListMakesWidgetsOnlyForRowsInViewAndOpensGroups) {
     const int inView = page->list()->viewport()->height() / 32 + 1;
     EXPECT_LE(int(page->list()->liveWidgets().size()), inView + 2 * ShortcutListView::kMargin + 1);
     EXPECT_LT(page->list()->liveWidgets().size(), page->items().size());
+
+    // The end of a toggle takes the keyboard focus from a key field.
+    auto* draftKey = keyFields("draft").front()->recorderButton();
+    draftKey->setFocus();
+    ASSERT_TRUE(draftKey->hasFocus());
+    model->toggleGroup(CommandGroup::editing, std::nullopt);
+    sim().advance(KeyboardAssignmentsModel::kCloseDone);
+    EXPECT_FALSE(model->expandedGroups.get().count(CommandGroup::editing));
+    EXPECT_FALSE(draftKey->hasFocus());
 }
 
 TEST_F(EditorPageViewTest, RemapRowsSwitchExplainAndRemove) {
