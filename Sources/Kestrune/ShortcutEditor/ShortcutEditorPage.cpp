@@ -403,6 +403,9 @@ void ShortcutEditorPage::popUp(QWidget* anchor, std::shared_ptr<Menu> menu, bool
 
 void ShortcutEditorPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The window system's own show and hide notices (a window coming back from the Dock, say)
+    // neither start nor end a visit.
+    if (!event->spontaneous()) model_->pageShown();
     model_->viewportHeight = list_->viewport()->height();
     refresh();
 }
@@ -410,6 +413,7 @@ void ShortcutEditorPage::showEvent(QShowEvent* event) {
 void ShortcutEditorPage::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (revealTimer_) revealTimer_->cancel();
+    if (!event->spontaneous()) model_->pageDisappeared();
 }
 
 void ShortcutEditorPage::resizeEvent(QResizeEvent* event) {

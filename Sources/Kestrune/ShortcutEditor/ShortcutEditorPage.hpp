@@ -33,7 +33,8 @@ class ShortcutSearchBox;
 // filter, undo, redo, more), and the list panel with its column header, the list (widgets only for
 // the rows in view) and the hint banner; questions show as sheets over the page. Everything comes
 // from the page model; the page redraws on the next turn after the model, its undo history or its
-// scroll room announced a change.
+// scroll room announced a change. Showing the page starts a visit of the model (`pageShown`),
+// hiding it ends the visit.
 class ShortcutEditorPage : public QWidget {
 public:
     static constexpr int kPadding = 12;

@@ -342,6 +342,25 @@ TEST_F(EditorPageViewTest, HoldAndBrushRowsSwitchAndExplain) {
     EXPECT_EQ(model->activeHint(), "This Kestrune tool has no default Lightroom shortcut.");
 }
 
+TEST_F(EditorPageViewTest, ShowingThePageStartsAVisitAndHidingItEndsIt) {
+    show();
+    model->selectedRow = std::string("command:crop");
+    model->setActiveHint(std::string("A hint"));
+    page->hide();
+    sim().settle();
+    EXPECT_FALSE(model->selectedRow.get()) << "hiding the page ends the visit";
+    EXPECT_FALSE(model->activeHint());
+
+    ShortcutStoreState state;
+    state.commands = {{"crop", kTarget}};
+    store(state);
+    sim().settle();
+    EXPECT_FALSE(model->bindings.get().count("crop")) << "nothing reads the stored keys while the page is away";
+    page->show();
+    sim().settle();
+    EXPECT_EQ(model->bindings.get().count("crop"), 1u) << "showing the page reads them again";
+}
+
 TEST_F(EditorPageViewTest, PagesRenderInLightAndDark) {
     auto mine = testing::remap(kSource, kTarget);
     auto twin = testing::remap(kSource, key(3, kCommand, "F"));
