@@ -4,6 +4,7 @@
 // - a keystroke in the search box to the repainted list ≤ 16 ms (p95_ms of BM_SearchKeystroke);
 // - one wheel step of the list with its real rows (scroll, lay out, paint) ≤ 8 ms (p95_ms of
 //   BM_PageWheelStep), with at most the rows in view plus a small margin alive as widgets (widgets).
+#include "BenchmarkSupport.hpp"
 #include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutEditorPage.hpp"
@@ -26,11 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile95(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples.empty() ? 0 : samples[samples.size() * 95 / 100];
 }
 
 // A page whose catalog lists 600 commands over the groups, all groups open and no limit reached.
@@ -82,8 +78,7 @@ void BM_PageFirstPaint(benchmark::State& state) {
         samples.push_back(millisecondsSince(start));
         items = page.items().size();
     }
-    std::sort(samples.begin(), samples.end());
-    state.counters["first_paint_ms"] = samples[samples.size() / 2];
+    state.counters["first_paint_ms"] = bench::percentile(samples, 50);
     state.counters["items"] = double(items);
 }
 BENCHMARK(BM_PageFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -102,7 +97,7 @@ void BM_GroupToggleRebuild(benchmark::State& state) {
         page.refresh();
         samples.push_back(millisecondsSince(start));
     }
-    state.counters["p95_ms"] = percentile95(samples);
+    state.counters["p95_ms"] = bench::percentile(samples, 95);
 }
 BENCHMARK(BM_GroupToggleRebuild)->Unit(benchmark::kMillisecond)->Iterations(60);
 
@@ -123,7 +118,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
         samples.push_back(millisecondsSince(start));
         next = next >= typed.size() ? 1 : next + 1;
     }
-    state.counters["p95_ms"] = percentile95(samples);
+    state.counters["p95_ms"] = bench::percentile(samples, 95);
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(60);
 
@@ -143,7 +138,7 @@ void BM_PageWheelStep(benchmark::State& state) {
         samples.push_back(millisecondsSince(start));
         widgets = std::max(widgets, list->liveWidgets().size());
     }
-    state.counters["p95_ms"] = percentile95(samples);
+    state.counters["p95_ms"] = bench::percentile(samples, 95);
     state.counters["widgets"] = double(widgets);
     state.counters["rows"] = double(list->rows().size());
 }
@@ -152,12 +147,4 @@ BENCHMARK(BM_PageWheelStep)->Unit(benchmark::kMillisecond)->Iterations(200);
 }  // namespace
 }  // namespace kestrune
 
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KESTRUNE_BENCHMARK_MAIN_WITH_WIDGETS()

@@ -1,6 +1,7 @@
 // Budget, offscreen: with 600 rows in the shortcut editor's list (every group open, limits raised),
 // one wheel step (scroll, lay the rows in view out, paint) ≤ 8 ms at the 95th percentile, reported
 // as p95_ms; at most the rows in view plus a small margin exist as widgets (reported as widgets).
+#include "BenchmarkSupport.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutListView.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 
@@ -59,8 +60,7 @@ void BM_ListWheelStep(benchmark::State& state) {
         widgets = std::max(widgets, list.liveWidgets().size());
         ++step;
     }
-    std::sort(samples.begin(), samples.end());
-    state.counters["p95_ms"] = samples[samples.size() * 95 / 100];
+    state.counters["p95_ms"] = bench::percentile(samples, 95);
     state.counters["widgets"] = double(widgets);
     state.counters["steps"] = step;
 }
@@ -69,12 +69,4 @@ BENCHMARK(BM_ListWheelStep)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace kestrune
 
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KESTRUNE_BENCHMARK_MAIN_WITH_WIDGETS()
