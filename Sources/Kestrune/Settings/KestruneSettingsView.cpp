@@ -162,7 +162,8 @@ void KestruneSettingsView::makeTabs() {
     backup_ = nullptr;
     tabs_ = new ClassicSettingsTabs(std::move(selection), pages(), this);
     if (old) {
-        layout()->replaceWidget(old, tabs_);
+        // The layout hands back the old container's item, which is ours to delete.
+        delete layout()->replaceWidget(old, tabs_);
         // Made after the view came on screen: it shows only when told.
         tabs_->show();
         old->hide();
