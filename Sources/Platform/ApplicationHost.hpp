@@ -16,6 +16,7 @@ namespace kestrune {
 enum class ActivationPolicy { regular, accessory, prohibited };
 
 struct Menu;
+class RunningApplication;
 
 // A view shown in an item in place of its title (the header of a pop-up menu): text labels laid
 // out from the top left of the item, each at its own frame. A label's text may change while the
@@ -114,6 +115,11 @@ public:
 
     // Whether this application is the active one.
     virtual bool isActive() const = 0;
+    // Cooperative activation (macOS 14 and later): this application yields activation to `to`,
+    // which may then activate from it (RunningApplication::activateFrom).
+    virtual void yieldActivation(const std::shared_ptr<RunningApplication>& to) = 0;
+    // The major version of the operating system (14 for macOS 14 Sonoma).
+    virtual int systemMajorVersion() const = 0;
     // The local event monitors; the view layer hands them each of the application's events before
     // handling it.
     virtual LocalEventMonitors& localEventMonitors() = 0;

@@ -1,6 +1,7 @@
 #include "Platform/Files.hpp"
 
 #include "Platform/Platform.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -204,7 +205,8 @@ bool setModificationDate(const std::filesystem::path& path, double unixSeconds) 
     return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool appendToTrace(const std::filesystem::path& path, const std::string& text, std::uintmax_t restartAbove) {
+bool appendToTrace(const std::filesystem::path& path, const std::string& text, std::uintmax_t restartAbove,
+                   bool utf8Only) {
     std::string content;
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) {
@@ -213,6 +215,7 @@ bool appendToTrace(const std::filesystem::path& path, const std::string& text, s
             // A file that changed into something else, or grew past the limit, since the check
             // counts as nothing to keep.
             content = readRegularFile(path, restartAbove).value_or(std::string());
+            if (utf8Only && !Unicode::isValidUtf8(content)) content.clear();
         }
     } else if (errno != ENOENT) {
         return false;

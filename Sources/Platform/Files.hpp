@@ -78,8 +78,10 @@ bool setModificationDate(const std::filesystem::path& path, double unixSeconds);
 // temporary folder): the file is rewritten whole and atomically, owner-only (0600). A path that
 // holds anything but a regular file owned by this user (a link, a folder, another user's file)
 // is left alone and nothing is written. A file larger than `restartAbove` bytes is not read:
-// the trace starts afresh with `text`. Answers whether the text was written.
-bool appendToTrace(const std::filesystem::path& path, const std::string& text, std::uintmax_t restartAbove);
+// the trace starts afresh with `text`, and so does one that is not UTF-8 text when `utf8Only`.
+// Answers whether the text was written.
+bool appendToTrace(const std::filesystem::path& path, const std::string& text, std::uintmax_t restartAbove,
+                   bool utf8Only = false);
 
 }  // namespace Files
 

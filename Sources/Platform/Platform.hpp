@@ -14,6 +14,7 @@
 #include "Platform/HttpsClient.hpp"
 #include "Platform/KeyboardInputSources.hpp"
 #include "Platform/LaunchContext.hpp"
+#include "Platform/LoginItems.hpp"
 #include "Platform/Logger.hpp"
 #include "Platform/Menus.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -32,7 +33,8 @@
 namespace kestrune {
 
 // The services a platform brings of its own: time, queues, notification centres, user
-// defaults, files, log, bundle, launch context, processes, archives, HTTPS and crash reporting.
+// defaults, files, log, bundle, launch context, processes, archives, HTTPS, crash reporting and
+// the login item.
 struct PlatformCore {
     Clock& clock;
     RunLoop& mainLoop;
@@ -49,6 +51,7 @@ struct PlatformCore {
     ArchiveTool& archiveTool;
     HttpsClient& https;
     CrashReporting& crashReporting;
+    LoginItems& loginItems;  // the main application's login item
 };
 
 // Every platform service the system uses, installed once per process (or per test): the

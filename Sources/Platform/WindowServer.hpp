@@ -48,6 +48,9 @@ struct OwnWindow {
     bool hasShadow = true;  // the window server draws a shadow behind it
     bool panel = false;  // a panel (floating panels, banners) rather than an ordinary window
     int space = 1;       // the Space it is on; see WindowServer::activeSpace
+    std::string identifier;     // the window's user-interface identifier; empty when it has none
+    bool miniaturized = false;  // in the Dock; a miniaturised window is not on screen
+    bool key = false;           // the key window, which takes the keyboard
 };
 
 // One display. Frames are in the application framework's coordinates: origin at the bottom

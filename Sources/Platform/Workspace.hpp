@@ -34,6 +34,9 @@ public:
     virtual bool isTerminated() const = 0;
     // Brings the application to the front; answers whether the request was accepted.
     virtual bool activate(bool ignoringOtherApps) = 0;
+    // Cooperative activation: activates when `from`, the active application, yielded activation
+    // to this one; answers whether the request was accepted.
+    virtual bool activateFrom(const std::shared_ptr<RunningApplication>& from) = 0;
     // Asks the application to quit; answers whether the request was delivered.
     virtual bool terminate() = 0;
 };

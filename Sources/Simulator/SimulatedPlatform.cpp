@@ -54,7 +54,7 @@ SimulatedPlatform::SimulatedPlatform(Options options) : root_(makeTemporaryRoot(
                                           home.preferences());
     platform_ = mac_->makePlatform(PlatformCore{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                                 distributedNotifications_, *storage_, home, log_, *bundle_, launch_,
-                                                processes_, archiveTool_, *https_, crashReporting_});
+                                                processes_, archiveTool_, *https_, crashReporting_, loginItems_});
     if (options.captureLog) {
         log_.addSink([this](const LogRecord& record) {
             std::lock_guard lock(logMutex_);

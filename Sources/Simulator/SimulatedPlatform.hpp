@@ -5,6 +5,7 @@
 #include "Simulator/ScriptedHttpsClient.hpp"
 #include "Simulator/SimulatedArchiveTool.hpp"
 #include "Simulator/SimulatedCrashReporting.hpp"
+#include "Simulator/SimulatedLoginItems.hpp"
 #include "Simulator/SimulatedMac.hpp"
 
 #include <filesystem>
@@ -53,6 +54,7 @@ public:
     // The scripted HTTPS client (null when the options made another one).
     ScriptedHttpsClient* scriptedHttps() { return scriptedHttps_; }
     SimulatedCrashReporting& crashReporting() { return crashReporting_; }
+    SimulatedLoginItems& loginItems() { return loginItems_; }
     LaunchContext& launch() { return launch_; }
     UserDefaults& defaults() { return storage_->standard(); }
     UserDefaultsStorage& defaultsStorage() { return *storage_; }
@@ -85,6 +87,7 @@ private:
     std::unique_ptr<HttpsClient> https_;
     ScriptedHttpsClient* scriptedHttps_ = nullptr;
     SimulatedCrashReporting crashReporting_;
+    SimulatedLoginItems loginItems_;
     std::unique_ptr<SimulatedMac> mac_;
     std::unique_ptr<Platform> platform_;
     mutable std::mutex logMutex_;

@@ -26,6 +26,7 @@ bool SimulatedApplication::activate(bool) {
     RunLoop* loop = nullptr;
     {
         std::lock_guard lock(session_.mutex_);
+        if (session_.refusesActivation_) return false;
         delay = session_.requestedActivationDelay_;
         loop = session_.loop_;
     }
@@ -38,6 +39,20 @@ bool SimulatedApplication::activate(bool) {
     }
     session_.activateApplication(shared_from_this());
     return true;
+}
+
+bool SimulatedApplication::activateFrom(const std::shared_ptr<RunningApplication>& from) {
+    if (isTerminated() || !from) return false;
+    {
+        std::lock_guard lock(session_.mutex_);
+        if (session_.refusesActivation_) return false;
+        // Only the active application can hand activation over, and only to the one it yielded to.
+        if (!session_.frontmost_ || session_.frontmost_->processIdentifier() != from->processIdentifier()) return false;
+        auto yielded = session_.yieldedTo_.lock();
+        if (!yielded || yielded->processIdentifier() != pid_) return false;
+        session_.yieldedTo_.reset();
+    }
+    return activate(false);
 }
 
 bool SimulatedApplication::terminate() {
@@ -217,6 +232,31 @@ int SimulatedSession::ownActivationRequests() const {
 }
 
 void SimulatedSession::wake() { workspaceCenter_.post(Notification{kWorkspaceDidWake, this, {}}); }
+
+void SimulatedSession::yieldActivation(const std::shared_ptr<RunningApplication>& to) {
+    std::lock_guard lock(mutex_);
+    yieldedTo_ = to;
+}
+
+int SimulatedSession::systemMajorVersion() const {
+    std::lock_guard lock(mutex_);
+    return systemMajorVersion_;
+}
+
+void SimulatedSession::setSystemMajorVersion(int major) {
+    std::lock_guard lock(mutex_);
+    systemMajorVersion_ = major;
+}
+
+void SimulatedSession::setRefusesActivation(bool refuses) {
+    std::lock_guard lock(mutex_);
+    refusesActivation_ = refuses;
+}
+
+RunningApplicationPtr SimulatedSession::yieldedTo() const {
+    std::lock_guard lock(mutex_);
+    return yieldedTo_.lock();
+}
 
 bool SimulatedSession::isActive() const {
     std::lock_guard lock(mutex_);

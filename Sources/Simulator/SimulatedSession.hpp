@@ -30,6 +30,7 @@ public:
     double launchDate() const override { return launchDate_; }
     bool isTerminated() const override;
     bool activate(bool ignoringOtherApps) override;
+    bool activateFrom(const std::shared_ptr<RunningApplication>& from) override;
     bool terminate() override;
 
     // Quit requests the application received (it may refuse them).
@@ -89,6 +90,8 @@ public:
     void terminate() override;
     void beep() override;
     bool isActive() const override;
+    void yieldActivation(const std::shared_ptr<RunningApplication>& to) override;
+    int systemMajorVersion() const override;
     LocalEventMonitors& localEventMonitors() override { return localMonitors_; }
     void runModal(ModalWindow& window) override { modalRuns_.run(window); }
     void stopModal() override { modalRuns_.stop(); }
@@ -104,6 +107,12 @@ public:
     // How long another application's activation, asked for through its running-application
     // object, takes to land (0, the default: at once).
     void setRequestedActivationDelay(double seconds);
+    // The system's major version (14 unless a test chooses another).
+    void setSystemMajorVersion(int major);
+    // While on, every activation asked for through a running-application object is refused.
+    void setRefusesActivation(bool refuses);
+    // The application this one last yielded activation to (cleared when it activates from us).
+    RunningApplicationPtr yieldedTo() const;
     // The computer woke: the workspace's notice.
     void wake();
 
@@ -172,6 +181,9 @@ private:
     int ownActivationRequests_ = 0;
     double requestedActivationDelay_ = 0;
     std::uint64_t activationGeneration_ = 0;
+    int systemMajorVersion_ = 14;
+    bool refusesActivation_ = false;
+    std::weak_ptr<RunningApplication> yieldedTo_;
 };
 
 }  // namespace kestrune

@@ -35,7 +35,9 @@ std::optional<PlistValue::Array> SimulatedWindowServer::onScreenWindowList() con
     if (!available_) return std::nullopt;
     std::vector<const Entry*> ordered;
     for (const auto& entry : entries_) {
-        if (entry.window.onScreen && entry.visible && entry.space == activeSpace_) ordered.push_back(&entry);
+        if (entry.window.onScreen && entry.visible && !entry.miniaturized && entry.space == activeSpace_) {
+            ordered.push_back(&entry);
+        }
     }
     std::stable_sort(ordered.begin(), ordered.end(), inFront);
     PlistValue::Array list(raw_.begin(), raw_.end());
@@ -86,6 +88,9 @@ int SimulatedWindowServer::addOwnWindow(const OwnWindow& window) {
     entry.hasShadow = window.hasShadow;
     entry.panel = window.panel;
     entry.space = window.space;
+    entry.identifier = window.identifier;
+    entry.miniaturized = window.miniaturized;
+    entry.key = window.key;
     entry.order = nextOrder_++;
     entries_.push_back(entry);
     return entry.window.number;
@@ -105,6 +110,9 @@ void SimulatedWindowServer::updateOwnWindow(const OwnWindow& window) {
     entry->hasShadow = window.hasShadow;
     entry->panel = window.panel;
     entry->space = window.space;
+    entry->identifier = window.identifier;
+    entry->miniaturized = window.miniaturized;
+    entry->key = window.key;
 }
 
 std::vector<int> SimulatedWindowServer::passThroughWindowNumbers() const {
@@ -125,7 +133,8 @@ std::vector<OwnWindow> SimulatedWindowServer::ownWindows() const {
         if (!entry.own) continue;
         windows.push_back(OwnWindow{entry.window.number, entry.window.bounds, entry.window.layer,
                                     entry.ignoresMouseEvents, entry.visible, entry.window.alpha, entry.title,
-                                    entry.hasShadow, entry.panel, entry.space});
+                                    entry.hasShadow, entry.panel, entry.space, entry.identifier,
+                                    entry.miniaturized, entry.key});
     }
     return windows;
 }

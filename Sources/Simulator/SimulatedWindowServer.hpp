@@ -75,6 +75,9 @@ private:
         std::int64_t order = 0;  // higher is further in front within a layer
         bool panel = false;
         int space = 1;
+        std::string identifier;
+        bool miniaturized = false;
+        bool key = false;
     };
     Entry* findLocked(int number);
     // Higher layers first, then front to back.

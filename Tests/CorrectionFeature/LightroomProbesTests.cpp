@@ -169,7 +169,7 @@ TEST_F(LightroomProbesTest, OwnWindowsCoverPointsButTheHoldPanelDoesNot) {
     // An own window that takes the mouse over the lower right hides every point from the hit test.
     sim().lightroom().rebuildResetButton();
     const Rect frame = sim().lightroom().mainWindowFrame();
-    sim().windowServer().addOwnWindow(OwnWindow{0, Rect(frame.maxX() - 600, frame.maxY() - 200, 600, 200), 3, false, true, 1.0, "cover"});
+    sim().windowServer().addOwnWindow(OwnWindow{0, Rect(frame.maxX() - 600, frame.maxY() - 200, 600, 200), 3, false, true, 1.0, "cover", true, false, 1, ""});
     sim().accessibility().resetCounters();
     EXPECT_EQ(settledSample(), Readiness::unknown);
     EXPECT_EQ(sim().accessibility().hitTestCount(), 0);

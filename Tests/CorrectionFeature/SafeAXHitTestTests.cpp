@@ -87,7 +87,7 @@ protected:
         lightroom = sim().accessibility().createApplication(kLightroom);
     }
     int addOwnWindow(bool clickThrough, Rect frame = Rect(90, 90, 100, 40), int level = 4) {
-        return sim().windowServer().addOwnWindow(OwnWindow{0, frame, level, clickThrough, true, 1.0, ""});
+        return sim().windowServer().addOwnWindow(OwnWindow{0, frame, level, clickThrough, true, 1.0, "", true, false, 1, ""});
     }
     static constexpr int kLightroom = 900;
     SimulatedAXNode::Ptr button;

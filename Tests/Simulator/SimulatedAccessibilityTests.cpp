@@ -142,7 +142,7 @@ TEST_F(SimulatedAccessibilityTest, HitTestsFindTheDeepestElementAndTheSystemWide
     ASSERT_EQ(systemWide->copyElementAtPosition(310, 255, hit), kAXErrorSuccess);
     EXPECT_TRUE(axEqual(hit, ax().elementFor(button)));
     // An own window on top answers nothing: this process has no tree of its own here.
-    sim().windowServer().addOwnWindow(OwnWindow{0, Rect(290, 240, 100, 40), 4, false, true, 1.0, "Widget"});
+    sim().windowServer().addOwnWindow(OwnWindow{0, Rect(290, 240, 100, 40), 4, false, true, 1.0, "Widget", true, false, 1, ""});
     EXPECT_EQ(systemWide->copyElementAtPosition(310, 255, hit), kAXErrorNoValue);
     EXPECT_EQ(ax().hitTestCount(), 5);
 }
@@ -163,7 +163,7 @@ TEST(SimulatedWindowServerTest, ListsWindowsByLayerThenFrontToBackWithOwnWindows
     int back = server.addWindow(SimulatedWindow{0, 700, "A", 0, Rect(0, 0, 100, 100), 1.0, true, ""});
     int front = server.addWindow(SimulatedWindow{0, 701, "B", 0, Rect(0, 0, 100, 100), 1.0, true, ""});
     int menu = server.addWindow(SimulatedWindow{0, 702, "C", 101, Rect(0, 0, 100, 100), 1.0, true, ""});
-    int own = server.addOwnWindow(OwnWindow{0, Rect(10, 10, 50, 50), 4, true, true, 0.9, "Widget"});
+    int own = server.addOwnWindow(OwnWindow{0, Rect(10, 10, 50, 50), 4, true, true, 0.9, "Widget", true, false, 1, ""});
     server.addWindow(SimulatedWindow{0, 703, "D", 0, Rect(0, 0, 100, 100), 1.0, false, ""});  // off screen
 
     auto numbers = [&] {

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -336,6 +337,80 @@ const std::map<std::string, Maker>& shapes() {
              path = path.subtracted(front);
              path.addPath(stroked(front, bold ? 0.1 : 0.07));
              return Shape{path, {}};
+         }},
+        {"questionmark.circle", [](bool bold) {
+             QPainterPath path = ring(bold ? 0.1 : 0.07);
+             QPainterPath hook;
+             hook.moveTo(0.37, 0.38);
+             hook.cubicTo(0.37, 0.22, 0.63, 0.22, 0.63, 0.38);
+             hook.cubicTo(0.63, 0.5, 0.5, 0.5, 0.5, 0.6);
+             path.addPath(stroked(hook, bold ? 0.1 : 0.08));
+             path.addEllipse(QPointF(0.5, 0.73), 0.05, 0.05);
+             return Shape{path, {}};
+         }},
+        {"puzzlepiece.extension.fill", [](bool) {
+             QPainterPath body;
+             body.addRoundedRect(QRectF(0.12, 0.3, 0.6, 0.58), 0.06, 0.06);
+             body.addEllipse(QPointF(0.42, 0.24), 0.12, 0.12);
+             body.addEllipse(QPointF(0.76, 0.59), 0.12, 0.12);
+             return Shape{body.simplified(), {}};
+         }},
+        {"gearshape.fill", [](bool) {
+             QPainterPath gear;
+             for (int tooth = 0; tooth < 8; ++tooth) {
+                 QPainterPath bar;
+                 bar.addRoundedRect(QRectF(0.42, 0.04, 0.16, 0.92), 0.04, 0.04);
+                 QTransform turn;
+                 turn.translate(0.5, 0.5);
+                 turn.rotate(tooth * 22.5);
+                 turn.translate(-0.5, -0.5);
+                 gear.addPath(turn.map(bar));
+             }
+             gear.addEllipse(QPointF(0.5, 0.5), 0.36, 0.36);
+             QPainterPath hole;
+             hole.addEllipse(QPointF(0.5, 0.5), 0.14, 0.14);
+             return Shape{gear.simplified(), hole};
+         }},
+        {"menubar.rectangle", [](bool bold) {
+             QPainterPath frame;
+             frame.addRoundedRect(QRectF(0.08, 0.18, 0.84, 0.64), 0.1, 0.1);
+             QPainterPath path = stroked(frame, bold ? 0.1 : 0.07);
+             path.addRect(QRectF(0.08, 0.18, 0.84, 0.16));
+             return Shape{path, {}};
+         }},
+        {"rectangle.on.rectangle", [](bool bold) {
+             QPainterPath back;
+             back.addRoundedRect(QRectF(0.08, 0.14, 0.6, 0.48), 0.08, 0.08);
+             QPainterPath front;
+             front.addRoundedRect(QRectF(0.32, 0.38, 0.6, 0.48), 0.08, 0.08);
+             QPainterPath path = stroked(back, bold ? 0.1 : 0.07).subtracted(front);
+             path.addPath(stroked(front, bold ? 0.1 : 0.07));
+             return Shape{path, {}};
+         }},
+        {"lightbulb", [](bool bold) {
+             QPainterPath bulb;
+             bulb.moveTo(0.38, 0.7);
+             bulb.cubicTo(0.38, 0.56, 0.22, 0.5, 0.22, 0.34);
+             bulb.cubicTo(0.22, 0.1, 0.78, 0.1, 0.78, 0.34);
+             bulb.cubicTo(0.78, 0.5, 0.62, 0.56, 0.62, 0.7);
+             bulb.closeSubpath();
+             QPainterPath path = stroked(bulb, bold ? 0.1 : 0.07);
+             QPainterPath base;
+             base.moveTo(0.4, 0.82);
+             base.lineTo(0.6, 0.82);
+             base.moveTo(0.43, 0.93);
+             base.lineTo(0.57, 0.93);
+             path.addPath(stroked(base, bold ? 0.1 : 0.07));
+             return Shape{path, {}};
+         }},
+        {"exclamationmark.triangle.fill", [](bool bold) {
+             QPainterPath triangle;
+             triangle.moveTo(0.5, 0.08);
+             triangle.lineTo(0.95, 0.9);
+             triangle.lineTo(0.05, 0.9);
+             triangle.closeSubpath();
+             QPainterPath rounded = triangle.united(stroked(triangle, 0.08));
+             return Shape{rounded, exclamation(0.55, bold ? 0.11 : 0.09).translated(0, 0.08)};
          }},
     };
     return table;

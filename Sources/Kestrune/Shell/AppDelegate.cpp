@@ -277,11 +277,7 @@ void AppDelegate::decideLaunch() {
 
 void AppDelegate::finishSetup() {
     requireMainThread("finishSetup");
-    auto& platform = Platform::current();
-    platform.notifications.post(ShellNotifications::shortcutsPanelDidClose);
-    if (auto* window = settingsController_.window()) window->orderOut();
-    services_.setSetupVisible(false);
-    settingsController_.restoreWorkflowFocus();
+    settingsController_.hide();
     UserDefaults::standard().set("widgetHidden", false);
     if (auto lightroom = runningLightroom()) lightroom->activate(true);
     updateVisibility();

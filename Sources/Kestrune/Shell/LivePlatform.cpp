@@ -77,9 +77,12 @@ LivePlatform::LivePlatform(Options options) {
     if (const char* lightroom = std::getenv("KESTRUNE_LIGHTROOM"); lightroom && std::string(lightroom) == "running") {
         mac_->lightroom().start();
     }
+    // Launch at login is a desktop entry in the home folder in use (the sandbox's, never the user's).
+    loginItems_ = std::make_unique<AutostartLoginItems>(home.home, bundle_->executablePath(),
+                                                        [this](const std::string& url) { mac_->session().open(url); });
     platform_ = mac_->makePlatform(PlatformCore{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                                 distributedNotifications_, *storage_, home, log_, *bundle_, launch_,
-                                                processes_, archiveTool_, https_, crashReporting_});
+                                                processes_, archiveTool_, https_, crashReporting_, *loginItems_});
     // The correction module answers the hold corrections' exchange files from a process of its own.
     const auto module = options.executable.parent_path() / "kestrune-correction-module";
     std::error_code error;

@@ -51,6 +51,7 @@ private:
     CurlHttpsClient https_{runLoop_};
     SignalCrashReporting crashReporting_;
     std::unique_ptr<SimulatedMac> mac_;
+    std::unique_ptr<AutostartLoginItems> loginItems_;
     std::unique_ptr<Platform> platform_;
     // The plug-in's correction module, run as a process of its own beside the application.
     int correctionModule_ = -1;

@@ -2,7 +2,8 @@
 
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Recorder/KestruneDialogHost.hpp"
-#include "Kestrune/Settings/SettingsBuildingBlocks.hpp"
+#include "Kestrune/Settings/SettingsCards.hpp"
+#include "Kestrune/Settings/SettingsHelp.hpp"
 #include "Platform/Platform.hpp"
 
 #include <QBoxLayout>
@@ -38,8 +39,8 @@ SettingsBackupSection::SettingsBackupSection(std::shared_ptr<SettingsBackupSecti
 
     if (model_->onReset) {
         card_->content()->addWidget(new SettingsRowDivider(card_));
-        auto* resetRow = new SettingsRow("Reset settings",
-                                         model_->resetMessage.empty() ? kResetDetail : model_->resetMessage, card_);
+        auto* resetRow = new SettingsRow("Reset settings", "", card_);
+        resetRow_ = resetRow;
         reset_ = new QPushButton("Reset settings\u2026", resetRow);
         reset_->setProperty("destructive", true);
         resetRow->trailing()->addWidget(reset_);
@@ -71,6 +72,7 @@ void SettingsBackupSection::refresh() {
     const std::string& message = model_->message;
     status_->setText(QString::fromStdString(message));
     status_->setVisible(!message.empty());
+    if (resetRow_) resetRow_->setDetail(model_->resetMessage.empty() ? kResetDetail : model_->resetMessage);
 }
 
 }  // namespace kestrune

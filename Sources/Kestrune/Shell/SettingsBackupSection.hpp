@@ -13,6 +13,7 @@ namespace kestrune {
 
 class KestruneDialogHost;
 class SettingsCard;
+class SettingsRow;
 
 // The "Backup and reset" card of the settings window's general page: export and import, the
 // status line, the import confirmation and, when the page gives one, the reset row.
@@ -31,6 +32,7 @@ public:
     QPushButton* exportButton() const { return export_; }
     QPushButton* importButton() const { return import_; }
     QPushButton* resetButton() const { return reset_; }
+    SettingsRow* resetRow() const { return resetRow_; }
     QLabel* statusLabel() const { return status_; }
     KestruneDialogHost* dialogHost() const { return dialog_; }
     // Brings the status line in line with the model.
@@ -42,6 +44,7 @@ private:
     QPushButton* export_;
     QPushButton* import_;
     QPushButton* reset_ = nullptr;
+    SettingsRow* resetRow_ = nullptr;
     QLabel* status_;
     KestruneDialogHost* dialog_;
     ObserverHandle changes_;

@@ -3,8 +3,16 @@
 namespace kestrune {
 
 // Application-wide notification names. All are posted on the process's default notification
-// centre, on the main thread, with no object.
+// centre, on the main thread, with no object unless said otherwise.
 struct ShellNotifications {
+    // A notice that carries a value (a text or a Boolean) carries it in its user info under this
+    // key, as a std::string or a bool.
+    static constexpr const char* objectKey = "object";
+    // Posted by the settings window on every show.
+    static constexpr const char* kestruneSettingsShown = "KestruneSettingsShown";
+    // Opens the settings' Quick Edit page; the value is a correction id (text) or a Boolean
+    // (true: white balance).
+    static constexpr const char* kestruneSelectCorrection = "KestruneSelectCorrection";
     // Shows the settings window (observed by the application delegate).
     static constexpr const char* kestruneSettings = "Kestrune.showSettings";
     // Orders the settings window out without closing it.

@@ -1,6 +1,7 @@
 #include "Kestrune/Telemetry/ErrorReportRows.hpp"
 
-#include "Kestrune/Settings/SettingsBuildingBlocks.hpp"
+#include "Kestrune/Settings/SettingsCards.hpp"
+#include "Kestrune/Settings/SettingsHelp.hpp"
 #include "Kestrune/Shell/KestruneLocalization.hpp"
 #include "Kestrune/Telemetry/PrivacyText.hpp"
 #include "Kestrune/Telemetry/TelemetryService.hpp"

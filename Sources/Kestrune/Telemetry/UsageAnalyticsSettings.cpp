@@ -1,7 +1,8 @@
 #include "Kestrune/Telemetry/UsageAnalyticsSettings.hpp"
 
 #include "Kestrune/Analytics/AnalyticsService.hpp"
-#include "Kestrune/Settings/SettingsBuildingBlocks.hpp"
+#include "Kestrune/Settings/SettingsCards.hpp"
+#include "Kestrune/Settings/SettingsHelp.hpp"
 #include "Kestrune/Shell/KestruneLocalization.hpp"
 #include "Kestrune/Telemetry/ErrorReportRows.hpp"
 #include "Kestrune/Telemetry/PrivacyText.hpp"

@@ -3,6 +3,8 @@
 #include "CorrectionCore/ObservableObject.hpp"
 #include "CorrectionCore/PublishedIfChanged.hpp"
 
+#include <optional>
+
 namespace kestrune {
 
 // The application's self-update, as the shell starts it and the status menu asks it to check.
@@ -14,6 +16,9 @@ public:
     static KestruneUpdater& shared();
 
     PublishedIfChanged<bool> canCheck{*this, true};
+    // The update framework's automatic-check switch: present only once the updater configured
+    // the framework.
+    std::optional<bool> automaticChecks;
 
     void start() { started_ = true; }
     // Starts a manual check (or reports why it cannot); the shell passes no sender.

@@ -26,7 +26,7 @@ TEST_F(BrushRealQueuesTest, TheWriterAndScansRunOnRealQueuesWhileTheMainThreadSu
                       simulated.notifications, simulated.workspaceNotifications, simulated.distributedNotifications,
                       simulated.defaults,   simulated.home,     simulated.log,
                       simulated.mainBundle, simulated.launch,   simulated.processes,
-                      simulated.archiveTool, simulated.https, simulated.crashReporting};
+                      simulated.archiveTool, simulated.https, simulated.crashReporting, simulated.loginItems};
     Platform real{core,
                   simulated.workspace,
                   simulated.accessibility,

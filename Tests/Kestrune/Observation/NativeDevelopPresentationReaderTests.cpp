@@ -197,7 +197,7 @@ TEST_F(NativeDevelopPresentationReaderTest, UsesLightroomsLanguage) {
 
 TEST_F(NativeDevelopPresentationReaderTest, RefusesPointsUnderTheWidget) {
     Rect frame = lightroom().mainWindowFrame();
-    sim().windowServer().addOwnWindow(OwnWindow{0, Rect(frame.maxX() - 260, frame.maxY() - 60, 260, 60), 4, false, true, 1.0, "Widget"});
+    sim().windowServer().addOwnWindow(OwnWindow{0, Rect(frame.maxX() - 260, frame.maxY() - 60, 260, 60), 4, false, true, 1.0, "Widget", true, false, 1, ""});
     EXPECT_EQ(sample(), State::unsupported);
     EXPECT_EQ(sim().accessibility().hitTestCount(), 0);
 }

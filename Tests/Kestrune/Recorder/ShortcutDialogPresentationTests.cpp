@@ -320,10 +320,10 @@ protected:
     // The settings window on the active Space, another normal window on another Space, and a panel.
     ModalDialogTest() {
         auto& server = sim().windowServer();
-        settings = server.addOwnWindow(OwnWindow{0, Rect(200, 120, 720, 560), 0, false, true, 0.96, "Kestrune Settings", true, false, 1});
-        elsewhere = server.addOwnWindow(OwnWindow{0, Rect(0, 0, 300, 200), 0, false, true, 1.0, "Exclusions", true, false, 2});
-        widget = server.addOwnWindow(OwnWindow{0, Rect(0, 0, 60, 60), 4, false, true, 1.0, "Widget", true, true, 1});
-        floating = server.addOwnWindow(OwnWindow{0, Rect(0, 0, 60, 60), 3, false, true, 1.0, "Floating", true, false, 1});
+        settings = server.addOwnWindow(OwnWindow{0, Rect(200, 120, 720, 560), 0, false, true, 0.96, "Kestrune Settings", true, false, 1, ""});
+        elsewhere = server.addOwnWindow(OwnWindow{0, Rect(0, 0, 300, 200), 0, false, true, 1.0, "Exclusions", true, false, 2, ""});
+        widget = server.addOwnWindow(OwnWindow{0, Rect(0, 0, 60, 60), 4, false, true, 1.0, "Widget", true, true, 1, ""});
+        floating = server.addOwnWindow(OwnWindow{0, Rect(0, 0, 60, 60), 3, false, true, 1.0, "Floating", true, false, 1, ""});
     }
     OwnWindow own(int number) {
         for (const auto& window : sim().windowServer().ownWindows()) {

@@ -292,11 +292,11 @@ TEST_F(AppDelegateTest, NotificationsRouteToTheSettingsWindowAndTheWidget) {
     center.post(ShellNotifications::kestruneStepAside);  // no window yet: nothing happens
     center.post(ShellNotifications::kestruneSettings);
     ASSERT_NE(settings.window(), nullptr);
-    EXPECT_TRUE(settings.window()->visible);
+    EXPECT_TRUE(settings.window()->isVisible());
     center.post(ShellNotifications::kestruneStepAside);
-    EXPECT_FALSE(settings.window()->visible);
+    EXPECT_FALSE(settings.window()->isVisible());
     center.post(ShellNotifications::kestruneSettings);
-    EXPECT_TRUE(settings.window()->visible);
+    EXPECT_TRUE(settings.window()->isVisible());
     EXPECT_EQ(settings.showCount(), 2);
 
     int updates = delegate->visibilityUpdates();
@@ -309,15 +309,17 @@ TEST_F(AppDelegateTest, NotificationsRouteToTheSettingsWindowAndTheWidget) {
     std::vector<std::string> order;
     auto closed = center.addObserver(ShellNotifications::shortcutsPanelDidClose, nullptr, DeliveryQueue::postingThread,
                                      [&](const Notification&) {
-                                         order.push_back(settings.window()->visible ? "closed-while-open" : "closed");
+                                         order.push_back(settings.window()->isVisible() ? "closed-while-open" : "closed");
                                      });
     defaults().set("widgetHidden", true);
     sim().lightroom().start(false);
     center.post(ShellNotifications::kestruneFinishSetup);
     EXPECT_EQ(order, std::vector<std::string>{"closed-while-open"});
-    EXPECT_FALSE(settings.window()->visible);
+    EXPECT_FALSE(settings.window()->isVisible());
     EXPECT_FALSE(defaults().boolean("widgetHidden"));
-    EXPECT_EQ(settings.focusRestoreCount(), 1);
+    EXPECT_NE(Files::readRegularFile(KestruneSettingsController::traceFile(), 1 << 20).value_or("").find(" restore target="),
+              std::string::npos)
+        << "the end of setup hands activation back";
     EXPECT_EQ(platform().workspace.frontmostApplication()->bundleIdentifier(), "com.adobe.LightroomClassicCC7");
 
     center.post("NSMenuDidBeginTrackingNotification", &order);

@@ -1,3 +1,5 @@
+#include "Kestrune/Settings/KestruneSettingsView.hpp"
+#include "Kestrune/Settings/SettingsPointer.hpp"
 #include "Kestrune/Shell/AppDelegate.hpp"
 
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
@@ -169,7 +171,9 @@ TEST_F(StatusMenuTest, ChoosingTheAttentionEntryOpensTheConnectionPage) {
     EXPECT_EQ(delegate->settingsController().showCount(), 1);
     EXPECT_EQ(selectConnections, 1);
     sim().settle();
-    EXPECT_EQ(delegate->settingsController().selectedPage, "connection");
+    ASSERT_NE(delegate->settingsController().view(), nullptr);
+    EXPECT_EQ(delegate->settingsController().view()->selectedTab(),
+              SettingsDestination::current(defaults().boolean("setupCompleted")).tab);
 }
 
 TEST_F(StatusMenuTest, AttentionWithTheItemHiddenSurfacesTheSettingsWindowOnce) {

@@ -1,3 +1,5 @@
+#include "Kestrune/Settings/KestruneSettingsView.hpp"
+#include "Kestrune/Settings/SettingsPointer.hpp"
 #include "Kestrune/Shell/TopHintPanel.hpp"
 #include "Kestrune/Connection/PluginStatusMenu.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
@@ -243,7 +245,9 @@ TEST_F(WidgetPanelTest, ThePluginBadgeOpensTheStatusMenuAndTheGuidanceBadgeTheCo
     v.badgeClicked();
     EXPECT_THAT(posted, ElementsAre("Kestrune.selectConnection", "Kestrune.showSettings"));
     sim().settle();
-    EXPECT_EQ(delegate->settingsController().selectedPage, "connection");
+    ASSERT_NE(delegate->settingsController().view(), nullptr);
+    EXPECT_EQ(delegate->settingsController().view()->selectedTab(),
+              SettingsDestination::current(defaults().boolean("setupCompleted")).tab);
 }
 
 TEST_F(WidgetPanelTest, TheWidgetFadesAsTheFadeControllerSays) {

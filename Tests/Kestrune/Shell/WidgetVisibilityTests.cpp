@@ -155,11 +155,19 @@ TEST_F(WidgetVisibilityTest, OwnWindowsInFrontFollowLightroomOnlyForTheWorkflow)
     sim().advance(0.5);
     EXPECT_TRUE(settings.keepsLightroomWorkflowVisible());
     EXPECT_TRUE(panel().isVisible());
+    // Miniaturising ends the workflow's hold and hands activation back: Lightroom in front keeps
+    // the widget for its own sake.
     settings.window()->setMiniaturized(true);
     sim().advance(0.5);
-    EXPECT_FALSE(panel().isVisible());
+    EXPECT_FALSE(settings.keepsLightroomWorkflowVisible());
+    EXPECT_EQ(platform().workspace.frontmostApplication()->bundleIdentifier(), "com.adobe.LightroomClassicCC7");
+    EXPECT_TRUE(panel().isVisible());
+    // Our own window in front without the workflow (it would hand back to another application):
+    // the widget goes.
     settings.window()->setMiniaturized(false);
-    settings.returnApplication = SimulatedSession::kFinderBundleIdentifier;
+    sim().session().activateApplication(
+        std::static_pointer_cast<SimulatedApplication>(platform().workspace.currentApplication()));
+    settings.returnApplication = sim().session().findRunning(SimulatedSession::kFinderBundleIdentifier);
     sim().advance(0.5);
     EXPECT_FALSE(panel().isVisible());
     // The clear confirmation and a cursor hold count as working in Lightroom too.

@@ -4,7 +4,8 @@
 
 #include "Kestrune/Analytics/AnalyticsBench.hpp"
 #include "Kestrune/Analytics/AnalyticsService.hpp"
-#include "Kestrune/Settings/SettingsBuildingBlocks.hpp"
+#include "Kestrune/Settings/SettingsCards.hpp"
+#include "Kestrune/Settings/SettingsHelp.hpp"
 #include "Kestrune/Shell/KestruneLocalization.hpp"
 #include "Support/PlatformTest.hpp"
 #include "TelemetryBench.hpp"
