@@ -72,34 +72,26 @@ protected:
     }
 };
 
-// The Configured/All switch's rounded fill.
-class SegmentsBox : public QWidget {
+// A rounded fill in the primary colour at `alpha`, inset from the widget's edges: the
+// Configured/All switch's box and the hint banner's plate.
+class RoundedFill : public QWidget {
 public:
-    using QWidget::QWidget;
+    RoundedFill(QWidget* parent, double alpha, QMarginsF inset, double radius)
+        : QWidget(parent), alpha_(alpha), inset_(inset), radius_(radius) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::primary(this, 0.035));
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        painter.setBrush(Palette::primary(this, alpha_));
+        painter.drawRoundedRect(QRectF(rect()).marginsRemoved(inset_), radius_, radius_);
     }
-};
 
-// The hint banner's rounded fill.
-class Banner : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::primary(this, 0.06));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(10, 8, -10, -8), 9, 9);
-    }
+private:
+    double alpha_;
+    QMarginsF inset_;
+    double radius_;
 };
 
 // The banner's "info.circle": a thin circle with an "i", in the secondary colour.
@@ -171,7 +163,7 @@ ShortcutEditorPage::ShortcutEditorPage(std::shared_ptr<KeyboardAssignmentsModel>
         toolbar_);
     bar->addWidget(search_);
     bar->addStretch(1);
-    segments_ = new SegmentsBox(toolbar_);
+    segments_ = new RoundedFill(toolbar_, 0.035, {}, 8);
     auto* segmentLayout = new QHBoxLayout(segments_);
     segmentLayout->setContentsMargins(2, 2, 2, 2);
     segmentLayout->setSpacing(2);
@@ -256,7 +248,7 @@ ShortcutEditorPage::ShortcutEditorPage(std::shared_ptr<KeyboardAssignmentsModel>
     panelLayout->addWidget(list_, 1);
     fade_ = new TopFade(panel_);
 
-    banner_ = new Banner(panel_);
+    banner_ = new RoundedFill(panel_, 0.06, QMarginsF(10, 8, 10, 8), 9);
     auto* bannerLayout = new QHBoxLayout(banner_);
     bannerLayout->setContentsMargins(10 + 12, 8 + 8, 10 + 12, 8 + 8);
     bannerLayout->setSpacing(8);
