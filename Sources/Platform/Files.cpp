@@ -221,7 +221,9 @@ bool appendToTrace(const std::filesystem::path& path, const std::string& text, s
         return false;
     }
     content += text;
-    return writeAtomically(path, content, 0600);
+    // A diagnostic trace is replaced whole, never half-written, but it is not worth a flush to
+    // the disk: the writers run on the main thread.
+    return writeAtomically(path, content, 0600, WriteDurability::unsynced);
 }
 
 }  // namespace kestrune::Files
