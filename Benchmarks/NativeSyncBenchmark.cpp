@@ -4,43 +4,24 @@
 // with no native sync running (the user's Synchronize check and the Reset button check) ≤ 2 ms, on
 // the photo and on Lightroom's Reset button, where a notice is written; percentiles of single
 // calls are reported as the counters p50_us and p99_us.
-#include "CorrectionFeature/FrontmostTracker.hpp"
-#include "Kestrune/Shell/KestruneDefaultSettings.hpp"
-#include "Kestrune/Widget/TrackedEditsService.hpp"
-#include "Simulator/SimulatedLightroomPlugin.hpp"
-#include "Simulator/SimulatedPlatform.hpp"
+#include "TrackedEditsBenchmarkSession.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 
 namespace kestrune {
 namespace {
 
-struct Fixture {
-    Fixture() : sim(options()) {
-        sim.session().setTrusted(true, false);
-        FrontmostTracker::shared();
-        KestruneDefaultSettings::registerExclusionDefaults(sim.defaults());
-        sim.lightroom().install();
-        sim.lightroom().setModule("develop");
-        sim.lightroom().start(true);
+struct Fixture : bench::TrackedEditsSession {
+    Fixture() {
         plugin.setSelectedCount(3);
         plugin.setRecordedEdits({{"Exposure2012", "Exposure2012", "0.5"}});
         plugin.writeNow();
         tracked.poll();
         sim.settle();
     }
-    static SimulatedPlatform::Options options() {
-        SimulatedPlatform::Options o;
-        o.bundle = std::filesystem::path(KESTRUNE_APP_EXECUTABLE).parent_path().parent_path().parent_path();
-        return o;
-    }
-    SimulatedPlatform sim;
-    SimulatedLightroomPlugin plugin{sim.lightroom(), sim.home(), sim.runLoop(), sim.clock()};
-    TrackedEditsService tracked;
 };
 
 void automationTick(benchmark::State& state) {

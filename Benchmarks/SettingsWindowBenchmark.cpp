@@ -1,13 +1,13 @@
 // Budget, offscreen: from the first show() of the settings window to the first paint of its
-// Shortcuts page (the editor's model over the full command catalog) ≤ 300 ms; a later show() ≤ 30 ms;
+// Shortcuts page (the shortcut editor over the full command catalog) ≤ 300 ms; a later show() ≤ 30 ms;
 // switching to a page already built ≤ 16 ms; one 2 s status refresh on a status tab (trust,
 // connection capture, comparisons) on the main thread ≤ 6 ms; one focus-trace write with a
 // 64,000-byte file ≤ 1 ms.
 #include "BenchmarkSupport.hpp"
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
 #include "Kestrune/Settings/KestruneSettingsView.hpp"
-#include "Kestrune/Settings/ShortcutsPageHost.hpp"
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutEditorPage.hpp"
 #include "Platform/Files.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 
@@ -45,7 +45,7 @@ void BM_FirstShowToShortcutsPaint(benchmark::State& state) {
         QImage frame = controller.window()->grab().toImage();
         benchmark::DoNotOptimize(frame);
         state.PauseTiming();
-        if (auto* page = dynamic_cast<ShortcutsPageHost*>(controller.view()->tabs()->pageView(0))) {
+        if (auto* page = dynamic_cast<ShortcutEditorPage*>(controller.view()->tabs()->pageView(0))) {
             commands = page->model().catalog->size();
         } else {
             state.SkipWithError("the Shortcuts page should be built");

@@ -5,11 +5,9 @@
 // accept only what the records say (a list written again from what it read reads the same, a copy
 // request is settled only by a record naming it), and the service's poll reads them all from the
 // exchange folder without a crash or a sanitizer report, publishing only what they say.
-#include "FuzzSupport.hpp"
+#include "FuzzLightroomSession.hpp"
 
-#include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Observation/LightroomPlugin.hpp"
-#include "Kestrune/Shell/KestruneDefaultSettings.hpp"
 #include "Kestrune/Widget/PluginHeartbeat.hpp"
 #include "Kestrune/Widget/RecordedEditEntry.hpp"
 #include "Kestrune/Widget/RecordedEditsClearRequest.hpp"
@@ -140,22 +138,7 @@ void checkDispatch(std::string_view state, double now) {
     }
 }
 
-// The session: Lightroom running in Develop, the plug-in's run `kGeneration`, its records written
-// by the harness.
-SimulatedPlatform& session() {
-    static SimulatedPlatform& sim = [] () -> SimulatedPlatform& {
-        auto& s = fuzz::simulatedPlatform(KESTRUNE_BUNDLE_DIR);
-        s.session().setTrusted(true, false);
-        FrontmostTracker::shared();
-        KestruneDefaultSettings::registerExclusionDefaults(s.defaults());
-        s.lightroom().install();
-        s.lightroom().setModule("develop");
-        s.lightroom().start(true);
-        std::filesystem::create_directories(s.home().pluginExchange());
-        return s;
-    }();
-    return sim;
-}
+SimulatedPlatform& session() { return fuzz::lightroomSession(); }
 
 void writeRecord(const char* name, std::string_view text) {
     const auto path = session().home().pluginExchange() / name;
@@ -165,8 +148,6 @@ void writeRecord(const char* name, std::string_view text) {
 }
 
 void poll(std::string_view state, std::string_view list, std::string_view visual, std::string_view module) {
-    auto& sim = session();
-    const auto exchange = sim.home().pluginExchange();
     writeRecord(LightroomPlugin::kGenerationFile, kGeneration);
     writeRecord(LightroomPlugin::kStateFile, state);
     writeRecord(LightroomPlugin::kListFile, list);
@@ -184,8 +165,7 @@ void poll(std::string_view state, std::string_view list, std::string_view visual
     for (const auto& entry : tracked.recordedEntries.get()) {
         FUZZ_CHECK(Unicode::isValidUtf8(entry.id) && Unicode::isValidUtf8(entry.name) && Unicode::isValidUtf8(entry.value));
     }
-    std::error_code error;
-    for (const auto& file : std::filesystem::directory_iterator(exchange, error)) std::filesystem::remove_all(file.path(), error);
+    fuzz::emptyExchangeFolder();
 }
 
 }  // namespace

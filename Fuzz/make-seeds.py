@@ -428,6 +428,246 @@ def update_feeds():
     write("UpdateFeed", "http-enclosure", feed(item("200", "2.0.0")).replace("https://", "http://"))
 
 
+NOW = 1800000000
+REFERENCE_DATE = 978307200
+RUN = "6F9619FF-8B86-D011-B42D-00C04FC964FF"
+OTHER_RUN = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"
+
+
+def analytics_event(seconds_ago=10, **changes):
+    event = {"id": "A1B2C3D4-E5F6-4789-9ABC-DEF012345678", "name": "kestrune_app_opened",
+             "timestamp": NOW - REFERENCE_DATE - seconds_ago, "flow": RUN,
+             "session": "11111111-2222-4333-8444-555555555555",
+             "environment": {"appVersion": "1.2.0", "pluginVersion": "1.0.0", "osMajor": 14, "osMinor": 5,
+                             "architecture": "arm64", "language": "de", "cohort": "firstObserved",
+                             "inApplications": True},
+             "step": "ready", "outcome": "none", "action": "none", "durationSeconds": 12}
+    event.update(changes)
+    return event
+
+
+def analytics_state(queue, **changes):
+    state = {"flow": RUN, "created": NOW - REFERENCE_DATE - 86400, "cohort": "firstObserved", "queue": queue,
+             "milestones": ["kestrune_analytics_started"], "quotaDay": NOW // 86400, "quotaCount": len(queue)}
+    state.update(changes)
+    return json.dumps(state, separators=(",", ":"))
+
+
+def usage_analytics():
+    token = "phc_" + "A" * 20
+    configuration = json.dumps({"schema": 1, "projectToken": token, "host": "https://eu.i.posthog.com"})
+
+    def sync_result(word="completed", written=NOW - 5, count="3", run=RUN, operation=OTHER_RUN):
+        return f"v1\n{run}\n{operation}\n{written}\n{word}\n{count}"
+
+    def seed(name, state, config=configuration, record=None, answer=b"\x00" + b'{"status":"Ok"}'):
+        record = sync_result() if record is None else record
+        parts = [p.encode() if isinstance(p, str) else p for p in (state, config, record)]
+        write("UsageAnalytics", name, b"\0".join(parts) + b"\0" + answer)
+
+    one = [analytics_event()]
+    seed("one-event", analytics_state(one))
+    seed("empty", '{"queue":[],"milestones":[],"quotaCount":0}')
+    seed("hundred-queued", analytics_state([analytics_event(i, id=f"A1B2C3D4-E5F6-4789-9ABC-{i:012X}") for i in range(100)]))
+    seed("hundred-and-one-queued", analytics_state([analytics_event(i, id=f"A1B2C3D4-E5F6-4789-9ABC-{i:012X}") for i in range(101)]))
+    seed("event-seven-days-old", analytics_state([analytics_event(604800), analytics_event(604799)]))
+    seed("event-ahead", analytics_state([analytics_event(-60), analytics_event(-61)]))
+    seed("flow-thirty-days", analytics_state(one, created=NOW - REFERENCE_DATE - 2592000))
+    seed("flow-in-the-future", analytics_state(one, created=NOW - REFERENCE_DATE + 3600))
+    seed("quota-used", analytics_state(one, quotaCount=100))
+    seed("quota-negative", analytics_state(one, quotaCount=-5, quotaDay=-1))
+    seed("no-quota-count", analytics_state(one).replace(',"quotaCount":1', ""))
+    seed("unknown-cohort", analytics_state(one, cohort="firstobserved"))
+    seed("lower-case-uuid", analytics_state([analytics_event(id="a1b2c3d4-e5f6-4789-9abc-def012345678")]))
+    seed("nulls-and-unknown-keys", analytics_state([analytics_event(durationSeconds=None, extra=[1, 2])], cohort=None, more={}))
+    seed("unclean-environment", analytics_state([analytics_event(durationSeconds=-4, environment={
+        "appVersion": "1.0-beta", "lightroomVersion": "14.1", "osMajor": 9, "osMinor": 400, "architecture": "ppc",
+        "language": "fr", "cohort": "previouslyConfigured", "inApplications": False})]))
+    seed("huge-numbers", analytics_state([analytics_event(timestamp=1e308, durationSeconds=9.2e18)], created=-1e308))
+    seed("not-finite", analytics_state(one).replace('"created":', '"created":1e400,"x":'))
+    seed("fractions", analytics_state([analytics_event(timestamp=0.1)], created=0.1))
+    seed("duration-float", analytics_state([analytics_event(durationSeconds=12.0)]))
+
+    for name, config in [("schema-2", configuration.replace('"schema": 1', '"schema": 2')),
+                         ("token-short", configuration.replace(token, "phc_" + "a" * 9)),
+                         ("token-longest", configuration.replace(token, "phc_" + "a" * 160)),
+                         ("token-too-long", configuration.replace(token, "phc_" + "a" * 161)),
+                         ("other-host", configuration.replace("eu.i.posthog.com", "eu.i.posthog.com.example")),
+                         ("host-with-path", configuration.replace("posthog.com", "posthog.com/x")),
+                         ("schema-float", configuration.replace('"schema": 1', '"schema": 1.0'))]:
+        seed("configuration-" + name, analytics_state(one), config)
+
+    for name, record in [("partial", sync_result("partial")), ("unconfirmed", sync_result("unconfirmed")),
+                         ("oldest", sync_result(written=NOW - 180)), ("too-old", sync_result(written=NOW - 181)),
+                         ("ahead", sync_result(written=NOW + 2)), ("too-far-ahead", sync_result(written=NOW + 3)),
+                         ("count-0", sync_result(count="0")), ("count-100001", sync_result(count="100001")),
+                         ("count-100000", sync_result(count="100000")),
+                         ("trailing-break", sync_result() + "\n"), ("carriage-returns", sync_result().replace("\n", "\r\n")),
+                         ("lower-case-run", sync_result(run=RUN.lower())), ("other-operation", sync_result(operation=RUN)),
+                         ("512-bytes", sync_result(written=f"{NOW - 5}." + "0" * (511 - len(sync_result())))),
+                         ("513-bytes", sync_result(written=f"{NOW - 5}." + "0" * (512 - len(sync_result()))))]:
+        seed("sync-" + name, analytics_state(one), record=record)
+
+    for name, answer in [("status-one", b"\x00" + b'{"status":1}'), ("status-one-float", b"\x00" + b'{"status":1.0}'),
+                         ("status-lower-case", b"\x00" + b'{"status":"ok"}'), ("created", b"\x01" + b'{"status":"Ok"}'),
+                         ("array", b"\x00" + b'[{"status":"Ok"}]'), ("largest", b"\x00" + b'{"status":"Ok","x":"' +
+                                                                             b"a" * (2048 - 22) + b'"}'),
+                         ("too-large", b"\x00" + b'{"status":"Ok","x":"' + b"a" * (2049 - 22) + b'"}'),
+                         ("duplicate-key", b"\x00" + b'{"status":"Ok","status":0}')]:
+        seed("answer-" + name, analytics_state(one), answer=answer)
+
+
+def native_sync():
+    state = ["v1", str(NOW - 1), "3", "2", "recording", "idle", "", "v3", "catalog-1/photo-7", "dispatch-v1", "", "", ""]
+
+    def recovery(entries):
+        return ('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n' + entries +
+                '</dict>\n</plist>\n')
+
+    back = recovery("<key>pid</key><integer>4242</integer><key>x</key><real>200</real><key>y</key><integer>150</integer>")
+
+    def seed(name, request, state_lines=state, generation=RUN, settings=back):
+        write("NativeSync", name, "\0".join(["\n".join(request), "\n".join(state_lines), generation, settings]))
+
+    accepted = {
+        "v2-tracked": ["v2", "T2", "tracked", "no-masks", "Mask 1"],
+        "v3-all": ["v3", "T3", "all", "masks", "1", "1"],
+        "v4-tracked": ["v4", "T4", "tracked", "masks", "0", "1", "0", "Mask 1", " Mask 2"],
+        "v5-without-masks": ["v5", "T5", "allWithoutMasks", "no-masks", "0", "0", "0"],
+        "v7-manual-masks": ["v7", "T7", "manualMasks", "no-masks", "0", "0", "0"],
+        "v7-manual-all": ["v7", "T7", "manualAll", "masks", "1", "0", "1"],
+        "v8-exclusions": ["v8", "T8", "manualAll", "masks", "0", "0", "1", "curve,exposure"],
+        "v8-all": ["v8", "T8", "all", "no-masks", "1", "1", "1", "profile"],
+    }
+    for name, request in accepted.items():
+        seed(name, request)
+    refused = {
+        "v5-without-masks-asks": ["v5", "T", "allWithoutMasks", "masks", "0", "0", "0"],
+        "v4-without-masks": ["v4", "T", "allWithoutMasks", "no-masks", "0", "0", "0"],
+        "empty-last-title": ["v4", "T", "tracked", "masks", "0", "1", "0", "Mask 1", ""],
+        "no-mask-title": ["v4", "T", "tracked", "masks", "0", "0", "0"],
+        "title-in-all": ["v4", "T", "all", "masks", "0", "0", "0", "Mask 1"],
+        "v7-manual-masks-flag": ["v7", "T", "manualMasks", "no-masks", "0", "0", "1"],
+        "v7-extra-line": ["v7", "T", "manualAll", "no-masks", "0", "0", "0", "extra"],
+        "v8-seven-lines": ["v8", "T", "all", "no-masks", "0", "0", "0"],
+        "v8-empty-id": ["v8", "T", "all", "no-masks", "0", "0", "0", ""],
+        "v8-repeated-id": ["v8", "T", "all", "no-masks", "0", "0", "0", "exposure,exposure"],
+        "v8-no-lightroom-key": ["v8", "T", "all", "no-masks", "0", "0", "0", "pointColor"],
+        "v8-flag-id": ["v8", "T", "all", "no-masks", "0", "0", "0", "transform"],
+        "v8-masks-id": ["v8", "T", "all", "no-masks", "0", "0", "0", "masks"],
+        "flag-true": ["v4", "T", "all", "masks", "true", "0", "0"],
+        "flag-padded": ["v4", "T", "all", "masks", " 0", "0", "0"],
+        "empty-token": ["v4", "", "all", "masks", "0", "0", "0"],
+        "v6": ["v6", "T", "all", "masks", "0", "0", "0"],
+        "carriage-return": ["v4\r", "T", "all", "masks", "0", "0", "0"],
+    }
+    for name, request in refused.items():
+        seed("refused-" + name, request)
+    write("NativeSync", "not-utf8", b"v4\nT\xff\nall\nmasks\n0\n0\n0\0" + "\n".join(state).encode() + b"\0" + RUN.encode())
+    busy, stale, tab = list(state), list(state), list(state)
+    busy[5] = "busy"
+    stale[1] = str(NOW - 5)
+    tab[8] = "catalog-1\tphoto-7"
+    seed("state-busy", accepted["v3-all"], busy)
+    seed("state-stale", accepted["v3-all"], stale)
+    seed("state-tab-in-photo", accepted["v3-all"], tab)
+    seed("state-old-format", accepted["v3-all"], state[:7])
+    seed("generation-with-break", accepted["v3-all"], state, RUN + "\n")
+    seed("generation-empty", accepted["v3-all"], state, "")
+    seed("generation-lower-case", accepted["v3-all"], state, RUN.lower())
+    for name, entries in [("other-process", "<key>pid</key><integer>4243</integer><key>x</key><real>200</real>"),
+                          ("no-coordinates", "<key>pid</key><integer>4242</integer><key>x</key><string>left</string>"),
+                          ("off-screen-coordinates", "<key>pid</key><integer>4242</integer><key>x</key><real>1e308</real>"
+                                                     "<key>y</key><integer>-9223372036854775808</integer>"),
+                          ("pid-not-a-number", "<key>pid</key><string>4242</string>"),
+                          ("pid-beyond-32-bits", "<key>pid</key><integer>4294971538</integer>")]:
+        seed("recovery-" + name, accepted["v3-all"], settings=recovery(entries))
+
+
+def scrub_status(written, run=RUN, phase="ready", session="-", owner="17", exposure="0.25", message="",
+                 acknowledged="0", catalog="4", mode="eligible", scope="global"):
+    return "\n".join(["v4", str(written), run, phase, session, owner, exposure, message, acknowledged, catalog, mode,
+                      scope, ""])
+
+
+def correction_exchange():
+    session = "11111111-2222-4333-8444-555555555555"
+    strings = '"$$$/AgDevelop/Reset=Zur\u00fccksetzen"\n"$$$/Key=Say \\"hi\\""\n  "$$$/Empty="\n"$$$/Colon= : Wert\u200b : "\n'
+
+    def settings(entries):
+        return ('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n' + entries +
+                '</dict>\n</plist>\n')
+
+    keys = settings("<key>correctionActivationKeyCode</key><integer>12</integer>"
+                    "<key>correctionActivationKeyCaption</key><dict><key>code</key><integer>12</integer>"
+                    "<key>label</key><string>\u00e9</string></dict>"
+                    "<key>correctionWBKey</key><integer>14</integer><key>correctionCropKey</key><integer>7</integer>"
+                    "<key>brushSizeScrubKey</key><integer>6</integer><key>brushFeatherScrubKey</key><integer>50</integer>")
+
+    def seed(name, a, b, generation=RUN, recovery='{"pins":"never"}', translated=strings, hold_keys=keys):
+        write("CorrectionExchange", name, "\0".join([generation, a, b, recovery, translated, hold_keys]))
+
+    ready = scrub_status(NOW - 0.2)
+    active = scrub_status(NOW - 0.1, phase="active", session=session)
+    seed("two-records", ready, active)
+    seed("equal-times", ready, scrub_status(NOW - 0.2, exposure="-1.5"))
+    seed("other-run", ready, scrub_status(NOW - 0.1, run=OTHER_RUN))
+    seed("oldest-and-furthest-ahead", scrub_status(NOW - 0.45), scrub_status(NOW + 0.1))
+    seed("stale-and-too-far-ahead", scrub_status(NOW - 0.46), scrub_status(NOW + 0.11))
+    seed("white-balance", scrub_status(NOW - 0.1, message="wb|5500|10|2000|50000|-150|150"),
+         scrub_status(NOW - 0.2, message="wb|5500|10"))
+    seed("white-balance-odd", scrub_status(NOW - 0.1, message="wb||5500||10|"),
+         scrub_status(NOW - 0.2, message="wb|5500|10|50000|2000|-150|150"))
+    seed("white-balance-linear", scrub_status(NOW - 0.1, message="wb|1e308|-1e308|-5|1000|0|1e-300"),
+         scrub_status(NOW - 0.2, message="wb|0.5|1|0|1|1|2"))
+    # Fault: a span beyond the largest number, or bounds whose logarithms are equal, placed the
+    # value nowhere (not a number).
+    seed("fault-white-balance-extreme-ranges", scrub_status(NOW - 0.1, message="wb|0|1e308|-1e308|1e308|-1e308|1e308"),
+         scrub_status(NOW - 0.2, message="wb|1e308|0|9.999999999999999e307|1e308|-1|1"))
+    seed("numeric-owner", scrub_status(NOW - 0.1, owner="\u0663\u0664", catalog="\u00b2"),
+         scrub_status(NOW - 0.2, owner="1\u0301", catalog="x"))
+    seed("blocked-without-photo", scrub_status(NOW - 0.1, phase="blocked", owner="-", exposure="-", mode="blocked"),
+         scrub_status(NOW - 0.1, phase="error", owner="-", exposure="-", catalog="-", scope="none", message="failed"))
+    seed("active-without-session", scrub_status(NOW - 0.1, phase="active"), scrub_status(NOW - 0.1, phase="paused", session="-"))
+    seed("ready-without-exposure", scrub_status(NOW - 0.1, exposure="-"), scrub_status(NOW - 0.1, owner="-"))
+    seed("broken-numbers", scrub_status(NOW - 0.1, exposure="1e999", acknowledged="-1"),
+         scrub_status(NOW - 0.1, acknowledged="9223372036854775808", exposure="+.5e-3"))
+    seed("old-format", ready.replace("v4", "v3", 1), ready[:-1])
+    seed("twelve-lines", "\n".join(ready.split("\n")[:12]), ready + "\n")
+    seed("oversized", scrub_status(NOW - 0.1, message="m" * 2100), ready)
+    seed("largest", scrub_status(NOW - 0.1, message="m" * (2048 - len(scrub_status(NOW - 0.1)))), ready)
+    seed("generation-with-break", ready, active, RUN + "\n")
+    seed("generation-lower-case", ready.replace(RUN, RUN.lower()), active, RUN.lower())
+    seed("generation-not-a-uuid", ready.replace(RUN, "run-1"), active, "run-1")
+    for name, recovery in [("empty", "{}"), ("null", '{"pins":null}'), ("capital", '{"pins":"Never"}'),
+                           ("array", "[]"), ("number", '{"pins":1}'), ("auto", '{"pins":"auto","more":[1]}')]:
+        seed("recovery-" + name, ready, active, recovery=recovery)
+    for name, entries in [
+            ("all-on-one-key", "".join(f"<key>{k}</key><integer>6</integer>" for k in
+                                       ["correctionActivationKeyCode", "correctionWBKey", "correctionCropKey",
+                                        "brushSizeScrubKey", "brushFeatherScrubKey"])),
+            ("fallbacks-taken", "<key>correctionActivationKeyCode</key><integer>7</integer>"
+                                "<key>correctionWBKey</key><integer>15</integer><key>correctionCropKey</key><integer>6</integer>"
+                                "<key>brushFeatherScrubKey</key><integer>2</integer><key>brushSizeScrubKey</key><integer>50</integer>"),
+            ("out-of-range", "<key>correctionActivationKeyCode</key><integer>65536</integer>"
+                             "<key>correctionWBKey</key><integer>-1</integer><key>correctionCropKey</key><integer>9223372036854775807</integer>"
+                             "<key>brushSizeScrubKey</key><integer>36</integer><key>brushFeatherScrubKey</key><integer>-14</integer>"),
+            ("other-types", "<key>correctionActivationKeyCode</key><string>12</string>"
+                            "<key>correctionWBKey</key><real>14</real><key>correctionCropKey</key><true/>"
+                            "<key>brushSizeScrubLabel</key><integer>3</integer>"),
+            ("labels", "<key>correctionWBKey</key><integer>33</integer><key>correctionWBLabel</key><string>\u00fc</string>"
+                       "<key>correctionCropKey</key><integer>41</integer><key>correctionCropLabel</key><string>\u00f6\u00f6\u00f6\u00f6</string>"
+                       "<key>brushSizeScrubKey</key><integer>39</integer><key>brushSizeScrubLabel</key><string>\u00e4\u200b</string>"
+                       "<key>correctionActivationKeyCaption</key><dict><key>code</key><integer>13</integer>"
+                       "<key>label</key><string>Z</string></dict>"),
+            ("layout-key-caption-of-another", "<key>correctionActivationKeyCode</key><integer>47</integer>"
+                                              "<key>correctionActivationKeyCaption</key><dict><key>code</key><integer>12</integer>"
+                                              "<key>label</key><string>\u00e9</string></dict>"),
+            ("empty", "")]:
+        seed("hold-keys-" + name, ready, active, hold_keys=settings(entries))
+    seed("strings-odd", ready, active, translated='"$$$/a=b\\"\n"$$$/=x"\n"$$$/k"\n"$$$/k=\uff1a \u3000v\uff1a"\n\u2028"$$$/n=1"')
+
+
 def main():
     shutil.rmtree(CORPUS, ignore_errors=True)
     property_lists()
@@ -447,6 +687,9 @@ def main():
     telemetry_answers()
     tracked_edits()
     update_feeds()
+    usage_analytics()
+    native_sync()
+    correction_exchange()
 
 
 if __name__ == "__main__":

@@ -10,18 +10,18 @@ ScrubFileCache& ScrubFileCache::shared() {
 }
 
 std::shared_ptr<const std::string> ScrubFileCache::data(const std::string& path) {
-    auto status = Files::status(path);
+    auto status = Files::status(path.c_str());
     if (!status || !status->regular || status->size > kMaximumSize) {
         std::lock_guard guard(lock_);
         entries_.erase(path);
         return nullptr;
     }
-    std::optional<Entry> cached;
     {
         std::lock_guard guard(lock_);
-        if (auto found = entries_.find(path); found != entries_.end()) cached = found->second;
+        if (auto found = entries_.find(path); found != entries_.end() && found->second.status == *status) {
+            return found->second.data;
+        }
     }
-    if (cached && cached->status == *status) return cached->data;
     auto bytes = Files::readRegularFile(path, static_cast<std::uintmax_t>(kMaximumSize));
     if (!bytes) return nullptr;
     auto shared = std::make_shared<const std::string>(std::move(*bytes));

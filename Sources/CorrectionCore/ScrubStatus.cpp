@@ -100,22 +100,34 @@ std::optional<ScrubStatus> ScrubStatus::parse(std::string_view text, std::option
 }
 
 std::optional<ScrubStatus> ScrubStatus::read(const std::filesystem::path& folder, double now) {
-    const std::string base = folder.native() + "/";
-    const std::string generationPath = base + "generation";
-    auto generation = utf8File(generationPath);
+    // The three paths of the folder last asked for on this thread: the companions ask for the same
+    // folder many times a second.
+    struct Paths {
+        std::string folder, generation, statusA, statusB;
+    };
+    thread_local Paths paths;
+    if (paths.folder != folder.native()) {
+        paths.folder = folder.native();
+        paths.generation = paths.folder + "/generation";
+        paths.statusA = paths.folder + "/status-a";
+        paths.statusB = paths.folder + "/status-b";
+    }
+    auto generation = utf8File(paths.generation);
     if (!generation) return std::nullopt;
-    std::optional<ScrubStatus> current;
-    for (const char* name : {"status-a", "status-b"}) {
-        auto text = utf8File(base + name);
+    // `current` points into this thread's decoded slots: a slot is taken again only after all the
+    // others, and one read decodes at most four files.
+    const ScrubStatus* current = nullptr;
+    for (const auto* path : {&paths.statusA, &paths.statusB}) {
+        auto text = utf8File(*path);
         if (!text) continue;
         const auto& record = decoded(text).record;
         if (!record || !isFresh(record->timestamp, now) || record->generation != *generation) continue;
-        if (!current || record->timestamp > current->timestamp) current = record;
+        if (!current || record->timestamp > current->timestamp) current = &*record;
     }
     if (!current) return std::nullopt;
-    auto again = utf8File(generationPath);
+    auto again = utf8File(paths.generation);
     if (!again || *again != *generation) return std::nullopt;
-    return current;
+    return *current;
 }
 
 bool ScrubStatus::mayHideMaskGuidesDuringCorrection() const {

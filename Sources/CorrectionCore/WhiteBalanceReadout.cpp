@@ -14,13 +14,15 @@ std::optional<double> position(double value, const std::optional<WhiteBalanceRea
     const auto [low, high] = *range;
     if (!std::isfinite(low) || !std::isfinite(high) || !(low < high)) return std::nullopt;
     const double v = std::clamp(value, low, high);
-    double place = 0;
     if (logarithmic) {
         if (low <= 0) return std::nullopt;
-        place = (std::log(v) - std::log(low)) / (std::log(high) - std::log(low));
-    } else {
-        place = (v - low) / (high - low);
+        const double span = std::log(high) - std::log(low);
+        // Bounds too close for their logarithms to differ are placed on the linear scale below.
+        if (span > 0) return std::clamp((std::log(v) - std::log(low)) / span, 0.0, 1.0);
     }
+    // A span beyond the largest number is measured in halves (exact at that size).
+    const double span = high - low;
+    const double place = std::isfinite(span) ? (v - low) / span : (v / 2 - low / 2) / (high / 2 - low / 2);
     return std::clamp(place, 0.0, 1.0);
 }
 

@@ -86,9 +86,11 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& bytes
     return ok;
 }
 
-std::optional<FileStatus> status(const std::filesystem::path& path) {
+std::optional<FileStatus> status(const std::filesystem::path& path) { return status(path.c_str()); }
+
+std::optional<FileStatus> status(const char* path) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    if (::lstat(path, &info) != 0) return std::nullopt;
     FileStatus result;
     result.inode = static_cast<std::uint64_t>(info.st_ino);
     result.size = static_cast<std::int64_t>(info.st_size);
@@ -219,7 +221,9 @@ bool appendToTrace(const std::filesystem::path& path, const std::string& text, s
         return false;
     }
     content += text;
-    return writeAtomically(path, content, 0600);
+    // A diagnostic trace is replaced whole, never half-written, but it is not worth a flush to
+    // the disk: the writers run on the main thread.
+    return writeAtomically(path, content, 0600, WriteDurability::unsynced);
 }
 
 }  // namespace kestrune::Files

@@ -45,6 +45,9 @@ struct FileStatus {
 };
 // None when the path cannot be reached.
 std::optional<FileStatus> status(const std::filesystem::path& path);
+// The same for a path given as text: no path object is built, for callers that ask many times a
+// second.
+std::optional<FileStatus> status(const char* path);
 
 // Reads a regular file of at most `maxSize` bytes without following a final symbolic link.
 // Answers none for a missing, oversized, non-regular or unreadable file.

@@ -91,5 +91,29 @@ TEST(WhiteBalanceReadout, Positions) {
     EXPECT_FALSE(WhiteBalanceReadout::parse("wb|5500|10")->temperaturePosition());
 }
 
+// Ranges whose span overflows, or whose bounds are too close for their logarithms to differ, still
+// place the value on the scale.
+TEST(WhiteBalanceReadout, PositionsAtTheEndsOfTheNumberRange) {
+    struct Case {
+        const char* message;
+        double temperature;
+        double tint;
+    };
+    const Case cases[] = {
+        {"wb|0|1e308|-1e308|1e308|-1e308|1e308", 0.5, 1.0},
+        {"wb|-1e308|0|-1.5e308|1.5e308|-1e308|1e308", 1.0 / 6, 0.5},
+        {"wb|1e308|0|9.999999999999999e307|1e308|-1|1", 1.0, 0.5},
+        {"wb|9.999999999999999e307|0|9.999999999999999e307|1e308|-1|1", 0.0, 0.5},
+    };
+    for (const auto& c : cases) {
+        const auto readout = *WhiteBalanceReadout::parse(c.message);
+        const auto temperature = readout.temperaturePosition();
+        const auto tint = readout.tintPosition();
+        ASSERT_TRUE(temperature && tint) << c.message;
+        EXPECT_NEAR(*temperature, c.temperature, 1e-12) << c.message;
+        EXPECT_NEAR(*tint, c.tint, 1e-12) << c.message;
+    }
+}
+
 }  // namespace
 }  // namespace kestrune

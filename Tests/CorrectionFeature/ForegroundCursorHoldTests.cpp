@@ -156,12 +156,9 @@ TEST_F(ForegroundCursorHoldTest, QuitEndsTheHoldAndAttachesThePointer) {
 TEST_F(ForegroundCursorHoldTest, QuietsStandardWindowsAndPutsThemBack) {
     auto& windows = sim().windowServer();
     const int settings = windows.addOwnWindow(OwnWindow{0, Rect(100, 100, 600, 400), 0, false, true, 0.9, "Settings", true, false, 1, ""});
-    OwnWindow elsewhere{0, Rect(0, 0, 300, 300), 0, false, true, 1.0, "Other Space"};
-    elsewhere.space = windows.activeSpace() + 1;
-    const int other = windows.addOwnWindow(elsewhere);
-    OwnWindow widget{0, Rect(10, 10, 50, 50), 0, false, true, 1.0, "Widget"};
-    widget.panel = true;
-    const int panel = windows.addOwnWindow(widget);
+    const int other = windows.addOwnWindow(
+        OwnWindow{0, Rect(0, 0, 300, 300), 0, false, true, 1.0, "Other Space", true, false, windows.activeSpace() + 1, ""});
+    const int panel = windows.addOwnWindow(OwnWindow{0, Rect(10, 10, 50, 50), 0, false, true, 1.0, "Widget", true, true, 1, ""});
     auto find = [&](int number) {
         for (const auto& window : windows.ownWindows()) {
             if (window.number == number) return window;

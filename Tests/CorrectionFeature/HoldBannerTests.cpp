@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace kestrune {
 namespace {
@@ -299,7 +300,13 @@ TEST_F(HoldBannerTest, ShownWindowFollowsThePanel) {
     EXPECT_TRUE(crop->isVisible()) << "a change whose window is gone before it catches up";
 }
 
-// The banners as drawn, written to /tmp for a look (nothing is compared with them).
+void savePicture(const QPixmap& picture, const char* name) {
+    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR")) {
+        picture.save(QString("%1/banner-%2.png").arg(QString::fromLocal8Bit(folder), name));
+    }
+}
+
+// The banners as drawn, written to KESTRUNE_RENDER_DIR when it is set, for a person to look at.
 TEST_F(HoldBannerTest, RendersEachForm) {
     auto system = ExposureHoldBanner::make();
     HoldBannerView view([system]() -> const HoldBannerContent& { return system->content(); });
@@ -308,7 +315,7 @@ TEST_F(HoldBannerTest, RendersEachForm) {
         const QPixmap picture = view.grab();
         EXPECT_FALSE(picture.isNull()) << name;
         EXPECT_EQ(picture.width(), static_cast<int>(std::lround(system->content().size.width))) << name;
-        picture.save(QString("/tmp/kestrune-banner-%1.png").arg(name));
+        savePicture(picture, name);
     };
     auto locked = exposure(true);
     locked.locked = true;
@@ -335,7 +342,9 @@ TEST_F(HoldBannerTest, RendersEachForm) {
     crop->update(request);
     HoldBannerView cropView([crop]() -> const HoldBannerContent& { return crop->content(); });
     cropView.follow(crop->panel());
-    EXPECT_TRUE(cropView.grab().save("/tmp/kestrune-banner-crop.png"));
+    const QPixmap picture = cropView.grab();
+    EXPECT_FALSE(picture.isNull());
+    savePicture(picture, "crop");
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ public:
     // The application's one controller: the standard user defaults, the saved menu rows, observing.
     static KeyboardPresetController& shared();
 
+    // The store the presets live in (the preset bar keeps its one-time hint there too).
+    UserDefaults& defaults() const { return defaults_; }
+
     PublishedIfChanged<std::vector<KeyboardPreset>> userPresets{*this, {}};
     PublishedIfChanged<std::string> activeID{*this, "builtin.default"};
     PublishedIfChanged<std::optional<std::string>> notice{*this, std::nullopt};

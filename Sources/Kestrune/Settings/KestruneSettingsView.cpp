@@ -14,13 +14,14 @@
 #include "Kestrune/Settings/SettingsLastPage.hpp"
 #include "Kestrune/Settings/SettingsPointer.hpp"
 #include "Kestrune/Settings/SettingsWindowState.hpp"
-#include "Kestrune/Settings/ShortcutsPageHost.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Shell/KestruneDefaultSettings.hpp"
 #include "Kestrune/Shell/KestruneLocalization.hpp"
 #include "Kestrune/Shell/SettingsBackupSection.hpp"
 #include "Kestrune/Shell/SettingsBackupSectionModel.hpp"
 #include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutEditorPage.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutReveal.hpp"
 #include "Kestrune/Support/AboutView.hpp"
 #include "Kestrune/Telemetry/UsageAnalyticsSettings.hpp"
@@ -110,7 +111,9 @@ std::vector<ClassicSettingsPage> KestruneSettingsView::pages() {
         list.push_back({"setup", "Setup", [] { return new ConnectionSetupView(true, FirstRunAutopilot::shared()); }, {},
                         false});
     }
-    list.push_back({"shortcuts", "Shortcuts", [] { return new ShortcutsPageHost(); }, {}, false});
+    // The editor over the configured commands, with an empty search.
+    list.push_back({"shortcuts", "Shortcuts",
+                    [] { return new ShortcutEditorPage(KeyboardAssignmentsModel::make("", false)); }, {}, false});
     list.push_back({"correction", "Quick Edit",
                     [this] {
                         quickEdit_ = new QuickEditSettingsPage(correctionTab_);
@@ -159,7 +162,8 @@ void KestruneSettingsView::makeTabs() {
     backup_ = nullptr;
     tabs_ = new ClassicSettingsTabs(std::move(selection), pages(), this);
     if (old) {
-        layout()->replaceWidget(old, tabs_);
+        // The layout hands back the old container's item, which is ours to delete.
+        delete layout()->replaceWidget(old, tabs_);
         // Made after the view came on screen: it shows only when told.
         tabs_->show();
         old->hide();

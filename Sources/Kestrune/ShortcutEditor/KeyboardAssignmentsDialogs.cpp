@@ -12,8 +12,6 @@
 namespace kestrune {
 namespace {
 
-bool sameKey(const RecordedShortcut& a, const RecordedShortcut& b) { return a.keyCode == b.keyCode && a.modifiers == b.modifiers; }
-
 ShortcutDialog notice(std::string title, std::vector<std::string> keys, std::string detail, std::optional<std::string> cancel) {
     ShortcutDialog dialog;
     dialog.title = std::move(title);

@@ -31,12 +31,14 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace kestrune {
 
 class KeyboardPresetController;
 class NativeKeyboardMenuCatalog;
+struct ShortcutRecorder;
 
 // What the source key of a remap draft will do: go to a Lightroom command instead, or make the remap.
 struct DraftAssignment {
@@ -44,6 +46,45 @@ struct DraftAssignment {
     static DraftAssignment command(std::string id) { return {std::move(id)}; }
     static DraftAssignment remap() { return {}; }
     bool operator==(const DraftAssignment&) const = default;
+};
+
+// A pending removal: a remap's, or a command's custom key.
+struct ShortcutDeletion {
+    std::variant<Uuid, std::string> target;
+    static ShortcutDeletion remap(const Uuid& id) { return {id}; }
+    static ShortcutDeletion command(std::string id) { return {std::move(id)}; }
+    bool operator==(const ShortcutDeletion&) const = default;
+};
+
+// What a command's row shows and allows, worked out from the page's state.
+struct CommandRowState {
+    std::optional<std::string> reason;  // why no key can be given to it
+    bool assignable = true;
+    // On unless switched off; a command without a key is always on (it has no switch).
+    bool enabled = true;
+    std::optional<RecordedShortcut> key;
+    std::optional<RecordedShortcut> standardKey;
+    std::optional<std::string> hint;     // what a click on its key field explains instead
+    std::optional<std::string> placeholder;  // "Set key" while enabled
+    std::string keyHelp;                 // the key's label, or "Assign"
+    bool keyFieldEnabled = true;
+    bool hasSwitch = false;              // the switch and the remove button, only with a key
+    bool nameDimmed = false;
+    // The other owner named by the clash badge, when one is shown.
+    std::optional<std::string> clashWith;
+    bool operator==(const CommandRowState&) const = default;
+};
+
+// What a remap's row shows, worked out from the page's state.
+struct RemapRowState {
+    std::string sourceLabel;  // the English labels of the two keys
+    std::string targetLabel;
+    std::string note;         // empty without a note
+    bool enabled = true;
+    double opacity = 1;       // of the key fields and the description
+    std::optional<std::string> hint;  // what a click on a disabled field explains
+    // The other owner named by the clash badge, when one is shown.
+    std::optional<std::string> clashWith;
 };
 
 // One of the four fixed rows of the modifier roles.
@@ -57,6 +98,11 @@ struct FixedShortcut {
 class ScrollRoomModel : public ObservableObject {
 public:
     PublishedIfChanged<double> room{*this, 0};
+
+    // On every scroll step: the room shrinks to the part of the end spacer still in view, given the
+    // spacer's upper edge in the list (none while the spacer is not in a window) and the lower edge of
+    // the visible part. Never raises the room; ignores changes of less than half a point.
+    void trim(std::optional<double> spacerTop, double visibleBottom);
 };
 
 // The shortcut editor page as a model: every piece of its state, how it follows the stored keyboard
@@ -220,6 +266,104 @@ public:
     ShortcutDialog lightroomCommandDialog(const RecordedShortcut& key, const KeyboardCommand& command,
                                           std::function<void(std::optional<DraftAssignment>)> chose);
     static ShortcutDialog keyTakenNotice();
+
+    // --- Groups ---
+    static constexpr double kGroupFade = 0.28;
+    static constexpr double kCloseDone = 0.30;  // the fade and a little more
+    static constexpr double kOpenDone = 0.31;
+    static constexpr double kRoomMargin = 80;
+    // Opens a closed group or closes an open one; ignored while searching or while a toggle is under
+    // way. Under reduce motion it acts at once. `firstRow` is the id of the group's first row.
+    void toggleGroup(CommandGroup group, const std::optional<std::string>& firstRow);
+    // Keeps room at the end of the list for a closing group: at least the viewport less 80.
+    void reserveRoomForClosing();
+    // The last step of a toggle: no longer busy, the first row unselected, a recorder's focus dropped.
+    void finishGroupToggle(const std::optional<std::string>& firstRow);
+    // Show-more: 30 more rows of the scope (a group's title or "filter"), or of the search results.
+    void showMore(const std::optional<std::string>& scope);
+    // The opacity of a row of the group with this title (none: a row of no group).
+    double fadeOpacity(const std::optional<std::string>& groupTitle) const;
+    // A group's header is expanded while searching or open, and lit while expanded and not fading.
+    bool headerExpanded(CommandGroup group) const;
+    bool headerLit(CommandGroup group) const;
+    // "Expanded" or "Collapsed".
+    std::string headerAccessibilityValue(CommandGroup group) const;
+    // Set by the view: takes the keyboard focus from a shortcut recorder in the key window.
+    std::function<void()> resignRecorderFocus;
+
+    // --- Command and fixed rows ---
+    CommandRowState commandRowState(const KeyboardCommand& command, const NativeKeyboardMenuMatching::Index& menuIndex) const;
+    // A key recorded in a command's row: stored, and the command switched on.
+    void recordCommandKey(const std::string& id, const RecordedShortcut& key);
+    // The switch of a command's row: off at once; on unless its key now clashes, which asks first.
+    void toggleCommand(const KeyboardCommand& command);
+    // "Remove shortcut?" for a command's custom key (and its standard key beside it).
+    void requestDeletion(const KeyboardCommand& command, const RecordedShortcut& key);
+    void confirmDeletion(const ShortcutDeletion& target, std::vector<std::string> keys, std::string detail);
+    // Removes the assignment and every recent item of it.
+    void deleteShortcut(const ShortcutDeletion& target);
+    // "This key is used twice": removes this row's assignment on confirmation.
+    ShortcutDialog clashDialog(const ShortcutDeletion& target, std::vector<std::string> keys, const std::string& other);
+    bool fixedEnabled(ModifierRole role) const;
+    void toggleFixed(ModifierRole role);
+
+    // --- Remap rows ---
+    // Two keys are the same key when their key codes and modifier flags are equal (names aside).
+    static bool sameKey(const RecordedShortcut& a, const RecordedShortcut& b) {
+        return a.keyCode == b.keyCode && a.modifiers == b.modifiers;
+    }
+    static constexpr const char* kTurnOnHint = "Turn on this assignment to edit it.";
+    static constexpr double kOffOpacity = 0.48;
+    RemapRowState remapRowState(const KeyboardRemap& remap) const;
+    // The recorder of a remap row's source key (it asks about conflicts and defers a confirmed
+    // replacement to `editRemapKey`) or target key (every key goes to `editRemapKey`, which asks).
+    ShortcutRecorder remapRecorder(const KeyboardRemap& remap, KeyRole role);
+    // Checks a changed key of a stored remap and stores it, or asks a question whose answers call
+    // this again. A remap no longer stored is left alone.
+    void editRemapKey(const Uuid& id, const std::optional<RecordedShortcut>& newSource,
+                      const std::optional<RecordedShortcut>& newTarget,
+                      const std::optional<ShortcutConflict>& replacement = std::nullopt, bool replacementApproved = false);
+    // Stores the remap's note, trimmed; a blank text removes it.
+    void saveNote(const std::string& text, const Uuid& id);
+    // True when the remap may be switched on now; otherwise asks about its source key's conflict.
+    bool enabledKeepingConflict(const KeyboardRemap& remap);
+    void applyEnabled(bool enabled, const Uuid& id);
+    // The switch of a remap's row: off at once; on unless its source key clashes, which asks first.
+    void toggleRemap(const KeyboardRemap& remap);
+    // "Remove shortcut?" for the whole remap (either key field's clear button, or its trash button).
+    void requestDeletion(const KeyboardRemap& remap);
+    // "This key is used twice" for a remap whose row shows the clash badge.
+    void showRemapClash(const KeyboardRemap& remap);
+
+    // --- Remap draft ---
+    static constexpr const char* kDraftNoteHint = "Enter two different shortcuts to edit the description.";
+    static constexpr const char* kCommandNamedHint = "Lightroom sets the name of this command.";
+    // Why the draft cannot be added yet; none when it is ready.
+    std::optional<std::string> draftPairHint() const;
+    // Why the draft's description cannot be edited now; none when it can (a draft that gives the
+    // source key to a Lightroom command has no description of its own).
+    std::optional<std::string> draftNoteHint() const;
+    // Accepts the key as the draft's source, or asks about its conflict or the Lightroom commands on
+    // it; the answers call this again with what was approved.
+    void setDraftSource(const RecordedShortcut& key, const std::optional<ShortcutConflict>& approved = std::nullopt,
+                        const std::set<std::string>& nativeIDs = {});
+    // Drops the source and its approvals; the target, choice and note stay.
+    void clearDraftSource();
+    // Drops the target and its choice.
+    void clearDraftTarget();
+    // Accepts the key as the draft's target, or asks first.
+    void setDraftTarget(const RecordedShortcut& key, bool approved = false, std::optional<DraftAssignment> choice = std::nullopt,
+                        bool decided = false);
+    // Re-checks the draft against the stored state and Lightroom's menus, writes it as a remap or as
+    // the key of the chosen Lightroom command, and starts a new draft.
+    void saveRemap(std::optional<DraftAssignment> as = std::nullopt);
+    // "Override Lightroom shortcut?" for a source key Lightroom uses for `commands`.
+    ShortcutDialog overrideLightroomDialog(const RecordedShortcut& key, const std::vector<KeyboardCommand>& commands,
+                                           const std::optional<ShortcutConflict>& approved);
+    // Puts an edited assignment first among the recent changes.
+    void remember(const RecentShortcut& item);
+    // The note trimmed of white space and line breaks; none when nothing is left.
+    static std::optional<std::string> normalizedNote(const std::string& note);
 
 private:
     KeyboardAssignmentsModel(std::string initialSearch, bool showsAllCommands);

@@ -2,6 +2,7 @@
 
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
 #include "Kestrune/Corrections/CorrectionService.hpp"
+#include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 #include "Kestrune/Recorder/KestruneDialogHost.hpp"
 #include "Kestrune/Recorder/ShortcutDialogContent.hpp"
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
@@ -11,6 +12,8 @@
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Shell/ShellFixtures.hpp"
 #include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutEditorPage.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutReveal.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "Support/UpdateFixtures.hpp"
@@ -83,6 +86,33 @@ TEST_F(SettingsViewTest, LeavingShortcutsTellsTheEditorAndOnlyRegularPagesAreRem
     ShortcutReveal::shared().pending = "wb";
     post(ShortcutReveal::shortcutRevealRequested, std::string("wb"));
     EXPECT_EQ(view.selectedTab(), "shortcuts");
+}
+
+TEST_F(SettingsViewTest, TheShortcutsPageIsTheEditorOverTheConfiguredCommands) {
+    defaults().set("setupCompleted", true);
+    auto& view = open();
+    auto* page = dynamic_cast<ShortcutEditorPage*>(view.tabs()->pageView(0));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->model().filter(), KeyboardAssignmentsModel::Filter::mine);
+    EXPECT_EQ(page->model().search(), "");
+
+    // A key stored while another page is in front is on the list when Shortcuts comes back.
+    view.select("general");
+    sim().settle();
+    EXPECT_FALSE(page->isVisible());
+    KeyboardAssignments::save(RecordedShortcut{40, RecordedShortcut::kCommand, "K"}, "crop", defaults());
+    view.select("shortcuts");
+    sim().settle();
+    EXPECT_EQ(page->model().bindings.get().count("crop"), 1u);
+
+    // A reveal request from elsewhere selects the tab and the editor selects the row.
+    view.select("correction");
+    ShortcutReveal::shared().pending = "wb";
+    post(ShortcutReveal::shortcutRevealRequested, std::string("wb"));
+    EXPECT_EQ(view.selectedTab(), "shortcuts");
+    EXPECT_EQ(page->model().selectedRow.get(), std::optional<std::string>("tool:wb"));
+    EXPECT_FALSE(ShortcutReveal::shared().pending);
 }
 
 TEST_F(SettingsViewTest, SelectCorrectionAppliesTheFocusOnEveryRequest) {

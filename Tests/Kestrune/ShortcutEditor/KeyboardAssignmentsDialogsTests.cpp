@@ -1,6 +1,6 @@
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
 
-#include "Kestrune/Keyboard/KeyboardTestSupport.hpp"
+#include "EditorPageTest.hpp"
 
 namespace kestrune {
 namespace {
@@ -11,22 +11,7 @@ using testing::kOption;
 using testing::kShift;
 using testing::key;
 
-class RemapQuestionsTest : public testing::KeyboardTest {
-protected:
-    RemapQuestionsTest() {
-        model = KeyboardAssignmentsModel::make("", true);
-        model->pageShown();
-        sim().settle();
-    }
-    void storeState(const AssignedShortcuts& commands, std::vector<KeyboardRemap> remaps = {}) {
-        ShortcutStoreState state;
-        state.commands = commands;
-        state.remaps = std::move(remaps);
-        store(state);
-        model->refreshAssignments();
-    }
-    std::shared_ptr<KeyboardAssignmentsModel> model;
-};
+using RemapQuestionsTest = testing::EditorPageTest;
 
 TEST_F(RemapQuestionsTest, NoticesForIdenticalKeysSystemKeysAndTakenKeys) {
     model->showHint("Hint");

@@ -1,0 +1,405 @@
+#include "Kestrune/ShortcutEditor/ShortcutEditorPage.hpp"
+
+#include "EditorPageTest.hpp"
+#include "Kestrune/Recorder/KestruneDialogHost.hpp"
+#include "Kestrune/Recorder/ShortcutDialogContent.hpp"
+#include "Kestrune/ShortcutEditor/AssignmentLine.hpp"
+#include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutKeyField.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutListView.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutMenuAnchor.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutPresetBarView.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutRowActions.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutSearchBox.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutToolbarButtons.hpp"
+#include "Platform/UserDefaults.hpp"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <cstdlib>
+
+namespace kestrune {
+namespace {
+
+using testing::kCommand;
+using testing::kControl;
+using testing::key;
+
+const RecordedShortcut kSource = key(40, kControl, "K");
+const RecordedShortcut kTarget = key(40, kCommand, "K");
+
+// Renders the page for a person to look at when KESTRUNE_RENDER_DIR is set.
+void render(QWidget* widget, const std::string& name) {
+    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR")) {
+        widget->grab().save(QString(folder) + "/" + QString::fromStdString(name) + ".png");
+    }
+}
+
+QPalette darkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 42));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    dark.setColor(QPalette::Text, QColor(235, 235, 240));
+    dark.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+    dark.setColor(QPalette::Button, QColor(58, 58, 60));
+    return dark;
+}
+
+class EditorPageViewTest : public testing::EditorPageTest {
+protected:
+    EditorPageViewTest() {
+        window.resize(820, 560);
+        page = new ShortcutEditorPage(model, &window);
+        page->setGeometry(0, 0, 820, 560);
+    }
+    void show() {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        sim().settle();
+    }
+    // The widgets of a kind inside a row, in creation order (the widgets have no meta-object of their
+    // own, so they are told apart by their C++ type).
+    template <class T>
+    std::vector<T*> allInRow(const std::string& rowID) {
+        std::vector<T*> found;
+        auto* row = page->list()->widgetFor(rowID);
+        if (!row) return found;
+        for (auto* child : row->findChildren<QWidget*>()) {
+            if (auto* typed = dynamic_cast<T*>(child)) found.push_back(typed);
+        }
+        return found;
+    }
+    template <class T>
+    T* inRow(const std::string& rowID) {
+        auto found = allInRow<T>(rowID);
+        return found.empty() ? nullptr : found.front();
+    }
+    std::vector<ShortcutKeyField*> keyFields(const std::string& rowID) { return allInRow<ShortcutKeyField>(rowID); }
+    std::string sheetTitle() {
+        auto* content = page->dialogHost().content();
+        return content ? content->dialog().title : std::string();
+    }
+    QWidget window;
+    ShortcutEditorPage* page = nullptr;
+};
+
+TEST_F(EditorPageViewTest, TheToolbarGivesTheSearchBoxItsRoomAndFollowsThePage) {
+    show();
+    struct Case {
+        int width;
+        int search;
+    };
+    for (const auto& c : std::vector<Case>{{520, 230}, {900, 290}}) {
+        window.resize(c.width, 560);
+        page->resize(c.width, 560);
+        sim().settle();
+        EXPECT_EQ(page->searchBox()->width(), c.search) << c.width;
+    }
+    EXPECT_FALSE(page->undoButton()->isEnabled()) << "nothing to undo right after opening";
+    EXPECT_FALSE(page->redoButton()->isEnabled());
+    EXPECT_EQ(page->undoButton()->look().opacity, 0.4);
+    EXPECT_EQ(page->borderWidth(), 1.0 / page->devicePixelRatioF());
+
+    // Configured/All and the search box write the page's state.
+    EXPECT_TRUE(page->allSegment()->isSelected());
+    QTest::mouseClick(page->configuredSegment(), Qt::LeftButton);
+    sim().settle();
+    EXPECT_EQ(model->filter(), KeyboardAssignmentsModel::Filter::mine);
+    EXPECT_TRUE(page->configuredSegment()->isSelected());
+    EXPECT_FALSE(page->searchBox()->clearButton());
+    page->searchBox()->field()->setFocus();
+    QTest::keyClicks(page->searchBox()->field(), "Straigh");
+    sim().settle();
+    EXPECT_EQ(model->search(), "Straigh");
+    ASSERT_TRUE(page->searchBox()->clearButton());
+    EXPECT_TRUE(page->list()->widgetFor("tool:cropHold")) << "the search shows the matching hold row";
+    QTest::mouseClick(page->searchBox()->clearButton(), Qt::LeftButton);
+    sim().settle();
+    EXPECT_EQ(model->search(), "");
+    EXPECT_FALSE(page->searchBox()->clearButton());
+}
+
+TEST_F(EditorPageViewTest, TheListMakesWidgetsOnlyForRowsInViewAndOpensGroups) {
+    show();
+    const auto headers = std::count_if(page->items().begin(), page->items().end(), [](const ShortcutListItem& item) {
+        return std::holds_alternative<ShortcutListItem::Header>(item.value);
+    });
+    ASSERT_GT(headers, 2);
+    auto* header = page->list()->widgetFor("header:Develop");
+    ASSERT_TRUE(header);
+    const auto before = page->items().size();
+    QTest::mouseClick(header->findChild<QPushButton*>("groupHeader"), Qt::LeftButton);
+    sim().settle();
+    EXPECT_TRUE(model->groupBusy.get());
+    sim().advance(KeyboardAssignmentsModel::kOpenDone);
+    EXPECT_FALSE(model->groupBusy.get());
+    EXPECT_GT(page->items().size(), before) << "the group's rows are listed";
+    int developRows = 0;
+    for (const auto& [id, widget] : page->list()->liveWidgets()) {
+        if (id.rfind("command:", 0) != 0) continue;
+        ++developRows;
+        EXPECT_FALSE(widget->graphicsEffect()) << id << " faded in fully";
+    }
+    EXPECT_GT(developRows, 0);
+    EXPECT_EQ(header->findChild<QPushButton*>("groupHeader")->accessibleDescription(), "Expanded");
+    const int inView = page->list()->viewport()->height() / 32 + 1;
+    EXPECT_LE(int(page->list()->liveWidgets().size()), inView + 2 * ShortcutListView::kMargin + 1);
+    EXPECT_LT(page->list()->liveWidgets().size(), page->items().size());
+
+    // The end of a toggle takes the keyboard focus from a key field.
+    auto* draftKey = keyFields("draft").front()->recorderButton();
+    draftKey->setFocus();
+    ASSERT_TRUE(draftKey->hasFocus());
+    model->toggleGroup(CommandGroup::editing, std::nullopt);
+    sim().advance(KeyboardAssignmentsModel::kCloseDone);
+    EXPECT_FALSE(model->expandedGroups.get().count(CommandGroup::editing));
+    EXPECT_FALSE(draftKey->hasFocus());
+}
+
+TEST_F(EditorPageViewTest, RemapRowsSwitchExplainAndRemove) {
+    auto mine = testing::remap(kSource, kTarget);
+    storeState({}, {mine});
+    show();
+    const std::string rowID = "remap:" + mine.id.string();
+    auto* actions = inRow<ShortcutRowActions::View>(rowID);
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->powerSwitch());
+    ASSERT_TRUE(actions->trashButton());
+
+    EXPECT_EQ(actions->trashButton()->accessibleName(), "Remove: \u2303K");
+
+    QTest::mouseClick(actions->powerSwitch(), Qt::LeftButton);
+    sim().settle();
+    EXPECT_FALSE(stored().remaps.front().enabled);
+    EXPECT_FALSE(actions->powerSwitch()->isOn()) << "the switch follows the stored state";
+
+    // A switched-off row's key field explains itself instead of recording.
+    auto fields = keyFields(rowID);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_FALSE(fields[0]->isEnabled());
+    auto* hint = ShortcutFieldHint::of(fields[0]);
+    ASSERT_TRUE(hint);
+    QTest::mouseClick(hint, Qt::LeftButton);
+    sim().settle();
+    EXPECT_EQ(model->activeHint(), "Turn on this assignment to edit it.");
+    ASSERT_TRUE(page->hintBanner());
+    EXPECT_EQ(page->hintLabel()->text(), "Turn on this assignment to edit it.");
+    QTest::mouseClick(page->hintClose(), Qt::LeftButton);
+    sim().settle();
+    EXPECT_FALSE(page->hintBanner());
+
+    // Either key field's clear button asks about the whole remap.
+    QTest::mouseClick(actions->powerSwitch(), Qt::LeftButton);
+    sim().settle();
+    ASSERT_TRUE(fields[1]->clearButton());
+    QTest::mouseClick(fields[1]->clearButton(), Qt::LeftButton);
+    sim().settle();
+    EXPECT_EQ(sheetTitle(), "Remove shortcut?");
+    EXPECT_EQ(stored().remaps.size(), 1u) << "nothing removed before the answer";
+}
+
+TEST_F(EditorPageViewTest, TheNewRemapRowAddsARemapThatBecomesARecentSelectableRow) {
+    show();
+    auto* add = page->list()->widgetFor("draft")->findChild<QPushButton*>("addRemap");
+    ASSERT_TRUE(add);
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(add->toolTip(), "Enter both shortcuts to add a remap.");
+    auto draftFields = keyFields("draft");
+    ASSERT_EQ(draftFields.size(), 2u);
+    model->setDraftSource(kSource);
+    model->setDraftTarget(kTarget);
+    sim().settle();
+    EXPECT_TRUE(add->isEnabled());
+    auto* note = page->list()->widgetFor("draft")->findChild<QLineEdit*>();
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isEnabled());
+    EXPECT_FALSE(ShortcutFieldHint::of(note));
+    // While the key is to go to a Lightroom command, the description cannot be typed and says why.
+    model->draftNote = "typed";
+    model->draftChoice = DraftAssignment::command("crop");
+    sim().settle();
+    EXPECT_FALSE(note->isEnabled());
+    ASSERT_TRUE(ShortcutFieldHint::of(note));
+    EXPECT_EQ(ShortcutFieldHint::of(note)->message(), "Lightroom sets the name of this command.");
+    model->draftChoice = std::nullopt;
+    sim().settle();
+    EXPECT_EQ(note->text(), "typed") << "the description is kept";
+    QTest::mouseClick(add, Qt::LeftButton);
+    sim().settle();
+    ASSERT_EQ(stored().remaps.size(), 1u);
+    const auto added = stored().remaps.front();
+    EXPECT_EQ(added.source, kSource);
+    EXPECT_EQ(added.note, "typed");
+
+    // The new remap heads the recent changes, tinted as the newest; a click selects a row.
+    const std::string recentID = ShortcutListItem{ShortcutListItem::Recent{RecentShortcut::remap(added.id)}}.id();
+    auto* recentRow = page->list()->widgetFor(recentID);
+    ASSERT_TRUE(recentRow);
+    auto* remapRow = page->list()->widgetFor("remap:" + added.id.string());
+    ASSERT_TRUE(remapRow);
+    QTest::mouseClick(remapRow, Qt::LeftButton, {}, QPoint(remapRow->width() / 2, 2));
+    EXPECT_EQ(model->selectedRow.get(), "remap:" + added.id.string());
+}
+
+TEST_F(EditorPageViewTest, TheKeyboardReachesTheControlsAndStartsAKeyField) {
+    auto mine = testing::remap(kSource, kTarget);
+    storeState({}, {mine});
+    show();
+    page->searchBox()->field()->setFocus();
+    std::vector<QWidget*> reached;
+    for (int step = 0; step < 30; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    auto reaches = [&](QWidget* widget) { return std::find(reached.begin(), reached.end(), widget) != reached.end(); };
+    EXPECT_TRUE(reaches(page->configuredSegment()));
+    EXPECT_TRUE(reaches(page->allSegment()));
+    EXPECT_TRUE(reaches(page->filterButton()));
+    EXPECT_TRUE(reaches(page->moreButton()));
+    EXPECT_TRUE(reaches(page->undoButton())) << "storing the remap made an undo step";
+    EXPECT_FALSE(reaches(page->redoButton())) << "a disabled button is passed over";
+    EXPECT_TRUE(reaches(page->presetBar()->presetButton())) << "the chain comes round again";
+    const std::string rowID = "remap:" + mine.id.string();
+    auto fields = keyFields(rowID);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_TRUE(reaches(fields[0]->recorderButton()));
+    EXPECT_TRUE(reaches(inRow<ShortcutRowActions::View>(rowID)->powerSwitch()));
+
+    // Space starts recording; Escape cancels it and nothing changes.
+    auto* recorder = fields[0]->recorderButton();
+    recorder->setFocus();
+    QTest::keyClick(recorder, Qt::Key_Space);
+    sim().settle();
+    EXPECT_TRUE(recorder->isRecording());
+    auto escape = LocalEvent::typed(sim().keyboardInputSources(), 53, 0, &window);
+    platform().application.localEventMonitors().dispatch(escape);
+    sim().settle();
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(stored().remaps.front(), mine);
+}
+
+TEST_F(EditorPageViewTest, TheHintBannerTheRevealAndTheMoreMenu) {
+    model->selectFilter(KeyboardAssignmentsModel::Filter::mine);
+    show();
+    // A reveal scrolls the row to the middle in 0.3 s, also under reduce motion, then clears.
+    sim().systemSettings().setReduceMotion(true);
+    page->resize(820, 300);
+    sim().settle();
+    model->revealTarget = std::string("fixed:fullSync");
+    sim().settle();
+    EXPECT_TRUE(model->revealTarget.get()) << "still scrolling";
+    sim().advance(0.3);
+    EXPECT_FALSE(model->revealTarget.get());
+    auto* list = page->list();
+    const int middle = list->verticalScrollBar()->value() + list->viewport()->height() / 2;
+    const int top = list->offsetOf("fixed:fullSync");
+    if (list->verticalScrollBar()->value() < list->verticalScrollBar()->maximum()) {
+        EXPECT_NEAR(middle, top + 18, 1);
+    } else {
+        EXPECT_GE(top, list->verticalScrollBar()->value());
+    }
+    model->revealTarget = std::string("command:no-such-row");
+    sim().settle();
+    EXPECT_FALSE(model->revealTarget.get()) << "an unknown row scrolls nowhere and is cleared";
+
+    // "Reset Keyboard Shortcuts…" asks on the next turn.
+    QTest::mouseClick(page->moreButton(), Qt::LeftButton);
+    ASSERT_FALSE(sim().menus().popUps().empty());
+    auto menu = sim().menus().popUps().back().menu;
+    ASSERT_TRUE(sim().menus().choose(*menu, ShortcutMoreButton::kResetItem));
+    sim().settle();
+    EXPECT_EQ(sheetTitle(), "Reset keyboard shortcuts?");
+}
+
+TEST_F(EditorPageViewTest, HoldAndBrushRowsSwitchAndExplain) {
+    model->selectFilter(KeyboardAssignmentsModel::Filter::mine);
+    show();
+    auto* actions = inRow<ShortcutRowActions::View>("tool:size");
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->powerSwitch());
+    EXPECT_FALSE(actions->trashButton()) << "a hold row cannot be removed";
+    QTest::mouseClick(actions->powerSwitch(), Qt::LeftButton);
+    sim().settle();
+    EXPECT_TRUE(defaults().boolean("brushSizeScrubEnabled"));
+    EXPECT_TRUE(actions->powerSwitch()->isOn());
+
+    // The empty Lightroom keycap of a hold row explains itself.
+    auto* row = page->list()->widgetFor("tool:exposure");
+    ASSERT_TRUE(row);
+    bool explained = false;
+    for (auto* keycap : allInRow<ShortcutKeycap>("tool:exposure")) {
+        if (keycap->hint() != "This Kestrune tool has no default Lightroom shortcut.") continue;
+        QTest::mouseClick(keycap, Qt::LeftButton);
+        explained = true;
+    }
+    ASSERT_TRUE(explained);
+    sim().settle();
+    EXPECT_EQ(model->activeHint(), "This Kestrune tool has no default Lightroom shortcut.");
+}
+
+TEST_F(EditorPageViewTest, ShowingThePageStartsAVisitAndHidingItEndsIt) {
+    show();
+    model->selectedRow = std::string("command:crop");
+    model->setActiveHint(std::string("A hint"));
+    page->hide();
+    sim().settle();
+    EXPECT_FALSE(model->selectedRow.get()) << "hiding the page ends the visit";
+    EXPECT_FALSE(model->activeHint());
+
+    ShortcutStoreState state;
+    state.commands = {{"crop", kTarget}};
+    store(state);
+    sim().settle();
+    EXPECT_FALSE(model->bindings.get().count("crop")) << "nothing reads the stored keys while the page is away";
+    page->show();
+    sim().settle();
+    EXPECT_EQ(model->bindings.get().count("crop"), 1u) << "showing the page reads them again";
+}
+
+TEST_F(EditorPageViewTest, PagesRenderInLightAndDark) {
+    auto mine = testing::remap(kSource, kTarget);
+    auto twin = testing::remap(kSource, key(3, kCommand, "F"));
+    auto off = testing::remap(key(4, kCommand, "H"), key(5, kCommand, "G"), false);
+    off.note = std::string(120, 'n');
+    storeState({}, {mine, twin, off});
+    show();
+    // The clash badge names the other owner.
+    auto* badge = page->list()->widgetFor("remap:" + mine.id.string())->findChild<QToolButton*>("clashBadge");
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->accessibleName(), "Key conflict");
+    // A long note stays on one line with the whole text as its tool tip.
+    auto* note = page->list()->widgetFor("remap:" + off.id.string())->findChild<QLineEdit*>();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->toolTip().toStdString(), std::string(120, 'n'));
+
+    for (bool dark : {false, true}) {
+        window.setPalette(dark ? darkPalette() : QPalette());
+        const std::string look = dark ? "dark" : "light";
+        model->selectFilter(KeyboardAssignmentsModel::Filter::all);
+        sim().settle();
+        render(page, "page-browse-" + look);
+        model->showHint("Turn on this assignment to edit it.");
+        sim().settle();
+        render(page, "page-hint-" + look);
+        model->setActiveHint(std::nullopt);
+        model->setRule(ShortcutRule::all());
+        model->setSort(ShortcutSort::name);
+        sim().settle();
+        render(page, "page-filter-" + look);
+        model->setSort(ShortcutSort::group);
+        model->setSearch("Brush");
+        sim().settle();
+        render(page, "page-search-" + look);
+        model->setSearch("");
+        sim().settle();
+    }
+    EXPECT_TRUE(page->list()->widgetFor("remap:" + off.id.string()));
+}
+
+}  // namespace
+}  // namespace kestrune
