@@ -4,6 +4,7 @@
 #include "CorrectionCore/PublishedIfChanged.hpp"
 
 #include <optional>
+#include <string>
 
 namespace kestrune {
 
@@ -26,6 +27,9 @@ public:
         (void)sender;
         ++checkRequests_;
     }
+
+    // The manual download page of the release channel in use. Stand-in: the stable channel's page.
+    std::string manualDownloadURL() const { return "https://kestrune.app/"; }
 
     bool isStarted() const { return started_; }
     int checkRequests() const { return checkRequests_; }
