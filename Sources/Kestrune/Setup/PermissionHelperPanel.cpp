@@ -200,6 +200,8 @@ PermissionHelperView::PermissionHelperView(PermissionHelperPanel::Model& model, 
     symbol_ = new SymbolView("arrow.right.circle.fill", 17, SetupDrawing::accent(), true, this);
     title_ = new QLabel(this);
     title_->setFont(ViewFonts::system(14, QFont::DemiBold));
+    title_->setMinimumWidth(0);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titleRow->addWidget(symbol_);
     titleRow->addWidget(title_);
     titleRow->addStretch(1);

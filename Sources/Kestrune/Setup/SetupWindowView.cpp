@@ -217,6 +217,12 @@ void SetupWindowView::refresh() {
     panel_ = SetupWindowModel::panel(flow_, autopilot_.guidance);
     rebuildSidebar();
     rebuildDetail();
+    // Widgets made while the view is on screen stay hidden until shown.
+    for (QLayout* layout : {static_cast<QLayout*>(sidebarLayout_), static_cast<QLayout*>(detailLayout_)}) {
+        for (int i = 0; i < layout->count(); ++i) {
+            if (auto* widget = layout->itemAt(i)->widget()) widget->show();
+        }
+    }
     updateCompletion();
 }
 

@@ -202,7 +202,10 @@ TourCardContent::TourCardContent(FirstStartTour::Step step, int selection,
 }
 
 void TourCardContent::showPicture() {
-    if (illustration_) illustration_->deleteLater();
+    if (illustration_) {
+        illustration_->hide();
+        illustration_->deleteLater();
+    }
     illustration_ = new TourIllustration(step_.variants[static_cast<std::size_t>(selection_)].picture, pictureHolder_);
     pictureHolder_->layout()->addWidget(illustration_);
 }
@@ -288,7 +291,10 @@ TourCardView::TourCardView(std::shared_ptr<TourCardModel> model, std::optional<i
 TourCardView::~TourCardView() = default;
 
 void TourCardView::rebuildDots() {
-    for (auto* dot : dots_) dot->deleteLater();
+    for (auto* dot : dots_) {
+        dot->hide();
+        dot->deleteLater();
+    }
     dots_.clear();
     const int count = model_.count;
     const int index = model_.index;
@@ -319,6 +325,7 @@ void TourCardView::refresh() {
         next->setParent(this);
         if (content_) {
             column_->replaceWidget(content_, next);
+            content_->hide();
             content_->deleteLater();
         } else {
             column_->insertWidget(1, next);
