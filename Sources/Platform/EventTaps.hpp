@@ -60,6 +60,13 @@ public:
     virtual std::optional<SessionEvent> createEvent() = 0;
     // Delivers `event` to the process `pid` alone, past every session tap.
     virtual void postToPid(int pid, const SessionEvent& event) = 0;
+    // Posts `event` into the session at the level where the hardware's events enter: every session
+    // tap sees it, then the process it is meant for (the frontmost one for keys) receives it.
+    virtual void postToSession(const SessionEvent& event) = 0;
+
+    // A listen-only tap at the head of the session's stream: it sees the events of `eventMask` and
+    // cannot change them. Null when the system refuses it (Input Monitoring not allowed).
+    virtual EventTapPortPtr createListenOnlyTap(std::uint64_t eventMask, TapCallback callback) = 0;
 
     // Calls `handler` with every event of the types in `eventMask` that goes to another
     // application, while the handle lives. Null when the monitor cannot be installed.

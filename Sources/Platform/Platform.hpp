@@ -19,6 +19,7 @@
 #include "Platform/Menus.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Panels.hpp"
+#include "Platform/Pasteboard.hpp"
 #include "Platform/ProcessLauncher.hpp"
 #include "Platform/RunLoop.hpp"
 #include "Platform/ScreenCapture.hpp"
@@ -74,6 +75,7 @@ struct Platform : PlatformCore {
     MenuPresenter& menus;
     Panels& panels;
     FilePanels& filePanels;
+    Pasteboard& pasteboard;  // the general pasteboard
 
     static Platform& current();
     static bool isInstalled();

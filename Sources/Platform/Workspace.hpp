@@ -65,6 +65,9 @@ public:
     virtual void selectInFileViewer(const std::filesystem::path& path) = 0;
     // The running application of this process.
     virtual RunningApplicationPtr currentApplication() const = 0;
+    // The path of a process's executable as the system stores it (bytes, not necessarily UTF-8);
+    // none when it cannot be read.
+    virtual std::optional<std::string> executablePath(int pid) const = 0;
 };
 
 }  // namespace kestrune

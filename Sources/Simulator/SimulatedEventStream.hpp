@@ -83,6 +83,11 @@ public:
     std::optional<SessionEvent> createKeyboardEvent(std::uint16_t keyCode, bool keyDown) override;
     std::optional<SessionEvent> createEvent() override;
     void postToPid(int pid, const SessionEvent& event) override;
+    // Runs through the taps like the user's input and is delivered the same way; the hardware's
+    // key and modifier state is left as it was. Recorded in `sessionPosts`.
+    void postToSession(const SessionEvent& event) override;
+    // Refused while Input Monitoring is not allowed; the callback gets a copy and cannot swallow.
+    EventTapPortPtr createListenOnlyTap(std::uint64_t eventMask, TapCallback callback) override;
     ObserverHandle addGlobalMonitor(std::uint64_t eventMask, GlobalMonitorHandler handler) override;
     // Keys follow the injected key events (both states) and the posted ones (the combined state);
     // modifiers and buttons follow the injected events (the hardware's modifiers also
@@ -121,6 +126,13 @@ public:
     void setRefusesTaps(bool refuses);
     // While set, no event can be made (createKeyboardEvent and createEvent answer none).
     void setEventCreationFails(bool fails);
+
+    // Whether the user allowed Input Monitoring (listen-only taps); allowed by default.
+    void setInputMonitoringAllowed(bool allowed);
+    // How many listen-only taps were made (refused ones not counted).
+    int listenOnlyTapsCreated() const;
+    // The events posted into the session, in order.
+    std::vector<SessionEvent> sessionPosts() const;
 
     // Called with every event a process receives (injected and delivered, or posted to it).
     void addDeliveryObserver(std::function<void(int pid, const SessionEvent& event, bool posted)> observer);
@@ -167,6 +179,9 @@ private:
     double tapTimeout_ = kDefaultTapTimeout;
     bool refusesTaps_ = false;
     bool creationFails_ = false;
+    bool inputMonitoringAllowed_ = true;
+    int listenOnlyTaps_ = 0;
+    std::vector<SessionEvent> sessionPosts_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

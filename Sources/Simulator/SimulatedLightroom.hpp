@@ -133,6 +133,8 @@ public:
     // the Modules folder when Lightroom started.
     void openPluginManager();
     bool isPluginManagerOpen() const;
+    // A key event delivered to Lightroom: its Plug-in Manager shortcut opens the Plug-in Manager.
+    void receivedKey(const SessionEvent& event);
     // Whether Lightroom has the application's plug-in switched on; kept across starts.
     void setPluginEnabled(bool enabled);
     bool pluginEnabled() const;

@@ -17,12 +17,20 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
     eventStream_->addDeliveryObserver([lightroom = lightroom_.get()](int pid, const SessionEvent& event, bool) {
         if (lightroom->isRunning() && pid == lightroom->pid()) lightroom->develop().received(event);
     });
+    eventStream_->addDeliveryObserver([lightroom = lightroom_.get()](int pid, const SessionEvent& event, bool) {
+        if (lightroom->isRunning() && pid == lightroom->pid()) lightroom->receivedKey(event);
+    });
+    // Opening Lightroom through the workspace starts the simulated Lightroom with its interface.
+    session_->setLauncher(SimulatedLightroom::kBundleIdentifier,
+                          [lightroom = lightroom_.get()](bool activate) { lightroom->start(activate); });
     systemSettings_ = std::make_unique<SimulatedSystemSettings>(&workspaceNotifications);
     text_ = std::make_unique<IcuTextServices>(*systemSettings_);
     screenCapture_ = std::make_unique<SimulatedScreenCapture>(*windowServer_);
     menus_ = std::make_unique<SimulatedMenus>();
     panels_ = std::make_unique<SimulatedPanels>(*windowServer_);
     filePanels_ = std::make_unique<SimulatedFilePanels>();
+    pasteboard_ = std::make_unique<SimulatedPasteboard>();
+    settingsApp_ = std::make_unique<SimulatedSettingsApp>(*session_, *windowServer_);
 }
 
 std::unique_ptr<Platform> SimulatedMac::makePlatform(const PlatformCore& core) {
@@ -33,7 +41,7 @@ std::unique_ptr<Platform> SimulatedMac::makePlatform(const PlatformCore& core) {
     menus_->attach(core.notifications, core.mainLoop);
     return std::unique_ptr<Platform>(new Platform{core, *session_, *session_, *session_, *eventStream_, *inputSources_,
                                                   *accessibility_, *windowServer_, *systemSettings_, *text_,
-                                                  *screenCapture_, *menus_, *menus_, *panels_, *filePanels_});
+                                                  *screenCapture_, *menus_, *menus_, *panels_, *filePanels_, *pasteboard_});
 }
 
 }  // namespace kestrune

@@ -10,8 +10,10 @@
 #include "Simulator/SimulatedLightroom.hpp"
 #include "Simulator/SimulatedMenus.hpp"
 #include "Simulator/SimulatedPanels.hpp"
+#include "Simulator/SimulatedPasteboard.hpp"
 #include "Simulator/SimulatedScreenCapture.hpp"
 #include "Simulator/SimulatedSession.hpp"
+#include "Simulator/SimulatedSettingsApp.hpp"
 #include "Simulator/SimulatedSystemSettings.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
 
@@ -47,6 +49,9 @@ public:
     SimulatedMenus& menus() { return *menus_; }
     SimulatedPanels& panels() { return *panels_; }
     SimulatedFilePanels& filePanels() { return *filePanels_; }
+    SimulatedPasteboard& pasteboard() { return *pasteboard_; }
+    // The system's settings application (System Settings or System Preferences).
+    SimulatedSettingsApp& settingsApp() { return *settingsApp_; }
 
 private:
     std::unique_ptr<SimulatedSession> session_;
@@ -61,6 +66,8 @@ private:
     std::unique_ptr<SimulatedMenus> menus_;
     std::unique_ptr<SimulatedPanels> panels_;
     std::unique_ptr<SimulatedFilePanels> filePanels_;
+    std::unique_ptr<SimulatedPasteboard> pasteboard_;
+    std::unique_ptr<SimulatedSettingsApp> settingsApp_;
 };
 
 }  // namespace kestrune

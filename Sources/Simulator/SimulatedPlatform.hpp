@@ -52,6 +52,8 @@ public:
     SimulatedMenus& menus() { return mac_->menus(); }
     SimulatedPanels& panels() { return mac_->panels(); }
     SimulatedFilePanels& filePanels() { return mac_->filePanels(); }
+    SimulatedPasteboard& pasteboard() { return mac_->pasteboard(); }
+    SimulatedSettingsApp& settingsApp() { return mac_->settingsApp(); }
     RecordingProcessLauncher& processes() { return processes_; }
     SimulatedArchiveTool& archiveTool() { return archiveTool_; }
     // The scripted HTTPS client (null when the options made another one).

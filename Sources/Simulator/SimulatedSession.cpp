@@ -115,6 +115,15 @@ bool SimulatedSession::openApplication(const std::string& bundleIdentifier, bool
     }
     auto url = urlForApplication(bundleIdentifier);
     if (!url) return false;
+    std::function<void(bool)> launcher;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = launchers_.find(bundleIdentifier); found != launchers_.end()) launcher = found->second;
+    }
+    if (launcher) {
+        launcher(activate);
+        return true;
+    }
     launchApplication(bundleIdentifier, url->stem().string(), activate);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "Platform/Workspace.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -74,6 +75,9 @@ public:
     bool open(const std::string& url) override;
     void selectInFileViewer(const std::filesystem::path& path) override;
     RunningApplicationPtr currentApplication() const override;
+    // The bundle's "Contents/MacOS/<name>" for a process with a bundle, "/usr/libexec/<name>"
+    // otherwise, unless a test set another answer.
+    std::optional<std::string> executablePath(int pid) const override;
 
     // Accessibility
     bool isProcessTrusted() const override;
@@ -124,6 +128,15 @@ public:
     // Starts a process (posting the launch notice); answers the new process.
     SimulatedApplicationPtr launchApplication(const std::optional<std::string>& bundleIdentifier, const std::string& name,
                                               bool activate = true);
+    // Starts a process from a bundle at `bundlePath` (another copy of an application, System Settings).
+    SimulatedApplicationPtr launchApplicationAt(const std::optional<std::string>& bundleIdentifier,
+                                                const std::string& name, const std::filesystem::path& bundlePath,
+                                                bool activate = true);
+    // How an installed application starts when the workspace opens it (a simulated application
+    // that builds its interface); without one, a bare process is started.
+    void setLauncher(const std::string& bundleIdentifier, std::function<void(bool activate)> launcher);
+    // What the system answers for a process's executable path; none: it cannot be read.
+    void setExecutablePath(int pid, std::optional<std::string> path);
     void activateApplication(const SimulatedApplicationPtr& app);
     void terminateApplication(const SimulatedApplicationPtr& app);
     SimulatedApplicationPtr findRunning(const std::string& bundleIdentifier) const;
@@ -174,6 +187,8 @@ private:
     SimulatedModalRuns modalRuns_{true};
     std::vector<std::string> opened_;
     std::vector<std::filesystem::path> revealed_;
+    std::map<int, std::optional<std::string>> executablePaths_;
+    std::map<std::string, std::function<void(bool)>> launchers_;
     bool terminationRequested_ = false;
     NotificationCenter* applicationCenter_ = nullptr;
     RunLoop* loop_ = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Kestrune/Connection/ConnectionSnapshot.hpp"
-#include "Kestrune/Setup/FirstRunGuidance.hpp"
+#include "Kestrune/Setup/FirstRunNotice.hpp"
 #include "Platform/Graphics.hpp"
 
 #include <functional>

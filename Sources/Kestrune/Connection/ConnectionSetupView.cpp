@@ -105,8 +105,8 @@ void ConnectionSetupView::press(const ConnectionPageModel::Button& button) {
         break;
     case ConnectionPageModel::Button::Kind::openLightroom: openLightroom(); break;
     case ConnectionPageModel::Button::Kind::showPluginFolder:
-        if (autopilot_.environment.reveal && autopilot_.environment.pluginFolder) {
-            autopilot_.environment.reveal(autopilot_.environment.pluginFolder());
+        if (autopilot_.env.reveal && autopilot_.env.pluginFolder) {
+            autopilot_.env.reveal(autopilot_.env.pluginFolder());
         }
         autopilot_.tick(true);
         break;
@@ -214,6 +214,8 @@ void ConnectionSetupView::rebuild() {
     input.lastChecked = autopilot_.lastChecked.get();
     input.pluginInstalledAt = autopilot_.pluginInstalledAt.get();
     page_ = ConnectionPageModel::make(input);
+    // The setup window follows setup by itself and keeps its pacing and completion wait.
+    if (isInitialSetup_ && content_) return;
 
     delete content_;
     content_ = new QWidget(this);

@@ -184,16 +184,12 @@ void PluginStatusMenu::countDown() {
 
 void PluginStatusMenu::reload() {
     auto& autopilot = FirstRunAutopilot::shared();
-    autopilot.startEnable();
+    autopilot.startEnable(true);
     autopilot.tick(true);
 }
 
 void PluginStatusMenu::restart() {
-    auto& autopilot = FirstRunAutopilot::shared();
-    autopilot.closeRequestedAt = autopilot.environment.now ? autopilot.environment.now() : Platform::current().clock.now();
-    autopilot.reopenAfterClose = true;
-    if (autopilot.environment.quitLightroom) autopilot.environment.quitLightroom();
-    autopilot.tick(true);
+    FirstRunAutopilot::shared().perform(FirstRunAction::restartLightroom);
 }
 
 void PluginStatusMenu::setup() {

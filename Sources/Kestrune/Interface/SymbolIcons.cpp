@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <numbers>
 #include <utility>
 
 namespace kestrune {
@@ -126,6 +127,80 @@ const std::map<std::string, Maker>& shapes() {
              QPainterPath light;
              light.addEllipse(QPointF(0.78, 0.58), 0.05, 0.05);
              return Shape{body, light};
+         }},
+        {"info.circle", [](bool bold) {
+             QPainterPath path = ring(bold ? 0.1 : 0.07);
+             QPainterPath bar;
+             bar.moveTo(0.5, 0.45);
+             bar.lineTo(0.5, 0.72);
+             path.addPath(stroked(bar, bold ? 0.11 : 0.09));
+             path.addEllipse(QPointF(0.5, 0.3), 0.06, 0.06);
+             return Shape{path, {}};
+         }},
+        {"arrow.right.circle.fill", [](bool bold) {
+             QPainterPath arrow;
+             arrow.moveTo(0.28, 0.5);
+             arrow.lineTo(0.72, 0.5);
+             arrow.moveTo(0.54, 0.32);
+             arrow.lineTo(0.72, 0.5);
+             arrow.lineTo(0.54, 0.68);
+             return Shape{disc(), stroked(arrow, bold ? 0.11 : 0.09)};
+         }},
+        {"checkmark.seal.fill", [](bool bold) {
+             // A twelve-pointed seal with the tick knocked out.
+             QPainterPath seal;
+             for (int i = 0; i < 24; ++i) {
+                 const double angle = std::numbers::pi * i / 12.0;
+                 const double radius = i % 2 == 0 ? 0.47 : 0.4;
+                 const QPointF point(0.5 + radius * std::cos(angle), 0.5 + radius * std::sin(angle));
+                 if (i == 0) seal.moveTo(point); else seal.lineTo(point);
+             }
+             seal.closeSubpath();
+             return Shape{seal, checkmark(0.56, bold ? 0.1 : 0.085)};
+         }},
+        {"hand.draw", [](bool bold) {
+             // A pointing hand over a wavy stroke.
+             QPainterPath wave;
+             wave.moveTo(0.1, 0.82);
+             wave.cubicTo(0.3, 0.62, 0.45, 0.98, 0.62, 0.8);
+             QPainterPath finger;
+             finger.moveTo(0.52, 0.58);
+             finger.lineTo(0.52, 0.16);
+             QPainterPath palm;
+             palm.addRoundedRect(QRectF(0.46, 0.42, 0.38, 0.34), 0.12, 0.12);
+             QPainterPath path = stroked(wave, bold ? 0.09 : 0.07);
+             path.addPath(stroked(finger, bold ? 0.14 : 0.12));
+             path.addPath(palm);
+             return Shape{path, {}};
+         }},
+        {"lock.open.fill", [](bool bold) {
+             QPainterPath body;
+             body.addRoundedRect(QRectF(0.1, 0.46, 0.62, 0.5), 0.1, 0.1);
+             QPainterPath shackle;
+             shackle.moveTo(0.56, 0.46);
+             shackle.lineTo(0.56, 0.3);
+             shackle.arcTo(QRectF(0.56, 0.06, 0.34, 0.4), 180, -180);
+             shackle.lineTo(0.9, 0.34);
+             return Shape{body.united(stroked(shackle, bold ? 0.12 : 0.1)), {}};
+         }},
+        {"arrow.up.forward.app.fill", [](bool bold) {
+             QPainterPath frame;
+             frame.addRoundedRect(QRectF(0.08, 0.08, 0.84, 0.84), 0.2, 0.2);
+             QPainterPath arrow;
+             arrow.moveTo(0.34, 0.66);
+             arrow.lineTo(0.66, 0.34);
+             arrow.moveTo(0.4, 0.34);
+             arrow.lineTo(0.66, 0.34);
+             arrow.lineTo(0.66, 0.6);
+             return Shape{frame, stroked(arrow, bold ? 0.11 : 0.09)};
+         }},
+        {"xmark", [](bool bold) {
+             QPainterPath cross;
+             cross.moveTo(0.2, 0.2);
+             cross.lineTo(0.8, 0.8);
+             cross.moveTo(0.8, 0.2);
+             cross.lineTo(0.2, 0.8);
+             return Shape{stroked(cross, bold ? 0.17 : 0.12), {}};
          }},
         {"lock.fill", [](bool bold) {
              QPainterPath body;

@@ -195,7 +195,7 @@ PluginSettingsSection::PluginSettingsSection(FirstRunAutopilot& autopilot, QWidg
     showFolder_ = new QPushButton(kShowFolder, folderRow_);
     folderRow_->trailing()->addWidget(showFolder_);
     connect(showFolder_, &QPushButton::clicked, this, [this] {
-        auto& environment = autopilot_.environment;
+        auto& environment = autopilot_.env;
         if (environment.pluginFolder && environment.reveal) environment.reveal(environment.pluginFolder());
         autopilot_.tick(true);
     });

@@ -6,32 +6,48 @@
 #include "Kestrune/Connection/PluginManagerDriver.hpp"
 #include "Kestrune/Setup/FirstRunEnvironment.hpp"
 #include "Kestrune/Setup/FirstRunGuidance.hpp"
+#include "Kestrune/Setup/FirstRunNotice.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/RunLoop.hpp"
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace kestrune {
 
-// The setup state machine, as the shell, the status menu, the plug-in status menu, the widget
-// and the connection page use it: its published state, its actions and the shell's callbacks.
-// Main thread only.
-//
-// Stand-in until setup is built: every published value is set by whoever drives it (tests),
-// `start`, `tick` and `perform` record what they were asked, and `startEnable` and
-// `canReloadPlugin` behave as setup's own.
+// The setup state machine: checks the connection to Lightroom every 2 s (a full check at most
+// every 15 s while all is well and the settings window is hidden), installs or updates the
+// plug-in while Lightroom is closed, asks Lightroom to close when an installation needs it and
+// reopens it, switches the plug-in on in the Plug-in Manager, sends the user to the Accessibility
+// settings and publishes one guidance and the side notices. Every system operation goes through
+// `env`. Main thread only.
 class FirstRunAutopilot final : public ObservableObject {
 public:
-    static FirstRunAutopilot& shared();
+    static constexpr double kTickInterval = 2.0;
+    static constexpr double kQuietInterval = 15.0;
+    static constexpr double kCloseExpiry = 600.0;
+    static constexpr double kRetryInterval = 4.0;
+    static constexpr double kNoticesVisibleInterval = 10.0;
+    static constexpr double kNoticesHiddenInterval = 300.0;
 
+    // The one instance, over the system's operations.
+    static FirstRunAutopilot& shared();
+    explicit FirstRunAutopilot(FirstRunEnvironment environment);
+    ~FirstRunAutopilot();
+
+    // Published only when they differ, except `lastChecked`, set on every full check.
     PublishedValue<std::optional<ConnectionSnapshot>> snapshot{*this, std::nullopt};
-    PublishedValue<FirstRunGuidance> guidance{*this, FirstRunGuidance{}};
+    PublishedValue<FirstRunGuidance> guidance{*this, FirstRunGuidance::checking()};
     PublishedValue<std::vector<FirstRunNotice>> notices{*this, {}};
-    // Wall-clock times: the latest connection check, and when the plug-in was last installed.
     PublishedValue<std::optional<double>> lastChecked{*this, std::nullopt};
     PublishedValue<std::optional<double>> pluginInstalledAt{*this, std::nullopt};
 
-    FirstRunEnvironment environment = FirstRunEnvironment::live();
+    // The operations; views reach the plug-in folder, Lightroom and the time through it.
+    FirstRunEnvironment env;
 
     // Set by the shell before `start`.
     std::function<void()> retryClickTap;
@@ -39,33 +55,49 @@ public:
     std::function<bool()> permitsRequestedPluginReload;
     std::function<double()> automaticReloadDelay;
 
-    bool enableInFlight = false;
-    std::optional<double> closeRequestedAt;
-    bool reopenAfterClose = false;
-
+    // Starts the 2 s timer (default mode) and the workspace observers, then checks at once.
     void start();
+    // One step of the machine; `force` skips the quiet-time throttle and the notices' interval.
     void tick(bool force);
+    // Carries out an action, then checks at once.
     void perform(FirstRunAction action);
-    // Starts the automatic enable through the Plug-in Manager unless one is in flight.
-    void startEnable();
-    // A snapshot in which Lightroom runs, no enable in flight, and the reload permission agrees.
+    // Starts an enable through the Plug-in Manager unless one is in flight. Only an enable the
+    // user started may put the plug-in's path on the pasteboard.
+    void startEnable(bool userStarted);
+    // A snapshot in which Lightroom runs, no enable in flight, and the shell allows a reload.
     bool canReloadPlugin() const;
 
-    // What the stand-in was asked.
-    bool isStarted() const { return started_; }
-    int tickCount() const { return ticks_; }
-    int forcedTickCount() const { return forcedTicks_; }
-    const std::vector<FirstRunAction>& performed() const { return performed_; }
-    const std::vector<PluginManagerDriver::Result>& enableResults() const { return enableResults_; }
-    std::optional<double> enableStartedAt() const { return enableStartedAt_; }
+    bool isStarted() const { return timer_ != nullptr; }
+    bool enableInFlight() const { return enableInFlight_; }
+    std::optional<double> closeRequestedAt() const { return closeRequestedAt_; }
+    const FirstRunContext::Install& install() const { return install_; }
+    const FirstRunContext::PluginEnable& enable() const { return enable_; }
+    std::optional<bool> listenWorks() const { return listenWorks_; }
 
 private:
-    bool started_ = false;
-    int ticks_ = 0;
-    int forcedTicks_ = 0;
-    std::vector<FirstRunAction> performed_;
-    std::vector<PluginManagerDriver::Result> enableResults_;
-    std::optional<double> enableStartedAt_;
+    FirstRunContext context(const ConnectionSnapshot& snapshot, double now, bool legacy) const;
+    void runInstall(const ConnectionSnapshot& snapshot, bool pluginIssue);
+    void refreshNotices(double now, bool force, bool accessibilityGranted);
+    std::string attemptKey(const ConnectionSnapshot& snapshot, bool legacy) const;
+
+    TimerHandle timer_;
+    std::vector<ObserverHandle> observers_;
+    std::optional<ConnectionSnapshot::Issue> lastIssue_;
+    double issueSince_ = 0;
+    FirstRunContext::Install install_;
+    std::optional<double> closeRequestedAt_;
+    bool reopenAfterClose_ = false;
+    FirstRunContext::PluginEnable enable_;
+    bool enableInFlight_ = false;
+    bool autoEnableTried_ = false;
+    bool steppedAside_ = false;
+    bool accessibilityPrompted_ = false;
+    std::set<std::string> attempted_;
+    double lastTickAt_;
+    double lastNoticesAt_;
+    double lastRetryAt_;
+    std::optional<bool> listenWorks_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kestrune

@@ -1,27 +1,163 @@
 #include "Kestrune/Setup/FirstRunEnvironment.hpp"
 
+#include "CorrectionFeature/AccessibilityPromptGate.hpp"
+#include "CorrectionFeature/FrontmostTracker.hpp"
+#include "Kestrune/Analytics/AnalyticsService.hpp"
+#include "Kestrune/Connection/ConnectionDiagnostics.hpp"
+#include "Kestrune/Connection/ConnectionSetupView.hpp"
 #include "Kestrune/Connection/LightroomPluginEnabler.hpp"
+#include "Kestrune/Connection/PluginInstallation.hpp"
+#include "Kestrune/Connection/PluginInstaller.hpp"
+#include "Kestrune/EventMonitor/EventTapHealth.hpp"
+#include "Kestrune/Observation/FrontmostApplication.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
+#include "Kestrune/Settings/SettingsWindowState.hpp"
+#include "Kestrune/Setup/PermissionHelperPanel.hpp"
+#include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "Platform/Platform.hpp"
+
+#include <memory>
 
 namespace kestrune {
 
+namespace {
+
+constexpr const char* kLightroom = LightroomClassic::kBundleIdentifier;
+
+void postShowSettings() { Platform::current().notifications.post(ShellNotifications::kestruneSettings); }
+
+// Posts the Plug-in Manager shortcut into the session: a key-down and a key-up without an event
+// source, carrying the own-event tag so that our taps let it pass.
+void postPluginManagerShortcut() {
+    auto& taps = Platform::current().eventTaps;
+    for (bool down : {true, false}) {
+        auto event = taps.createKeyboardEvent(FirstRunEnvironment::kPluginManagerKey, down);
+        if (!event) return;
+        event->setFlags(FirstRunEnvironment::kPluginManagerFlags);
+        event->setIntegerField(SessionEventField::sourceUserData, kOwnEventTag);
+        taps.postToSession(*event);
+    }
+}
+
+bool probeInputMonitoring() {
+    auto tap = Platform::current().eventTaps.createListenOnlyTap(
+        SessionEventType::maskBit(SessionEventType::keyDown), [](std::uint32_t, SessionEvent&) { return TapVerdict::pass; });
+    if (!tap) return false;
+    tap->invalidate();
+    return true;
+}
+
+}  // namespace
+
+double FirstRunEnvironment::defaultNow() { return Platform::current().clock.now(); }
+
+RunningApplicationPtr FirstRunEnvironment::lightroom() {
+    auto running = Platform::current().workspace.runningApplications(kLightroom);
+    return running.empty() ? nullptr : running.front();
+}
+
 FirstRunEnvironment FirstRunEnvironment::live() {
-    FirstRunEnvironment environment;
-    environment.now = [] { return Platform::current().clock.now(); };
-    environment.quitLightroom = [] {
-        for (auto& app : Platform::current().workspace.runningApplications("com.adobe.LightroomClassicCC7")) app->terminate();
+    // One installer for every operation that reads or changes the installed plug-in.
+    auto installer = std::make_shared<const PluginInstaller>(PluginInstaller::bundled());
+    auto lightroomRuns = [] { return lightroom() != nullptr; };
+
+    FirstRunEnvironment env;
+    env.capture = [] { return ConnectionDiagnostics::capture(); };
+    env.now = defaultNow;
+    env.lightroomLaunchDate = []() -> std::optional<double> {
+        auto app = lightroom();
+        if (!app) return std::nullopt;
+        return app->launchDate();
     };
-    environment.enablePlugin = [](std::function<void(PluginManagerDriver::Result)> completion) {
-        LightroomPluginEnabler::run(std::move(completion));
+    env.pluginInstalledAt = [installer] { return installer->installedAt(); };
+    env.legacyPluginPresent = [installer] { return installer->previousPluginPresent(); };
+    env.install = [installer, lightroomRuns](const std::optional<std::string>& version) -> std::optional<SetupError> {
+        auto installed = PluginInstallation::run(*installer, version, lightroomRuns);
+        if (!installed) return SetupError(installed.error());
+        return std::nullopt;
     };
-    environment.pluginFolder = [] {
-        auto modules = Platform::current().home.pluginExchange() / "Modules";
-        auto bundle = modules / "Kestrune.lrplugin";
+    env.retireLegacy = [installer]() -> std::optional<SetupError> {
+        if (!installer->retirePrevious()) return SetupError(FirstRunError::legacyNotMoved);
+        return std::nullopt;
+    };
+    env.quitLightroom = [] {
+        for (auto& app : Platform::current().workspace.runningApplications(kLightroom)) app->terminate();
+    };
+    env.activateLightroom = [] {
+        if (auto app = lightroom()) app->activate(true);
+    };
+    env.openLightroom = [] { ConnectionSetupView::openLightroom(); };
+    env.openPluginManager = [] {
+        auto app = lightroom();
+        if (!app) return;
+        app->activate(true);
+        Platform::current().mainLoop.asyncAfter(kPluginManagerDelay, [] {
+            const auto& front = FrontmostApplication::shared().bundleIdentifier();
+            if (front && *front == kLightroom) postPluginManagerShortcut();
+        });
+    };
+    env.open = [](const std::string& url) { Platform::current().workspace.open(url); };
+    env.reveal = [](const std::filesystem::path& path) { Platform::current().workspace.selectInFileViewer(path); };
+    env.pluginFolder = [installer] {
         std::error_code error;
-        return std::filesystem::exists(bundle, error) ? bundle : modules;
+        const auto bundle = installer->destination();
+        return std::filesystem::symlink_status(bundle, error).type() != std::filesystem::file_type::not_found && !error
+                   ? bundle
+                   : installer->modulesFolder();
     };
-    environment.reveal = [](const std::filesystem::path& path) { Platform::current().workspace.selectInFileViewer(path); };
-    return environment;
+    env.tapFailed = [] { return EventTapHealth::clickTapFailed(); };
+    env.location = [] {
+        auto& platform = Platform::current();
+        return AppInstallLocation::classify(platform.mainBundle.bundlePath().string(), platform.home.home.string());
+    };
+    env.otherCopies = [] {
+        auto& platform = Platform::current();
+        std::vector<RunningApplicationPtr> copies;
+        auto own = platform.workspace.currentApplication();
+        auto identifier = platform.mainBundle.bundleIdentifier();
+        if (!identifier || identifier->empty()) return copies;
+        for (auto& app : platform.workspace.runningApplications(*identifier)) {
+            if (own && app->processIdentifier() == own->processIdentifier()) continue;
+            copies.push_back(app);
+        }
+        return copies;
+    };
+    env.listenAccessWorks = probeInputMonitoring;
+    env.checkForUpdates = [] { KestruneUpdater::shared().checkForUpdates(nullptr); };
+    env.downloadURL = [] { return KestruneUpdater::shared().manualDownloadURL(); };
+    env.settingsVisible = [] { return SettingsWindowState::isVisible(); };
+    env.permissionOpened = [] {
+        AnalyticsService::shared().action(AnalyticsName::permissionOpened, AnalyticsAction::none, AnalyticsOutcome::none);
+    };
+    env.enablePlugin = [](EnableCompletion completion) { LightroomPluginEnabler::run(std::move(completion)); };
+    env.lightroomFrontmost = [] {
+        auto front = FrontmostTracker::shared().application();
+        return front && front->bundleIdentifier() == std::optional<std::string>(kLightroom);
+    };
+    env.heartbeatLost = [installer] {
+        if (!lightroom()) return false;
+        return !ConnectionDiagnostics::heartbeatFresh(installer->exchangeFolder(), Platform::current().clock.now());
+    };
+    env.pluginPath = [installer] { return installer->destination().string(); };
+    env.copyToClipboard = [](const std::string& text) {
+        auto& pasteboard = Platform::current().pasteboard;
+        pasteboard.clearContents();
+        pasteboard.setString(text);
+    };
+    env.stepAside = [] { Platform::current().notifications.post(ShellNotifications::kestruneStepAside); };
+    env.returnToApp = [] {
+        auto& panel = PermissionHelperPanel::shared();
+        if (!panel.isShown()) {
+            postShowSettings();
+            return;
+        }
+        panel.showDone(postShowSettings);
+    };
+    env.requestAccessibility = [] { AccessibilityPromptGate::request("setup-button"); };
+    env.showPermissionHelper = [] { PermissionHelperPanel::shared().show(); };
+    env.hidePermissionHelper = [] { PermissionHelperPanel::shared().hide(); };
+    return env;
 }
 
 }  // namespace kestrune

@@ -1,41 +1,48 @@
 #include "Kestrune/Setup/SetupFlow.hpp"
 
-#include <algorithm>
-
 namespace kestrune {
 
-const std::vector<SetupFlow::Step>& SetupFlow::order() {
-    static const std::vector<Step> steps = {Step::plugin, Step::accessibility, Step::lightroom};
+std::optional<SetupStep> setupStep(int rawValue) {
+    if (rawValue < 0 || rawValue > 2) return std::nullopt;
+    return static_cast<SetupStep>(rawValue);
+}
+
+const std::vector<SetupStep>& SetupFlow::order() {
+    static const std::vector<SetupStep> steps = {SetupStep::plugin, SetupStep::accessibility, SetupStep::lightroom};
     return steps;
 }
 
-int SetupFlow::position(Step step) {
-    const auto& steps = order();
-    return static_cast<int>(std::find(steps.begin(), steps.end(), step) - steps.begin()) + 1;
+int SetupFlow::position(SetupStep step) { return static_cast<int>(step) + 1; }
+
+SetupFlow::State SetupFlow::state(SetupStep step) const {
+    auto found = states.find(step);
+    return found == states.end() ? State::upcoming : found->second;
 }
 
-SetupFlow SetupFlow::make(const std::optional<ConnectionSnapshot>& snapshot, const FirstRunGuidance&) {
-    auto done = [&](Step step) {
+SetupFlow SetupFlow::make(const std::optional<ConnectionSnapshot>& snapshot, const FirstRunGuidance& guidance) {
+    using Issue = ConnectionSnapshot::Issue;
+    auto done = [&](SetupStep step) {
         if (!snapshot) return false;
+        const Issue issue = snapshot->issue();
         switch (step) {
-        case Step::plugin:
-            return snapshot->pluginInstalled && snapshot->pluginVersion.has_value() &&
-                   snapshot->pluginVersion == snapshot->requiredPluginVersion;
-        case Step::accessibility: return snapshot->accessibilityGranted;
-        case Step::lightroom: return snapshot->heartbeatFresh;
+        case SetupStep::plugin: return issue > Issue::pluginNewer;
+        case SetupStep::accessibility:
+            // Granted on paper but refused by the system keeps the step open.
+            return snapshot->accessibilityGranted && guidance.title != FirstRunGuidance::kPermissionRefused;
+        case SetupStep::lightroom: return issue == Issue::ready;
         }
         return false;
     };
     SetupFlow flow;
-    for (Step step : order()) {
-        State state = State::upcoming;
+    for (SetupStep step : order()) {
         if (done(step)) {
-            state = State::done;
+            flow.states[step] = State::done;
         } else if (!flow.current) {
             flow.current = step;
-            state = State::current;
+            flow.states[step] = State::current;
+        } else {
+            flow.states[step] = State::upcoming;
         }
-        flow.steps.emplace_back(step, state);
     }
     return flow;
 }

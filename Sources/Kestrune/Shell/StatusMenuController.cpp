@@ -162,7 +162,7 @@ void StatusMenuController::applyGuidance(const FirstRunGuidance& guidance) {
     if (!setupCompleted() && !flow.current && autopilot.snapshot.get() && !SettingsWindowState::isVisible()) {
         defaults.set("setupCompleted", true);
     }
-    bool progress = !setupCompleted() && flow.current && *flow.current != SetupFlow::Step::plugin &&
+    bool progress = !setupCompleted() && flow.current && *flow.current != SetupStep::plugin &&
                     autopilot.snapshot.get().has_value();
 
     using Level = FirstRunGuidance::Level;
@@ -248,10 +248,7 @@ void StatusMenuController::checkForUpdates() {
 }
 
 void StatusMenuController::showTips() {
-    auto& tour = FirstStartTourController::shared();
-    bool developOpen = tour.environment.developOpen ? tour.environment.developOpen() : false;
-    tour.tour = FirstStartTour(developOpen);
-    tour.present(tour.environment.widgetFrame ? tour.environment.widgetFrame() : std::nullopt);
+    FirstStartTourController::shared().restart();
 }
 
 void StatusMenuController::quitApp() { Platform::current().application.terminate(); }

@@ -207,9 +207,20 @@ protected:
         for (auto* child : view.findChildren<QWidget*>()) count += dynamic_cast<SetupWindowView*>(child) != nullptr;
         return count;
     }
+    ConnectionSetupViewTest() {
+        // The autopilot's checks see the snapshot the test published last; they are counted.
+        autopilot().env.capture = [this] {
+            ++checks;
+            return autopilot().snapshot.get().value_or(testing::readySnapshot());
+        };
+        autopilot().env.stepAside = [this] { steps.push_back("stepAside"); };
+        autopilot().env.showPermissionHelper = [this] { steps.push_back("showPermissionHelper"); };
+    }
     FirstRunAutopilot& autopilot() { return FirstRunAutopilot::shared(); }
     AnalyticsService& analytics() { return AnalyticsService::shared(); }
     testing::AnalyticsBench bench{sim()};
+    int checks = 0;
+    std::vector<std::string> steps;
     void click(ConnectionSetupView& view, const std::string& title) {
         auto* button = dynamic_cast<QPushButton*>(view.button(title));
         ASSERT_NE(button, nullptr) << title;
@@ -226,11 +237,12 @@ TEST_F(ConnectionSetupViewTest, TheCheckPageForcesACheckWhenShownAndHandsButtons
     ConnectionSetupView view(false, autopilot());
     view.resize(520, 640);
     view.show();
-    EXPECT_EQ(autopilot().forcedTickCount(), 1);
+    EXPECT_EQ(checks, 1);
     EXPECT_EQ(view.page().steps.size(), 4u);
     EXPECT_EQ(setupViews(view), 0);
     click(view, "Open Accessibility permissions\u2026");
-    EXPECT_EQ(autopilot().performed(), std::vector<FirstRunAction>{FirstRunAction::openAccessibilitySettings});
+    EXPECT_EQ(steps, (std::vector<std::string>{"stepAside", "showPermissionHelper"}))
+        << "the permission button opens the Accessibility settings through setup";
     click(view, "Show plug-in folder");
     ASSERT_EQ(sim().session().revealedPaths().size(), 1u);
     EXPECT_EQ(sim().session().revealedPaths()[0], sim().home().pluginExchange() / "Modules") << "no bundle installed";

@@ -76,8 +76,16 @@ class PluginStatusMenuTest : public testing::PlatformTest {
 protected:
     PluginStatusMenuTest() {
         autopilot().permitsRequestedPluginReload = [this] { return reloadPermitted; };
-        autopilot().environment.enablePlugin = [this](auto) { ++enables; };
-        autopilot().environment.quitLightroom = [this] { ++quits; };
+        autopilot().env.enablePlugin = [this](auto completion) {
+            ++enables;
+            pendingEnable = std::move(completion);
+        };
+        autopilot().env.quitLightroom = [this] { ++quits; };
+        // Every full check of the autopilot takes one snapshot.
+        autopilot().env.capture = [this] {
+            ++checks;
+            return testing::snapshotWith(Issue::waitingForPlugin);
+        };
         autopilot().snapshot = testing::snapshotWith(Issue::waitingForPlugin);
     }
     FirstRunAutopilot& autopilot() { return FirstRunAutopilot::shared(); }
@@ -99,6 +107,8 @@ protected:
     bool reloadPermitted = true;
     int enables = 0;
     int quits = 0;
+    int checks = 0;
+    FirstRunEnvironment::EnableCompletion pendingEnable;
 };
 
 TEST_F(PluginStatusMenuTest, ItemsAreEnabledExplicitlyAndAnUnavailableReloadIsExplained) {
@@ -107,13 +117,15 @@ TEST_F(PluginStatusMenuTest, ItemsAreEnabledExplicitlyAndAnUnavailableReloadIsEx
     EXPECT_FALSE(menu->menu()->autoenablesItems);
     EXPECT_THAT(rows(*menu->menu()), ElementsAre("[The plug-in is not responding | Reload opens Plug-in Manager for a moment.]",
                                                  "-", "Reload Plug-in", "Open Setup\u2026"));
-    autopilot().enableInFlight = true;
+    autopilot().startEnable(true);  // an enable that has not answered yet
+    ASSERT_TRUE(autopilot().enableInFlight());
     menu = PluginStatusMenu::make(State::notResponding);
     EXPECT_THAT(rows(*menu->menu()),
                 ElementsAre("[The plug-in is not responding | Reload opens Plug-in Manager for a moment. | Reload is "
                             "available once Kestrune finishes its current task.]",
                             "-", "Reload Plug-in (disabled)", "Open Setup\u2026"));
-    autopilot().enableInFlight = false;
+    pendingEnable(PluginManagerDriver::Result::enabled());
+    autopilot().guidance = guidanceOf(Level::action, "Something else");
     reloadPermitted = false;
     EXPECT_EQ(rows(*PluginStatusMenu::make(State::notResponding)->menu())[2], "Reload Plug-in (disabled)");
 
@@ -176,7 +188,7 @@ TEST_F(PluginStatusMenuTest, TheCountdownRunsFromTheLastCheckThenClosesTheMenuAn
     EXPECT_FALSE(sim().menus().isOpen(*menu->menu()));
     EXPECT_EQ(PluginStatusMenu::open(), nullptr);
     EXPECT_FALSE(menu->countdownTimer());
-    EXPECT_EQ(autopilot().forcedTickCount(), 1) << "one forced tick, on the turn after the menu closed";
+    EXPECT_EQ(checks, 1) << "one forced check, on the turn after the menu closed";
     EXPECT_GT(sim().menus().changeNotices(*menu->menu()), 0);
 }
 
@@ -193,7 +205,7 @@ TEST_F(PluginStatusMenuTest, OneMenuIsOpenAtATimeAndClosingStopsItsCountdown) {
     EXPECT_EQ(PluginStatusMenu::open(), nullptr);
     EXPECT_FALSE(second->countdownTimer());
     sim().advance(2);
-    EXPECT_EQ(autopilot().forcedTickCount(), 0);
+    EXPECT_EQ(checks, 0);
     // Without a countdown there is no timer at all.
     autopilot().guidance = guidanceOf(Level::action, "Something else");
     PluginStatusMenu::show(State::notResponding);
@@ -207,16 +219,15 @@ TEST_F(PluginStatusMenuTest, TheActionsReachSetup) {
     PluginStatusMenu::show(State::notResponding);
     ASSERT_TRUE(menus.choose(*PluginStatusMenu::open()->menu(), "Reload Plug-in"));
     EXPECT_EQ(enables, 1);
-    EXPECT_TRUE(autopilot().enableInFlight);
-    EXPECT_EQ(autopilot().forcedTickCount(), 1);
+    EXPECT_TRUE(autopilot().enableInFlight());
+    EXPECT_EQ(checks, 1);
 
     autopilot().guidance = guidanceOf(Level::action, FirstRunGuidance::kStartedBeforeInstall);
     PluginStatusMenu::show(State::notResponding);
     ASSERT_TRUE(menus.choose(*PluginStatusMenu::open()->menu(), "Restart Lightroom"));
     EXPECT_EQ(quits, 1);
-    EXPECT_TRUE(autopilot().reopenAfterClose);
-    EXPECT_EQ(autopilot().closeRequestedAt, platform().clock.now());
-    EXPECT_EQ(autopilot().forcedTickCount(), 2);
+    EXPECT_EQ(autopilot().closeRequestedAt(), platform().clock.now());
+    EXPECT_EQ(checks, 2);
 
     std::vector<std::string> posted;
     std::vector<ObserverHandle> observers;

@@ -42,7 +42,8 @@ TEST_F(BrushRealQueuesTest, TheWriterAndScansRunOnRealQueuesWhileTheMainThreadSu
                   simulated.statusBar,
                   simulated.menus,
                   simulated.panels,
-                  simulated.filePanels};
+                  simulated.filePanels,
+                  simulated.pasteboard};
     Platform::install(&real);
     {
         BrushSizeWriter writer(false);

@@ -231,25 +231,33 @@ TEST_F(SettingsPagesTest, ThePluginCardStateTable) {
 TEST_F(SettingsPagesTest, ThePluginCardHandsItsButtonsToSetupAndTicksWhenShown) {
     auto& autopilot = FirstRunAutopilot::shared();
     std::vector<std::filesystem::path> revealed;
-    autopilot.environment.pluginFolder = [] { return std::filesystem::path("/Modules"); };
-    autopilot.environment.reveal = [&](const std::filesystem::path& path) { revealed.push_back(path); };
+    autopilot.env.pluginFolder = [] { return std::filesystem::path("/Modules"); };
+    autopilot.env.reveal = [&](const std::filesystem::path& path) { revealed.push_back(path); };
     auto snapshot = testing::snapshotWith(Issue::pluginMissing);
     snapshot.lightroomRunning = true;
     autopilot.snapshot = snapshot;
+    int checks = 0;
+    int quits = 0;
+    autopilot.env.capture = [&] {
+        ++checks;
+        return snapshot;
+    };
+    autopilot.env.quitLightroom = [&] { ++quits; };
     PluginSettingsSection card(autopilot);
     EXPECT_EQ(card.folderRow()->detailLabel()->text().toStdString(),
               "~/Library/Application Support/Adobe/Lightroom/Modules");
     card.show();
-    EXPECT_EQ(autopilot.forcedTickCount(), 1);
+    EXPECT_EQ(checks, 1);
     ASSERT_TRUE(card.actionButton()->isVisible());
     EXPECT_EQ(card.actionButton()->text().toStdString(), "Close Lightroom and install");
     EXPECT_FALSE(card.cancelButton()->isVisible());
     EXPECT_FALSE(card.checkmark()->isVisible());
     card.actionButton()->click();
-    EXPECT_EQ(autopilot.performed(), std::vector<FirstRunAction>{FirstRunAction::closeLightroomAndInstall});
+    EXPECT_EQ(quits, 1) << "closing Lightroom to install";
+    EXPECT_TRUE(autopilot.closeRequestedAt());
     card.showFolderButton()->click();
     EXPECT_EQ(revealed, std::vector<std::filesystem::path>{"/Modules"});
-    EXPECT_EQ(autopilot.forcedTickCount(), 3) << "the stand-in's perform ticks as well";
+    EXPECT_EQ(checks, 3) << "the action and the folder button check again";
 
     // The primary action carries the pointer's outline.
     SettingsPointer::shared().point({"general", SettingsDestination::Target::plugin});

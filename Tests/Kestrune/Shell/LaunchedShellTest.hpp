@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Shell/AppDelegate.hpp"
+#include "Kestrune/Shell/ShellFixtures.hpp"
 #include "Kestrune/Shell/ShellNotifications.hpp"
 #include "Support/PlatformTest.hpp"
 
@@ -9,12 +11,19 @@
 namespace kestrune::testing {
 
 // The application started in the background on a fresh simulated session, with every service
-// live except the relaunch, which only counts.
+// live except the relaunch, which only counts, and setup's autopilot, which is not started.
 class LaunchedShellTest : public PlatformTest {
 protected:
     LaunchedShellTest() {
         sim().launch().arguments = {"--background"};
         ShellServices services = ShellServices::live();
+        // Setup's autopilot is not started: the tests publish its values themselves, and its own
+        // checks of the bare simulated session would replace them.
+        services.startAutopilot = [] {};
+        // Checks a page forces see the snapshot the test published last.
+        FirstRunAutopilot::shared().env.capture = [] {
+            return FirstRunAutopilot::shared().snapshot.get().value_or(readySnapshot());
+        };
         services.relaunch = [this] { ++relaunches; };
         delegate = AppDelegate::make(services);
         delegate->applicationWillFinishLaunching();

@@ -7,6 +7,7 @@
 #include "Kestrune/Shell/ShellNotifications.hpp"
 #include "Kestrune/Shell/TopHintPanel.hpp"
 #include "Kestrune/Tour/FirstStartTourController.hpp"
+#include "Kestrune/Tour/PanelTourPresenter.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "Support/UpdateFixtures.hpp"
 #include "Kestrune/Shell/ShellFixtures.hpp"
@@ -282,15 +283,20 @@ TEST_F(StatusMenuTest, CheckForUpdatesOpensSettingsWhenTheUpdaterCannotCheck) {
 TEST_F(StatusMenuTest, ShowTipsStartsTheTourAfreshAtTheVisibleWidget) {
     auto& tour = FirstStartTourController::shared();
     tour.environment.developOpen = [] { return true; };
+    tour.environment.connectionReady = [] { return true; };
+    tour.environment.lightroomFrontmost = [] { return true; };
+    auto& presenter = dynamic_cast<PanelTourPresenter&>(tour.presenter());
     status().showTips();
     ASSERT_TRUE(tour.tour);
-    EXPECT_TRUE(tour.tour->developOpen);
-    ASSERT_EQ(tour.presentations().size(), 1u);
-    EXPECT_FALSE(tour.presentations().back()) << "the widget is hidden";
+    EXPECT_EQ(tour.tour->cards.size(), 8u) << "Develop is open: its card is left out";
+    EXPECT_EQ(presenter.panel(), nullptr) << "the widget is hidden";
     delegate->centerWidget();
     status().showTips();
-    ASSERT_TRUE(tour.presentations().back());
-    EXPECT_EQ(*tour.presentations().back(), delegate->widgetPanel().panel()->frame());
+    ASSERT_NE(presenter.panel(), nullptr);
+    const Rect widget = delegate->widgetPanel().panel()->frame();
+    const Rect card = presenter.panel()->panel()->frame();
+    EXPECT_DOUBLE_EQ(card.midY(), widget.midY()) << "beside the visible widget";
+    EXPECT_TRUE(card.maxX() <= widget.minX() || card.minX() >= widget.maxX());
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+// Budget: a throttled tick of the first-run autopilot (all well, the settings window hidden,
+// the last full check under 15 s ago) ≤ 2 µs — it runs every 2 s for the whole run; a full tick
+// with the real connection capture (the bundled plug-in installed and answering) ≤ 6 ms; one
+// FirstRunGuidance::make ≤ 5 µs.
+#include "Kestrune/Connection/ConnectionDiagnostics.hpp"
+#include "Kestrune/Connection/PluginInstaller.hpp"
+#include "Kestrune/Setup/FirstRunAutopilot.hpp"
+#include "Platform/Bundle.hpp"
+#include "Simulator/SimulatedLightroomPlugin.hpp"
+#include "Simulator/SimulatedPlatform.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace kestrune {
+namespace {
+
+// A connected session: Lightroom running with the plug-in answering and the permission granted.
+struct Connected {
+    Connected() : sim(options()) {
+        auto installer = PluginInstaller::bundled();
+        std::filesystem::create_directories(installer.modulesFolder());
+        std::filesystem::copy(installer.source, installer.destination(), std::filesystem::copy_options::recursive);
+        sim.lightroom().install("14.1");
+        sim.session().setTrusted(true);
+        sim.lightroom().start();
+        plugin = std::make_unique<SimulatedLightroomPlugin>(sim.lightroom(), sim.home(), sim.runLoop(), sim.clock());
+        plugin->start();
+    }
+    static SimulatedPlatform::Options options() {
+        SimulatedPlatform::Options o;
+        o.bundle = Bundle::forExecutable(KESTRUNE_APP_EXECUTABLE).bundlePath();
+        o.captureLog = false;
+        return o;
+    }
+    SimulatedPlatform sim;
+    std::unique_ptr<SimulatedLightroomPlugin> plugin;
+};
+
+void throttledTick(benchmark::State& state) {
+    Connected session;
+    FirstRunAutopilot autopilot(FirstRunEnvironment::live());
+    autopilot.tick(true);
+    if (autopilot.guidance->level != FirstRunGuidance::Level::ready) {
+        state.SkipWithError("the connection is not ready");
+        return;
+    }
+    for (auto _ : state) autopilot.tick(false);
+}
+BENCHMARK(throttledTick)->Unit(benchmark::kNanosecond);
+
+void fullTick(benchmark::State& state) {
+    Connected session;
+    FirstRunAutopilot autopilot(FirstRunEnvironment::live());
+    autopilot.tick(true);
+    if (autopilot.guidance->level != FirstRunGuidance::Level::ready) {
+        state.SkipWithError("the connection is not ready");
+        return;
+    }
+    for (auto _ : state) autopilot.tick(true);
+}
+BENCHMARK(fullTick)->Unit(benchmark::kMicrosecond);
+
+void makeGuidance(benchmark::State& state) {
+    ConnectionSnapshot snapshot;
+    snapshot.appVersion = "1.0.0";
+    snapshot.lightroomVersion = "14.1";
+    snapshot.lightroomInstalled = snapshot.lightroomRunning = snapshot.pluginInstalled = true;
+    snapshot.pluginVersion = snapshot.requiredPluginVersion = "1.0.0";
+    snapshot.accessibilityGranted = snapshot.correctionModuleReady = true;
+    FirstRunContext context;
+    context.now = 1000;
+    context.issueSince = 900;
+    context.lightroomLaunchedAt = 950;
+    for (auto _ : state) benchmark::DoNotOptimize(FirstRunGuidance::make(snapshot, context));  // waiting for the plug-in
+}
+BENCHMARK(makeGuidance)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+}  // namespace kestrune
+
+BENCHMARK_MAIN();

@@ -1,0 +1,350 @@
+// The setup window over an autopilot whose published values the test sets, and the permission
+// guide beside the simulated System Settings. With KESTRUNE_RENDER_DIR set, the four setup states
+// and both guide states are rendered to PNG files there.
+#include "Kestrune/Setup/FirstRunAutopilot.hpp"
+#include "Kestrune/Setup/PermissionHelperPanel.hpp"
+#include "Kestrune/Setup/SetupWindowView.hpp"
+#include "Kestrune/Shell/FloatingPanel.hpp"
+#include "Kestrune/Shell/ShellFixtures.hpp"
+#include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Support/PlatformTest.hpp"
+
+#include <gmock/gmock.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+
+namespace kestrune {
+namespace {
+
+using Issue = ConnectionSnapshot::Issue;
+using Level = FirstRunGuidance::Level;
+using Panel = SetupWindowModel::Panel;
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+FirstRunGuidance guidance(Level level, std::string title, std::string detail = "",
+                          std::optional<FirstRunAction> primary = {}, std::optional<FirstRunAction> secondary = {}) {
+    FirstRunGuidance g;
+    g.level = level;
+    g.title = std::move(title);
+    g.detail = std::move(detail);
+    g.primary = primary;
+    g.secondary = secondary;
+    return g;
+}
+
+TEST(SetupWindowModelTest, StepDetailsAndWaitLines) {
+    auto time = [](double) { return std::string("14:05"); };
+    using State = SetupFlow::State;
+    EXPECT_EQ(SetupWindowModel::detail(SetupStep::plugin, State::done, 100.0, time), "Installed 14:05");
+    EXPECT_EQ(SetupWindowModel::detail(SetupStep::plugin, State::done, std::nullopt, time), std::nullopt);
+    EXPECT_EQ(SetupWindowModel::detail(SetupStep::accessibility, State::done, {}, time), "Allowed");
+    EXPECT_EQ(SetupWindowModel::detail(SetupStep::lightroom, State::done, {}, time), "Connected and working");
+    EXPECT_EQ(SetupWindowModel::detail(SetupStep::lightroom, State::current, {}, time), std::nullopt);
+
+    auto waiting = [](std::optional<int> waited, std::optional<int> limit) {
+        FirstRunGuidance g;
+        g.waited = waited;
+        g.waitLimit = limit;
+        return SetupWindowModel::waitLine(g);
+    };
+    using Line = SetupWindowModel::WaitLine;
+    EXPECT_EQ(waiting(4, 10), (Line{4, 10, "Waiting\u2026 4 of 10 s"}));
+    EXPECT_EQ(waiting(12, 10), (Line{10, 10, "Waiting\u2026 10 of 10 s"})) << "a full bar";
+    EXPECT_EQ(waiting(0, 0), (Line{0, 1, "Waiting\u2026 0 of 0 s"})) << "never a total of 0";
+    EXPECT_EQ(waiting(3, std::nullopt), std::nullopt);
+    EXPECT_EQ(waiting(std::nullopt, 10), std::nullopt);
+
+    const auto key = SetupWindowModel::StatusKey::of(guidance(Level::working, "A"));
+    auto counted = guidance(Level::working, "A");
+    counted.waited = 3;
+    counted.waitLimit = 10;
+    EXPECT_EQ(SetupWindowModel::StatusKey::of(counted), key) << "the counters are not part of the status";
+}
+
+class SetupWindowTest : public testing::PlatformTest {
+protected:
+    SetupWindowTest() {
+        // The autopilot is never started here: the test publishes its values.
+        autopilot().snapshot = testing::snapshotWith(Issue::pluginMissing);
+        autopilot().guidance = guidance(Level::working, "Installing the Kestrune plug-in\u2026", "This takes a few seconds.");
+    }
+    FirstRunAutopilot& autopilot() { return FirstRunAutopilot::shared(); }
+    std::unique_ptr<SetupWindowView> open() {
+        auto view = std::make_unique<SetupWindowView>(autopilot());
+        view->resize(700, 486);
+        view->show();
+        sim().settle();
+        return view;
+    }
+    void render(QWidget& view, const std::string& name) {
+        const char* folder = std::getenv("KESTRUNE_RENDER_DIR");
+        if (!folder || !*folder) return;
+        sim().settle();
+        EXPECT_TRUE(view.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"))) << name;
+    }
+};
+
+TEST_F(SetupWindowTest, TheSidebarAndThePanelFollowTheFlow) {
+    auto view = open();
+    EXPECT_EQ(view->panel(), Panel::plugin);
+    EXPECT_FALSE(view->heroAttention());
+    EXPECT_TRUE(view->heroWorking());
+    EXPECT_THAT(view->sidebar(), ElementsAre(Pair("Kestrune in Lightroom", std::nullopt), Pair("Accessibility", "Allowed"),
+                                             Pair("Open Lightroom", std::nullopt)));
+    EXPECT_THAT(view->panelTexts(), ElementsAre("Installing the Kestrune plug-in\u2026", "This takes a few seconds."));
+    render(*view, "SetupPlugin");
+
+    // The permission step, then its refused variant.
+    sim().systemSettings().setLocaleIdentifier("de_DE");
+    auto denied = testing::snapshotWith(Issue::permissionMissing);
+    autopilot().snapshot = denied;
+    autopilot().pluginInstalledAt = std::optional<double>(0);
+    sim().settle();
+    EXPECT_EQ(view->panel(), Panel::accessibility);
+    EXPECT_EQ(view->sidebar()[0].second, "Installed 00:00");
+    ASSERT_NE(view->button("Open Accessibility Settings\u2026"), nullptr);
+    render(*view, "SetupAccessibility");
+    autopilot().snapshot = testing::readySnapshot();
+    autopilot().guidance = guidance(Level::attention, FirstRunGuidance::kPermissionRefused);
+    sim().settle();
+    EXPECT_EQ(view->panel(), Panel::accessibilityRefused);
+    EXPECT_TRUE(view->heroAttention());
+    EXPECT_EQ(view->panelTexts().front(), FirstRunGuidance::kPermissionRefused);
+
+    // The Lightroom step shows the paced guidance with its buttons.
+    autopilot().snapshot = testing::snapshotWith(Issue::lightroomClosed);
+    autopilot().guidance =
+        guidance(Level::idle, "Open Lightroom to continue", "", FirstRunAction::openLightroom, FirstRunAction::restartLightroom);
+    sim().advance(3);  // past the pacing of the statuses before
+    EXPECT_EQ(view->panel(), Panel::lightroom);
+    EXPECT_THAT(view->panelTexts(), ElementsAre("Open Lightroom to continue")) << "an empty detail shows no body";
+    EXPECT_NE(view->button("Open Lightroom"), nullptr);
+    EXPECT_NE(view->button("Restart Lightroom"), nullptr);
+    render(*view, "SetupLightroom");
+}
+
+TEST_F(SetupWindowTest, StatusesStayOnScreenForTheirTimeAndCountersUpdateAtOnce) {
+    auto view = open();
+    const std::string first = "Installing the Kestrune plug-in\u2026";
+    EXPECT_EQ(view->settled().title, first);
+
+    sim().advance(0.5);
+    auto counting = guidance(Level::working, first, "This takes a few seconds.");
+    counting.waited = 3;
+    counting.waitLimit = 10;
+    autopilot().guidance = counting;
+    sim().settle();
+    EXPECT_EQ(view->settled().waited, 3) << "the same status: its counters show at once";
+    auto* bar = view->findChild<QProgressBar*>("waitBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), 3);
+
+    autopilot().guidance = guidance(Level::action, "B");
+    sim().advance(0.2);
+    autopilot().guidance = guidance(Level::action, "C");
+    sim().settle();
+    EXPECT_EQ(view->settled().title, first) << "held for 1.4 s";
+    sim().advance(0.6);
+    EXPECT_EQ(view->settled().title, first);
+    sim().advance(0.2);
+    EXPECT_EQ(view->settled().title, "C") << "the latest guidance; B was never shown";
+
+    // Back to the status on screen before its time is up: nothing waits.
+    autopilot().guidance = guidance(Level::action, "D");
+    autopilot().guidance = guidance(Level::action, "C");
+    sim().advance(2);
+    EXPECT_EQ(view->settled().title, "C");
+}
+
+TEST_F(SetupWindowTest, SetupCompletesAfterEightQuietSecondsOrAtGoToLightroom) {
+    autopilot().snapshot = testing::readySnapshot();
+    autopilot().guidance = guidance(Level::ready, "Ready");
+    auto view = open();
+    EXPECT_EQ(view->panel(), Panel::complete);
+    render(*view, "SetupComplete");
+    sim().advance(5);
+    autopilot().snapshot = testing::snapshotWith(Issue::waitingForPlugin);  // a step opens again
+    sim().settle();
+    autopilot().snapshot = testing::readySnapshot();
+    sim().advance(7.9);
+    EXPECT_FALSE(defaults().boolean("setupCompleted")) << "the reopened step restarted the wait";
+    sim().advance(0.2);
+    EXPECT_TRUE(defaults().boolean("setupCompleted"));
+
+    defaults().set("setupCompleted", PlistValue(false));
+    bool completedWhenPosted = false;
+    auto observer = platform().notifications.addObserver(
+        ShellNotifications::kestruneFinishSetup, nullptr, DeliveryQueue::postingThread,
+        [&](const Notification&) { completedWhenPosted = defaults().boolean("setupCompleted"); });
+    ASSERT_NE(view->button(SetupWindowView::kGoToLightroom), nullptr);
+    view->button(SetupWindowView::kGoToLightroom)->click();
+    EXPECT_TRUE(completedWhenPosted);
+}
+
+TEST_F(SetupWindowTest, NoticesShowTheirArgumentAndHandTheirActionToSetup) {
+    int quits = 0;
+    autopilot().env.otherCopies = [&] {
+        ++quits;
+        return std::vector<RunningApplicationPtr>{};
+    };
+    autopilot().env.capture = [] { return testing::snapshotWith(Issue::pluginMissing); };
+    autopilot().notices = FirstRunNotice::current(AppInstallLocation::downloads, {"/Volumes/K/Kestrune %d.app"}, std::nullopt);
+    auto view = open();
+    auto texts = view->noticeTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1].first, "Another copy of Kestrune is running");
+    EXPECT_EQ(texts[1].second,
+              "Another copy is running from /Volumes/K/Kestrune %d.app. Two copies handle the keyboard twice. Quit the "
+              "other one.");
+    ASSERT_NE(view->button("Quit the other copy"), nullptr);
+    const int before = quits;
+    view->button("Quit the other copy")->click();
+    EXPECT_GT(quits, before);
+}
+
+void render(QWidget& widget, const std::string& name) {
+    const char* folder = std::getenv("KESTRUNE_RENDER_DIR");
+    if (!folder || !*folder) return;
+    EXPECT_TRUE(widget.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"))) << name;
+}
+
+class PermissionHelperTest : public testing::PlatformTest {
+protected:
+    PermissionHelperPanel& guide() { return PermissionHelperPanel::shared(); }
+    Rect cardFrame() { return guide().panel()->panel()->frame(); }
+    static constexpr Size kCard{248, 140};
+};
+
+TEST_F(PermissionHelperTest, TheCardIsPlacedBesideSystemSettings) {
+    const Rect screen(0, 0, 1440, 875);
+    struct Case {
+        std::string name;
+        std::optional<Rect> settings;
+        Point origin;
+    };
+    const std::vector<Case> cases = {
+        {"no System Settings", std::nullopt, {1440 - 248 - 24, 48}},
+        {"large window: inside its corner", Rect(100, 100, 560, 420), {112, 112}},
+        {"small window: on its right", Rect(100, 300, 400, 300), {512, 380}},
+        {"near the right edge: on its left", Rect(1100, 300, 320, 300), {840, 380}},
+        {"no room on either side", Rect(150, 300, 1100, 300), {1250 - 248 - 20, 320}},
+        {"clamped into the screen", Rect(-200, -100, 400, 300), {212, 12}},
+    };
+    for (const auto& c : cases) {
+        const Rect frame = PermissionHelperPanel::frame(kCard, c.settings, screen);
+        EXPECT_DOUBLE_EQ(frame.origin.x, c.origin.x) << c.name;
+        EXPECT_DOUBLE_EQ(frame.origin.y, c.origin.y) << c.name;
+    }
+    // A visible frame too small for the card: the upper bounds win.
+    const Rect tiny = PermissionHelperPanel::frame(kCard, std::nullopt, Rect(0, 0, 100, 100));
+    EXPECT_DOUBLE_EQ(tiny.origin.x, 100 - 248 - 12);
+    EXPECT_DOUBLE_EQ(tiny.origin.y, 100 - 140 - 12);
+}
+
+TEST_F(PermissionHelperTest, TheSystemSettingsWindowIsFoundOnlyWhenItQualifies) {
+    auto& windows = sim().windowServer();
+    const double height = windows.screens().front().frame.height();
+    EXPECT_EQ(PermissionHelperPanel::systemSettingsFrame(), std::nullopt) << "not open";
+    sim().settingsApp().open(Rect(200, 100, 300, 400));
+    EXPECT_EQ(PermissionHelperPanel::systemSettingsFrame(), std::nullopt) << "exactly 300 wide is too narrow";
+    sim().settingsApp().move(Rect(200, 100, 301, 251));
+    EXPECT_EQ(PermissionHelperPanel::systemSettingsFrame(), Rect(200, height - 351, 301, 251));
+
+    // Bad entries in front of it are skipped: no owner, a text owner, an unreadable process.
+    PlistValue::Dictionary noOwner{{WindowListKey::layer, PlistValue(0)},
+                                   {WindowListKey::bounds, windowBoundsDictionary(Rect(0, 0, 800, 600))}};
+    PlistValue::Dictionary textOwner = noOwner;
+    textOwner[WindowListKey::ownerPID] = PlistValue(std::string("12"));
+    PlistValue::Dictionary hugeOwner = noOwner;
+    hugeOwner[WindowListKey::ownerPID] = PlistValue(1e12);
+    windows.addRawEntry(PlistValue(noOwner));
+    windows.addRawEntry(PlistValue(textOwner));
+    windows.addRawEntry(PlistValue(hugeOwner));
+    windows.addRawEntry(PlistValue(std::string("not a window")));
+    EXPECT_EQ(PermissionHelperPanel::systemSettingsFrame(), Rect(200, height - 351, 301, 251));
+    sim().session().setExecutablePath(sim().settingsApp().pid(), std::nullopt);
+    EXPECT_EQ(PermissionHelperPanel::systemSettingsFrame(), std::nullopt) << "its path cannot be read";
+    sim().session().setExecutablePath(sim().settingsApp().pid(),
+                                      std::string("/System/Applications/System Preferences.app/Contents/MacOS/"
+                                                  "System Preferences") +
+                                          std::string(1, '\0') + "junk");
+    EXPECT_TRUE(PermissionHelperPanel::systemSettingsFrame()) << "the older name, up to its zero byte";
+
+    windows.setWindowListAvailable(false);
+    EXPECT_EQ(PermissionHelperPanel::systemSettingsFrame(), std::nullopt);
+    windows.setWindowListAvailable(true);
+    windows.setScreens({});
+    EXPECT_EQ(PermissionHelperPanel::systemSettingsFrame(), std::nullopt) << "no screen";
+}
+
+TEST_F(PermissionHelperTest, TheCardFollowsSystemSettingsAndConfirmsBeforeItGoes) {
+    const auto screen = sim().windowServer().mainScreen()->visibleFrame;
+    guide().show();
+    ASSERT_TRUE(guide().isShown());
+    auto* panel = guide().panel();
+    EXPECT_EQ(panel->panel()->settings().level, PermissionHelperPanel::kLevel);
+    EXPECT_TRUE(panel->panel()->settings().nonactivating);
+    EXPECT_FALSE(platform().application.isActive()) << "never activates";
+    EXPECT_EQ(cardFrame().origin, (Point{screen.maxX() - 248 - 24, screen.minY() + 48}));
+    PermissionHelperView* view = nullptr;
+    for (auto* child : panel->findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<PermissionHelperView*>(child)) view = found;
+    }
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->titleLabel()->text().toStdString(), "Switch Kestrune on");
+    auto data = PermissionHelperView::dragData();
+    ASSERT_EQ(data->urls().size(), 1);
+    EXPECT_EQ(data->urls().front().toLocalFile().toStdString(), platform().mainBundle.bundlePath().string());
+
+    // System Settings opens and moves: the card follows at the next 0.4 s tick, only when its place changes.
+    const double height = sim().windowServer().screens().front().frame.height();
+    sim().settingsApp().open(Rect(300, 200, 700, 500));
+    sim().advance(0.4);
+    EXPECT_EQ(cardFrame().origin, (Point{312, height - 700 + 12}));
+    const int moves = guide().frameChanges();
+    sim().advance(2);
+    EXPECT_EQ(guide().frameChanges(), moves) << "a still window moves nothing";
+    sim().settingsApp().closeWindow();
+    sim().advance(0.4);
+    EXPECT_EQ(cardFrame().origin, (Point{screen.maxX() - 248 - 24, screen.minY() + 48}));
+    render(*panel, "PermissionGuide");
+
+    // A second show reuses the panel.
+    guide().show();
+    EXPECT_EQ(guide().panel(), panel);
+
+    int actions = 0;
+    guide().showDone([&] { ++actions; });
+    sim().settle();
+    EXPECT_EQ(view->titleLabel()->text().toStdString(), "Done. Back to Kestrune\u2026");
+    EXPECT_TRUE(view->hintLabel()->isHidden());
+    render(*panel, "PermissionGuideDone");
+    sim().advance(1.2);
+    EXPECT_TRUE(guide().isShown());
+    sim().advance(0.2);
+    EXPECT_FALSE(guide().isShown());
+    EXPECT_EQ(actions, 1);
+
+    // Without a card the action runs at once.
+    guide().showDone([&] { ++actions; });
+    EXPECT_EQ(actions, 2);
+}
+
+TEST_F(PermissionHelperTest, AShowDuringTheConfirmationKeepsTheCard) {
+    guide().show();
+    int actions = 0;
+    guide().showDone([&] { ++actions; });
+    sim().advance(0.5);
+    guide().show();
+    sim().advance(1.0);
+    EXPECT_EQ(actions, 1) << "the action still runs";
+    EXPECT_TRUE(guide().isShown()) << "the later show is not undone";
+    EXPECT_FALSE(guide().model().done);
+}
+
+}  // namespace
+}  // namespace kestrune
