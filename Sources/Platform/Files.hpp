@@ -48,6 +48,9 @@ bool setModificationDate(const std::filesystem::path& path, double unixSeconds);
 // is left alone and nothing is written. A file larger than `restartAbove` bytes is not read:
 // the trace starts afresh with `text`. Answers whether the text was written.
 bool appendToTrace(const std::filesystem::path& path, const std::string& text, std::uintmax_t restartAbove);
+// Replaces such a trace file's content with `text`, under the same rules. Answers whether it was
+// written.
+bool writeTrace(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace Files
 

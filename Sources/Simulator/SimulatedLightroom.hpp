@@ -4,6 +4,7 @@
 #include "Simulator/SimulatedAccessibility.hpp"
 #include "Simulator/SimulatedLightroomMenus.hpp"
 #include "Simulator/SimulatedLightroomAutoSync.hpp"
+#include "Simulator/SimulatedLightroomDevelopLabels.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
 
@@ -140,6 +141,8 @@ public:
     SimulatedAXNode::Ptr menuBarNode() const;
     // The menu bar: its items, switches and the log of presses.
     SimulatedLightroomMenus& menus() { return *menus_; }
+    // The Develop panels' captions in the right panel window (shown on request).
+    SimulatedLightroomDevelopLabels& developLabels();
     SimulatedAXNode::Ptr pluginManagerWindowNode() const;
 
     // Nodes of the running interface (null when not running).
@@ -182,6 +185,7 @@ private:
 
     SimulatedSession& session_;
     std::unique_ptr<SimulatedLightroomMenus> menus_;
+    std::unique_ptr<SimulatedLightroomDevelopLabels> developLabels_;
     SimulatedAccessibility& accessibility_;
     SimulatedWindowServer& windowServer_;
     std::filesystem::path preferencesFolder_;

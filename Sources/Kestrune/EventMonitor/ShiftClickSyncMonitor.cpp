@@ -32,7 +32,10 @@ std::uint16_t zKeyCode() { return KeyboardLayoutInfo::localized(RecordedShortcut
 }  // namespace
 
 ShiftClickSyncMonitor::ShiftClickSyncMonitor(LightroomMenuService& service, TrackedEditsService& tracked)
-    : relativeDirectory(Platform::current().home.pluginExchange()), service_(&service), tracked_(&tracked) {}
+    : relativeDirectory(Platform::current().home.pluginExchange()),
+      labels(relativeDirectory),
+      service_(&service),
+      tracked_(&tracked) {}
 
 std::shared_ptr<ShiftClickSyncMonitor> ShiftClickSyncMonitor::make(LightroomMenuService& service,
                                                                   TrackedEditsService& tracked) {
@@ -122,6 +125,8 @@ void ShiftClickSyncMonitor::suppressCommand() {
 
 void ShiftClickSyncMonitor::handleTapDisabled() {
     relativePreparingClickGate.ownsPress = false;
+    // The release of a swallowed Shift-click may never come now.
+    suppressSyncMouseUp = false;
     relativeRetryClick = false;
     if (relativeHeld || relativeParameter) traceRelative("tapInterrupted", std::nullopt);
     KeyboardActionController::shared().interrupt();
@@ -237,7 +242,7 @@ void ShiftClickSyncMonitor::process(const SessionEvent& event) {
     if (WidgetDragSession::active()) return;
     if (currentHoverLabel == std::optional<std::string>("@mask-group-header") && isLeftMouse(type)) hideHighlight();
     if (type == Type::scrollWheel || type == Type::leftMouseDown || type == Type::leftMouseDragged || type == Type::keyDown) {
-        hoverGeometry.clear();
+        labels.clearGeometry();
     }
     if (type == Type::keyDown) {
         hideHighlight();
@@ -264,7 +269,7 @@ void ShiftClickSyncMonitor::process(const SessionEvent& event) {
     if (isLeftMouse(type)) {
         if (clickEventTap) return;  // the tap handles clicks
         if (!held(ModifierRole::parameterSync, event.flags())) return;
-        if (auto label = labelHit(event.location())) handle(*label, event.location());
+        if (auto target = labelHit(event.location())) handle(target->label, event.location());
     }
 }
 
@@ -371,9 +376,10 @@ bool ShiftClickSyncMonitor::finishMaskGroupClick(std::uint32_t, const SessionEve
 bool ShiftClickSyncMonitor::interceptRelativeUndo(std::uint32_t, const SessionEvent&) { return false; }
 bool ShiftClickSyncMonitor::interceptRelative(std::uint32_t, SessionEvent&) { return false; }
 void ShiftClickSyncMonitor::updateRelativeMode() {}
-// Shift-click parameter sync and the Develop label targets.
-bool ShiftClickSyncMonitor::interceptShiftClick(const SessionEvent&) { return false; }
-std::optional<std::string> ShiftClickSyncMonitor::labelHit(Point) { return std::nullopt; }
-void ShiftClickSyncMonitor::handle(const std::string&, Point) {}
+// The highlight's flash and the relative panel's messages.
+void ShiftClickSyncMonitor::acknowledgeParameterClick(const std::string&, Point) {}
+void ShiftClickSyncMonitor::showRelativeMessage(const std::string& text, bool, bool) { relativeMessage = text; }
+// Mask-group header clicks.
+std::optional<int> ShiftClickSyncMonitor::maskGroupClickContext() { return std::nullopt; }
 
 }  // namespace kestrune

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrune/EventMonitor/DevelopLabelSearch.hpp"
 #include "Platform/AXElement.hpp"
 #include "Platform/EventTaps.hpp"
 #include "Platform/Geometry.hpp"
@@ -107,7 +108,24 @@ public:
     MaskGroupHeaderGesture maskGroupGesture;
     std::optional<std::string> currentHoverLabel;
     double lastHoverTimestamp = 0;
-    std::map<std::string, Rect> hoverGeometry;
+    // The Develop caption search with its caches (frames, the window, the mask navigation).
+    DevelopLabelSearch labels;
+    // A swallowed Shift-click's release is swallowed too.
+    bool suppressSyncMouseUp = false;
+    // The last text put into the relative panel.
+    std::optional<std::string> relativeMessage;
+
+    static constexpr const char* kSelectionFileName = "Kestrune.selection";
+    static constexpr double kSelectionFreshness = 3.0;
+    static constexpr double kSideProbe = 8.0;
+    static constexpr const char* kSelectMultiplePhotos = "Select multiple photos";
+
+    // The Develop target under a point.
+    std::optional<DevelopLabelTarget> labelHit(Point point) { return labels.labelHit(point); }
+    // Sends a recognised target's command on behalf of a Shift-click.
+    void handle(const std::string& label, Point point);
+    // Whether the plug-in reports at least two selected photos, written less than 3 s ago.
+    bool selectionAllowsSync() const;
 
 private:
     void resetDoubleTap();
@@ -127,8 +145,9 @@ private:
     void updateRelativeMode();
     void hideHighlight();
     void updateHighlight(Point pointer);
-    std::optional<std::string> labelHit(Point point);
-    void handle(const std::string& label, Point point);
+    void acknowledgeParameterClick(const std::string& label, Point point);
+    std::optional<int> maskGroupClickContext();
+    void showRelativeMessage(const std::string& text, bool fixedRelativeWidth, bool displayImmediately);
 
     LightroomMenuService* service_;
     TrackedEditsService* tracked_;
