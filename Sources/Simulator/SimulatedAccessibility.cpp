@@ -497,10 +497,20 @@ AXError SimulatedAXElementHandle::copyElementAtPosition(float x, float y, AXElem
     if (kind_ == Kind::systemWide) {
         // The topmost visible window at the point decides which application answers.
         auto windows = tree_.windowServer_.onScreenWindowList();
+        // Windows transparent to the mouse are transparent to the hit test too.
+        std::vector<double> clickThrough;
+        for (const auto& own : tree_.windowServer_.ownWindows()) {
+            if (own.ignoresMouseEvents && own.number != 0) clickThrough.push_back(own.number);
+        }
         std::optional<int> owner;
         for (const auto& entry : windows.value_or(PlistValue::Array{})) {
             const auto* info = entry.dictionaryValue();
             if (!info) continue;
+            auto number = info->find(WindowListKey::number);
+            if (number != info->end() && number->second.numberValue() &&
+                std::find(clickThrough.begin(), clickThrough.end(), *number->second.numberValue()) != clickThrough.end()) {
+                continue;
+            }
             auto alpha = info->find(WindowListKey::alpha);
             if (alpha != info->end() && alpha->second.numberValue().value_or(1.0) <= 0) continue;
             auto bounds = info->find(WindowListKey::bounds);

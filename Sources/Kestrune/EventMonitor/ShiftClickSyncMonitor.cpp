@@ -363,10 +363,6 @@ bool ShiftClickSyncMonitor::isAXElementEnabled(const AXElementRef& element) {
 
 // Relative client trace.
 void ShiftClickSyncMonitor::traceRelative(const char*, std::optional<std::uint64_t>) {}
-// Parameter hover highlight.
-void ShiftClickSyncMonitor::invalidateHighlightForScroll(std::optional<Point>) {}
-void ShiftClickSyncMonitor::hideHighlight() { currentHoverLabel.reset(); }
-void ShiftClickSyncMonitor::updateHighlight(Point) {}
 // Command Auto Sync and its double-tap recogniser.
 void ShiftClickSyncMonitor::updateCommandAutoSync(std::optional<std::uint64_t>) {}
 void ShiftClickSyncMonitor::observeCommandDoubleTap(std::uint32_t, const SessionEvent&) {}
@@ -376,8 +372,7 @@ bool ShiftClickSyncMonitor::finishMaskGroupClick(std::uint32_t, const SessionEve
 bool ShiftClickSyncMonitor::interceptRelativeUndo(std::uint32_t, const SessionEvent&) { return false; }
 bool ShiftClickSyncMonitor::interceptRelative(std::uint32_t, SessionEvent&) { return false; }
 void ShiftClickSyncMonitor::updateRelativeMode() {}
-// The highlight's flash and the relative panel's messages.
-void ShiftClickSyncMonitor::acknowledgeParameterClick(const std::string&, Point) {}
+// The relative panel's messages.
 void ShiftClickSyncMonitor::showRelativeMessage(const std::string& text, bool, bool) { relativeMessage = text; }
 // Mask-group header clicks.
 std::optional<int> ShiftClickSyncMonitor::maskGroupClickContext() { return std::nullopt; }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Kestrune/EventMonitor/DevelopLabelSearch.hpp"
+#include "Kestrune/EventMonitor/HoverScrollGate.hpp"
+#include "Kestrune/EventMonitor/ParameterHighlightView.hpp"
+#include "Platform/Panels.hpp"
 #include "Platform/AXElement.hpp"
 #include "Platform/EventTaps.hpp"
 #include "Platform/Geometry.hpp"
@@ -10,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -108,6 +112,27 @@ public:
     MaskGroupHeaderGesture maskGroupGesture;
     std::optional<std::string> currentHoverLabel;
     double lastHoverTimestamp = 0;
+    // The hover highlight: its panel and view, what it shows, its pending hide, the scroll gate
+    // and the pause after a slow lookup.
+    std::shared_ptr<Panel> highlightPanel;
+    ParameterHighlightView highlightView;
+    std::optional<Rect> currentHoverFrame;
+    TimerHandle pendingHighlightHide;
+    double hoverValidatedAt = -std::numeric_limits<double>::infinity();
+    HoverScrollGate hoverScrollGate;
+    HoverLookupBudget hoverBudget;
+    static constexpr const char* kHighlightSwitch = "highlightParameters";
+
+    // One hover lookup at the pointer (top-left screen coordinates).
+    void updateHighlight(Point pointer);
+    void hideHighlight();
+    // Hides the highlight 0.08 s later unless the pointer is back on it.
+    void scheduleHighlightHide();
+    // Content scrolled or moved under the pointer.
+    void invalidateHighlightForScroll(std::optional<Point> pointer);
+    // Flashes the highlight after a Shift-click acted on its label.
+    void acknowledgeParameterClick(const std::string& label, Point point);
+
     // The Develop caption search with its caches (frames, the window, the mask navigation).
     DevelopLabelSearch labels;
     // A swallowed Shift-click's release is swallowed too.
@@ -135,7 +160,7 @@ private:
 
     // Hooks of consumers not built yet; each stands where its consumer goes.
     void traceRelative(const char* phase, std::optional<std::uint64_t> flags);
-    void invalidateHighlightForScroll(std::optional<Point> pointer);
+    void showHighlightPanel(const Rect& appKitFrame);
     void updateCommandAutoSync(std::optional<std::uint64_t> flagsOverride);
     void observeCommandDoubleTap(std::uint32_t type, const SessionEvent& event);
     bool finishMaskGroupClick(std::uint32_t type, const SessionEvent& event);
@@ -143,9 +168,6 @@ private:
     bool interceptRelative(std::uint32_t type, SessionEvent& event);
     bool interceptShiftClick(const SessionEvent& event);
     void updateRelativeMode();
-    void hideHighlight();
-    void updateHighlight(Point pointer);
-    void acknowledgeParameterClick(const std::string& label, Point point);
     std::optional<int> maskGroupClickContext();
     void showRelativeMessage(const std::string& text, bool fixedRelativeWidth, bool displayImmediately);
 
