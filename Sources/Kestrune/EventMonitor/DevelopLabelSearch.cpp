@@ -44,10 +44,6 @@ std::optional<std::size_t> indexIn(const AXValue::Elements& list, const AXElemen
     return std::nullopt;
 }
 
-Rect widened(const Rect& rect, double dx, double dy) {
-    return Rect(rect.minX() - dx, rect.minY() - dy, rect.width() + 2 * dx, rect.height() + 2 * dy);
-}
-
 bool inRightPanel(const AXElementRef& element) {
     AXRead window = copyAttribute(*element, AXAttribute::window);
     if (!window.ok() || !window.value.isElement()) return false;

@@ -14,6 +14,11 @@ namespace kestrune {
 
 class ParameterHoverTrace;
 
+// The rectangle grown by `dx` on the left and right and `dy` at the top and bottom.
+inline Rect widened(const Rect& rect, double dx, double dy) {
+    return Rect(rect.minX() - dx, rect.minY() - dy, rect.width() + 2 * dx, rect.height() + 2 * dy);
+}
+
 // What lies under a point of Lightroom's Develop panel: `label` is "@" and a develop-setting key,
 // "@block:" and a sync block, "@mask-group-header" or a mask label ("@tracked:…"); `frame` is the
 // recognised area (top-left screen coordinates); `displayed` the caption as Lightroom shows it.

@@ -19,10 +19,6 @@ constexpr double kScrollQuiet = 0.2;
 constexpr double kMaximumWidth = 600;
 constexpr double kMaximumHeight = 44;
 
-Rect widened(const Rect& rect, double dx, double dy) {
-    return Rect(rect.minX() - dx, rect.minY() - dy, rect.width() + 2 * dx, rect.height() + 2 * dy);
-}
-
 bool highlightEnabled() {
     auto& defaults = UserDefaults::standard();
     return !defaults.contains(ShiftClickSyncMonitor::kHighlightSwitch) ||

@@ -3,7 +3,6 @@
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/EventMonitor/ParameterHoverTrace.hpp"
 #include "Platform/Files.hpp"
-#include "Simulator/SimulatedLightroomStrings.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <sys/stat.h>
@@ -38,18 +37,32 @@ protected:
         auto target = search.labelHit(point);
         return target ? target->label : "none";
     }
+    // A text of the panels (its n-th occurrence) and the label a click on its ink finds.
+    struct Case {
+        const char* text;
+        int occurrence;
+        const char* label;
+    };
+    void expectLabels(const std::vector<Case>& cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text);
+            auto node = panels().text(c.text, c.occurrence);
+            ASSERT_TRUE(node);
+            auto target = search.labelHit(onInk(node));
+            EXPECT_EQ(target ? target->label : "none", c.label);
+            if (target) {
+                EXPECT_EQ(target->displayed, *node->storedValue(AXAttribute::value)->string());
+                EXPECT_TRUE(search.hoverGeometry.empty()) << "the frame cache lasts one search";
+            }
+        }
+    }
 
     DevelopLabelSearch search;
 };
 
 TEST_F(DevelopLabelSearchTest, CaptionsAreRecognisedByIdentifierNeighboursAndSection) {
     startLightroom();
-    struct Case {
-        const char* text;
-        int occurrence;
-        const char* label;
-    };
-    const Case cases[] = {
+    expectLabels({
         {"AgCameraRawUI/Exposure", 0, "@Exposure2012"},
         {"AgCameraRawUI/Temp", 0, "@Temperature"},
         {"AgCameraRawNamedSettings/SaveNamedDialog/Basic", 0, "@block:Basic"},
@@ -74,18 +87,7 @@ TEST_F(DevelopLabelSearchTest, CaptionsAreRecognisedByIdentifierNeighboursAndSec
         {"AgDevelop/CameraRawPanel/Detail/Roughness", 0, "@GrainFrequency"},
         // Wrapped over three lines: too tall.
         {"AgDevelop/CameraRawPanel/Effects/PostCrop", 0, "none"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        auto node = panels().text(c.text, c.occurrence);
-        ASSERT_TRUE(node);
-        auto target = search.labelHit(onInk(node));
-        EXPECT_EQ(target ? target->label : "none", c.label);
-        if (target) {
-            EXPECT_EQ(target->displayed, *node->storedValue(AXAttribute::value)->string());
-            EXPECT_TRUE(search.hoverGeometry.empty()) << "the frame cache lasts one search";
-        }
-    }
+    });
 }
 
 TEST_F(DevelopLabelSearchTest, ACaptionOutsideTheRightPanelWindowIsNoTarget) {
@@ -137,25 +139,16 @@ TEST_F(DevelopLabelSearchTest, GrainSizeNeedsTheGrainAmountJustBeforeIt) {
 TEST_F(DevelopLabelSearchTest, GermanCaptionsAreComparedWithLightroomsGermanTexts) {
     startLightroom({"de"});
     ASSERT_EQ(sim().lightroom().interfaceLanguage(), "de");
-    struct Case {
-        const char* text;
-        int occurrence;
-        const char* label;
-    };
-    const Case cases[] = {
+    EXPECT_EQ(*panels().text("AgCameraRawUI/Exposure")->storedValue(AXAttribute::value)->string(), "Belichtung");
+    expectLabels({
         {"AgCameraRawUI/Exposure", 0, "@Exposure2012"},
         {"AgDevelop/CameraRawPanel/Basic/Tone", 0, "@block:Tone"},
         {"AgCameraRawUI/WhiteBalance/Short", 0, "@block:WB"},
         {"AgDevelop/CameraRawPanel/LensCorrection/LensMake", 0, "@block:LensProfile"},
         {"AgDevelop/CameraRawPanel/Transform", 1, "@block:ManualTransform"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        auto node = panels().text(c.text, c.occurrence);
-        ASSERT_TRUE(node);
-        EXPECT_NE(*node->storedValue(AXAttribute::value)->string(), SimulatedLightroomStrings::label("en", c.text));
-        EXPECT_EQ(labelAt(onInk(node)), c.label);
-    }
+    });
+    // The English words are no German captions.
+    EXPECT_EQ(panels().text("Tone"), nullptr);
 }
 
 TEST_F(DevelopLabelSearchTest, ASpentDeadlineEndsTheSearch) {
