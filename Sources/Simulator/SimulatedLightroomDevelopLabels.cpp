@@ -138,7 +138,10 @@ void SimulatedLightroomDevelopLabels::show(const std::vector<Row>& rows) {
                                            return kAXErrorSuccess;
                                        });
             }
-            if (element.role == AXRole::button) node->setAction(AXAction::press, [] {});
+            if (element.role == AXRole::button) {
+                node->setAction(AXAction::press, [] {});
+                if (!element.text.empty()) node->set(AXAttribute::title, displayed(element.text));
+            }
             nodes_.push_back(node);
             x += element.width + 4;
             rowHeight = std::max(rowHeight, element.height + 4);
@@ -218,6 +221,7 @@ const SimulatedLightroomStrings::Table& SimulatedLightroomStrings::developLabels
         {"AgDevelop/Localized/Grain/Label", "Grain"},
         {"AgDevelop/Panel/BasicAdjustments", "Basic"},
         {"AgDevelop/Localized/MaskGroup/Panel/Title", "Masks"},
+        {"AgDevelop/Localized/MaskGroup/Window/Title", "Masks"},
         {"AgDevelop/Localized/MaskGroup/AddMaskGroup", "Create New Mask"},
     };
     static const Table german = {
@@ -247,6 +251,7 @@ const SimulatedLightroomStrings::Table& SimulatedLightroomStrings::developLabels
         {"AgDevelop/Localized/Grain/Label", "Körnung"},
         {"AgDevelop/Panel/BasicAdjustments", "Grundeinstellungen"},
         {"AgDevelop/Localized/MaskGroup/Panel/Title", "Masken"},
+        {"AgDevelop/Localized/MaskGroup/Window/Title", "Masken"},
         {"AgDevelop/Localized/MaskGroup/AddMaskGroup", "Neue Maske erstellen"},
     };
     return language == "de" ? german : english;

@@ -53,6 +53,29 @@ public:
     // and sliders), followed by the global Basic panel's header.
     static std::vector<Row> maskLayout(const std::string& maskName);
 
+    // The masking panel with its "Masks" header exposed: the header (a text with its disclosure
+    // button), the "Create New Mask" button below it and one mask.
+    static std::vector<Row> masksLayout();
+
+    // The masking panel as Lightroom draws it in a panel window of its own: the window's children
+    // are only the mask list (a scroll area "MaskingScrollView") and check boxes below it; the
+    // "Masks" caption is drawn above the list, not exposed. Everything scales with `scale` (the
+    // check box is 17 points high at scale 1).
+    struct DrawnMasks {
+        double scale = 1;
+        std::string identifier = "right";  // the window's identifier ("" for none)
+        double sideInset = 1;              // the list's distance from the window's sides, in scaled points
+        int checkBoxes = 1;                // check boxes that fit below the list
+    };
+    void showDrawnMasks(const DrawnMasks& drawn);
+    SimulatedAXNode::Ptr drawnMasksWindow() const { return drawnWindow_; }
+    // A point on the drawn caption's ink.
+    Point drawnCaptionPoint() const;
+    void moveDrawnMasksWindow(double dx, double dy);
+    // Lightroom's caption font file inside its bundle (a free font of the system's): written when
+    // present, removed when not.
+    void setCaptionFont(bool present);
+
     // Builds the rows into the running Lightroom's right panel (replacing an earlier build).
     void show(const std::vector<Row>& rows = defaultLayout());
     // The static text showing the text of `key` (or that text), its `occurrence`-th one.
@@ -73,6 +96,9 @@ private:
     SimulatedAXNode::Ptr group_;
     std::vector<SimulatedAXNode::Ptr> nodes_;
     TextBounds mode_ = TextBounds::normal;
+    SimulatedAXNode::Ptr drawnWindow_;
+    SimulatedAXNode::Ptr drawnList_;
+    double drawnScale_ = 1;
 };
 
 }  // namespace kestrune

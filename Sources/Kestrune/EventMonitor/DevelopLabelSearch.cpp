@@ -2,6 +2,7 @@
 
 #include "CorrectionFeature/SafeAXHitTest.hpp"
 #include "Kestrune/EventMonitor/MaskAdjustmentTargets.hpp"
+#include "Kestrune/EventMonitor/MaskGroupHeaderTarget.hpp"
 #include "Kestrune/EventMonitor/ParameterHoverTrace.hpp"
 #include "Kestrune/EventMonitor/SelectedMaskContext.hpp"
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
@@ -12,7 +13,9 @@
 #include "Platform/Unicode.hpp"
 #include "Platform/UserDefaults.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 namespace kestrune {
@@ -417,9 +420,251 @@ std::optional<DevelopLabelTarget> DevelopLabelSearch::selectedMaskCaption(const 
     return DevelopLabelTarget{label, area, *displayed};
 }
 
-std::optional<DevelopLabelTarget> DevelopLabelSearch::maskGroupHeader(const AXElementRef&, Point) { return std::nullopt; }
-std::optional<DevelopLabelTarget> DevelopLabelSearch::maskGroupContainerHeader(const AXElementRef&, Point) {
-    return std::nullopt;
+namespace {
+
+constexpr const char* kHeaderPanelKey = "AgDevelop/Localized/MaskGroup/Panel/Title";
+constexpr const char* kHeaderWindowKey = "AgDevelop/Localized/MaskGroup/Window/Title";
+constexpr const char* kCreateKey = "AgDevelop/Localized/MaskGroup/AddMaskGroup";
+constexpr double kHeaderConfirmation = 0.04;
+constexpr int kHeaderVisits = 48;
+constexpr double kMaximumHeaderWidth = 220;
+
+bool containsRect(const Rect& outer, const Rect& inner) {
+    return !outer.isEmpty() && inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY() &&
+           inner.maxY() <= outer.maxY();
+}
+
+// Lightroom's process, when it runs (the first one the workspace lists).
+std::optional<int> lightroomPid() {
+    auto running = Platform::current().workspace.runningApplications("com.adobe.LightroomClassicCC7");
+    if (running.empty()) return std::nullopt;
+    return running.front()->processIdentifier();
+}
+
+std::optional<int> processOf(const AXElementRef& element) {
+    int pid = 0;
+    if (!element || element->pid(pid) != kAXErrorSuccess) return std::nullopt;
+    return pid;
+}
+
+AXElementRef owningWindow(const AXElementRef& element) {
+    if (!element) return nullptr;
+    if (attributeText(element, AXAttribute::role) == AXRole::window) return element;
+    AXRead read = copyAttribute(*element, AXAttribute::window);
+    return read.ok() && read.value.isElement() ? read.value.element() : nullptr;
+}
+
+// The element under the point, through the hit test that never reaches into our own windows.
+AXElementRef elementAt(Point point) {
+    AXElementRef systemWide = Platform::current().accessibilityElements.createSystemWide();
+    AXElementRef hit;
+    if (SafeAXHitTest::copyElement(systemWide, static_cast<float>(point.x), static_cast<float>(point.y), hit) != kAXErrorSuccess) {
+        return nullptr;
+    }
+    return hit;
+}
+
+// A title in Lightroom's language (its English text in English), none without a translation.
+std::optional<std::string> localizedTitle(const LightroomLabels& labels, const char* key, const char* english) {
+    if (labels.language() == "en") return std::string(english);
+    return labels.translation(key);
+}
+
+bool isTitle(const std::string& text, const std::optional<std::string>& title) {
+    return title && LightroomLabels::normalize(text) == LightroomLabels::normalize(*title);
+}
+
+std::vector<std::string> valueAndTitle(const AXElementRef& element) {
+    std::vector<std::string> texts;
+    for (const char* attribute : {AXAttribute::value, AXAttribute::title}) {
+        if (auto text = Monitor::stringValue(element, attribute)) texts.push_back(*text);
+    }
+    return texts;
+}
+
+}  // namespace
+
+void DevelopLabelSearch::forgetMaskGroupHover() {
+    maskGroupHoverWindow.reset();
+    maskGroupHoverHighlight.reset();
+}
+
+std::optional<DevelopLabelTarget> DevelopLabelSearch::maskGroupHeader(const AXElementRef& element, Point point) {
+    const auto role = Monitor::stringValue(element, AXAttribute::role);
+    if (role != std::optional<std::string>(AXRole::staticText) && role != std::optional<std::string>(AXRole::button)) {
+        return std::nullopt;
+    }
+    const bool isText = *role == AXRole::staticText;
+    const LightroomLabels labels = LightroomLabels::current();
+    const auto panelTitle = localizedTitle(labels, kHeaderPanelKey, "Masks");
+    const auto windowTitle = localizedTitle(labels, kHeaderWindowKey, "Masks");
+    std::optional<std::string> displayed;
+    for (const auto& text : valueAndTitle(element)) {
+        if (isTitle(text, panelTitle) || isTitle(text, windowTitle)) {
+            displayed = text;
+            break;
+        }
+    }
+    if (!displayed) return std::nullopt;
+    auto frame = Monitor::visibleFrame(element);
+    if (!frame || !frame->contains(point) || frame->height() > kMaximumCaptionHeight) return std::nullopt;
+    auto lightroom = lightroomPid();
+    if (!lightroom) return std::nullopt;
+
+    AXValue bounds;
+    const AXTextRange range{0, static_cast<std::int64_t>(Unicode::utf16Length(*displayed))};
+    auto ink = element->copyParameterizedAttributeValue(AXParameterizedAttribute::boundsForRange, range, bounds) == kAXErrorSuccess
+                   ? bounds.rect()
+                   : std::nullopt;
+    if (ink && ink->width() > 1) {
+        const bool tall = ink->height() > 1;
+        if (tall) frame = ink->intersection(*frame);
+        if (!isText && !tall) return std::nullopt;
+    } else if (!isText) {
+        return std::nullopt;
+    }
+    if (frame->isEmpty() || !frame->contains(point) || frame->width() > kMaximumHeaderWidth) return std::nullopt;
+    if (processOf(element) != lightroom) return std::nullopt;
+    AXElementRef hit = elementAt(point);
+    auto testedWindow = owningWindow(element);
+    auto hitWindow = owningWindow(hit);
+    if (!hit || !testedWindow || !hitWindow || !axEqual(testedWindow, hitWindow)) return std::nullopt;
+    ParameterHoverTrace::geometry("mask-group-header-title");
+
+    // Confirmed by the "Create New Mask" control just below, within a small budget.
+    const auto createTitle = localizedTitle(labels, kCreateKey, "Create New Mask");
+    const double deadline = Platform::current().clock.uptime() + kHeaderConfirmation;
+    int budget = kHeaderVisits;
+    auto expired = [&] { return Platform::current().clock.uptime() > deadline; };
+    std::function<void(const AXElementRef&, int, std::vector<Rect>&)> findCreation = [&](const AXElementRef& node, int depth,
+                                                                                          std::vector<Rect>& found) {
+        if (depth > 3 || budget < 1 || expired()) return;
+        --budget;
+        const auto nodeRole = Monitor::stringValue(node, AXAttribute::role);
+        if (nodeRole == std::optional<std::string>(AXRole::staticText) || nodeRole == std::optional<std::string>(AXRole::button)) {
+            for (const auto& text : valueAndTitle(node)) {
+                if (!isTitle(text, createTitle)) continue;
+                if (auto visible = Monitor::visibleFrame(node)) {
+                    found.push_back(*visible);
+                    return;
+                }
+            }
+        }
+        auto children = elementList(node, AXAttribute::children);
+        if (!children) return;
+        for (const auto& child : *children) findCreation(child, depth + 1, found);
+    };
+    const bool headerSized = frame->width() > 1 && frame->width() <= kMaximumHeaderWidth && frame->height() > 1 &&
+                             frame->height() <= kMaximumCaptionHeight && frame->contains(point);
+    AXElementRef current = element;
+    bool confirmed = false;
+    for (int level = 0; level < 3 && !confirmed; ++level) {
+        if (expired()) return std::nullopt;
+        AXElementRef ancestor = parentOf(current);
+        if (!ancestor) return std::nullopt;
+        const std::string ancestorRole = attributeText(ancestor, AXAttribute::role);
+        if (ancestorRole == AXRole::menu || ancestorRole == AXRole::menuItem || ancestorRole == AXRole::menuBar ||
+            ancestorRole == AXRole::application) {
+            return std::nullopt;
+        }
+        std::vector<Rect> creations;
+        findCreation(ancestor, 0, creations);
+        int below = 0;
+        if (headerSized) {
+            for (const auto& r : creations) {
+                if (r.width() > 1 && r.height() > 1 && r.minY() >= frame->maxY() - 2 && r.minY() - frame->maxY() <= 100 &&
+                    std::abs(r.midX() - frame->midX()) <= 350) {
+                    ++below;
+                }
+            }
+        }
+        confirmed = below == 1;
+        current = ancestor;
+    }
+    if (!confirmed) {
+        ParameterHoverTrace::geometry("mask-group-header-unverified");
+        return std::nullopt;
+    }
+    if (testedWindow) {
+        if (auto windowFrame = Monitor::frame(testedWindow)) maskGroupHoverWindow = MaskGroupHoverWindow{testedWindow, *windowFrame};
+    }
+    maskGroupHoverHighlight = *frame;
+    ParameterHoverTrace::geometry("mask-group-header-resolved");
+    return DevelopLabelTarget{"@mask-group-header", *frame, *displayed};
+}
+
+std::optional<DevelopLabelTarget> DevelopLabelSearch::maskGroupContainerHeader(const AXElementRef& window, Point point) {
+    if (attributeText(window, AXAttribute::role) != AXRole::window) return std::nullopt;
+    const auto W = Monitor::frame(window);
+    if (!W || !W->contains(point)) return std::nullopt;
+    auto lightroom = lightroomPid();
+    if (!lightroom || processOf(window) != lightroom) return std::nullopt;
+    const std::string identifier = attributeText(window, AXAttribute::identifier);
+    if (!identifier.empty() && identifier != "right") return std::nullopt;
+    const bool right = identifier == "right";
+    auto children = elementList(window, AXAttribute::children);
+    if (!children || children->size() > 40) return std::nullopt;
+    AXElementRef scrollArea;
+    int areas = 0;
+    for (const auto& child : *children) {
+        if (attributeText(child, AXAttribute::identifier) == "MaskingScrollView" &&
+            attributeText(child, AXAttribute::role) == AXRole::scrollArea) {
+            scrollArea = child;
+            ++areas;
+        }
+    }
+    if (areas != 1) return std::nullopt;
+    const auto S = Monitor::visibleFrame(scrollArea);
+    if (!S || point.y < S->minY() - 100 || point.y > S->minY() - 35) return std::nullopt;
+    // Nothing exposed covers the point (asked last: the reads above are cheaper than a hit test).
+    AXElementRef hit = elementAt(point);
+    if (!hit || !axEqual(hit, window)) return std::nullopt;
+    const LightroomLabels labels = LightroomLabels::current();
+    const auto caption = localizedTitle(labels, kHeaderPanelKey, "Masks");
+    if (!caption || caption->empty()) return std::nullopt;
+
+    std::optional<std::filesystem::path> font;
+    auto running = Platform::current().workspace.runningApplications("com.adobe.LightroomClassicCC7");
+    if (!running.empty()) {
+        if (auto bundle = running.front()->bundleURL()) font = *bundle / MaskGroupHeaderTarget::kCaptionFontPath;
+    }
+
+    struct Candidate {
+        Rect box;
+        std::optional<Rect> highlight;
+    };
+    std::vector<Candidate> candidates;
+    for (const auto& child : *children) {
+        if (attributeText(child, AXAttribute::role) != AXRole::checkBox) continue;
+        const auto C = Monitor::visibleFrame(child);
+        if (!C) continue;
+        const double s = C->height() / 17;
+        if (!(W->width() > 100 && W->height() > 100 && s >= 0.9 && s <= 1.6)) continue;
+        const double w = MaskGroupHeaderTarget::systemTextWidth(*caption, 13 * s);
+        if (!(w > 1 && w <= 80 * s)) continue;
+        if (!(S->width() >= 160 * s && S->height() >= 30 * s && containsRect(*W, *S) && containsRect(*W, *C))) continue;
+        if (std::abs(C->minX() - S->minX() - 8 * s) > 2 * s || std::abs(C->minY() - S->maxY() - 10 * s) > 2 * s) continue;
+        if (!right && (std::abs(S->minX() - W->minX() - s) > 2 * s || std::abs(W->maxX() - S->maxX() - s) > 2 * s ||
+                       std::abs(S->minY() - W->minY() - 66 * s) > 2 * s)) {
+            continue;
+        }
+        const Rect R(S->minX() + 26 * s, S->minY() - 62 * s, w + 6 * s, 18 * s);
+        if (!containsRect(*W, R) || !(R.maxX() < S->midX() - 6 * s) || !R.contains(point)) continue;
+        Candidate candidate{R, std::nullopt};
+        auto ink = font ? MaskGroupHeaderTarget::captionInkBounds(*caption, s, *font) : std::nullopt;
+        if (ink && !ink->isEmpty() && ink->width() > 1 && ink->height() > 1 && ink->width() <= 80 * s && ink->height() <= 20 * s) {
+            const Rect A = Rect(S->minX() + 19 * s, S->minY() - 65 * s, S->width() * 0.5 - 25 * s, 18 * s).intersection(*W);
+            const Rect G(S->minX() + 23 * s + ink->minX(), S->minY() - 52 * s - ink->maxY(), ink->width(), ink->height());
+            if (!A.isEmpty() && containsRect(A, G)) candidate.highlight = widened(G, 4 * s, 2 * s).intersection(A);
+        }
+        candidates.push_back(candidate);
+    }
+    if (candidates.size() != 1) return std::nullopt;
+    maskGroupHoverWindow = MaskGroupHoverWindow{window, *W};
+    maskGroupHoverHighlight = candidates.front().highlight;
+    if (maskGroupHoverHighlight && maskGroupHoverHighlight->isEmpty()) maskGroupHoverHighlight.reset();
+    ParameterHoverTrace::geometry("mask-group-header-anchored");
+    return DevelopLabelTarget{"@mask-group-header", candidates.front().box, *caption};
 }
 
 void DevelopLabelSearch::writeDiagnostics(const AXElementRef& hit, Point point) {

@@ -73,6 +73,21 @@ public:
     std::vector<std::string> hoverDiagnosticRows;
     std::optional<MaskNavigation> maskNavigationCache;
 
+    // Where the "Masks" header was last recognised: its window with that window's frame, and the
+    // rectangle its highlight covers (none: no highlight for it).
+    struct MaskGroupHoverWindow {
+        AXElementRef element;
+        Rect frame;
+    };
+    std::optional<MaskGroupHoverWindow> maskGroupHoverWindow;
+    std::optional<Rect> maskGroupHoverHighlight;
+    void forgetMaskGroupHover();
+
+    // The "Masks" header, exposed as a text or button and confirmed by the "Create New Mask"
+    // control below it, or only drawn above the mask list of the panel window.
+    std::optional<DevelopLabelTarget> maskGroupHeader(const AXElementRef& element, Point point);
+    std::optional<DevelopLabelTarget> maskGroupContainerHeader(const AXElementRef& window, Point point);
+
 private:
     bool pastDeadline() const;
     // The hit area on the caption's ink: none (with the trace's outcome) when the point misses.
@@ -80,9 +95,6 @@ private:
                                    Point point);
     std::optional<std::string> candidateByNeighbours(const AXElementRef& element, const std::string& displayed);
     bool grainAmountPrecedes(const AXElementRef& element);
-    // The mask-group header (its clicks are not built yet: never recognised).
-    std::optional<DevelopLabelTarget> maskGroupHeader(const AXElementRef& element, Point point);
-    std::optional<DevelopLabelTarget> maskGroupContainerHeader(const AXElementRef& element, Point point);
     void writeDiagnostics(const AXElementRef& hit, Point point);
 
     std::filesystem::path exchangeFolder_;

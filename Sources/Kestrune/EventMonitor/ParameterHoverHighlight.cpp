@@ -80,13 +80,24 @@ void ShiftClickSyncMonitor::updateHighlight(Point point) {
                 highlightPanel = platform.panels.makePanel(*appKit, settings);
             }
             if (currentHoverLabel != std::optional<std::string>(target->label)) highlightView.removeFlash();
-            if (target->frame.contains(point) && target->label != "@mask-group-header") {
+            if (!target->frame.contains(point)) {
+                hideHighlight();
+            } else if (target->label == "@mask-group-header") {
+                // The header's own highlight rectangle, kept only while the pointer stays on it.
+                auto highlight = labels.maskGroupHoverHighlight;
+                auto shownFrame = highlight ? appKitFrame(*highlight) : std::nullopt;
+                if (!shownFrame) {
+                    hideHighlight();
+                } else {
+                    currentHoverLabel = target->label;
+                    currentHoverFrame = target->frame;
+                    showHighlightPanel(*shownFrame);
+                    watchMaskGroupHighlight();
+                }
+            } else {
                 currentHoverLabel = target->label;
                 currentHoverFrame = target->frame;
                 showHighlightPanel(*appKit);
-            } else {
-                // Outside the label, or the mask group's header (whose outline is not drawn).
-                hideHighlight();
             }
         }
     }
@@ -104,6 +115,8 @@ void ShiftClickSyncMonitor::showHighlightPanel(const Rect& frame) {
 
 void ShiftClickSyncMonitor::hideHighlight() {
     hoverValidatedAt = -std::numeric_limits<double>::infinity();
+    ++maskGroupHoverRevision;
+    labels.forgetMaskGroupHover();
     if (pendingHighlightHide) {
         pendingHighlightHide->cancel();
         pendingHighlightHide.reset();

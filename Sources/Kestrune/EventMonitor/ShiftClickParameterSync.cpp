@@ -76,8 +76,10 @@ bool ShiftClickSyncMonitor::interceptShiftClick(const SessionEvent& event) {
     if (target->label == "@mask-group-header") {
         if ((flags & SessionEventFlags::modifierKeys) != SessionEventFlags::shift) return false;
         auto again = labelHit(location);
-        if (!again || again->label != target->label || !maskGroupClickContext()) return false;
-        maskGroupGesture.press = MaskGroupHeaderGesture::Press{};
+        if (!again || again->label != target->label) return false;
+        auto context = maskGroupClickContext();
+        if (!context) return false;
+        maskGroupGesture.press = MaskGroupHeaderGesture::Press{location, again->frame, *context, platform.clock.uptime(), false};
         hideHighlight();
         return true;
     }

@@ -366,15 +366,11 @@ void ShiftClickSyncMonitor::traceRelative(const char*, std::optional<std::uint64
 // Command Auto Sync and its double-tap recogniser.
 void ShiftClickSyncMonitor::updateCommandAutoSync(std::optional<std::uint64_t>) {}
 void ShiftClickSyncMonitor::observeCommandDoubleTap(std::uint32_t, const SessionEvent&) {}
-// Mask-group header clicks.
-bool ShiftClickSyncMonitor::finishMaskGroupClick(std::uint32_t, const SessionEvent&) { return false; }
 // Relative adjustments.
 bool ShiftClickSyncMonitor::interceptRelativeUndo(std::uint32_t, const SessionEvent&) { return false; }
 bool ShiftClickSyncMonitor::interceptRelative(std::uint32_t, SessionEvent&) { return false; }
 void ShiftClickSyncMonitor::updateRelativeMode() {}
 // The relative panel's messages.
 void ShiftClickSyncMonitor::showRelativeMessage(const std::string& text, bool, bool) { relativeMessage = text; }
-// Mask-group header clicks.
-std::optional<int> ShiftClickSyncMonitor::maskGroupClickContext() { return std::nullopt; }
 
 }  // namespace kestrune

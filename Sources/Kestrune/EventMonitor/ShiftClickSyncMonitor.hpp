@@ -2,6 +2,7 @@
 
 #include "Kestrune/EventMonitor/DevelopLabelSearch.hpp"
 #include "Kestrune/EventMonitor/HoverScrollGate.hpp"
+#include "Kestrune/EventMonitor/MaskGroupHeaderGesture.hpp"
 #include "Kestrune/EventMonitor/ParameterHighlightView.hpp"
 #include "Platform/Panels.hpp"
 #include "Platform/AXElement.hpp"
@@ -56,12 +57,7 @@ public:
         int inputGeneration = 0;
         std::optional<double> deadline;  // system uptime
     };
-    struct MaskGroupHeaderGesture {
-        struct Press {
-            bool cancelled = false;
-        };
-        std::optional<Press> press;
-    };
+    using MaskGroupHeaderGesture = kestrune::MaskGroupHeaderGesture;
 
     ShiftClickSyncMonitor(LightroomMenuService& service, TrackedEditsService& tracked);
     // Creates the monitor and installs the tracked-edits service's Auto Sync reader.
@@ -110,6 +106,8 @@ public:
     std::optional<bool> commandOriginalAutoSync;
     bool commandRestoring = false;
     MaskGroupHeaderGesture maskGroupGesture;
+    // Advanced by every new watch of the "Masks" header's highlight and by every hide.
+    std::int64_t maskGroupHoverRevision = 0;
     std::optional<std::string> currentHoverLabel;
     double lastHoverTimestamp = 0;
     // The hover highlight: its panel and view, what it shows, its pending hide, the scroll gate
@@ -164,11 +162,13 @@ private:
     void updateCommandAutoSync(std::optional<std::uint64_t> flagsOverride);
     void observeCommandDoubleTap(std::uint32_t type, const SessionEvent& event);
     bool finishMaskGroupClick(std::uint32_t type, const SessionEvent& event);
+    // Keeps the "Masks" header's highlight while the pointer stays on it (checked every 0.1 s).
+    void watchMaskGroupHighlight();
     bool interceptRelativeUndo(std::uint32_t type, const SessionEvent& event);
     bool interceptRelative(std::uint32_t type, SessionEvent& event);
     bool interceptShiftClick(const SessionEvent& event);
     void updateRelativeMode();
-    std::optional<int> maskGroupClickContext();
+    std::optional<MaskGroupClickContext> maskGroupClickContext() const;
     void showRelativeMessage(const std::string& text, bool fixedRelativeWidth, bool displayImmediately);
 
     LightroomMenuService* service_;
