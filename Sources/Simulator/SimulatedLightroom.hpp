@@ -107,6 +107,8 @@ public:
     void setMainLoop(RunLoop* loop);
     // Brings Lightroom to the front once `seconds` have passed on the main loop.
     void bringForwardAfter(double seconds);
+    // Runs `work` once `seconds` have passed on the main loop (Lightroom acting late).
+    void after(double seconds, std::function<void()> work);
     // The button left of Reset: "Previous", "Sync", "Sync..." or "Auto Sync" (by its English
     // name, titled in the interface language); none leaves Reset alone in its row.
     void setResetNeighbour(const std::optional<std::string>& englishTitle);

@@ -21,13 +21,16 @@ bool needsSelection(const std::string& label) { return startsWith(label, "@block
 
 }  // namespace
 
+std::optional<std::int64_t> ShiftClickSyncMonitor::selectionCount() const {
+    auto text = Files::readRegularFile(relativeDirectory / kSelectionFileName, kMaximumSelectionFileSize);
+    if (!text || !Unicode::isValidUtf8(*text)) return std::nullopt;
+    return Unicode::parseInteger(Unicode::trimmed(*text));
+}
+
 bool ShiftClickSyncMonitor::selectionAllowsSync() const {
-    const auto path = relativeDirectory / kSelectionFileName;
-    auto text = Files::readRegularFile(path, kMaximumSelectionFileSize);
-    if (!text || !Unicode::isValidUtf8(*text)) return false;
-    auto count = Unicode::parseInteger(Unicode::trimmed(*text));
+    auto count = selectionCount();
     if (!count || *count < 2) return false;
-    auto modified = Files::modificationDate(path);
+    auto modified = Files::modificationDate(relativeDirectory / kSelectionFileName);
     return modified && Platform::current().clock.now() - *modified < kSelectionFreshness;
 }
 

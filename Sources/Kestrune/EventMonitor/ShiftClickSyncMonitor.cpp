@@ -12,6 +12,7 @@
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/UserDefaults.hpp"
 
 #include <algorithm>
 
@@ -40,9 +41,27 @@ ShiftClickSyncMonitor::ShiftClickSyncMonitor(LightroomMenuService& service, Trac
 std::shared_ptr<ShiftClickSyncMonitor> ShiftClickSyncMonitor::make(LightroomMenuService& service,
                                                                   TrackedEditsService& tracked) {
     auto monitor = std::make_shared<ShiftClickSyncMonitor>(service, tracked);
-    // Lightroom's own Auto Sync switch, read afresh for a copy request. The switch's reader belongs
-    // to the sync support, which is not built yet: until it is, the switch reads as unknown.
-    tracked.freshNativeAutoSyncForCopy = []() -> std::optional<bool> { return std::nullopt; };
+    // Lightroom's own Auto Sync switch, read afresh for a copy request.
+    std::weak_ptr<ShiftClickSyncMonitor> weak = monitor;
+    tracked.freshNativeAutoSyncForCopy = [weak]() -> std::optional<bool> {
+        auto self = weak.lock();
+        if (!self) return std::nullopt;
+        auto control = self->nativeAutoSync.read();
+        return control ? std::optional<bool>(control->enabled) : std::nullopt;
+    };
+    AutoSyncLeaseKeeper::Operations operations;
+    operations.readControl = [weak] {
+        auto self = weak.lock();
+        return self ? self->nativeAutoSync.read().value_or(NativeAutoSyncControl{}) : NativeAutoSyncControl{};
+    };
+    operations.isEnabled = isAXElementEnabled;
+    operations.setRelativeState = [weak](const std::string& text) {
+        if (auto self = weak.lock()) self->relativeState = text;
+    };
+    operations.setStatus = [weak](const std::string& text) {
+        if (auto self = weak.lock()) self->setWidgetStatus(text);
+    };
+    monitor->autoSyncLease = std::make_unique<AutoSyncLeaseKeeper>(std::move(operations), UserDefaults::standard());
     return monitor;
 }
 
@@ -206,6 +225,8 @@ TapVerdict ShiftClickSyncMonitor::tapCallback(std::uint32_t type, SessionEvent& 
 
     // 8. Input bookkeeping.
     if (type == Type::flagsChanged && (flags & SessionEventFlags::modifierKeys) != 0) advanceHandoff();
+    // A Command hold is timed from its own press: the loop may not have seen the last release.
+    if (type == Type::flagsChanged && !held(ModifierRole::autoSync, flags)) commandHeldSince.reset();
     if (type == Type::scrollWheel && lightroomFrontmost()) invalidateHighlightForScroll(event.location());
     if (type == Type::keyDown || type == Type::leftMouseDown || type == Type::rightMouseDown ||
         type == Type::scrollWheel || type == Type::leftMouseDragged) {
@@ -363,13 +384,9 @@ bool ShiftClickSyncMonitor::isAXElementEnabled(const AXElementRef& element) {
 
 // Relative client trace.
 void ShiftClickSyncMonitor::traceRelative(const char*, std::optional<std::uint64_t>) {}
-// Command Auto Sync and its double-tap recogniser.
-void ShiftClickSyncMonitor::updateCommandAutoSync(std::optional<std::uint64_t>) {}
-void ShiftClickSyncMonitor::observeCommandDoubleTap(std::uint32_t, const SessionEvent&) {}
 // Relative adjustments.
 bool ShiftClickSyncMonitor::interceptRelativeUndo(std::uint32_t, const SessionEvent&) { return false; }
 bool ShiftClickSyncMonitor::interceptRelative(std::uint32_t, SessionEvent&) { return false; }
-void ShiftClickSyncMonitor::updateRelativeMode() {}
 // The relative panel's messages.
 void ShiftClickSyncMonitor::showRelativeMessage(const std::string& text, bool, bool) { relativeMessage = text; }
 

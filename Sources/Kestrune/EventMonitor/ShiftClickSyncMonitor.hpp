@@ -3,6 +3,8 @@
 #include "Kestrune/EventMonitor/DevelopLabelSearch.hpp"
 #include "Kestrune/EventMonitor/HoverScrollGate.hpp"
 #include "Kestrune/EventMonitor/MaskGroupHeaderGesture.hpp"
+#include "Kestrune/EventMonitor/NativeAutoSyncReader.hpp"
+#include "Kestrune/Sync/AutoSyncLease.hpp"
 #include "Kestrune/EventMonitor/ParameterHighlightView.hpp"
 #include "Platform/Panels.hpp"
 #include "Platform/AXElement.hpp"
@@ -102,9 +104,47 @@ public:
     bool relativeRetryClick = false;
     CommandDoubleTapGesture commandDoubleTap;
     CommandDoubleTapHandoff commandDoubleTapHandoff;
+    // The Command hold (times are system uptime: a wall clock set back must not stall a hold).
+    std::optional<double> commandHeldSince;
     bool commandSuppressed = false;
     std::optional<bool> commandOriginalAutoSync;
+    double commandToggleAt = -std::numeric_limits<double>::infinity();
+    std::optional<bool> commandPendingAutoSync;
+    bool commandOnRequestedForCurrentHold = false;
     bool commandRestoring = false;
+    std::string commandMessage;
+    double idleAutoSyncReadAt = -std::numeric_limits<double>::infinity();
+    // Lightroom's Auto Sync switch and its menu item (also the lease's control).
+    NativeAutoSyncReader nativeAutoSync;
+    // A double tap's permanent toggle, waiting for Lightroom to show it.
+    std::optional<bool> permanentAutoSyncTarget;
+    double permanentAutoSyncDeadline = -std::numeric_limits<double>::infinity();
+    double permanentAutoSyncNextCheck = -std::numeric_limits<double>::infinity();
+    // The relative adjustments' lease on Auto Sync.
+    std::unique_ptr<AutoSyncLeaseKeeper> autoSyncLease;
+    std::optional<double> lastIdlePoll;  // the relative loop's idle throttle (uptime)
+
+    static constexpr double kCommandHoldDelay = 0.12;
+    static constexpr double kIdleReadInterval = 0.25;
+    // How long a press may take to show in Lightroom before it counts as failed.
+    static constexpr double kPressConfirmationLimit = 2.0;
+    static constexpr double kDoubleTapPress = 0.35;
+    static constexpr double kDoubleTapGap = 0.5;
+    static constexpr double kDoubleTapHandoff = 1.0;
+    static constexpr double kPermanentConfirmation = 3.0;
+    static constexpr double kPermanentCheckInterval = 0.1;
+    static constexpr const char* kShowAutoSyncHintKey = "showAutoSyncHint";
+    static constexpr const char* kCouldNotEnable = "Could not enable Auto Sync";
+    static constexpr const char* kCouldNotRestore = "Could not restore Auto Sync \u2014 check its switch in Lightroom";
+
+    // One step of the Command hold; true while the hold is in charge (the relative loop's tick ends).
+    bool updateCommandAutoSync(std::optional<std::uint64_t> flagsOverride);
+    // Flips Auto Sync for good after a double tap.
+    void togglePermanentAutoSync();
+    // The relative loop's tick (every 0.025 s).
+    void updateRelativeMode();
+    // The number of selected photos the plug-in reports in "Kestrune.selection", if readable.
+    std::optional<std::int64_t> selectionCount() const;
     MaskGroupHeaderGesture maskGroupGesture;
     // Advanced by every new watch of the "Masks" header's highlight and by every hide.
     std::int64_t maskGroupHoverRevision = 0;
@@ -159,7 +199,6 @@ private:
     // Hooks of consumers not built yet; each stands where its consumer goes.
     void traceRelative(const char* phase, std::optional<std::uint64_t> flags);
     void showHighlightPanel(const Rect& appKitFrame);
-    void updateCommandAutoSync(std::optional<std::uint64_t> flagsOverride);
     void observeCommandDoubleTap(std::uint32_t type, const SessionEvent& event);
     bool finishMaskGroupClick(std::uint32_t type, const SessionEvent& event);
     // Keeps the "Masks" header's highlight while the pointer stays on it (checked every 0.1 s).
@@ -167,9 +206,15 @@ private:
     bool interceptRelativeUndo(std::uint32_t type, const SessionEvent& event);
     bool interceptRelative(std::uint32_t type, SessionEvent& event);
     bool interceptShiftClick(const SessionEvent& event);
-    void updateRelativeMode();
     std::optional<MaskGroupClickContext> maskGroupClickContext() const;
     void showRelativeMessage(const std::string& text, bool fixedRelativeWidth, bool displayImmediately);
+    void hideRelativePanel();
+    void setWidgetStatus(const std::string& text);
+    void postNativeAutoSyncChanged(bool active);
+    // Ends a press that Lightroom did not show within the limit.
+    void pressNotConfirmed();
+    // The Auto Sync steps at the start of the relative loop's tick; true ends the tick.
+    bool autoSyncTickSteps();
 
     LightroomMenuService* service_;
     TrackedEditsService* tracked_;

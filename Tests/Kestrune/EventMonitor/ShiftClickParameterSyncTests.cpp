@@ -99,6 +99,8 @@ TEST_F(ShiftClickParameterSyncTest, ClicksBesideTheTextProbeSidewaysForAHeaderOn
 
 TEST_F(ShiftClickParameterSyncTest, ClicksThatAreNoParameterSyncPassToLightroom) {
     const Point exposure = middle(ink("AgCameraRawUI/Exposure"));
+    // The Auto Sync switch's reader finds its switch first (its search hit-tests as well).
+    sim().advance(1.0);
     // A button under the point: passed at once, without probing beside it.
     auto header = panels().text("AgCameraRawNamedSettings/SaveNamedDialog/Basic");
     auto disclosure = header->parent()->children();
