@@ -354,17 +354,4 @@ bool ShiftClickSyncMonitor::autoSyncTickSteps() {
     return updateCommandAutoSync(platform.windowServer.modifierFlags());
 }
 
-void ShiftClickSyncMonitor::updateRelativeMode() {
-    if (WidgetDragSession::active()) {
-        advanceHandoff();
-        return;
-    }
-    if (!lightroomFrontmost()) resetDoubleTap();
-    if (autoSyncTickSteps()) return;
-    // Between relative adjustments, with the button up: the lease puts Auto Sync back.
-    if (autoSyncLease && relativeState != "applying" && (Platform::current().windowServer.pressedMouseButtons() & 1) == 0) {
-        autoSyncLease->restoreNativeAutoSync();
-    }
-}
-
 }  // namespace kestrune

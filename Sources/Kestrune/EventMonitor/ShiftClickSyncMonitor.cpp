@@ -384,9 +384,6 @@ bool ShiftClickSyncMonitor::isAXElementEnabled(const AXElementRef& element) {
 
 // Relative client trace.
 void ShiftClickSyncMonitor::traceRelative(const char*, std::optional<std::uint64_t>) {}
-// Relative adjustments.
-bool ShiftClickSyncMonitor::interceptRelativeUndo(std::uint32_t, const SessionEvent&) { return false; }
-bool ShiftClickSyncMonitor::interceptRelative(std::uint32_t, SessionEvent&) { return false; }
 // The relative panel's messages.
 void ShiftClickSyncMonitor::showRelativeMessage(const std::string& text, bool, bool) { relativeMessage = text; }
 

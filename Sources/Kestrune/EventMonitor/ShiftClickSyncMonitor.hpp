@@ -4,6 +4,7 @@
 #include "Kestrune/EventMonitor/HoverScrollGate.hpp"
 #include "Kestrune/EventMonitor/MaskGroupHeaderGesture.hpp"
 #include "Kestrune/EventMonitor/NativeAutoSyncReader.hpp"
+#include "Kestrune/EventMonitor/RelativeHint.hpp"
 #include "Kestrune/Sync/AutoSyncLease.hpp"
 #include "Kestrune/EventMonitor/ParameterHighlightView.hpp"
 #include "Platform/Panels.hpp"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 
@@ -102,6 +104,34 @@ public:
     bool relativeHeld = false;
     RelativePreparingClickGate relativePreparingClickGate;
     bool relativeRetryClick = false;
+    // The relative adjustment: the gesture id of its requests, the history request a following
+    // Command-Z may make, when the last request was written (uptime), and Lightroom's process then.
+    std::string relativeID;
+    std::optional<std::string> relativeHistoryDirection;
+    bool relativeHistoryEligible = false;
+    double relativeStarted = -std::numeric_limits<double>::infinity();
+    std::optional<int> relativeLightroomPID;
+    bool commandHintModifierWasHeld = false;
+    RelativeHint relativeHint;
+
+    static constexpr const char* kRequestFile = "Mordane.request";
+    static constexpr const char* kResponseFile = "Mordane.response";
+    static constexpr const char* kPreviewFile = "Mordane.preview";
+    static constexpr double kArmLimit = 8.0;
+    // A finish, undo or redo waits at most this long, or 0.05 s a photo when that is longer.
+    static constexpr double kApplyingLimit = 15.0;
+    static constexpr double kApplyingPerPhoto = 0.05;
+    static constexpr const char* kReloadPlugin = "Reload the Lightroom plug-in, then hold Control again";
+    static constexpr const char* kSelectTwoPhotos = "Select at least two photos";
+    static constexpr const char* kCannotContactPlugin = "Cannot contact Lightroom plug-in";
+    static constexpr const char* kFocusChanged = "Focus changed \u2014 hold Control again";
+    static constexpr const char* kHoldControlAgain = "Hold Control again before dragging a slider";
+    static constexpr const char* kWaitForGroup = "Wait for the group operation to finish, then press Undo";
+
+    // Writes one request to the plug-in.
+    void relativeRequest(const std::string& action, const std::string& parameter);
+    // Tries to arm a new gesture.
+    void armRelative();
     CommandDoubleTapGesture commandDoubleTap;
     CommandDoubleTapHandoff commandDoubleTapHandoff;
     // The Command hold (times are system uptime: a wall clock set back must not stall a hold).
@@ -215,6 +245,9 @@ private:
     void pressNotConfirmed();
     // The Auto Sync steps at the start of the relative loop's tick; true ends the tick.
     bool autoSyncTickSteps();
+    void applyRelativeReply(const std::vector<std::string>& reply, bool hold);
+    // The limit of a finish, undo or redo: Lightroom gone or changed, or past the time bound.
+    bool applyingOverdue() const;
 
     LightroomMenuService* service_;
     TrackedEditsService* tracked_;
