@@ -35,7 +35,7 @@ bool doubleTapEnabled() { return KestruneDefaultSettings::commandDoubleTapEnable
 
 }  // namespace
 
-void ShiftClickSyncMonitor::hideRelativePanel() { relativeMessage.reset(); }
+void ShiftClickSyncMonitor::hideRelativePanel() { relativePanelShown = false; }
 
 void ShiftClickSyncMonitor::setWidgetStatus(const std::string& text) {
     if (service_) service_->status = text;

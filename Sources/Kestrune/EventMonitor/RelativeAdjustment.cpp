@@ -10,6 +10,7 @@
 #include "Platform/Platform.hpp"
 #include "Platform/Unicode.hpp"
 #include "Platform/Uuid.hpp"
+#include "Platform/UserDefaults.hpp"
 
 #include <algorithm>
 
@@ -79,6 +80,7 @@ void ShiftClickSyncMonitor::armRelative() {
         return;
     }
     if (autoSyncLease && !autoSyncLease->prepareNativeAutoSync()) return;
+    relativeRefusal = RelativeRefusalNotice{};
     relativeID = Uuid::random().string();
     relativeState = "preparing";
     relativeRequest("arm", "");
@@ -95,6 +97,7 @@ void ShiftClickSyncMonitor::applyRelativeReply(const std::vector<std::string>& r
     const std::string& status = reply[1];
     relativeState = status;
     traceRelative("reply", std::nullopt);
+    if (relativeRefusal.note(status, Platform::current().clock.uptime())) scheduleRelativeRefusalHide();
     if (status == "done" || status == "historyDone") {
         if (reply.size() >= 3 && relativeHistoryEligible && !reply[2].empty()) {
             relativeHistoryDirection = reply[2];
@@ -122,7 +125,10 @@ void ShiftClickSyncMonitor::updateRelativeMode() {
     const bool controlHeld = held(ModifierRole::relative, flags);
 
     // 1. First sight of Control.
-    if (controlHeld && front && !relativeHeld) relativeHint = RelativeHint{};
+    if (controlHeld && front && !relativeHeld && relativeHintsShown()) {
+        relativeHint = RelativeHint{};
+        showRelativeMessage("Preparing\u2026", true, false);
+    }
 
     // 3. The hold.
     bool hold = false;
@@ -171,6 +177,11 @@ void ShiftClickSyncMonitor::updateRelativeMode() {
         if (relativeParameter || isApplying(relativeState)) {
             if (auto preview = readExchangeText(relativeDirectory / kPreviewFile)) relativeHint.update(*preview, relativeID);
         }
+        if (relativeHintsShown()) {
+            showRelativeMessage(relativeHeldMessage(), true, false);
+        } else {
+            hideRelativePanel();
+        }
         return;
     }
     // 8. Without it: Auto Sync is put back once nothing runs and the button is up.
@@ -179,6 +190,44 @@ void ShiftClickSyncMonitor::updateRelativeMode() {
         autoSyncLease) {
         autoSyncLease->restoreNativeAutoSync();
     }
+    // The released display: a current refusal, else nothing.
+    if (front && relativeRefusal.isCurrent(platform.clock.uptime()) && relativeRefusal.message && relativeHintsShown()) {
+        showRelativeMessage(*relativeRefusal.message, true, false);
+    } else {
+        hideRelativePanel();
+    }
+}
+
+bool ShiftClickSyncMonitor::relativeHintsShown() {
+    auto& defaults = UserDefaults::standard();
+    return !defaults.contains(kShowRelativeHintKey) || defaults.boolean(kShowRelativeHintKey);
+}
+
+std::string ShiftClickSyncMonitor::relativeHeldMessage() const {
+    if (relativeState == kSelectTwoPhotos) return "Select multiple photos";
+    if (relativeState == "preparing") return "Preparing\u2026";
+    if (relativeState == AutoSyncLeaseKeeper::kSwitching) return "Switching off Auto Sync\u2026";
+    std::optional<std::string> change;
+    if (relativeHint.value) {
+        change = relativeChangeText(*relativeHint.value, relativeHint.decimals,
+                                    Platform::current().systemSettings.localeIdentifier());
+    }
+    if (isApplying(relativeState)) return change ? "Syncing: " + *change : std::string("Syncing adjustment\u2026");
+    if (relativeRetryClick && relativeState == "ready") return "Ready \u2014 click again";
+    if (!relativeParameter && relativeState != "ready" && relativeState != "done" && relativeState != "historyDone") {
+        return relativeState;
+    }
+    return change.value_or("Relative adjustment: on");
+}
+
+void ShiftClickSyncMonitor::scheduleRelativeRefusalHide() {
+    std::weak_ptr<ShiftClickSyncMonitor> weak = weak_from_this();
+    Platform::current().mainLoop.asyncAfter(RelativeRefusalNotice::kShownFor + 0.05, [weak] {
+        auto self = weak.lock();
+        if (!self || self->relativeHeld) return;
+        const bool current = self->relativeRefusal.isCurrent(Platform::current().clock.uptime()) && self->relativeRefusal.message;
+        if (!current) self->hideRelativePanel();
+    });
 }
 
 bool ShiftClickSyncMonitor::interceptRelative(std::uint32_t type, SessionEvent& event) {

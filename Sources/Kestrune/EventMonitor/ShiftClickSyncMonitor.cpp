@@ -385,6 +385,9 @@ bool ShiftClickSyncMonitor::isAXElementEnabled(const AXElementRef& element) {
 // Relative client trace.
 void ShiftClickSyncMonitor::traceRelative(const char*, std::optional<std::uint64_t>) {}
 // The relative panel's messages.
-void ShiftClickSyncMonitor::showRelativeMessage(const std::string& text, bool, bool) { relativeMessage = text; }
+void ShiftClickSyncMonitor::showRelativeMessage(const std::string& text, bool, bool) {
+    relativeMessage = text;
+    relativePanelShown = true;
+}
 
 }  // namespace kestrune

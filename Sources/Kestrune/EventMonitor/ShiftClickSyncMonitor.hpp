@@ -4,6 +4,7 @@
 #include "Kestrune/EventMonitor/HoverScrollGate.hpp"
 #include "Kestrune/EventMonitor/MaskGroupHeaderGesture.hpp"
 #include "Kestrune/EventMonitor/NativeAutoSyncReader.hpp"
+#include "Kestrune/EventMonitor/RelativeFeedback.hpp"
 #include "Kestrune/EventMonitor/RelativeHint.hpp"
 #include "Kestrune/Sync/AutoSyncLease.hpp"
 #include "Kestrune/EventMonitor/ParameterHighlightView.hpp"
@@ -113,6 +114,14 @@ public:
     std::optional<int> relativeLightroomPID;
     bool commandHintModifierWasHeld = false;
     RelativeHint relativeHint;
+    RelativeRefusalNotice relativeRefusal;
+    static constexpr const char* kShowRelativeHintKey = "showRelativeHint";
+    // The relative panel's text for the tick while Control is held.
+    std::string relativeHeldMessage() const;
+    // Whether the relative gesture's texts are shown ("showRelativeHint" absent or on).
+    static bool relativeHintsShown();
+    // Hides a refusal notice once it has run out (unless Control is held again).
+    void scheduleRelativeRefusalHide();
 
     static constexpr const char* kRequestFile = "Mordane.request";
     static constexpr const char* kResponseFile = "Mordane.response";
@@ -205,8 +214,9 @@ public:
     DevelopLabelSearch labels;
     // A swallowed Shift-click's release is swallowed too.
     bool suppressSyncMouseUp = false;
-    // The last text put into the relative panel.
+    // The last text put into the relative panel, and whether the panel shows now.
     std::optional<std::string> relativeMessage;
+    bool relativePanelShown = false;
 
     static constexpr const char* kSelectionFileName = "Kestrune.selection";
     static constexpr double kSelectionFreshness = 3.0;

@@ -32,7 +32,8 @@ namespace Flags = SessionEventFlags;
 // "swallowed", "control": whether any of its events reached Lightroom with Control}) and key
 // ({"key": "passed" | "swallowed"}); "checks": {name: {"state", "requests" (the plug-in's requests
 // so far, "action parameter"), "status" (the widget's), "autoSync", "direction", "dragSharesID"
-// (the last finish carries the id of its preview)}}.
+// (the last finish carries the id of its preview), "panel" (the relative panel's text while it
+// shows, else null)}}.
 class RelativeDriver : public testing::TrackedEditsTest {
 public:
     json run(const json& scenario) {
@@ -148,7 +149,9 @@ private:
                     {"status", service_.status.get()},
                     {"autoSync", lightroom().autoSync()},
                     {"direction", monitor_->relativeHistoryDirection ? json(*monitor_->relativeHistoryDirection) : json(nullptr)},
-                    {"dragSharesID", !finishID.empty() && finishID == previewID}};
+                    {"dragSharesID", !finishID.empty() && finishID == previewID},
+                    {"panel", monitor_->relativePanelShown && monitor_->relativeMessage ? json(*monitor_->relativeMessage)
+                                                                                         : json(nullptr)}};
     }
 
     LightroomMenuService service_;
