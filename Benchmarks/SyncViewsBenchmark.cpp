@@ -8,6 +8,8 @@
 #include "Simulator/SimulatedPlatform.hpp"
 #include "Simulator/SimulatedScreenCapture.hpp"
 
+#include "BenchmarkSupport.hpp"
+
 #include <QApplication>
 #include <QPushButton>
 
@@ -88,12 +90,4 @@ BENCHMARK_CAPTURE(coverPanel, withPicture, true)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace kestrune
 
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KESTRUNE_BENCHMARK_MAIN_WITH_WIDGETS()

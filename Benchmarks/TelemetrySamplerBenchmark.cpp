@@ -17,10 +17,12 @@ void quietTick(benchmark::State& state) {
     sim.lightroom().install();
     sim.lightroom().start(false);
     SimulatedLightroomPlugin plugin(sim.lightroom(), sim.home(), sim.runLoop(), sim.clock());
-    SimulatedCorrectionModule correction(sim.lightroom(), sim.home(), sim.runLoop(), sim.clock());
+    sim.lightroom().setModule("develop");
+    auto correction = SimulatedCorrectionModule::forLightroom(SimulatedCorrectionModule::Mode::exposure, sim.lightroom(),
+                                                              sim.home().pluginExchange(), sim.clock());
     SimulatedAIUpdateState ai(sim.home());
     plugin.start();
-    correction.start();
+    correction->start(sim.runLoop(), 0.1);
     ai.write("done");
     auto& service = TelemetryService::shared();
     service.start();

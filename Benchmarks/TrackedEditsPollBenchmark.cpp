@@ -1,30 +1,18 @@
 // Budget: one idle pass of the tracked-edits poll (state, generation, module, a 200-entry recorded
 // list and the visual refresh) ≤ 1 ms; one tick of the visual timer (generation, visual selection,
 // derivation and the update emphasis) ≤ 0.3 ms. Both run ten times a second on the main thread.
-#include "CorrectionFeature/FrontmostTracker.hpp"
-#include "Kestrune/Shell/KestruneDefaultSettings.hpp"
-#include "Kestrune/Widget/TrackedEditsService.hpp"
-#include "Simulator/SimulatedLightroomPlugin.hpp"
-#include "Simulator/SimulatedPlatform.hpp"
+#include "TrackedEditsBenchmarkSession.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
 
 namespace kestrune {
 namespace {
 
 // The application's bundle (for its exclusion catalog), Lightroom in front in Develop, and the
 // plug-in's records of 5 selected photos with 200 recorded edits, written once.
-struct Fixture {
-    Fixture() : sim(options()) {
-        sim.session().setTrusted(true, false);
-        FrontmostTracker::shared();
-        KestruneDefaultSettings::registerExclusionDefaults(sim.defaults());
-        sim.lightroom().install();
-        sim.lightroom().setModule("develop");
-        sim.lightroom().start(true);
+struct Fixture : bench::TrackedEditsSession {
+    Fixture() {
         std::vector<SimulatedLightroomPlugin::RecordedEdit> edits;
         for (int i = 0; i < 200; ++i) {
             edits.push_back({"Setting" + std::to_string(i), "Setting " + std::to_string(i), std::to_string(i * 0.25)});
@@ -36,14 +24,6 @@ struct Fixture {
         tracked.poll();
         sim.settle();
     }
-    static SimulatedPlatform::Options options() {
-        SimulatedPlatform::Options o;
-        o.bundle = std::filesystem::path(KESTRUNE_APP_EXECUTABLE).parent_path().parent_path().parent_path();
-        return o;
-    }
-    SimulatedPlatform sim;
-    SimulatedLightroomPlugin plugin{sim.lightroom(), sim.home(), sim.runLoop(), sim.clock()};
-    TrackedEditsService tracked;
 };
 
 void idlePoll(benchmark::State& state) {

@@ -1,6 +1,6 @@
 # A library is every .cpp below its folder; new source units need no edit here.
 function(kestrune_library name dir)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE;PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(pattern IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${pattern}")
@@ -14,19 +14,25 @@ function(kestrune_library name dir)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/Sources)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE kestrune_warnings)
+  kestrune_precompile(${name} HEADERS ${ARG_PRECOMPILE})
 endfunction()
 
 # A test program is every .cpp below its folder, linked with the shared test support.
 include(GoogleTest)
+# KESTRUNE_TEST_PROGRAMS, when set, limits the programs made to those it names.
 function(kestrune_tests name dir)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  if(NOT sources)
+  if(NOT sources OR (KESTRUNE_TEST_PROGRAMS AND NOT name IN_LIST KESTRUNE_TEST_PROGRAMS))
     return()
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE KestruneTestSupport ${ARG_DEPENDS} kestrune_warnings)
+  kestrune_precompile(${name} REUSE_FROM KestruneTestSupport)
+  # Listing the tests of a sanitizer build on a busy two-core machine takes longer than the
+  # default five seconds.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRUNE_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

@@ -1,71 +1,130 @@
 #include "CorrectionCore/ScrubStatus.hpp"
 
+#include "CorrectionCore/ExchangeText.hpp"
+#include "CorrectionCore/ScrubFileCache.hpp"
 #include "Platform/Unicode.hpp"
-#include "Platform/Uuid.hpp"
 
+#include <array>
 #include <cmath>
 
 namespace kestrune {
 namespace {
 
-// A non-empty text of numeric characters. The plug-in writes its identifiers in ASCII digits; the
-// stand-in accepts only those (the full parser also takes other numeric characters).
-bool isNumericText(std::string_view text) {
-    if (text.empty()) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
+bool oneOf(std::string_view word, std::initializer_list<std::string_view> words) {
+    for (auto candidate : words) {
+        if (word == candidate) return true;
     }
-    return true;
+    return false;
 }
 
-bool isDashOrNumeric(std::string_view text) { return text == "-" || isNumericText(text); }
+bool dashOrNumeric(std::string_view text) { return text == "-" || ExchangeText::isNumericText(text); }
+
+// What a file's bytes hold, worked out once per version of the file: the cache hands out the same
+// bytes while the file is unchanged, so the last few results are kept by their bytes' address
+// (per thread, as the readers run on several threads).
+struct Decoded {
+    const std::string* raw = nullptr;
+    std::weak_ptr<const std::string> data;
+    bool utf8 = false;
+    std::optional<ScrubStatus> record;  // the parse without the freshness test
+};
+
+const Decoded& decoded(const std::shared_ptr<const std::string>& data) {
+    thread_local std::array<Decoded, 8> memo;
+    thread_local std::size_t next = 0;
+    for (const auto& entry : memo) {
+        // The address alone could be a new string where a forgotten one lay.
+        if (entry.raw == data.get() && entry.data.lock() == data) return entry;
+    }
+    Decoded& slot = memo[next];
+    next = (next + 1) % memo.size();
+    slot.raw = data.get();
+    slot.data = data;
+    slot.utf8 = Unicode::isValidUtf8(*data);
+    slot.record = slot.utf8 ? ScrubStatus::parse(*data, std::nullopt) : std::nullopt;
+    return slot;
+}
+
+// The text of a file read through the cache, when it is UTF-8.
+std::shared_ptr<const std::string> utf8File(const std::string& path) {
+    auto data = ScrubFileCache::shared().data(path);
+    if (!data || !decoded(data).utf8) return nullptr;
+    return data;
+}
 
 }  // namespace
 
-std::optional<ScrubStatus> ScrubStatus::parse(std::string_view text, double now) {
-    auto split = Unicode::exactLines<13>(text);
-    if (!split) return std::nullopt;
-    const auto& pieces = *split;
-    if (pieces[0] != "v4" || !pieces[12].empty()) return std::nullopt;
+bool ScrubStatus::isFresh(double timestamp, double now) {
+    double age = now - timestamp;
+    return age >= -kMaximumLead && age <= kMaximumAge;
+}
 
+std::optional<ScrubStatus> ScrubStatus::parse(std::string_view text, double now) {
+    return parse(text, std::optional<double>(now));
+}
+
+std::optional<ScrubStatus> ScrubStatus::parse(std::string_view text, std::optional<double> now) {
+    auto lines = ExchangeText::split(text);
+    if (lines.size() != 13 || lines[0] != "v4" || !lines[12].empty()) return std::nullopt;
     ScrubStatus status;
-    status.scopeKind = std::string(pieces[11]);
-    if (status.scopeKind != "global" && status.scopeKind != "mask" && status.scopeKind != "none") return std::nullopt;
-    if (!isDashOrNumeric(pieces[9])) return std::nullopt;
-    status.catalogScope = std::string(pieces[9]);
-    status.inputMode = std::string(pieces[10]);
-    if (status.inputMode != "eligible" && status.inputMode != "loading" && status.inputMode != "blocked") {
-        return std::nullopt;
-    }
-    auto sequence = Unicode::parseInteger(pieces[8]);
-    if (!sequence || *sequence < 0) return std::nullopt;
-    status.acknowledgedSequence = *sequence;
-    auto timestamp = Unicode::parseDecimal(pieces[1]);
-    if (!timestamp || !std::isfinite(*timestamp) || now - *timestamp < -0.1 || now - *timestamp > 0.45) {
-        return std::nullopt;
-    }
-    status.timestamp = *timestamp;
-    if (!Uuid::parse(pieces[2])) return std::nullopt;
-    status.generation = std::string(pieces[2]);
-    status.phase = std::string(pieces[3]);
-    if (status.phase != "ready" && status.phase != "active" && status.phase != "paused" && status.phase != "blocked" &&
-        status.phase != "error") {
-        return std::nullopt;
-    }
-    if (pieces[4] != "-" && !Uuid::parse(pieces[4])) return std::nullopt;
-    status.session = std::string(pieces[4]);
-    if (!isDashOrNumeric(pieces[5])) return std::nullopt;
-    status.owner = std::string(pieces[5]);
-    if (pieces[6] != "-") {
-        auto exposure = Unicode::parseDecimal(pieces[6]);
-        if (!exposure || !std::isfinite(*exposure)) return std::nullopt;
+    if (!oneOf(lines[11], {"global", "mask", "none"})) return std::nullopt;
+    if (!dashOrNumeric(lines[9])) return std::nullopt;
+    if (!oneOf(lines[10], {"eligible", "loading", "blocked"})) return std::nullopt;
+    auto acknowledged = ExchangeText::integer(lines[8]);
+    if (!acknowledged || *acknowledged < 0) return std::nullopt;
+    auto timestamp = ExchangeText::decimal(lines[1]);
+    if (!timestamp || (now && !isFresh(*timestamp, *now))) return std::nullopt;
+    if (!ExchangeText::isUuid(lines[2])) return std::nullopt;
+    if (!oneOf(lines[3], {"ready", "active", "paused", "blocked", "error"})) return std::nullopt;
+    if (lines[4] != "-" && !ExchangeText::isUuid(lines[4])) return std::nullopt;
+    if (!dashOrNumeric(lines[5])) return std::nullopt;
+    if (lines[6] != "-") {
+        auto exposure = ExchangeText::decimal(lines[6]);
+        if (!exposure) return std::nullopt;
         status.exposure = *exposure;
     }
-    bool carriesPhoto = status.phase == "ready" || status.phase == "active" || status.phase == "paused";
-    if (carriesPhoto && (!status.exposure || status.owner == "-")) return std::nullopt;
-    if ((status.phase == "active" || status.phase == "paused") && status.session == "-") return std::nullopt;
-    status.message = std::string(pieces[7]);
+    const bool holdsPhoto = oneOf(lines[3], {"ready", "active", "paused"});
+    if (holdsPhoto && (!status.exposure || lines[5] == "-")) return std::nullopt;
+    if (oneOf(lines[3], {"active", "paused"}) && lines[4] == "-") return std::nullopt;
+    status.timestamp = *timestamp;
+    status.generation = std::string(lines[2]);
+    status.phase = std::string(lines[3]);
+    status.session = std::string(lines[4]);
+    status.owner = std::string(lines[5]);
+    status.message = std::string(lines[7]);
+    status.acknowledgedSequence = *acknowledged;
+    status.catalogScope = std::string(lines[9]);
+    status.inputMode = std::string(lines[10]);
+    status.scopeKind = std::string(lines[11]);
     return status;
+}
+
+std::optional<ScrubStatus> ScrubStatus::read(const std::filesystem::path& folder, double now) {
+    const std::string base = folder.native() + "/";
+    const std::string generationPath = base + "generation";
+    auto generation = utf8File(generationPath);
+    if (!generation) return std::nullopt;
+    std::optional<ScrubStatus> current;
+    for (const char* name : {"status-a", "status-b"}) {
+        auto text = utf8File(base + name);
+        if (!text) continue;
+        const auto& record = decoded(text).record;
+        if (!record || !isFresh(record->timestamp, now) || record->generation != *generation) continue;
+        if (!current || record->timestamp > current->timestamp) current = record;
+    }
+    if (!current) return std::nullopt;
+    auto again = utf8File(generationPath);
+    if (!again || *again != *generation) return std::nullopt;
+    return current;
+}
+
+bool ScrubStatus::mayHideMaskGuidesDuringCorrection() const {
+    return inputMode == "eligible" && phase == "active" && (scopeKind == "global" || scopeKind == "mask");
+}
+
+bool ScrubStatus::mayRetainHiddenMaskGuides() const {
+    return inputMode == "eligible" && (phase == "ready" || phase == "active" || phase == "paused") &&
+           (scopeKind == "global" || scopeKind == "mask") && owner != "-" && catalogScope != "-";
 }
 
 }  // namespace kestrune

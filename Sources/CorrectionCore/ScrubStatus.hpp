@@ -1,34 +1,56 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kestrune {
 
-// One status record of the plug-in's correction module ("v4", 13 lines, the 13th empty), as the
-// plug-in writes it into "status-a" and "status-b" of a correction mode folder.
-// Stand-in: only parsing a record's text is here, as the error reports need it; the correction
-// engine brings the folder reader, the file cache and the record's tests.
+// One status record of the plug-in's correction module, as it writes it into "status-a" or
+// "status-b" of a mode folder: 13 lines of "v4" text, the last empty.
+//
+//   v4 / timestamp / generation / phase / session / owner / exposure / message /
+//   acknowledgedSequence / catalogScope / inputMode / scopeKind / (empty)
+//
+// `parse` is also how error reports read the exposure folder's records: its rules and the fields
+// are a stable interface.
 struct ScrubStatus {
-    double timestamp = 0;
-    std::string generation;
-    std::string phase;  // "ready", "active", "paused", "blocked" or "error"
-    std::string session;
-    std::string owner;
-    std::optional<double> exposure;
+    // A record stamped up to this far after `now`, and up to `kMaximumAge` before it, is fresh.
+    static constexpr double kMaximumLead = 0.1;
+    static constexpr double kMaximumAge = 0.45;
+
+    double timestamp = 0;       // Unix seconds when the plug-in wrote the record
+    std::string generation;     // the module's run (a UUID text)
+    std::string phase;          // "ready", "active", "paused", "blocked" or "error"
+    std::string session;        // "-" or the UUID text of the session the module carries out
+    std::string owner;          // "-" or the photo, numeric characters
+    std::optional<double> exposure;  // the module's current value; none for "-"
     std::string message;
     std::int64_t acknowledgedSequence = 0;
-    std::string catalogScope;
-    std::string inputMode;
-    std::string scopeKind;
+    std::string catalogScope;   // "-" or the catalog, numeric characters
+    std::string inputMode;      // "eligible", "loading" or "blocked"
+    std::string scopeKind;      // "global", "mask" or "none"
+
+    // The record of `text`, or none when the text breaks any rule or the record is not fresh at
+    // `now` (Unix seconds).
+    static std::optional<ScrubStatus> parse(std::string_view text, double now);
+    // The same rules, the freshness test left out when `now` is none.
+    static std::optional<ScrubStatus> parse(std::string_view text, std::optional<double> now);
+    // The current record of a mode folder: the newer valid record of "status-a" and "status-b"
+    // ("status-a" on equal times) of the run named by "generation", or none. Any thread.
+    static std::optional<ScrubStatus> read(const std::filesystem::path& folder, double now);
+
+    // Whether a record stamped `timestamp` is fresh at `now`.
+    static bool isFresh(double timestamp, double now);
+
+    bool inputEligible() const { return inputMode == "eligible"; }
+    bool mayWaitForFrame() const { return inputMode != "blocked"; }
+    bool mayHideMaskGuidesDuringCorrection() const;
+    bool mayRetainHiddenMaskGuides() const;
 
     bool operator==(const ScrubStatus&) const = default;
-
-    // The record in `text`, or none when any rule of the format is broken or its time stamp lies
-    // more than 0.1 s after or 0.45 s before `now` (Unix seconds).
-    static std::optional<ScrubStatus> parse(std::string_view text, double now);
 };
 
 }  // namespace kestrune

@@ -43,8 +43,7 @@ PlistValue::Array onScreenWindows() {
 
 AXError SafeAXHitTest::copyElement(const AXElementRef& element, float x, float y, AXElementRef& found) {
     if (!element) return kAXErrorIllegalArgument;
-    WindowNumbers passThrough;
-    if (Platform::current().mainLoop.isMainThread()) passThrough = mainThreadPassThroughWindows();
+    const WindowNumbers passThrough = passThroughWindows();
     auto windows = onScreenWindows();
     Point point{static_cast<double>(x), static_cast<double>(y)};
     if (hasWindow(static_cast<std::int32_t>(::getpid()), point, windows, passThrough)) return kAXErrorCannotComplete;
@@ -63,6 +62,14 @@ SafeAXHitTest::WindowNumbers SafeAXHitTest::mainThreadPassThroughWindows() {
     WindowNumbers numbers;
     for (const auto& window : platform.windowServer.ownWindows()) {
         if (window.ignoresMouseEvents && window.number > 0) numbers.insert(window.number);
+    }
+    return numbers;
+}
+
+SafeAXHitTest::WindowNumbers SafeAXHitTest::passThroughWindows() {
+    WindowNumbers numbers;
+    for (int number : Platform::current().windowServer.passThroughWindowNumbers()) {
+        if (number > 0) numbers.insert(number);
     }
     return numbers;
 }

@@ -17,12 +17,14 @@ struct SafeAXHitTest {
     using WindowNumbers = std::set<std::int64_t>;
 
     // Hit-tests `element` (the system-wide element or an application element) at (x, y);
-    // the found element goes into `found`, which is left untouched on refusal. Any thread;
-    // own click-through windows are looked through only on the main thread.
+    // the found element goes into `found`, which is left untouched on refusal. Any thread:
+    // own click-through windows are looked through on every thread.
     static AXError copyElement(const AXElementRef& element, float x, float y, AXElementRef& found);
 
     // The numbers of the application's windows that ignore the mouse. Main thread only.
     static WindowNumbers mainThreadPassThroughWindows();
+    // The same numbers as the window server publishes them for every thread.
+    static WindowNumbers passThroughWindows();
 
     // Whether the topmost deciding window at `point` belongs to `pid`: own windows count at any
     // layer and alpha (unless their number is in `passThrough`), other windows only at layer 0

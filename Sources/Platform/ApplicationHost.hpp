@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Geometry.hpp"
+#include "Platform/LocalEvents.hpp"
 #include "Platform/PlistValue.hpp"
 
 #include <functional>
@@ -87,8 +88,14 @@ struct NamedImage {
     std::string bytes;
 };
 
-// The application object: its activation policy, main menu, named images, activation and the
-// system beep.
+// A window that the application runs modally: the view layer's panel of a question.
+class ModalWindow {
+public:
+    virtual ~ModalWindow() = default;
+};
+
+// The application object: its activation policy, main menu, named images, activation, the system
+// beep, its local event monitors and modal runs.
 class ApplicationHost {
 public:
     virtual ~ApplicationHost() = default;
@@ -104,9 +111,21 @@ public:
     virtual void terminate() = 0;
     // Plays the system beep.
     virtual void beep() = 0;
+
+    // Whether this application is the active one.
+    virtual bool isActive() const = 0;
+    // The local event monitors; the view layer hands them each of the application's events before
+    // handling it.
+    virtual LocalEventMonitors& localEventMonitors() = 0;
+    // Runs a modal loop for `window`, which the caller has shown, until `stopModal` is called.
+    virtual void runModal(ModalWindow& window) = 0;
+    virtual void stopModal() = 0;
 };
 
 inline constexpr const char* kApplicationIconName = "NSApplicationIcon";
+// Posted on the default centre when the application became or stopped being the active one.
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "NSApplicationDidBecomeActiveNotification";
+inline constexpr const char* kApplicationDidResignActiveNotification = "NSApplicationDidResignActiveNotification";
 // Posted on the default centre when the application is about to terminate.
 inline constexpr const char* kApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
 

@@ -6,7 +6,11 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <memory>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,48 +118,164 @@ int create(const fs::path& source, const fs::path& destination, bool keepParent)
     return kSuccess;
 }
 
-int extract(const fs::path& source, const fs::path& destination) {
-    std::error_code error;
-    fs::create_directories(destination, error);
-    if (error) return kFailure;
+ArchivePtr openZip(const fs::path& source) {
     ArchivePtr in(archive_read_new());
     if (!in || archive_read_support_format_zip(in.get()) != ARCHIVE_OK ||
         archive_read_open_filename(in.get(), source.c_str(), 64 * 1024) != ARCHIVE_OK) {
-        return kFailure;
+        return nullptr;
     }
-    ArchivePtr out(archive_write_disk_new());
-    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
-                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    return in;
+}
+
+// The platform's resource-fork side folder; nothing of it is restored here.
+bool isResourceForkEntry(const std::string& name) { return name.rfind("__MACOSX/", 0) == 0; }
+
+std::vector<std::string> components(const fs::path& path) {
+    std::vector<std::string> parts;
+    for (const auto& part : path) {
+        if (!part.empty() && part != ".") parts.push_back(part.string());
+    }
+    return parts;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& part : parts) out += (out.empty() ? "" : "/") + part;
+    return out;
+}
+
+// Whether the link at `name` (relative to the destination) resolves inside the destination,
+// following the archive's other links on the way as the file system would.
+bool linkStaysInside(const std::string& name, const std::map<std::string, std::string>& links) {
+    std::vector<std::string> folder = components(fs::path(name).parent_path());
+    std::vector<std::string> pending;
+    auto push = [&](const std::string& target) {
+        if (target.empty() || fs::path(target).is_absolute()) return false;
+        auto parts = components(fs::path(target));
+        pending.insert(pending.begin(), parts.begin(), parts.end());
+        return true;
+    };
+    if (!push(links.at(name))) return false;
+    for (int expansions = 0; !pending.empty();) {
+        std::string part = pending.front();
+        pending.erase(pending.begin());
+        if (part == "..") {
+            if (folder.empty()) return false;
+            folder.pop_back();
+            continue;
+        }
+        folder.push_back(part);
+        auto link = links.find(joined(folder));
+        if (link == links.end()) continue;
+        if (++expansions > 40) return false;
+        folder.pop_back();
+        if (!push(link->second)) return false;
+    }
+    return true;
+}
+
+// Calls `visit` with every entry of the archive but the resource-fork ones, in order; false
+// when the archive cannot be read to its end or `visit` answers false.
+template <class Visit>
+bool forEachEntry(const fs::path& source, Visit visit) {
+    ArchivePtr in = openZip(source);
+    if (!in) return false;
     archive_entry* entry = nullptr;
     for (;;) {
         int status = archive_read_next_header(in.get(), &entry);
-        if (status == ARCHIVE_EOF) break;
-        if (status != ARCHIVE_OK) return kFailure;
+        if (status == ARCHIVE_EOF) return true;
+        if (status != ARCHIVE_OK) return false;
         std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
-        // The resource-fork side folder is the platform's own; nothing of it is restored here.
-        if (name.rfind("__MACOSX/", 0) == 0) continue;
-        // Every entry lands inside the destination: no absolute path, no step up.
+        if (isResourceForkEntry(name)) continue;
+        if (!visit(in.get(), entry, name)) return false;
+    }
+}
+
+// Reads every entry before anything is written: names inside the destination, only files,
+// folders and links, and links that resolve inside the destination.
+bool checkEntries(const fs::path& source) {
+    std::map<std::string, std::string> links;
+    std::vector<std::string> names;
+    bool readable = forEachEntry(source, [&](archive*, archive_entry* entry, const std::string& name) {
         fs::path relative(name);
-        if (name.empty() || relative.is_absolute()) return kFailure;
+        if (name.empty() || relative.is_absolute() || archive_entry_hardlink(entry)) return false;
         for (const auto& part : relative) {
-            if (part == "..") return kFailure;
+            if (part == "..") return false;
         }
-        archive_entry_set_pathname(entry, (destination / relative).c_str());
-        if (archive_write_header(out.get(), entry) < ARCHIVE_WARN) return kFailure;
+        const auto type = archive_entry_filetype(entry);
+        if (type == AE_IFLNK) {
+            const char* target = archive_entry_symlink(entry);
+            if (!target) return false;
+            links[joined(components(relative))] = target;
+        } else if (type != AE_IFREG && type != AE_IFDIR) {
+            return false;
+        }
+        names.push_back(joined(components(relative)));
+        return true;
+    });
+    if (!readable) return false;
+    for (const auto& [name, target] : links) {
+        if (!linkStaysInside(name, links)) return false;
+    }
+    // Nothing is written through a link of the archive.
+    for (const auto& name : names) {
+        auto parts = components(fs::path(name));
+        for (std::size_t length = 1; length < parts.size(); ++length) {
+            if (links.count(joined({parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(length)}))) return false;
+        }
+    }
+    return true;
+}
+
+bool writeEntries(const fs::path& source, const fs::path& destination) {
+    ArchivePtr out(archive_write_disk_new());
+    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
+                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    bool written = forEachEntry(source, [&](archive* in, archive_entry* entry, const std::string& name) {
+        archive_entry_set_pathname(entry, (destination / name).c_str());
+        if (archive_write_header(out.get(), entry) < ARCHIVE_WARN) return false;
         if (archive_entry_size(entry) > 0) {
             const void* block = nullptr;
             std::size_t size = 0;
             la_int64_t offset = 0;
             for (;;) {
-                int read = archive_read_data_block(in.get(), &block, &size, &offset);
+                int read = archive_read_data_block(in, &block, &size, &offset);
                 if (read == ARCHIVE_EOF) break;
-                if (read != ARCHIVE_OK) return kFailure;
-                if (archive_write_data_block(out.get(), block, size, offset) < ARCHIVE_WARN) return kFailure;
+                if (read != ARCHIVE_OK) return false;
+                if (archive_write_data_block(out.get(), block, size, offset) < ARCHIVE_WARN) return false;
             }
         }
-        if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN) return kFailure;
+        return archive_write_finish_entry(out.get()) >= ARCHIVE_WARN;
+    });
+    return written && archive_write_close(out.get()) == ARCHIVE_OK;
+}
+
+int extract(const fs::path& source, const fs::path& destination) {
+    if (!checkEntries(source)) return kFailure;
+    std::error_code error;
+    struct stat info {};
+    const bool existed = ::lstat(destination.c_str(), &info) == 0;
+    std::set<fs::path> before;
+    if (existed) {
+        for (fs::directory_iterator it(destination, error), end; !error && it != end; it.increment(error)) {
+            before.insert(it->path().filename());
+        }
     }
-    return archive_write_close(out.get()) == ARCHIVE_OK ? kSuccess : kFailure;
+    if (error) return kFailure;
+    fs::create_directories(destination, error);
+    if (error) return kFailure;
+    if (writeEntries(source, destination)) return kSuccess;
+    // Failed half-way: nothing of the archive is left behind.
+    if (!existed) {
+        fs::remove_all(destination, error);
+        return kFailure;
+    }
+    std::vector<fs::path> added;
+    for (fs::directory_iterator it(destination, error), end; !error && it != end; it.increment(error)) {
+        if (!before.count(it->path().filename())) added.push_back(it->path());
+    }
+    for (const auto& path : added) fs::remove_all(path, error);
+    return kFailure;
 }
 
 }  // namespace

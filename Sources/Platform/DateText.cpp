@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 
@@ -56,6 +57,15 @@ std::string formatForUser(double unixSeconds, Style date, Style time) {
 }
 
 std::string iso8601(double unixSeconds) { return utcText(unixSeconds, "%Y-%m-%dT%H:%M:%SZ"); }
+
+std::string iso8601Milliseconds(double unixSeconds) {
+    double milliseconds = std::round(unixSeconds * 1000.0);
+    double whole = std::floor(milliseconds / 1000.0);
+    int fraction = static_cast<int>(milliseconds - whole * 1000.0);
+    char digits[8];
+    std::snprintf(digits, sizeof digits, ".%03dZ", fraction);
+    return utcText(whole, "%Y-%m-%dT%H:%M:%S") + digits;
+}
 
 std::string description(double unixSeconds) { return utcText(unixSeconds, "%Y-%m-%d %H:%M:%S +0000"); }
 

@@ -20,6 +20,8 @@ std::string formatForUser(double unixSeconds, Style date, Style time);
 
 // ISO 8601 in UTC, whole seconds: "2024-05-01T10:20:30Z".
 std::string iso8601(double unixSeconds);
+// ISO 8601 in UTC with milliseconds (the nearest): "2024-05-01T10:20:30.123Z".
+std::string iso8601Milliseconds(double unixSeconds);
 
 // The platform's default description of a date, in UTC: "2024-05-01 10:20:30 +0000".
 std::string description(double unixSeconds);

@@ -12,6 +12,11 @@ class DispatchQueue {
 public:
     virtual ~DispatchQueue() = default;
     virtual void async(std::function<void()> task) = 0;
+    // Queues `task` once `delay` seconds (of uptime) have passed; at once when not positive.
+    virtual void asyncAfter(double delay, std::function<void()> task) = 0;
+    // Runs `task` on the queue after what is queued before it, and returns once it has run.
+    // Never from a task of the same queue.
+    virtual void sync(std::function<void()> task) = 0;
     virtual const std::string& label() const = 0;
 };
 

@@ -31,6 +31,11 @@ using TapCallback = std::function<TapVerdict(std::uint32_t type, SessionEvent& e
 // A global monitor's handler: an event on its way to another application (never to this one).
 using GlobalMonitorHandler = std::function<void(const SessionEvent& event)>;
 
+// Which state a key, modifier or button read looks at: the hardware's (what the keyboard and
+// mouse hold now, whatever the taps did with their events) or the session's combined state
+// (the hardware and the events posted into the session).
+enum class EventStateSource { hidSystem, combinedSession };
+
 // A local monitor's handler: an event on its way to this application's own windows. It answers
 // the event to deliver (usually the one it was given) or none to drop it.
 using LocalMonitorHandler = std::function<std::optional<SessionEvent>(const SessionEvent& event)>;
@@ -59,6 +64,20 @@ public:
     // Calls `handler` with every event of the types in `eventMask` that goes to another
     // application, while the handle lives. Null when the monitor cannot be installed.
     [[nodiscard]] virtual ObserverHandle addGlobalMonitor(std::uint64_t eventMask, GlobalMonitorHandler handler) = 0;
+
+    // Whether a key is down, the modifier flags (SessionEventFlags bits) and whether a mouse button
+    // (0 left, 1 right, 2…) is down, in the given state. Any thread.
+    virtual bool keyState(EventStateSource source, std::uint16_t keyCode) const = 0;
+    virtual std::uint64_t flagsState(EventStateSource source) const = 0;
+    virtual bool buttonState(EventStateSource source, std::uint32_t button) const = 0;
+
+    // Moves the pointer to a global point (top-left origin) without a mouse event; false when the
+    // system refuses.
+    virtual bool warpPointer(Point point) = 0;
+    // Attaches (true) or detaches (false) the pointer from the mouse; false when the system refuses.
+    // While detached, mouse motion still reaches the taps as deltas, but the pointer stays put.
+    virtual bool associateMouseAndPointer(bool attached) = 0;
+
     // Calls `handler` with every event of the types in `eventMask` that goes to this application
     // (a click on one of its windows, a key while it is active), before the event is handled,
     // while the handle lives. Null when the monitor cannot be installed.

@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <iterator>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrune::Files {
 namespace {
+
+std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
 
 timespec toTimespec(double unixSeconds) {
     double whole = std::floor(unixSeconds);
@@ -29,42 +32,91 @@ timespec toTimespec(double unixSeconds) {
 
 bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode,
                      WriteDurability durability) {
+    std::error_code error;
+    return writeAtomically(path, bytes, mode, error, durability);
+}
+
+bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode, std::error_code& error,
+                     WriteDurability durability) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     auto temporary = path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(random()));
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        error = lastError();
+        return false;
+    }
+    bool ok = true;
+    const auto fail = [&] {
+        error = lastError();
+        ok = false;
+    };
     const char* cursor = bytes.data();
     std::size_t left = bytes.size();
-    bool ok = true;
     while (left > 0) {
         ssize_t written = ::write(fd, cursor, left);
         if (written < 0) {
             if (errno == EINTR) continue;
-            ok = false;
+            fail();
             break;
         }
         cursor += written;
         left -= static_cast<std::size_t>(written);
     }
-    ok = ok && ::fchmod(fd, mode) == 0;
+    if (ok && ::fchmod(fd, mode) != 0) fail();
     if (ok && Platform::isInstalled()) {
         // Stamped with the platform's clock, so that dates agree with its (possibly virtual) now.
         timespec stamp = toTimespec(Platform::current().clock.now());
         timespec times[2] = {stamp, stamp};
-        ok = ::futimens(fd, times) == 0;
+        if (::futimens(fd, times) != 0) fail();
     }
-    ok = ok && (durability == WriteDurability::unsynced || ::fsync(fd) == 0);
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (ok && durability == WriteDurability::synced && ::fsync(fd) != 0) fail();
+    if (::close(fd) != 0 && ok) fail();
+    struct stat target {};
+    if (ok && durability == WriteDurability::unsynced && ::lstat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+        // Swapping the new file in and then removing the old one is as atomic for readers as a
+        // rename over it, and spares ext4 the flush it starts when a rename replaces a file.
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlink(temporary.c_str());
+            return true;
+        }
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) fail();
     if (!ok) ::unlink(temporary.c_str());
     return ok;
 }
 
-std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+std::optional<FileStatus> status(const std::filesystem::path& path) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uintmax_t>(info.st_size) > maxSize) {
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    FileStatus result;
+    result.inode = static_cast<std::uint64_t>(info.st_ino);
+    result.size = static_cast<std::int64_t>(info.st_size);
+    result.modified = {static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+    result.changed = {static_cast<std::int64_t>(info.st_ctim.tv_sec), static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
+    result.regular = S_ISREG(info.st_mode);
+    return result;
+}
+
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize) {
+    std::error_code error;
+    return readRegularFile(path, maxSize, error);
+}
+
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize,
+                                           std::error_code& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        error = lastError();
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = lastError();
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode) || static_cast<std::uintmax_t>(info.st_size) > maxSize) {
+        error = std::make_error_code(S_ISREG(info.st_mode) ? std::errc::file_too_large : std::errc::invalid_argument);
         ::close(fd);
         return std::nullopt;
     }
@@ -81,16 +133,43 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
     char extra = 0;
     bool grew = filled == bytes.size() && ::read(fd, &extra, 1) > 0 && bytes.size() + 1 > maxSize;
     ::close(fd);
-    if (grew) return std::nullopt;
+    if (grew) {
+        error = std::make_error_code(std::errc::file_too_large);
+        return std::nullopt;
+    }
+    error.clear();
     bytes.resize(filled);
     return bytes;
 }
 
 bool createDirectory(const std::filesystem::path& path, mode_t mode) {
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error) return false;
-    return ::chmod(path.c_str(), mode) == 0;
+    std::filesystem::path target = path.lexically_normal();
+    if (!target.has_filename()) target = target.parent_path();
+    std::filesystem::path current;
+    for (auto part = target.begin(); part != target.end(); ++part) {
+        current /= *part;
+        const bool last = std::next(part) == target.end();
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) == 0) {
+            if (S_ISDIR(info.st_mode)) continue;
+            // Folders above ours may be reached through links; ours never is.
+            if (!last && S_ISLNK(info.st_mode) && ::stat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+            return false;
+        }
+        if (errno != ENOENT) return false;
+        if (::mkdir(current.c_str(), last ? mode : 0755) != 0) {
+            if (errno != EEXIST || ::lstat(current.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+            continue;
+        }
+        if (last) {
+            // The mode exactly, whatever the process's mask took away.
+            int fd = ::open(current.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            bool changed = fd >= 0 && ::fchmod(fd, mode) == 0;
+            if (fd >= 0) ::close(fd);
+            if (!changed) return false;
+        }
+    }
+    return true;
 }
 
 std::filesystem::path uniqueSibling(const std::filesystem::path& path, const std::string& suffix) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <system_error>
 
 namespace kestrune {
 
@@ -14,8 +15,9 @@ namespace Files {
 
 // Whether an atomic write waits until its bytes are on the disk before the rename: `synced` keeps
 // the new content across a power failure; `unsynced` (for files rewritten all the time, like the
-// diagnostic stores) promises readers the old or the new content whole, never a mix, but after a
-// power failure the file may, on some file systems, be empty.
+// diagnostic stores and the correction exchange files, where the next write replaces a lost one)
+// promises readers the old or the new content whole, never a mix, but after a power failure the
+// file may, on some file systems, be empty.
 enum class WriteDurability { synced, unsynced };
 
 // Writes through a temporary file in the same folder, flushed, then renamed over `path`.
@@ -23,12 +25,39 @@ enum class WriteDurability { synced, unsynced };
 // the installed platform's wall clock (virtual time in tests), else the system's.
 bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode = 0644,
                      WriteDurability durability = WriteDurability::synced);
+// The same, saying why it failed.
+bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode, std::error_code& error,
+                     WriteDurability durability = WriteDurability::synced);
+
+// What the file system says of a path, without following a final symbolic link.
+struct FileStatus {
+    struct Time {
+        std::int64_t seconds = 0;
+        std::int64_t nanoseconds = 0;
+        bool operator==(const Time&) const = default;
+    };
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    Time modified;  // last change of the contents
+    Time changed;   // last change of the contents or the attributes (a rename included)
+    bool regular = false;
+    bool operator==(const FileStatus&) const = default;
+};
+// None when the path cannot be reached.
+std::optional<FileStatus> status(const std::filesystem::path& path);
 
 // Reads a regular file of at most `maxSize` bytes without following a final symbolic link.
 // Answers none for a missing, oversized, non-regular or unreadable file.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize);
+// The same, saying why there are no bytes: `no_such_file_or_directory` for a missing file,
+// `too_many_symbolic_link_levels` for a link, `file_too_large`, `invalid_argument` for what is not
+// a regular file, or the system's error (permission denied, …).
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize,
+                                           std::error_code& error);
 
-// Creates `path` and its missing parents; the last component gets `mode`.
+// Creates `path` and its missing parents. Only the folders it creates get a mode (the last one
+// `mode`); an existing folder keeps its own. The last component is never followed: when it is
+// a symbolic link (or not a folder) the answer is false and nothing is changed.
 bool createDirectory(const std::filesystem::path& path, mode_t mode = 0755);
 
 // A path beside `path` that does not exist yet: <name><suffix>, then <name><suffix>-2, …

@@ -3,11 +3,15 @@
 #include "Platform/Files.hpp"
 #include "Platform/Platform.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrune {
@@ -84,8 +88,14 @@ std::string formatLogMessage(const std::string& format, const std::vector<LogArg
             j = close + 1;
         }
         std::string precision;
+        bool precisionArgument = false;  // "%.*f": the precision comes from the arguments
         while (j < format.size() && (std::isdigit(static_cast<unsigned char>(format[j])) || format[j] == '.' ||
-                                     format[j] == '-' || format[j] == '+')) {
+                                     format[j] == '-' || format[j] == '+' || format[j] == '*')) {
+            if (format[j] == '*') {
+                precisionArgument = true;
+                ++j;
+                continue;
+            }
             precision.push_back(format[j++]);
         }
         while (j < format.size() && (format[j] == 'l' || format[j] == 'h' || format[j] == 'z' || format[j] == 'q')) ++j;
@@ -95,6 +105,13 @@ std::string formatLogMessage(const std::string& format, const std::vector<LogArg
         }
         char conversion = format[j];
         i = j;
+        if (precisionArgument) {
+            const auto* given = next < args.size() ? std::get_if<std::int64_t>(&args[next].value) : nullptr;
+            if (given) {
+                precision += std::to_string(std::clamp<std::int64_t>(*given, 0, 17));
+                ++next;
+            }
+        }
         bool isPublic = flags.find("public") != std::string::npos;
         bool isPrivate = flags.find("private") != std::string::npos;
         bool boolFormat = flags.find("bool") != std::string::npos;
@@ -153,16 +170,50 @@ LogRouter::Sink LogRouter::standardErrorSink() {
     };
 }
 
+namespace {
+
+// Opens the log file for appending without following a link at the folder or at the file.
+int openLogFile(const std::filesystem::path& path, std::string& problem) {
+    const auto folder = path.parent_path();
+    if (!Files::createDirectory(folder, 0700)) {
+        problem = "its folder " + folder.string() + " cannot be made (or is not a folder of its own)";
+        return -1;
+    }
+    int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = folderFd < 0 ? -1
+                          : ::openat(folderFd, path.filename().c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const int error = errno;
+    if (folderFd >= 0) ::close(folderFd);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        problem = "it is not a regular file";
+        return -1;
+    }
+    if (fd < 0) problem = error == ELOOP ? "it is a symbolic link" : std::strerror(error);
+    return fd;
+}
+
+}  // namespace
+
 LogRouter::Sink LogRouter::fileSink(const std::filesystem::path& path) {
-    Files::createDirectory(path.parent_path(), 0700);
-    auto fd = std::make_shared<int>(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
-    auto closer = std::shared_ptr<int>(fd.get(), [fd](int* descriptor) {
-        if (*descriptor >= 0) ::close(*descriptor);
+    std::string problem;
+    const int descriptor = openLogFile(path, problem);
+    if (descriptor < 0) {
+        // Said once, so that a log that stays empty is explained.
+        std::string notice = "kestrune: not logging to " + path.string() + ": " + problem + "\n";
+        ssize_t ignored = ::write(STDERR_FILENO, notice.data(), notice.size());
+        (void)ignored;
+        return [](const LogRecord&) {};
+    }
+    auto fd = std::shared_ptr<int>(new int(descriptor), [](int* owned) {
+        ::close(*owned);
+        delete owned;
     });
-    return [closer](const LogRecord& record) {
-        if (*closer < 0) return;
+    return [fd](const LogRecord& record) {
         std::string line = formatLine(record) + "\n";
-        ssize_t ignored = ::write(*closer, line.data(), line.size());
+        ssize_t ignored = ::write(*fd, line.data(), line.size());
         (void)ignored;
     };
 }

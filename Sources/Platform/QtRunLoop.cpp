@@ -5,7 +5,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
 
 namespace kestrune {
 
@@ -130,13 +135,40 @@ public:
         }
         state_->ready.notify_one();
     }
+    void asyncAfter(double delay, std::function<void()> task) override {
+        if (!(delay > 0)) {
+            async(std::move(task));
+            return;
+        }
+        auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->delayed.emplace(due, std::move(task));
+        }
+        state_->ready.notify_all();
+    }
+    void sync(std::function<void()> task) override {
+        std::mutex doneMutex;
+        std::condition_variable doneSignal;
+        bool done = false;
+        async([&] {
+            task();
+            std::lock_guard lock(doneMutex);
+            done = true;
+            doneSignal.notify_all();
+        });
+        std::unique_lock lock(doneMutex);
+        doneSignal.wait(lock, [&] { return done; });
+    }
     const std::string& label() const override { return label_; }
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct State {
         std::mutex mutex;
         std::condition_variable ready;
         std::deque<std::function<void()>> tasks;
+        std::multimap<Clock::time_point, std::function<void()>> delayed;
         bool stopping = false;
     };
     static void run(State& state) {
@@ -144,7 +176,20 @@ private:
             std::function<void()> task;
             {
                 std::unique_lock lock(state.mutex);
-                state.ready.wait(lock, [&state] { return state.stopping || !state.tasks.empty(); });
+                for (;;) {
+                    // Delayed tasks that fell due join the queue in the order of their due times.
+                    const auto now = Clock::now();
+                    while (!state.delayed.empty() && state.delayed.begin()->first <= now) {
+                        state.tasks.push_back(std::move(state.delayed.begin()->second));
+                        state.delayed.erase(state.delayed.begin());
+                    }
+                    if (!state.tasks.empty() || state.stopping) break;
+                    if (state.delayed.empty()) {
+                        state.ready.wait(lock);
+                    } else {
+                        state.ready.wait_until(lock, state.delayed.begin()->first);
+                    }
+                }
                 if (state.tasks.empty()) return;
                 task = std::move(state.tasks.front());
                 state.tasks.pop_front();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Graphics.hpp"
+
 #include <functional>
 #include <string>
 
@@ -18,8 +20,19 @@ public:
     virtual bool reduceMotion() const = 0;
     // Whether the session shows the dark appearance.
     virtual bool darkAppearance() const = 0;
-    // Called after any of the values above changed. One observer; null removes it.
+    // The accent colour the user chose (the platform's blue unless changed).
+    virtual Color accentColor() const = 0;
+    // The family of the system font that views draw their text in; empty for the toolkit's own.
+    virtual std::string systemFontFamily() const = 0;
+    // Called after any of the values above changed. One observer; null removes it. Views that
+    // follow reduce motion, the accent colour or the font observe the workspace's
+    // `kAccessibilityDisplayOptionsDidChange` notice instead, which any number may observe.
     virtual void setChangeHandler(std::function<void()> handler) = 0;
 };
+
+// Posted on the workspace's notification centre after reduce motion, the accent colour or the
+// system font changed.
+inline constexpr const char* kAccessibilityDisplayOptionsDidChange =
+    "NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification";
 
 }  // namespace kestrune

@@ -12,6 +12,11 @@ namespace kestrune::Unicode {
 
 // Whether the text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isValidUtf8(std::string_view text);
+// The code point of well-formed UTF-8 at `index` (which must be inside the text), moving past
+// it; a negative value for a malformed sequence.
+long decodeScalar(std::string_view text, std::size_t& index);
+// Appends the UTF-8 of a code point up to U+10FFFF.
+void appendUtf8(std::string& out, char32_t c);
 
 // White space as the platform's "whitespaces" set has it (tab and the space separators).
 bool isWhitespace(char32_t c);

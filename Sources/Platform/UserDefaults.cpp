@@ -1,13 +1,16 @@
 #include "Platform/UserDefaults.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/Logger.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/PlistCodec.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -22,6 +25,13 @@ bool textIsTrue(const std::string& text) {
     long long number = std::strtoll(text.c_str(), &end, 10);
     return end != text.c_str() && number != 0;
 }
+
+const Logger& log() {
+    static const Logger logger("com.kestrune.app", "Defaults");
+    return logger;
+}
+
+std::string describe(const std::error_code& error) { return error.message(); }
 
 }  // namespace
 
@@ -52,29 +62,75 @@ UserDefaultsStorage::Domain& UserDefaultsStorage::domainLocked(const std::string
     Domain& domain = domains_[name];
     if (domain.loaded) return domain;
     domain.loaded = true;
-    auto path = fileFor(name);
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return domain;
-    auto bytes = Files::readRegularFile(path, kMaximumDomainFileSize);
-    std::optional<PlistValue> parsed;
-    if (bytes) parsed = PlistValue::parse(*bytes);
+    const auto path = fileFor(name);
+    std::error_code readError;
+    auto bytes = Files::readRegularFile(path, kMaximumDomainFileSize, readError);
+    if (!bytes) {
+        if (readError == std::errc::no_such_file_or_directory) return domain;
+        domain.unreadable = true;
+        // Not known to be damaged: the file stays as it is, and this run works on the values in memory.
+        domain.writable = false;
+        log().error("cannot read the settings file %{public}s (%{public}s); its settings start empty and the file "
+                    "is not written in this run",
+                    {path.string(), describe(readError)});
+        return domain;
+    }
+    std::string refusal;
+    auto parsed = PlistValue::parse(*bytes, refusal);
     if (parsed && parsed->isDictionary()) {
         domain.values = *parsed->dictionaryValue();
         return domain;
     }
-    // Unreadable: start empty, but keep the file aside before anything can overwrite it.
+    if (parsed) refusal = "its top level is not a dictionary";
     domain.unreadable = true;
-    auto aside = Files::uniqueSibling(path, ".unreadable");
-    std::filesystem::rename(path, aside, error);
-    if (!error) domain.setAside = aside;
+    // Damaged: start empty, but keep the file aside before anything can overwrite it.
+    const auto aside = Files::uniqueSibling(path, ".unreadable");
+    std::error_code renameError;
+    std::filesystem::rename(path, aside, renameError);
+    if (renameError) {
+        domain.writable = false;
+        log().error("cannot set aside the unreadable settings file %{public}s (%{public}s: %{public}s); it is not "
+                    "written in this run",
+                    {path.string(), refusal, describe(renameError)});
+        return domain;
+    }
+    domain.setAside = aside;
+    log().error("set aside the unreadable settings file %{public}s as %{public}s: %{public}s",
+                {path.string(), aside.string(), refusal});
     return domain;
 }
 
 void UserDefaultsStorage::persistLocked(const std::string& name, Domain& domain) {
+    const auto path = fileFor(name);
     domain.unreadable = false;
+    if (!domain.writable) {
+        if (!std::exchange(domain.skippedWriteLogged, true)) {
+            log().error("not writing the settings file %{public}s in this run: it could not be read", {path.string()});
+        }
+        return;
+    }
+    // What is written must read back as it is held: otherwise the next launch would set the whole
+    // file aside.
+    const PlistValue value(domain.values);
+    std::string refusal;
+    auto bytes = BinaryPlist::write(value, refusal);
+    if (bytes) {
+        auto reread = PlistValue::parse(*bytes, refusal);
+        if (!reread || !(*reread == value)) {
+            if (refusal.empty()) refusal = "it would not read back as written";
+            bytes.reset();
+        }
+    }
+    if (!bytes) {
+        log().error("not writing the settings file %{public}s: %{public}s", {path.string(), refusal});
+        return;
+    }
     std::error_code error;
-    std::filesystem::create_directories(folder_, error);
-    Files::writeAtomically(fileFor(name), PlistValue(domain.values).toBinary());
+    if (!Files::createDirectory(folder_) ||
+        !Files::writeAtomically(path, *bytes, 0644, error)) {
+        log().error("cannot write the settings file %{public}s: %{public}s",
+                    {path.string(), error ? describe(error) : std::string("its folder cannot be made")});
+    }
 }
 
 std::optional<PlistValue::Dictionary> UserDefaultsStorage::persistentDomain(const std::string& name) {
@@ -98,6 +154,7 @@ void UserDefaultsStorage::removePersistentDomain(const std::string& name) {
     std::lock_guard lock(mutex_);
     Domain& domain = domainLocked(name);
     domain.values.clear();
+    if (!domain.writable) return;
     std::error_code error;
     std::filesystem::remove(fileFor(name), error);
 }

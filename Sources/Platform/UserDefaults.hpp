@@ -19,6 +19,10 @@ inline constexpr const char* kUserDefaultsDidChangeNotification = "NSUserDefault
 // The persistent domains of one home folder, each a property-list file in
 // <home>/Library/Preferences, loaded once and served from memory, written whole and
 // atomically on every change, and the process-wide registration domain.
+// A file whose bytes do not parse is set aside (renamed "….unreadable") and the domain starts
+// empty; a file that cannot be read for another reason (permissions, a link, not a regular file)
+// is left alone and not written in this run. Every write is checked to read back as held; what
+// would not is not written. Each of these is logged.
 class UserDefaultsStorage {
 public:
     UserDefaultsStorage(std::filesystem::path preferencesFolder, NotificationCenter& center);
@@ -47,6 +51,10 @@ private:
         bool unreadable = false;  // its file could not be read at load
         PlistValue::Dictionary values;
         std::optional<std::filesystem::path> setAside;
+        // False when the file exists but could not be read (not for bytes that do not parse):
+        // it is then never overwritten or removed in this run.
+        bool writable = true;
+        bool skippedWriteLogged = false;
     };
     Domain& domainLocked(const std::string& name);
     void persistLocked(const std::string& name, Domain& domain);

@@ -178,7 +178,16 @@ std::size_t VirtualRunLoop::pendingTimerCount() const {
 class VirtualDispatchQueues::Queue final : public DispatchQueue {
 public:
     Queue(VirtualDispatchQueues& owner, std::string label) : owner_(owner), label_(std::move(label)) {}
-    void async(std::function<void()> task) override { owner_.enqueue(std::move(task)); }
+    void async(std::function<void()> task) override { owner_.enqueue(this, std::move(task)); }
+    void asyncAfter(double delay, std::function<void()> task) override {
+        owner_.enqueueAfter(this, delay, std::move(task));
+    }
+    // Runs what this queue holds, then the task, on the calling thread: on virtual queues
+    // nothing runs by itself.
+    void sync(std::function<void()> task) override {
+        owner_.drain(this);
+        task();
+    }
     const std::string& label() const override { return label_; }
 
 private:
@@ -196,9 +205,46 @@ DispatchQueue& VirtualDispatchQueues::global() {
     return *global_;
 }
 
-void VirtualDispatchQueues::enqueue(std::function<void()> task) {
+void VirtualDispatchQueues::setRunLoop(VirtualRunLoop* loop) {
     std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    loop_ = loop;
+}
+
+void VirtualDispatchQueues::enqueue(const Queue* queue, std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(Task{queue, std::move(task)});
+}
+
+void VirtualDispatchQueues::enqueueAfter(const Queue* queue, double delay, std::function<void()> task) {
+    VirtualRunLoop* loop = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        loop = loop_;
+    }
+    if (!loop || !(delay > 0)) {
+        enqueue(queue, std::move(task));
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    loop->asyncAfter(delay, [this, alive, queue, task = std::move(task)]() mutable {
+        if (alive.expired()) return;
+        enqueue(queue, std::move(task));
+        pump();  // the task runs at its moment of virtual time, after what was queued before it
+    });
+}
+
+void VirtualDispatchQueues::drain(const Queue* queue) {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(mutex_);
+            auto found = std::find_if(tasks_.begin(), tasks_.end(), [queue](const Task& t) { return t.queue == queue; });
+            if (found == tasks_.end()) return;
+            task = std::move(found->run);
+            tasks_.erase(found);
+        }
+        task();
+    }
 }
 
 std::size_t VirtualDispatchQueues::pump() {
@@ -208,7 +254,7 @@ std::size_t VirtualDispatchQueues::pump() {
         {
             std::lock_guard lock(mutex_);
             if (tasks_.empty()) return ran;
-            task = std::move(tasks_.front());
+            task = std::move(tasks_.front().run);
             tasks_.pop_front();
         }
         task();

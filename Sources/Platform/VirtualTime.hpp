@@ -67,7 +67,9 @@ private:
     bool tracking_ = false;
 };
 
-// Background queues whose tasks run only when the test pumps them.
+// Background queues whose tasks run only when the test pumps them. A delayed task waits on the
+// run loop given to `setRunLoop` and, once due, is queued and pumped with everything pending at
+// that moment of virtual time. `sync` runs the queue's pending tasks, then the task, at once.
 class VirtualDispatchQueues final : public DispatchQueues {
 public:
     std::shared_ptr<DispatchQueue> makeSerial(const std::string& label) override;
@@ -75,13 +77,24 @@ public:
     // Runs pending background tasks (also those queued meanwhile); answers how many ran.
     std::size_t pump();
     std::size_t pendingCount() const;
+    // Where delayed tasks wait; without one they are queued at once.
+    void setRunLoop(VirtualRunLoop* loop);
 
 private:
     class Queue;
-    void enqueue(std::function<void()> task);
+    struct Task {
+        const Queue* queue;
+        std::function<void()> run;
+    };
+    void enqueue(const Queue* queue, std::function<void()> task);
+    void enqueueAfter(const Queue* queue, double delay, std::function<void()> task);
+    // Runs the tasks of one queue queued so far (and those it queues meanwhile), in order.
+    void drain(const Queue* queue);
     mutable std::mutex mutex_;
-    std::deque<std::function<void()>> tasks_;
+    std::deque<Task> tasks_;
     std::shared_ptr<Queue> global_;
+    VirtualRunLoop* loop_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kestrune

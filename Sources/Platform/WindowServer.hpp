@@ -46,6 +46,8 @@ struct OwnWindow {
     double alpha = 1.0;
     std::string title;
     bool hasShadow = true;  // the window server draws a shadow behind it
+    bool panel = false;  // a panel (floating panels, banners) rather than an ordinary window
+    int space = 1;       // the Space it is on; see WindowServer::activeSpace
 };
 
 // One display. Frames are in the application framework's coordinates: origin at the bottom
@@ -55,8 +57,8 @@ struct OwnWindow {
 struct ScreenInfo {
     Rect frame;
     Rect visibleFrame;
-    std::optional<std::uint32_t> displayNumber;
-    Rect displayBounds;
+    std::optional<std::uint32_t> displayNumber = std::nullopt;
+    Rect displayBounds = {};
     bool operator==(const ScreenInfo&) const = default;
 };
 
@@ -88,6 +90,13 @@ public:
     virtual void updateOwnWindow(const OwnWindow& window) = 0;
     virtual void removeOwnWindow(int number) = 0;
     virtual std::vector<OwnWindow> ownWindows() const = 0;
+    // Puts one of them behind the others of its level, showing it when it was ordered out.
+    virtual void orderOwnWindowBack(int number) = 0;
+    // The Space the user is on.
+    virtual int activeSpace() const = 0;
+    // The numbers of this application's windows that ignore the mouse (click-through), as their
+    // owners last set them. Any thread.
+    virtual std::vector<int> passThroughWindowNumbers() const = 0;
 };
 
 }  // namespace kestrune

@@ -18,6 +18,8 @@ inline constexpr const char* kWorkspaceActiveSpaceDidChange = "NSWorkspaceActive
 // Posted on the workspace's centre, with no application, before the computer sleeps and when the
 // user's session stops being the active one (fast user switching).
 inline constexpr const char* kWorkspaceWillSleep = "NSWorkspaceWillSleepNotification";
+// Posted on the workspace's centre, with no application, after the computer woke.
+inline constexpr const char* kWorkspaceDidWake = "NSWorkspaceDidWakeNotification";
 inline constexpr const char* kWorkspaceSessionDidResignActive = "NSWorkspaceSessionDidResignActiveNotification";
 
 // A process of the session as the workspace reports it.

@@ -123,6 +123,22 @@ SimulatedAXNode::Ptr SimulatedAXNode::setSettable(const std::string& attribute, 
     return shared_from_this();
 }
 
+SimulatedAXNode::Ptr SimulatedAXNode::setWriteError(const std::string& attribute, AXError error) {
+    std::lock_guard lock(tree_.mutex_);
+    if (error == kAXErrorSuccess) {
+        writeErrors_.erase(attribute);
+    } else {
+        writeErrors_[attribute] = error;
+    }
+    return shared_from_this();
+}
+
+SimulatedAXNode::Ptr SimulatedAXNode::setWriteLatency(const std::string& attribute, double seconds) {
+    std::lock_guard lock(tree_.mutex_);
+    writeLatency_[attribute] = std::max(seconds, 0.0);
+    return shared_from_this();
+}
+
 SimulatedAXNode::Ptr SimulatedAXNode::onSet(const std::string& attribute, std::function<void(const AXValue&)> handler) {
     std::lock_guard lock(tree_.mutex_);
     setHandlers_[attribute] = std::move(handler);
@@ -396,6 +412,16 @@ AXError SimulatedAXElementHandle::copyAttributeValue(const std::string& attribut
         value = AXValue(node->role_);
         return kAXErrorSuccess;
     }
+    if (attribute == "AXWindow") {
+        // The window (or sheet) the element lies in.
+        for (auto ancestor = node->parent_.lock(); ancestor; ancestor = ancestor->parent_.lock()) {
+            if (ancestor->role_ == AXRole::window || ancestor->role_ == AXRole::sheet) {
+                value = AXValue(tree_.elementFor(ancestor));
+                return kAXErrorSuccess;
+            }
+        }
+        return kAXErrorNoValue;
+    }
     if (attribute == AXAttribute::parent) {
         auto parent = node->parent_.lock();
         if (!parent) return kAXErrorNoValue;
@@ -449,9 +475,16 @@ AXError SimulatedAXElementHandle::setAttributeValue(const std::string& attribute
     std::function<void(const AXValue&)> handler;
     {
         std::lock_guard lock(tree_.mutex_);
+        double writeLatency = 0;
+        if (auto target = resolve()) {
+            if (auto found = target->writeLatency_.find(attribute); found != target->writeLatency_.end()) {
+                writeLatency = found->second;
+            }
+        }
         SimulatedAXNode::Ptr node;
-        if (AXError error = begin(node); error != kAXErrorSuccess) return error;
+        if (AXError error = begin(node, writeLatency); error != kAXErrorSuccess) return error;
         if (auto error = node->errors_.find(attribute); error != node->errors_.end()) return error->second;
+        if (auto error = node->writeErrors_.find(attribute); error != node->writeErrors_.end()) return error->second;
         auto settable = node->settable_.find(attribute);
         if (settable == node->settable_.end() || !settable->second) return kAXErrorAttributeUnsupported;
         if (auto element = value.element()) {
@@ -495,20 +528,17 @@ AXError SimulatedAXElementHandle::copyElementAtPosition(float x, float y, AXElem
     Point point{static_cast<double>(x), static_cast<double>(y)};
     int targetPid = pid_;
     if (kind_ == Kind::systemWide) {
-        // The topmost visible window at the point decides which application answers.
+        // The topmost visible window at the point decides which application answers; the
+        // application's click-through windows are passed over, as the mouse passes them.
         auto windows = tree_.windowServer_.onScreenWindowList();
-        // Windows transparent to the mouse are transparent to the hit test too.
-        std::vector<double> clickThrough;
-        for (const auto& own : tree_.windowServer_.ownWindows()) {
-            if (own.ignoresMouseEvents && own.number != 0) clickThrough.push_back(own.number);
-        }
+        const auto passThrough = tree_.windowServer_.passThroughWindowNumbers();
         std::optional<int> owner;
         for (const auto& entry : windows.value_or(PlistValue::Array{})) {
             const auto* info = entry.dictionaryValue();
             if (!info) continue;
-            auto number = info->find(WindowListKey::number);
-            if (number != info->end() && number->second.numberValue() &&
-                std::find(clickThrough.begin(), clickThrough.end(), *number->second.numberValue()) != clickThrough.end()) {
+            if (auto number = info->find(WindowListKey::number); number != info->end() && number->second.numberValue() &&
+                std::find(passThrough.begin(), passThrough.end(), static_cast<int>(*number->second.numberValue())) !=
+                    passThrough.end()) {
                 continue;
             }
             auto alpha = info->find(WindowListKey::alpha);

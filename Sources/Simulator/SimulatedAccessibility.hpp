@@ -40,6 +40,11 @@ public:
     Ptr setError(const std::string& attribute, AXError error);
     Ptr clearError(const std::string& attribute);
     Ptr setSettable(const std::string& attribute, bool settable);
+    // A set of the attribute answers this error (and changes nothing) while reads still answer;
+    // kAXErrorSuccess clears it.
+    Ptr setWriteError(const std::string& attribute, AXError error);
+    // Seconds a set of the attribute takes on top of every other latency.
+    Ptr setWriteLatency(const std::string& attribute, double seconds);
     // Called (outside the tree's lock) after a successful set of the attribute.
     Ptr onSet(const std::string& attribute, std::function<void(const AXValue&)> handler);
     // Runs (outside the tree's lock) when the action is performed.
@@ -84,6 +89,8 @@ private:
     std::map<std::string, Stored> attributes_;
     std::map<std::string, AXError> errors_;
     std::map<std::string, bool> settable_;
+    std::map<std::string, AXError> writeErrors_;
+    std::map<std::string, double> writeLatency_;
     std::map<std::string, std::function<void(const AXValue&)>> setHandlers_;
     std::map<std::string, std::function<void()>> actions_;
     std::map<std::string, AXError> actionErrors_;

@@ -153,6 +153,8 @@ void SimulatedEventStream::postToPid(int pid, const SessionEvent& event) {
     {
         std::lock_guard lock(mutex_);
         posts_.push_back(Post{pid, event});
+        if (event.type() == SessionEventType::keyDown) combinedKeys_.insert(event.keyCode());
+        if (event.type() == SessionEventType::keyUp) combinedKeys_.erase(event.keyCode());
     }
     bool running = false;
     for (const auto& app : session_.runningApplications()) {
@@ -225,8 +227,18 @@ std::optional<SessionEvent> SimulatedEventStream::runLocalMonitors(SessionEvent 
 }
 
 void SimulatedEventStream::record(int pid, const SessionEvent& event, bool posted) {
+    std::vector<std::function<void(int, const SessionEvent&, bool)>> observers;
+    {
+        std::lock_guard lock(mutex_);
+        received_.emplace_back(pid, Received{event, posted});
+        observers = deliveryObservers_;
+    }
+    for (const auto& observer : observers) observer(pid, event, posted);
+}
+
+void SimulatedEventStream::addDeliveryObserver(std::function<void(int pid, const SessionEvent& event, bool posted)> observer) {
     std::lock_guard lock(mutex_);
-    received_.emplace_back(pid, Received{event, posted});
+    deliveryObservers_.push_back(std::move(observer));
 }
 
 SimulatedEventStream::Injection SimulatedEventStream::inject(SessionEvent event) {
@@ -234,7 +246,42 @@ SimulatedEventStream::Injection SimulatedEventStream::inject(SessionEvent event)
     const std::uint32_t type = event.type();
     const bool pointerEvent = type != SessionEventType::keyDown && type != SessionEventType::keyUp &&
                               type != SessionEventType::flagsChanged;
-    if (pointerEvent) windowServer_.setPointerLocation(event.location());
+    bool attached = true;
+    {
+        std::lock_guard lock(mutex_);
+        attached = attached_;
+        hidFlags_ = event.flags() & SessionEventFlags::modifierKeys;
+        if (type == SessionEventType::keyDown) {
+            hidKeys_.insert(event.keyCode());
+            combinedKeys_.insert(event.keyCode());
+        } else if (type == SessionEventType::keyUp) {
+            hidKeys_.erase(event.keyCode());
+            combinedKeys_.erase(event.keyCode());
+        }
+    }
+    if (pointerEvent) {
+        // A detached pointer stays where it is: the motion reaches the taps as deltas only.
+        auto pointer = windowServer_.pointerLocation();
+        if (!attached && pointer) {
+            event.setLocation(*pointer);
+        } else {
+            windowServer_.setPointerLocation(event.location());
+        }
+        std::uint32_t buttons = windowServer_.pressedMouseButtons();
+        auto bit = [&event](std::uint32_t down) -> std::uint32_t {
+            if (down == SessionEventType::leftMouseDown || down == SessionEventType::leftMouseUp) return 1u;
+            if (down == SessionEventType::rightMouseDown || down == SessionEventType::rightMouseUp) return 2u;
+            auto number = event.integerField(SessionEventField::buttonNumber);
+            return number >= 2 && number < 32 ? (1u << number) : 0u;
+        };
+        if (type == SessionEventType::leftMouseDown || type == SessionEventType::rightMouseDown ||
+            type == SessionEventType::otherMouseDown) {
+            windowServer_.setPressedMouseButtons(buttons | bit(type));
+        } else if (type == SessionEventType::leftMouseUp || type == SessionEventType::rightMouseUp ||
+                   type == SessionEventType::otherMouseUp) {
+            windowServer_.setPressedMouseButtons(buttons & ~bit(type));
+        }
+    }
     windowServer_.setModifierFlags(event.flags() & SessionEventFlags::modifierKeys);
     // The live button state follows the button events (bit 0 the left button, bit 1 the right).
     if (type == SessionEventType::leftMouseDown) windowServer_.setPressedMouseButtons(windowServer_.pressedMouseButtons() | 1u);
@@ -355,6 +402,89 @@ void SimulatedEventStream::clearRecords() {
     std::lock_guard lock(mutex_);
     received_.clear();
     posts_.clear();
+}
+
+bool SimulatedEventStream::keyState(EventStateSource source, std::uint16_t keyCode) const {
+    std::lock_guard lock(mutex_);
+    const auto& keys = source == EventStateSource::hidSystem ? hidKeys_ : combinedKeys_;
+    return keys.count(keyCode) > 0;
+}
+
+std::uint64_t SimulatedEventStream::flagsState(EventStateSource source) const {
+    if (source == EventStateSource::combinedSession) return windowServer_.modifierFlags();
+    std::lock_guard lock(mutex_);
+    return hidFlags_;
+}
+
+bool SimulatedEventStream::buttonState(EventStateSource, std::uint32_t button) const {
+    return button < 32 && (windowServer_.pressedMouseButtons() & (1u << button)) != 0;
+}
+
+bool SimulatedEventStream::warpPointer(Point point) {
+    {
+        std::lock_guard lock(mutex_);
+        warps_.push_back(point);
+        if (warpFails_) return false;
+    }
+    windowServer_.setPointerLocation(point);
+    return true;
+}
+
+bool SimulatedEventStream::associateMouseAndPointer(bool attached) {
+    std::lock_guard lock(mutex_);
+    if (attached ? attachFails_ : detachFails_) return false;
+    if (!attached) ++detaches_;
+    attached_ = attached;
+    return true;
+}
+
+void SimulatedEventStream::setKeyState(std::uint16_t keyCode, bool hidDown, bool combinedDown) {
+    std::lock_guard lock(mutex_);
+    if (hidDown) {
+        hidKeys_.insert(keyCode);
+    } else {
+        hidKeys_.erase(keyCode);
+    }
+    if (combinedDown) {
+        combinedKeys_.insert(keyCode);
+    } else {
+        combinedKeys_.erase(keyCode);
+    }
+}
+
+void SimulatedEventStream::setHIDFlags(std::uint64_t flags) {
+    std::lock_guard lock(mutex_);
+    hidFlags_ = flags;
+}
+
+void SimulatedEventStream::setWarpFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    warpFails_ = fails;
+}
+
+void SimulatedEventStream::setDetachFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    detachFails_ = fails;
+}
+
+void SimulatedEventStream::setAttachFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    attachFails_ = fails;
+}
+
+bool SimulatedEventStream::isPointerAttached() const {
+    std::lock_guard lock(mutex_);
+    return attached_;
+}
+
+int SimulatedEventStream::detachCount() const {
+    std::lock_guard lock(mutex_);
+    return detaches_;
+}
+
+std::vector<Point> SimulatedEventStream::warps() const {
+    std::lock_guard lock(mutex_);
+    return warps_;
 }
 
 std::size_t SimulatedEventStream::globalMonitorCount() const {

@@ -4,9 +4,11 @@
 #include "Platform/EventTaps.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace kestrune {
@@ -82,9 +84,31 @@ public:
     std::optional<SessionEvent> createEvent() override;
     void postToPid(int pid, const SessionEvent& event) override;
     ObserverHandle addGlobalMonitor(std::uint64_t eventMask, GlobalMonitorHandler handler) override;
+    // Keys follow the injected key events (both states) and the posted ones (the combined state);
+    // modifiers and buttons follow the injected events (the hardware's modifiers also
+    // `setHIDFlags`).
+    bool keyState(EventStateSource source, std::uint16_t keyCode) const override;
+    std::uint64_t flagsState(EventStateSource source) const override;
+    bool buttonState(EventStateSource source, std::uint32_t button) const override;
+    bool warpPointer(Point point) override;
+    bool associateMouseAndPointer(bool attached) override;
     ObserverHandle addLocalMonitor(std::uint64_t eventMask, LocalMonitorHandler handler) override;
 
     // Simulation controls. Main thread.
+    // The key changes state without an event reaching any tap (a key-up lost on the way), in
+    // the hardware's state and in the session's combined state.
+    void setKeyState(std::uint16_t keyCode, bool hidDown, bool combinedDown);
+    // The hardware holds these modifier flags before any event told the taps.
+    void setHIDFlags(std::uint64_t flags);
+    // While set, the system refuses to warp the pointer, to detach it, to attach it again.
+    void setWarpFails(bool fails);
+    void setDetachFails(bool fails);
+    void setAttachFails(bool fails);
+    bool isPointerAttached() const;
+    // Every point a warp was asked for, refused ones included.
+    std::vector<Point> warps() const;
+    // How often the pointer was detached from the mouse.
+    int detachCount() const;
     // The user's input: stamped with the session's uptime when it carries no time stamp.
     Injection inject(SessionEvent event);
     // A registered tap that sees no event (for watchdog tests).
@@ -97,6 +121,9 @@ public:
     void setRefusesTaps(bool refuses);
     // While set, no event can be made (createKeyboardEvent and createEvent answer none).
     void setEventCreationFails(bool fails);
+
+    // Called with every event a process receives (injected and delivered, or posted to it).
+    void addDeliveryObserver(std::function<void(int pid, const SessionEvent& event, bool posted)> observer);
 
     std::vector<Received> received(int pid) const;
     std::vector<Post> posts() const;
@@ -127,6 +154,16 @@ private:
     std::vector<std::shared_ptr<LocalMonitor>> localMonitors_;
     std::vector<std::pair<int, Received>> received_;
     std::vector<Post> posts_;
+    std::vector<std::function<void(int, const SessionEvent&, bool)>> deliveryObservers_;
+    std::set<std::uint16_t> hidKeys_;
+    std::set<std::uint16_t> combinedKeys_;
+    std::uint64_t hidFlags_ = 0;
+    bool warpFails_ = false;
+    bool detachFails_ = false;
+    bool attachFails_ = false;
+    bool attached_ = true;
+    std::vector<Point> warps_;
+    int detaches_ = 0;
     double tapTimeout_ = kDefaultTapTimeout;
     bool refusesTaps_ = false;
     bool creationFails_ = false;

@@ -73,26 +73,32 @@ Table SimulatedKeyboardInputSources::germanTable() {
     return table;
 }
 
-// AZERTY: A and Q, Z and W trade places, M sits right of L, the digit row types symbols unshifted.
+// AZERTY: A and Q, Z and W trade places, M sits right of L, the digit row types symbols unshifted;
+// the keypad types a decimal comma.
 Table SimulatedKeyboardInputSources::frenchTable() {
-    return withCommonKeys({
+    Table table = withCommonKeys({
         {0, "q"},  {1, "s"},  {2, "d"},  {3, "f"},  {4, "h"},  {5, "g"},  {6, "w"},  {7, "x"},  {8, "c"},  {9, "v"},
         {10, "@"}, {11, "b"}, {12, "a"}, {13, "z"}, {14, "e"}, {15, "r"}, {16, "y"}, {17, "t"}, {18, "&"}, {19, "é"},
         {20, "\""}, {21, "'"}, {22, "§"}, {23, "("}, {24, "-"}, {25, "ç"}, {26, "è"}, {27, ")"}, {28, "!"}, {29, "à"},
         {30, "$"}, {31, "o"}, {32, "u"}, {33, "^"}, {34, "i"}, {35, "p"}, {37, "l"}, {38, "j"}, {39, "ù"}, {40, "k"},
         {41, "m"}, {42, "`"}, {43, ";"}, {44, "="}, {45, "n"}, {46, ","}, {47, ":"}, {50, "<"},
     });
+    table[65] = ",";
+    return table;
 }
 
-// ЙЦУКЕН: Cyrillic letters on the letter keys; not ASCII-capable.
+// ЙЦУКЕН: Cyrillic letters on the letter keys, ">" and "]" on the two keys left of the letters,
+// a decimal comma on the keypad; not ASCII-capable.
 Table SimulatedKeyboardInputSources::russianTable() {
-    return withCommonKeys({
+    Table table = withCommonKeys({
         {0, "ф"},  {1, "ы"},  {2, "в"},  {3, "а"},  {4, "р"},  {5, "п"},  {6, "я"},  {7, "ч"},  {8, "с"},  {9, "м"},
-        {10, "]"}, {11, "и"}, {12, "й"}, {13, "ц"}, {14, "у"}, {15, "к"}, {16, "н"}, {17, "е"}, {18, "1"}, {19, "2"},
+        {10, ">"}, {11, "и"}, {12, "й"}, {13, "ц"}, {14, "у"}, {15, "к"}, {16, "н"}, {17, "е"}, {18, "1"}, {19, "2"},
         {20, "3"}, {21, "4"}, {22, "6"}, {23, "5"}, {24, "="}, {25, "9"}, {26, "7"}, {27, "-"}, {28, "8"}, {29, "0"},
         {30, "ъ"}, {31, "щ"}, {32, "г"}, {33, "х"}, {34, "ш"}, {35, "з"}, {37, "д"}, {38, "о"}, {39, "э"}, {40, "л"},
-        {41, "ж"}, {42, "ё"}, {43, "б"}, {44, "/"}, {45, "т"}, {46, "ь"}, {47, "ю"}, {50, "["},
+        {41, "ж"}, {42, "ё"}, {43, "б"}, {44, "/"}, {45, "т"}, {46, "ь"}, {47, "ю"}, {50, "]"},
     });
+    table[65] = ",";
+    return table;
 }
 
 // Dvorak: vowels on the home row's left hand, punctuation on the top-left letter keys.

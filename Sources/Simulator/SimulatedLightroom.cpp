@@ -45,6 +45,8 @@ SimulatedLightroom::SimulatedLightroom(SimulatedSession& session, SimulatedAcces
                                        SimulatedWindowServer& windowServer, std::filesystem::path preferencesFolder)
     : session_(session),
       menus_(std::make_unique<SimulatedLightroomMenus>(*this)),
+      brushPanel_(std::make_unique<SimulatedLightroomBrushPanel>(*this)),
+      develop_(std::make_unique<SimulatedLightroomDevelop>(*this, accessibility)),
       accessibility_(accessibility),
       windowServer_(windowServer),
       preferencesFolder_(std::move(preferencesFolder)) {}
@@ -251,6 +253,8 @@ void SimulatedLightroom::buildInterface() {
     buildFocus();
     buildMenuBar();
     applyAutoSyncSwitchMode();
+    brushPanel_->rebuild();
+    develop_->buildToolbar(mainWindow_);
 }
 
 void SimulatedLightroom::buildButtonRow() {
@@ -351,6 +355,8 @@ void SimulatedLightroom::buildFocus() {
 
 void SimulatedLightroom::tearDownInterface() {
     if (!app_) return;
+    brushPanel_->tearDown();
+    if (syncDialog_) syncDialog_->reset();
     accessibility_.removeApplication(pid_);
     windowServer_.removeWindowsOf(pid_);
     extraWindowNumbers_.clear();
@@ -435,7 +441,10 @@ void SimulatedLightroom::setModule(const std::string& module) {
 
 std::string SimulatedLightroom::module() const { return module_; }
 
-void SimulatedLightroom::setTool(const std::string& tool) { tool_ = tool; }
+void SimulatedLightroom::setTool(const std::string& tool) {
+    tool_ = tool;
+    if (app_) brushPanel_->rebuild();
+}
 
 std::string SimulatedLightroom::tool() const { return tool_; }
 

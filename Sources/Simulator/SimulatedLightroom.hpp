@@ -5,6 +5,9 @@
 #include "Simulator/SimulatedLightroomMenus.hpp"
 #include "Simulator/SimulatedLightroomAutoSync.hpp"
 #include "Simulator/SimulatedLightroomDevelopLabels.hpp"
+#include "Simulator/SimulatedLightroomBrushPanel.hpp"
+#include "Simulator/SimulatedLightroomDevelop.hpp"
+#include "Simulator/SimulatedLightroomSyncDialog.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
 
@@ -145,6 +148,10 @@ public:
     SimulatedLightroomMenus& menus() { return *menus_; }
     // The Develop panels' captions in the right panel window (shown on request).
     SimulatedLightroomDevelopLabels& developLabels();
+    // The brush panel of the tools "masking" and "dust", with its switches and the log of writes.
+    SimulatedLightroomBrushPanel& brushPanel() { return *brushPanel_; }
+    // The Develop module's photos, Tool Overlay and its pop-up.
+    SimulatedLightroomDevelop& develop() { return *develop_; }
     SimulatedAXNode::Ptr pluginManagerWindowNode() const;
 
     // Nodes of the running interface (null when not running).
@@ -160,7 +167,17 @@ public:
     SimulatedAXNode::Ptr autoSyncSwitchNode() const;
     int mainWindowNumber() const { return mainWindowNumber_; }
 
+    // The Synchronize Settings dialog that Develop's "Settings > Sync Settings..." opens; the item
+    // is enabled in Develop while two or more photos are selected.
+    static constexpr const char* kSyncSettingsMenuItem = "Settings/Sync Settings...";
+    SimulatedLightroomSyncDialog& syncDialog();
+    void setSelectedPhotos(int count);
+    int selectedPhotos() const { return selectedPhotos_; }
+    bool syncSettingsEnabled() const;
+    void openSyncDialog();
+
 private:
+    friend class SimulatedLightroomBrushPanel;
     struct Row {
         std::string caption;
         SimulatedAXNode::Ptr captionNode, slider, field;
@@ -188,6 +205,8 @@ private:
     SimulatedSession& session_;
     std::unique_ptr<SimulatedLightroomMenus> menus_;
     std::unique_ptr<SimulatedLightroomDevelopLabels> developLabels_;
+    std::unique_ptr<SimulatedLightroomBrushPanel> brushPanel_;
+    std::unique_ptr<SimulatedLightroomDevelop> develop_;
     SimulatedAccessibility& accessibility_;
     SimulatedWindowServer& windowServer_;
     std::filesystem::path preferencesFolder_;
@@ -237,6 +256,9 @@ private:
     std::vector<ListedPlugin> listed_;
     std::size_t selectedRow_ = 0;
     int managerWindowNumber_ = 0;
+
+    std::unique_ptr<SimulatedLightroomSyncDialog> syncDialog_;
+    int selectedPhotos_ = 1;
 };
 
 }  // namespace kestrune

@@ -1,6 +1,7 @@
 #include "Simulator/SimulatedLightroomMenus.hpp"
 
 #include "Simulator/SimulatedLightroom.hpp"
+#include "Simulator/SimulatedLightroomDevelop.hpp"
 #include "Simulator/SimulatedLightroomStrings.hpp"
 
 #include <functional>
@@ -120,6 +121,8 @@ void SimulatedLightroomMenus::add(const SimulatedAXNode::Ptr& menu, const Spec& 
         ++itemCount_;
         if (switches_.enabledUnreadable.count(name)) {
             node->set(AXAttribute::enabled, "yes");
+        } else if (name == SimulatedLightroom::kSyncSettingsMenuItem) {
+            node->set(AXAttribute::enabled, lightroom_.syncSettingsEnabled());
         } else {
             node->set(AXAttribute::enabled, switches_.disabled.count(name) == 0);
         }
@@ -166,6 +169,19 @@ void SimulatedLightroomMenus::build(const SimulatedAXNode::Ptr& application) {
     SimulatedLightroom& lightroom = lightroom_;
     auto toggleTool = [&lightroom](const std::string& tool) {
         return [&lightroom, tool] { lightroom.setTool(lightroom.tool() == tool ? std::string() : tool); };
+    };
+    // The Tool Overlay submenu, under Tools and under View; its items select the overlay mode.
+    auto toolOverlay = [&lightroom] {
+        auto item = [&lightroom](const char* english, const char* key, SimulatedLightroomDevelop::ToolOverlay mode) {
+            return Spec(english).label(key).onPress([&lightroom, mode] { lightroom.develop().setToolOverlay(mode); });
+        };
+        using Mode = SimulatedLightroomDevelop::ToolOverlay;
+        return Spec("Tool Overlay")
+            .label("AgDevelop/Menu/View/ToolOverlay")
+            .menu({item("Auto Show", "AgDevelop/Menu/View/ToolOverlay/AutoShow", Mode::autoShow),
+                   item("Always Show", "AgDevelop/Menu/View/ToolOverlay/AlwaysShow", Mode::always),
+                   item("Show Selected", "AgDevelop/Menu/View/ToolOverlay/ShowSelected", Mode::selected),
+                   item("Never Show", "AgDevelop/Menu/View/ToolOverlay/NeverShow", Mode::never)});
     };
 
     std::vector<Spec> bar;
@@ -240,13 +256,16 @@ void SimulatedLightroomMenus::build(const SimulatedAXNode::Ptr& application) {
                        Spec("Auto Tone", "Automatischer Tonwert", "Автотон").key("U", 32, 0),
                        Spec("Copy Settings...", "Einstellungen kopieren...", "Копировать настройки...").key("C", 8, 1),
                        Spec("Paste Settings", "Einstellungen einfügen", "Вставить настройки").key("V", 9, 1),
-                       Spec("Sync Settings...").label("AgDevelop/Menu/Develop/SyncSettingsWithDialog").key("S", 1, 1),
                        Spec("Reset All Settings", "Alle Einstellungen zurücksetzen", "Сбросить все настройки").key("R", 15, 1)}));
         bar.push_back(photo);
         bar.push_back(
             Spec("Settings")
                 .label("AgDevelop/Menu/Settings")
                 .menu({Spec("Reset Crop").label("AgDevelop/Menu/Photo/ResetCrop").key("R", 15, 2),
+                       Spec("Sync Settings...")
+                           .label("AgDevelop/Menu/Develop/SyncSettingsWithDialog")
+                           .key("S", 1, 1)
+                           .onPress([&lightroom] { lightroom.openSyncDialog(); }),
                        Spec("Enable Auto Sync")
                            .label("AgDevelop/Menu/Photo/AutoSync")
                            .key("A", 0, 3)
@@ -261,7 +280,8 @@ void SimulatedLightroomMenus::build(const SimulatedAXNode::Ptr& application) {
                        Spec("Remove").label("AgDevelop/Menu/View/SpotRemoval").key("Q", 12, 8).onPress(toggleTool("dust")),
                        Spec("Masking").label("AgDevelop/Menu/View/MaskGroup").key("M", 46, 8).onPress(toggleTool("masking")),
                        Spec("Red Eye").label("AgDevelop/Menu/View/Redeye").onPress(toggleTool("redeye")),
-                       Spec("White Balance Selector", "Weißabgleichauswahl", "Пипетка баланса белого").key("W", 13, 8)}));
+                       Spec("White Balance Selector", "Weißabgleichauswahl", "Пипетка баланса белого").key("W", 13, 8),
+                       toolOverlay()}));
     } else if (module == "print") {
         bar.push_back(Spec("Print", "Drucken", "Печать")
                           .menu({Spec("Print...", "Drucken...", "Печать...").key("P", 35, 0),
@@ -278,13 +298,15 @@ void SimulatedLightroomMenus::build(const SimulatedAXNode::Ptr& application) {
         }
     }
 
-    bar.push_back(Spec("View", "Ansicht", "Вид")
-                      .menu({Spec("Hide Side Panels", "Seitenbedienfelder ausblenden", "Скрыть боковые панели").key("", 48, 8),
+    std::vector<Spec> viewItems = {
+        Spec("Hide Side Panels", "Seitenbedienfelder ausblenden", "Скрыть боковые панели").key("", 48, 8),
                              Spec("Toggle All Panels", "Alle Bedienfelder umschalten", "Переключить все панели").key("", 48, 9),
-                             Spec("Show Toolbar", "Werkzeugleiste einblenden", "Показать панель инструментов").key("T", 17, 8),
-                             Spec("Loupe", "Lupe", "Лупа").key("E", 14, 8), Spec("Grid", "Raster", "Сетка").key("G", 5, 8),
-                             Spec("Before / After", "Vorher/Nachher", "До/После").key("Y", 16, 8),
-                             Spec("Zoom In", "Einzoomen", "Увеличить").key("=", 24, 0)}));
+        Spec("Show Toolbar", "Werkzeugleiste einblenden", "Показать панель инструментов").key("T", 17, 8),
+        Spec("Loupe", "Lupe", "Лупа").key("E", 14, 8), Spec("Grid", "Raster", "Сетка").key("G", 5, 8),
+        Spec("Before / After", "Vorher/Nachher", "До/После").key("Y", 16, 8),
+        Spec("Zoom In", "Einzoomen", "Увеличить").key("=", 24, 0)};
+    if (module == "develop") viewItems.push_back(toolOverlay());
+    bar.push_back(Spec("View", "Ansicht", "Вид").menu(std::move(viewItems)));
     bar.push_back(Spec("Window", "Fenster", "Окно")
                       .menu({Spec("Minimize", "Minimieren", "Свернуть").key("M", 46, 0),
                              Spec("Zoom", "Zoomen", "Изменить масштаб"),

@@ -65,6 +65,32 @@ public:
         // "running" and nothing more, or no state file at all.
         enum class AIUpdate { done, failed, stuck, none } aiUpdate = AIUpdate::done;
         double aiUpdateDelay = 0.5;
+        // The analytics record of a copy it takes, "Kestrune.tracked-analytics-sync-result": written
+        // `delay` seconds after the copy was taken (none: never), with the outcome word, shaped by
+        // the switches (stale, carriage returns, trailing break, oversized), for another operation
+        // or with the generation in lower case.
+        struct AnalyticsResult {
+            std::optional<double> delay = 0.4;
+            std::string outcome = "completed";
+            SimulatedRecordSwitches switches;
+            bool otherOperation = false;
+            bool generationOtherCase = false;
+        } analyticsResult;
+    };
+
+    // The native syncs the plug-in asks for: how it answers "validate:" in "Kestrune.tracked-validation".
+    struct NativeSync {
+        enum class Validation {
+            ok,              // "ok:" + token after `validationDelay`
+            failed,          // "failed:" + token
+            late,            // "ok:" + token only after `lateBy`
+            never,           // no answer
+            trailingBreak,   // "ok:" + token + "\n"
+            revoked,         // "ok:" + token, replaced by "failed:" + token `revokeAfter` later
+        } validation = Validation::ok;
+        double validationDelay = 0.0;
+        double lateBy = 20.0;
+        double revokeAfter = 0.05;
     };
 
     SimulatedLightroomPlugin(SimulatedLightroom& lightroom, HomeFolders home, RunLoop& loop, const Clock& clock);
@@ -84,7 +110,11 @@ public:
     Switches& switches(Record record) { return switches_[static_cast<std::size_t>(record)]; }
     void setOwner(std::string owner) { owner_ = std::move(owner); }
     const std::string& owner() const { return owner_; }
-    void setSelectedCount(int count) { selected_ = count; }
+    // Lightroom's selection, which the plug-in reports.
+    void setSelectedCount(int count) {
+        selected_ = count;
+        lightroom_.setSelectedPhotos(count);
+    }
     void setVisualSelectedCount(int count) { visualSelected_ = count; }
     int selectedCount() const { return selected_; }
 
@@ -119,6 +149,20 @@ public:
     // The nonce of the copy request in progress, if any.
     const std::optional<std::string>& copyInProgress() const { return copying_; }
 
+    // Writes "Kestrune.tracked-native" with these bytes (any format, valid or not) and reports busy
+    // until the application's final reply ("done:", "cancelled:" or "failed:").
+    void requestNativeSync(const std::string& bytes);
+    NativeSync& nativeSync() { return nativeSync_; }
+    // The "validate:" messages and the final replies taken, in order.
+    const std::vector<std::string>& validations() const { return validations_; }
+    const std::vector<std::string>& nativeReplies() const { return nativeReplies_; }
+    // Each new content of the input files the application writes for it, as read on its rounds:
+    // "Kestrune.tracked-history-input", "-history-coverage", "-user-native-sync-input" and
+    // "Kestrune.tracked-photo-reset-input".
+    enum class InputFile { history, coverage, userPress, reset };
+    const std::vector<std::string>& inputs(InputFile file) const { return inputs_[static_cast<std::size_t>(file)]; }
+    static const char* inputFileName(InputFile file);
+
     // One round of writes now (nothing while Lightroom is not running).
     void writeNow();
     int rounds() const { return rounds_; }
@@ -136,6 +180,7 @@ public:
     static constexpr const char* kSchemaFile = "Kestrune.tracked-exclusions-schema";
     static constexpr const char* kRecordingOptionsFile = "Kestrune.tracked-recording-options";
     static constexpr const char* kAIUpdateStateFile = SimulatedAIUpdateState::kFileName;
+    static constexpr const char* kAnalyticsResultFile = "Kestrune.tracked-analytics-sync-result";
 
 private:
     std::string timeText(const Switches& switches) const;
@@ -150,6 +195,10 @@ private:
     void takeRequest();
     void startCopy(const std::string& nonce, const std::string& command);
     void runAIUpdate();
+    // A native-sync message: validation or the final reply. Answers whether it was one.
+    bool takeNativeMessage(const std::string& text);
+    void readInputFiles();
+    void answerAnalytics(const std::string& nonce);
     std::filesystem::path exchangeFile(const char* name) const { return home_.pluginExchange() / name; }
 
     SimulatedLightroom& lightroom_;
@@ -176,6 +225,10 @@ private:
     std::string recordingOptions_;
     int recordingOptionChanges_ = 0;
     std::optional<std::string> copying_;
+    NativeSync nativeSync_;
+    std::vector<std::string> validations_;
+    std::vector<std::string> nativeReplies_;
+    std::array<std::vector<std::string>, 4> inputs_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

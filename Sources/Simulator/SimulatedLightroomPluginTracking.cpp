@@ -52,6 +52,7 @@ void SimulatedLightroomPlugin::writeSchema() {
 void SimulatedLightroomPlugin::takeInput() {
     takeCommand();
     takeRequest();
+    readInputFiles();
     if (auto options = Files::readRegularFile(exchangeFile(kRecordingOptionsFile), kMaximumInput);
         options && *options != recordingOptions_) {
         recordingOptions_ = *options;
@@ -97,6 +98,7 @@ void SimulatedLightroomPlugin::takeRequest() {
         return;
     }
     messages_.push_back(*text);
+    if (takeNativeMessage(*text)) return;
     const std::string reset = "resetCurrent:" + generation_ + ":" + owner_;
     if (*text == reset) {
         setRecordedEdits({});
@@ -109,6 +111,7 @@ void SimulatedLightroomPlugin::startCopy(const std::string& nonce, const std::st
     if (tracking_.copyAnswer == Tracking::CopyAnswer::ignore) return;
     copying_ = nonce;
     trackedState_.takenRequest = nonce;
+    answerAnalytics(nonce);
     if (timer_) writeRecords();
     if (tracking_.copyAnswer == Tracking::CopyAnswer::never) return;
     std::weak_ptr<bool> alive = alive_;

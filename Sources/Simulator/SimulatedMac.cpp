@@ -6,13 +6,18 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
                            NotificationCenter& distributedNotifications, const std::filesystem::path& systemRoot,
                            const std::filesystem::path& preferences) {
     session_ = std::make_unique<SimulatedSession>(clock, workspaceNotifications, distributedNotifications, systemRoot);
+    session_->modalRuns().setVirtualTime(virtualClock != nullptr);
     windowServer_ = std::make_unique<SimulatedWindowServer>(session_->currentApplication()->processIdentifier());
     eventStream_ = std::make_unique<SimulatedEventStream>(*session_, *windowServer_, clock);
     accessibility_ = virtualClock ? std::make_unique<SimulatedAccessibility>(*virtualClock, *windowServer_)
                                   : std::make_unique<SimulatedAccessibility>(*windowServer_);
     inputSources_ = std::make_unique<SimulatedKeyboardInputSources>(distributedNotifications);
     lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, preferences);
-    systemSettings_ = std::make_unique<SimulatedSystemSettings>();
+    lightroom_->brushPanel().setClock(&clock);
+    eventStream_->addDeliveryObserver([lightroom = lightroom_.get()](int pid, const SessionEvent& event, bool) {
+        if (lightroom->isRunning() && pid == lightroom->pid()) lightroom->develop().received(event);
+    });
+    systemSettings_ = std::make_unique<SimulatedSystemSettings>(&workspaceNotifications);
     text_ = std::make_unique<IcuTextServices>(*systemSettings_);
     screenCapture_ = std::make_unique<SimulatedScreenCapture>(*windowServer_);
     menus_ = std::make_unique<SimulatedMenus>();
@@ -24,6 +29,7 @@ std::unique_ptr<Platform> SimulatedMac::makePlatform(const PlatformCore& core) {
     // Answers of the simulated services arrive on the platform's main loop.
     screenCapture_->setMainLoop(&core.mainLoop);
     lightroom_->setMainLoop(&core.mainLoop);
+    session_->attach(&core.notifications, &core.mainLoop);
     menus_->attach(core.notifications, core.mainLoop);
     return std::unique_ptr<Platform>(new Platform{core, *session_, *session_, *session_, *eventStream_, *inputSources_,
                                                   *accessibility_, *windowServer_, *systemSettings_, *text_,

@@ -61,6 +61,7 @@ void SimulatedPanel::syncWindow() {
     window.visible = visible_;
     window.title = settings_.title;
     window.hasShadow = settings_.hasShadow;
+    window.panel = true;
     if (number_ == 0) {
         number_ = owner_.windowServer_.addOwnWindow(window);
     } else {

@@ -37,6 +37,7 @@ SimulatedPlatform::SimulatedPlatform(Options options) : root_(makeTemporaryRoot(
     Files::createDirectory(home.preferences());
     Files::createDirectory(home.temporary, 01777);
     notifications_.setMainLoop(&runLoop_);
+    queues_.setRunLoop(&runLoop_);
     workspaceNotifications_.setMainLoop(&runLoop_);
     distributedNotifications_.setMainLoop(&runLoop_);
     storage_ = std::make_unique<UserDefaultsStorage>(home.preferences(), notifications_);

@@ -22,6 +22,20 @@ bool SimulatedApplication::isTerminated() const {
 
 bool SimulatedApplication::activate(bool) {
     if (isTerminated()) return false;
+    double delay = 0;
+    RunLoop* loop = nullptr;
+    {
+        std::lock_guard lock(session_.mutex_);
+        delay = session_.requestedActivationDelay_;
+        loop = session_.loop_;
+    }
+    if (delay > 0 && loop) {
+        std::weak_ptr<SimulatedApplication> weak = shared_from_this();
+        loop->asyncAfter(delay, [weak] {
+            if (auto app = weak.lock()) app->session_.activateApplication(app);
+        });
+        return true;
+    }
     session_.activateApplication(shared_from_this());
     return true;
 }
@@ -155,7 +169,59 @@ void SimulatedSession::setImageName(const std::string& name, std::shared_ptr<Nam
     namedImages_[name] = std::move(image);
 }
 
-void SimulatedSession::activate(bool) { activateApplication(own_); }
+void SimulatedSession::activate(bool) {
+    std::optional<double> delay;
+    std::uint64_t generation = 0;
+    RunLoop* loop = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        ++ownActivationRequests_;
+        delay = ownActivationDelay_;
+        generation = ++activationGeneration_;
+        loop = loop_;
+    }
+    if (!delay) return;
+    if (*delay <= 0 || !loop) {
+        activateApplication(own_);
+        return;
+    }
+    // A later activation of another application makes a pending one void.
+    loop->asyncAfter(*delay, [this, generation] {
+        {
+            std::lock_guard lock(mutex_);
+            if (generation != activationGeneration_) return;
+        }
+        activateApplication(own_);
+    });
+}
+
+void SimulatedSession::attach(NotificationCenter* applicationCenter, RunLoop* loop) {
+    std::lock_guard lock(mutex_);
+    applicationCenter_ = applicationCenter;
+    loop_ = loop;
+}
+
+void SimulatedSession::setOwnActivationDelay(std::optional<double> seconds) {
+    std::lock_guard lock(mutex_);
+    ownActivationDelay_ = seconds;
+}
+
+void SimulatedSession::setRequestedActivationDelay(double seconds) {
+    std::lock_guard lock(mutex_);
+    requestedActivationDelay_ = seconds;
+}
+
+int SimulatedSession::ownActivationRequests() const {
+    std::lock_guard lock(mutex_);
+    return ownActivationRequests_;
+}
+
+void SimulatedSession::wake() { workspaceCenter_.post(Notification{kWorkspaceDidWake, this, {}}); }
+
+bool SimulatedSession::isActive() const {
+    std::lock_guard lock(mutex_);
+    return frontmost_ && frontmost_ == own_;
+}
 
 void SimulatedSession::terminate() {
     std::function<void()> handler;
@@ -195,11 +261,20 @@ SimulatedApplicationPtr SimulatedSession::launchApplication(const std::optional<
 }
 
 void SimulatedSession::activateApplication(const SimulatedApplicationPtr& app) {
+    bool resigned = false;
+    bool became = false;
+    NotificationCenter* center = nullptr;
     {
         std::lock_guard lock(mutex_);
         if (app->terminated_ || frontmost_ == app) return;
+        resigned = frontmost_ == own_;
+        became = app == own_;
+        if (!became) ++activationGeneration_;
         frontmost_ = app;
+        center = applicationCenter_;
     }
+    if (center && resigned) center->post(Notification{kApplicationDidResignActiveNotification, this, {}});
+    if (center && became) center->post(Notification{kApplicationDidBecomeActiveNotification, this, {}});
     postWorkspace(kWorkspaceDidActivateApplication, app);
 }
 

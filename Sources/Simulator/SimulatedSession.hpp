@@ -2,8 +2,10 @@
 
 #include "Platform/Accessibility.hpp"
 #include "Platform/ApplicationHost.hpp"
+#include "Simulator/SimulatedModalRuns.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/RunLoop.hpp"
 #include "Platform/Workspace.hpp"
 
 #include <filesystem>
@@ -86,6 +88,24 @@ public:
     void activate(bool ignoringOtherApps) override;
     void terminate() override;
     void beep() override;
+    bool isActive() const override;
+    LocalEventMonitors& localEventMonitors() override { return localMonitors_; }
+    void runModal(ModalWindow& window) override { modalRuns_.run(window); }
+    void stopModal() override { modalRuns_.stop(); }
+    SimulatedModalRuns& modalRuns() { return modalRuns_; }
+
+    // Where the application's own notices (became or resigned active) go and where a delayed
+    // activation is scheduled; the platform record sets them.
+    void attach(NotificationCenter* applicationCenter, RunLoop* loop);
+    // How long this application's own activation takes to land: at once (0, the default), after
+    // `seconds`, or never (none).
+    void setOwnActivationDelay(std::optional<double> seconds);
+    int ownActivationRequests() const;
+    // How long another application's activation, asked for through its running-application
+    // object, takes to land (0, the default: at once).
+    void setRequestedActivationDelay(double seconds);
+    // The computer woke: the workspace's notice.
+    void wake();
 
     // Simulation controls.
     const std::filesystem::path& systemRoot() const { return systemRoot_; }
@@ -141,9 +161,17 @@ private:
     std::shared_ptr<Menu> mainMenu_;
     std::map<std::string, std::shared_ptr<NamedImage>> namedImages_;
     int beeps_ = 0;
+    LocalEventMonitors localMonitors_;
+    SimulatedModalRuns modalRuns_{true};
     std::vector<std::string> opened_;
     std::vector<std::filesystem::path> revealed_;
     bool terminationRequested_ = false;
+    NotificationCenter* applicationCenter_ = nullptr;
+    RunLoop* loop_ = nullptr;
+    std::optional<double> ownActivationDelay_ = 0.0;
+    int ownActivationRequests_ = 0;
+    double requestedActivationDelay_ = 0;
+    std::uint64_t activationGeneration_ = 0;
 };
 
 }  // namespace kestrune

@@ -18,12 +18,31 @@ void SimulatedSystemSettings::setReduceMotion(bool on) {
     if (on == reduceMotion_) return;
     reduceMotion_ = on;
     changed();
+    displayChanged();
 }
 
 void SimulatedSystemSettings::setDarkAppearance(bool on) {
     if (on == dark_) return;
     dark_ = on;
     changed();
+}
+
+void SimulatedSystemSettings::setAccentColor(Color colour) {
+    if (colour == accent_) return;
+    accent_ = colour;
+    changed();
+    displayChanged();
+}
+
+void SimulatedSystemSettings::setSystemFontFamily(std::string family) {
+    if (family == fontFamily_) return;
+    fontFamily_ = std::move(family);
+    changed();
+    displayChanged();
+}
+
+void SimulatedSystemSettings::displayChanged() {
+    if (workspaceNotifications_) workspaceNotifications_->post(kAccessibilityDisplayOptionsDidChange);
 }
 
 void SimulatedSystemSettings::changed() {

@@ -4,6 +4,11 @@
 
 namespace kestrune {
 
+bool SimulatedWindowServer::inFront(const Entry* a, const Entry* b) {
+    if (a->window.layer != b->window.layer) return a->window.layer > b->window.layer;
+    return a->order > b->order;
+}
+
 SimulatedWindowServer::SimulatedWindowServer(int ownPID) : ownPID_(ownPID) {
     // One built-in display of 1512 × 982 points with the menu bar (37 points) at its top.
     Rect frame(0, 0, 1512, 982);
@@ -30,12 +35,9 @@ std::optional<PlistValue::Array> SimulatedWindowServer::onScreenWindowList() con
     if (!available_) return std::nullopt;
     std::vector<const Entry*> ordered;
     for (const auto& entry : entries_) {
-        if (entry.window.onScreen && entry.visible) ordered.push_back(&entry);
+        if (entry.window.onScreen && entry.visible && entry.space == activeSpace_) ordered.push_back(&entry);
     }
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Entry* a, const Entry* b) {
-        if (a->window.layer != b->window.layer) return a->window.layer > b->window.layer;
-        return a->order > b->order;
-    });
+    std::stable_sort(ordered.begin(), ordered.end(), inFront);
     PlistValue::Array list(raw_.begin(), raw_.end());
     for (const auto* entry : ordered) list.push_back(entryValue(*entry));
     return list;
@@ -82,6 +84,8 @@ int SimulatedWindowServer::addOwnWindow(const OwnWindow& window) {
     entry.visible = window.visible;
     entry.title = window.title;
     entry.hasShadow = window.hasShadow;
+    entry.panel = window.panel;
+    entry.space = window.space;
     entry.order = nextOrder_++;
     entries_.push_back(entry);
     return entry.window.number;
@@ -99,6 +103,17 @@ void SimulatedWindowServer::updateOwnWindow(const OwnWindow& window) {
     entry->visible = window.visible;
     entry->title = window.title;
     entry->hasShadow = window.hasShadow;
+    entry->panel = window.panel;
+    entry->space = window.space;
+}
+
+std::vector<int> SimulatedWindowServer::passThroughWindowNumbers() const {
+    std::lock_guard lock(mutex_);
+    std::vector<int> numbers;
+    for (const auto& entry : entries_) {
+        if (entry.own && entry.ignoresMouseEvents && entry.window.number > 0) numbers.push_back(entry.window.number);
+    }
+    return numbers;
 }
 
 void SimulatedWindowServer::removeOwnWindow(int number) { removeWindow(number); }
@@ -110,7 +125,7 @@ std::vector<OwnWindow> SimulatedWindowServer::ownWindows() const {
         if (!entry.own) continue;
         windows.push_back(OwnWindow{entry.window.number, entry.window.bounds, entry.window.layer,
                                     entry.ignoresMouseEvents, entry.visible, entry.window.alpha, entry.title,
-                                    entry.hasShadow});
+                                    entry.hasShadow, entry.panel, entry.space});
     }
     return windows;
 }
@@ -142,6 +157,36 @@ void SimulatedWindowServer::removeWindowsOf(int pid) {
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                   [pid](const Entry& entry) { return !entry.own && entry.window.ownerPID == pid; }),
                    entries_.end());
+}
+
+void SimulatedWindowServer::orderOwnWindowBack(int number) {
+    std::lock_guard lock(mutex_);
+    Entry* entry = findLocked(number);
+    if (!entry || !entry->own) return;
+    entry->visible = true;
+    entry->order = backOrder_--;
+}
+
+int SimulatedWindowServer::activeSpace() const {
+    std::lock_guard lock(mutex_);
+    return activeSpace_;
+}
+
+void SimulatedWindowServer::setActiveSpace(int space) {
+    std::lock_guard lock(mutex_);
+    activeSpace_ = space;
+}
+
+std::vector<int> SimulatedWindowServer::ownWindowOrder() const {
+    std::lock_guard lock(mutex_);
+    std::vector<const Entry*> own;
+    for (const auto& entry : entries_) {
+        if (entry.own) own.push_back(&entry);
+    }
+    std::stable_sort(own.begin(), own.end(), inFront);
+    std::vector<int> numbers;
+    for (const auto* entry : own) numbers.push_back(entry->window.number);
+    return numbers;
 }
 
 void SimulatedWindowServer::orderFront(int number) {

@@ -38,6 +38,9 @@ public:
     void updateOwnWindow(const OwnWindow& window) override;
     void removeOwnWindow(int number) override;
     std::vector<OwnWindow> ownWindows() const override;
+    void orderOwnWindowBack(int number) override;
+    std::vector<int> passThroughWindowNumbers() const override;
+    int activeSpace() const override;
 
     // Simulation controls. New windows go in front of their layer; answers the window number.
     int addWindow(SimulatedWindow window);
@@ -56,6 +59,10 @@ public:
     void setPointerLocation(std::optional<Point> location);
     void setModifierFlags(std::uint64_t flags);
     void setPressedMouseButtons(std::uint32_t buttons);
+    // The user switches to another Space (the session posts its notice separately).
+    void setActiveSpace(int space);
+    // The application's own windows front to back within their levels, highest level first.
+    std::vector<int> ownWindowOrder() const;
 
 private:
     struct Entry {
@@ -65,9 +72,13 @@ private:
         bool visible = true;
         std::string title;
         bool hasShadow = true;
-        std::uint64_t order = 0;
+        std::int64_t order = 0;  // higher is further in front within a layer
+        bool panel = false;
+        int space = 1;
     };
     Entry* findLocked(int number);
+    // Higher layers first, then front to back.
+    static bool inFront(const Entry* a, const Entry* b);
     PlistValue entryValue(const Entry& entry) const;
 
     int ownPID_;
@@ -76,7 +87,9 @@ private:
     std::vector<PlistValue> raw_;
     bool available_ = true;
     int nextNumber_ = 100;
-    std::uint64_t nextOrder_ = 1;
+    std::int64_t nextOrder_ = 1;
+    std::int64_t backOrder_ = 0;
+    int activeSpace_ = 1;
     std::vector<ScreenInfo> screens_;
     std::size_t mainScreen_ = 0;
     std::optional<Point> pointer_;

@@ -26,22 +26,15 @@ void TelemetryEncodingCache::keepOnly(std::initializer_list<const std::vector<Te
 
 std::optional<std::string> encodeStore(std::string_view head, const std::vector<TelemetryEvent>& events,
                                        TelemetryEncodingCache& cache) {
-    std::vector<const std::string*> texts;
-    texts.reserve(events.size());
-    std::size_t size = head.size() + events.size() + 3;
-    for (const auto& event : events) {
-        const std::string* json = cache.compact(event);
-        if (!json) return std::nullopt;
-        texts.push_back(json);
-        size += json->size();
-    }
-    std::string out;
-    out.reserve(size);
-    out += head;
+    // Each text is copied out before the next event is encoded: two events of a store may share
+    // an id, and the second one's text then takes the first one's place in the cache.
+    std::string out(head);
     out += '[';
-    for (std::size_t i = 0; i < texts.size(); ++i) {
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const std::string* json = cache.compact(events[i]);
+        if (!json) return std::nullopt;
         if (i > 0) out += ',';
-        out += *texts[i];
+        out += *json;
     }
     out += "]}";
     return out;

@@ -1,6 +1,8 @@
 #include "TelemetryCore/TelemetryEvent.hpp"
 
 #include "Platform/Platform.hpp"
+#include "Platform/Unicode.hpp"
+#include "Platform/VersionPattern.hpp"
 #include "TelemetryCore/TelemetryJson.hpp"
 
 #include <algorithm>
@@ -9,73 +11,13 @@
 namespace kestrune {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// "^[0-9]{1,3}(\.[0-9]{1,4}){1,3}$"
-bool matchesVersionPattern(std::string_view text) {
-    std::size_t i = 0;
-    auto digits = [&](std::size_t least, std::size_t most) {
-        std::size_t start = i;
-        while (i < text.size() && isDigit(text[i]) && i - start < most) ++i;
-        return i - start >= least && (i == text.size() || !isDigit(text[i]));
-    };
-    if (!digits(1, 3)) return false;
-    int groups = 0;
-    while (i < text.size()) {
-        if (text[i] != '.' || ++groups > 3) return false;
-        ++i;
-        if (!digits(1, 4)) return false;
-    }
-    return groups >= 1;
-}
-
 // The next Unicode scalar of UTF-8 text; an ill-formed sequence reads as U+FFFD and skips a byte.
 char32_t nextScalar(std::string_view text, std::size_t& i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || i + length > text.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t value = lead & (0xFF >> (length + 1));
-    for (std::size_t k = 1; k < length; ++k) {
-        unsigned char next = byte(i + k);
-        if ((next & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        value = (value << 6) | (next & 0x3F);
-    }
-    bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-    if (overlong || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += length;
-    return value;
-}
-
-void appendScalar(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    const std::size_t start = i;
+    long c = Unicode::decodeScalar(text, i);
+    if (c >= 0) return static_cast<char32_t>(c);
+    i = start + 1;
+    return 0xFFFD;
 }
 
 // Removes every scalar below U+0020 but tab, line feed and carriage return; keeps 1000 scalars.
@@ -85,7 +27,7 @@ std::string filteredNote(std::string_view note) {
     for (std::size_t i = 0; i < note.size() && kept < TelemetryEvent::kMaximumNoteScalars;) {
         char32_t c = nextScalar(note, i);
         if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) continue;
-        appendScalar(out, c);
+        Unicode::appendUtf8(out, c);
         ++kept;
     }
     return out;

@@ -16,7 +16,7 @@ bool TelemetryPreference::automatic(const UserDefaults& defaults) {
 
 void TelemetryPreference::decide(bool answer, UserDefaults& defaults, double now) {
     defaults.set(key, PlistValue(answer));
-    defaults.set(dateKey, PlistValue(PlistValue::Date{now}));
+    defaults.set(dateKey, PlistValue(PlistValue::Date::fromUnixSeconds(now)));
 }
 
 }  // namespace kestrune

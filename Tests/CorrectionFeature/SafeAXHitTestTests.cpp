@@ -109,7 +109,7 @@ TEST_F(SafeAXHitTestTest, RefusesOverTheWidgetWithoutHitTesting) {
     EXPECT_TRUE(axEqual(hit, sim().accessibility().elementFor(button)));
 }
 
-TEST_F(SafeAXHitTestTest, LooksThroughClickThroughPanelsOnTheMainThreadOnly) {
+TEST_F(SafeAXHitTestTest, LooksThroughClickThroughPanelsOnEveryThread) {
     int panel = addOwnWindow(true);
     addOwnWindow(false, Rect(600, 500, 10, 10));  // another own window, elsewhere, taking the mouse
     EXPECT_EQ(SafeAXHitTest::mainThreadPassThroughWindows(), SafeAXHitTest::WindowNumbers{panel});
@@ -124,7 +124,14 @@ TEST_F(SafeAXHitTestTest, LooksThroughClickThroughPanelsOnTheMainThreadOnly) {
         fromWorker = SafeAXHitTest::copyElement(lightroom, 120, 110, found);
     });
     worker.join();
-    EXPECT_EQ(fromWorker, kAXErrorCannotComplete);
+    // A worker looks through the click-through panel as well (a hold's full-screen panel must not
+    // hide Lightroom from the readiness probe).
+    EXPECT_EQ(fromWorker, kAXErrorSuccess);
+    EXPECT_EQ(SafeAXHitTest::passThroughWindows(), SafeAXHitTest::WindowNumbers{panel});
+    // The system-wide hit test passes over it too.
+    AXElementRef systemHit;
+    EXPECT_EQ(sim().accessibility().createSystemWide()->copyElementAtPosition(120, 110, systemHit), kAXErrorSuccess);
+    EXPECT_TRUE(axEqual(systemHit, sim().accessibility().elementFor(button)));
 }
 
 TEST_F(SafeAXHitTestTest, HitTestsWhenAnotherApplicationCoversTheWidgetOrNothingIsThere) {

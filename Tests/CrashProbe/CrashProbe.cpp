@@ -33,7 +33,9 @@ volatile int numerator = 7;
     page[4096] = 1;
 }
 
-[[gnu::noinline]] void crashByDivision() {
+// A sanitizer build would end the process at its own check before the division: the processor is
+// to raise the signal.
+[[gnu::noinline]] __attribute__((no_sanitize("integer-divide-by-zero"))) void crashByDivision() {
     // Both operands are read at run time, so the division itself runs (1 / x needs none).
     volatile int result = numerator / zero;
     (void)result;

@@ -6,6 +6,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -22,21 +23,47 @@ protected:
     }
     ~ArchiveToolTest() override { fs::remove_all(root); }
 
-    // A zip archive with one entry of the given name.
-    void writeArchiveWithEntry(const fs::path& archivePath, const std::string& name) {
+    struct Entry {
+        std::string name;
+        std::string linkTarget;  // a symbolic link when not empty, else a file (or a folder for "name/")
+    };
+    // A zip archive of the given entries; files hold "bad".
+    void writeArchive(const fs::path& archivePath, const std::vector<Entry>& entries) {
         archive* out = archive_write_new();
         archive_write_set_format_zip(out);
         archive_write_open_filename(out, archivePath.c_str());
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, name.c_str());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, 3);
-        archive_write_header(out, entry);
-        archive_write_data(out, "bad", 3);
-        archive_entry_free(entry);
+        for (const auto& item : entries) {
+            archive_entry* entry = archive_entry_new();
+            archive_entry_set_pathname(entry, item.name.c_str());
+            const bool folder = !item.name.empty() && item.name.back() == '/';
+            if (!item.linkTarget.empty()) {
+                archive_entry_set_filetype(entry, AE_IFLNK);
+                archive_entry_set_symlink(entry, item.linkTarget.c_str());
+                archive_entry_set_perm(entry, 0755);
+                archive_entry_set_size(entry, 0);
+            } else {
+                archive_entry_set_filetype(entry, folder ? AE_IFDIR : AE_IFREG);
+                archive_entry_set_perm(entry, folder ? 0755 : 0644);
+                archive_entry_set_size(entry, folder ? 0 : 3);
+            }
+            archive_write_header(out, entry);
+            if (!folder && item.linkTarget.empty()) archive_write_data(out, "bad", 3);
+            archive_entry_free(entry);
+        }
         archive_write_close(out);
         archive_write_free(out);
+    }
+    void writeArchiveWithEntry(const fs::path& archivePath, const std::string& name) {
+        writeArchive(archivePath, {{name, ""}});
+    }
+    static std::vector<std::string> names(const fs::path& folder) {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            found.push_back(it->path().lexically_relative(folder).string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
     }
 
     fs::path root;
@@ -62,19 +89,66 @@ TEST_F(ArchiveToolTest, ArchivesAFolderWithOrWithoutItsParentAndRestoresIt) {
 }
 
 TEST_F(ArchiveToolTest, RefusesEntriesOutsideTheDestinationAndOtherForms) {
-    for (const char* name : {"../escaped.txt", "inside/../../escaped.txt", "/tmp/kestrune-absolute-escape.txt"}) {
+    const auto absolute = (root / "absolute-escape.txt").string();
+    for (const std::string& name : {std::string("../escaped.txt"), std::string("inside/../../escaped.txt"), absolute}) {
         auto archive = root / "evil.zip";
         writeArchiveWithEntry(archive, name);
         auto run = tool.run({"-x", "-k", archive.string(), (root / "out").string()});
         EXPECT_EQ(run.exitStatus, 1) << name;
         EXPECT_FALSE(fs::exists(root / "escaped.txt")) << name;
-        EXPECT_FALSE(fs::exists("/tmp/kestrune-absolute-escape.txt")) << name;
+        EXPECT_FALSE(fs::exists(absolute)) << name;
     }
     EXPECT_EQ(tool.run({"-c", "-k", "--rsrc", "a", "b"}).exitStatus, 64);
     EXPECT_EQ(tool.run({"-x", "a"}).exitStatus, 64);
     EXPECT_EQ(tool.run({"-c", "-k", (root / "missing").string(), (root / "m.zip").string()}).exitStatus, 1);
     EXPECT_FALSE(fs::exists(root / "m.zip"));
     EXPECT_EQ(tool.run({"-x", "-k", (root / "missing.zip").string(), (root / "out2").string()}).exitStatus, 1);
+}
+
+TEST_F(ArchiveToolTest, RefusesWholeArchivesWhoseLinksLeadOutAndLeavesNothingBehind) {
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+    };
+    const Case cases[] = {
+        {"an absolute target", {{"Module/", ""}, {"Module/Info.lua", ""}, {"Module/etc", "/etc"}}},
+        {"a target above the destination", {{"Module/", ""}, {"Module/Info.lua", ""}, {"Module/up", "../../outside"}}},
+        {"a chain of links that climbs out",
+         {{"Module/", ""}, {"Module/Sub/", ""}, {"Module/Sub/here", ".."}, {"Module/out", "Sub/here/../.."}}},
+        {"a link that points at itself", {{"loop", "loop"}}},
+        {"a file below a link", {{"Module/", ""}, {"Module/Current", "."}, {"Module/Current/Info.lua", ""}}},
+        {"the link last, after the files", {{"Module/Info.lua", ""}, {"Module/Resources", "/"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto archive = root / "links.zip";
+        writeArchive(archive, c.entries);
+        for (bool existing : {false, true}) {
+            auto destination = root / "out";
+            fs::remove_all(destination);
+            if (existing) {
+                Files::createDirectory(destination);
+                Files::writeAtomically(destination / "mine", "x");
+            }
+            EXPECT_EQ(tool.run({"-x", "-k", archive.string(), destination.string()}).exitStatus, 1);
+            EXPECT_EQ(names(destination), existing ? std::vector<std::string>{"mine"} : std::vector<std::string>{});
+        }
+    }
+}
+
+TEST_F(ArchiveToolTest, KeepsLinksThatStayInside) {
+    auto archive = root / "framework.zip";
+    writeArchive(archive, {{"Module/", ""},
+                           {"Module/Versions/", ""},
+                           {"Module/Versions/A/", ""},
+                           {"Module/Versions/A/Info.lua", ""},
+                           {"Module/Versions/Current", "A"},
+                           {"Module/Info.lua", "Versions/Current/Info.lua"},
+                           {"Module/Versions/A/Self", "../A/."}});
+    auto destination = root / "out";
+    ASSERT_EQ(tool.run({"-x", "-k", archive.string(), destination.string()}).exitStatus, 0);
+    EXPECT_EQ(fs::read_symlink(destination / "Module" / "Versions" / "Current"), "A");
+    EXPECT_EQ(Files::readRegularFile(fs::canonical(destination / "Module" / "Info.lua"), 10), "bad");
 }
 
 }  // namespace

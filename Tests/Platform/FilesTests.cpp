@@ -61,6 +61,35 @@ TEST_F(FilesTest, DirectoriesGetTheirMode) {
     EXPECT_EQ(Files::permissions(diagnostics), 0700u);
 }
 
+TEST_F(FilesTest, FoldersAreMadeWithoutFollowingTheirOwnLinkAndOnlyNewOnesGetAMode) {
+    auto outside = folder / "outside";
+    ASSERT_TRUE(Files::createDirectory(outside, 0755));
+    ASSERT_TRUE(Files::createDirectory(folder / "Logs"));
+
+    auto linked = folder / "Logs" / "Kestrune";
+    std::filesystem::create_symlink(outside, linked);
+    EXPECT_FALSE(Files::createDirectory(linked, 0700));
+    EXPECT_EQ(Files::permissions(outside), 0755u);
+
+    auto dangling = folder / "Logs" / "Dangling";
+    std::filesystem::create_symlink(folder / "absent", dangling);
+    EXPECT_FALSE(Files::createDirectory(dangling, 0700));
+    EXPECT_FALSE(std::filesystem::exists(folder / "absent"));
+
+    auto existing = folder / "existing";
+    ASSERT_TRUE(Files::createDirectory(existing, 0751));
+    EXPECT_TRUE(Files::createDirectory(existing, 0700));
+    EXPECT_EQ(Files::permissions(existing), 0751u) << "a folder that was there keeps its mode";
+
+    // Folders above ours may be links: what is made below them gets its mode.
+    std::filesystem::create_symlink(outside, folder / "above");
+    EXPECT_TRUE(Files::createDirectory(folder / "above" / "made", 0700));
+    EXPECT_EQ(Files::permissions(outside / "made"), 0700u);
+
+    Files::writeAtomically(folder / "file", "x");
+    EXPECT_FALSE(Files::createDirectory(folder / "file" / "sub"));
+}
+
 }  // namespace
 }  // namespace kestrune
 

@@ -1,6 +1,10 @@
 #include "Platform/Logger.hpp"
 
+#include "Platform/Files.hpp"
+#include "Support/FileAccess.hpp"
 #include "Support/PlatformTest.hpp"
+
+#include <functional>
 
 namespace kestrune {
 namespace {
@@ -20,6 +24,8 @@ TEST(LoggerFormatTest, PublicValuesShowAndPrivateOnesAreHidden) {
         {"count %d of %ld", {3, 7L}, "count 3 of 7"},
         {"private number %{private}d", {42}, "private number <private>"},
         {"ratio %.2f", {0.256}, "ratio 0.26"},
+        {"mean=%.*f gap=%.*f", {1, 2.26, 3, 0.0204}, "mean=2.3 gap=0.020"},
+        {"precision from a text %.*f", {"x", 1.5}, "precision from a text <private>"},
         {"100%% sure", {}, "100% sure"},
         {"missing %{public}s", {}, "missing <missing>"},
         {"trailing %", {}, "trailing %"},
@@ -39,6 +45,77 @@ TEST_F(PlatformTest, LoggedLinesCarryTheirSubsystemCategoryAndLevel) {
     EXPECT_EQ(records[0].level, LogLevel::info);
     EXPECT_EQ(records[0].message, "hello world");
     EXPECT_EQ(LogRouter::formatLine(records[0]).substr(23), " [com.kestrune.app:Permissions] info: hello world");
+}
+
+TEST(LogFileTest, ALogFileThatCannotBeOpenedIsSaidOnceAndNothingOutsideIsTouched) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "kestrune-log-XXXXXX").string();
+    const fs::path root = ::mkdtemp(pattern.data());
+    const fs::path outside = root / "outside";
+    const fs::path folder = root / "Logs" / "Kestrune";
+    const fs::path file = folder / "Kestrune.log";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"the log folder is a link", [&] { fs::create_symlink(outside, folder); },
+         "its folder " + folder.string() + " cannot be made (or is not a folder of its own)"},
+        {"the log file is a link",
+         [&] {
+             Files::createDirectory(folder, 0700);
+             Files::writeAtomically(outside / "target.log", "");
+             fs::create_symlink(outside / "target.log", file);
+         },
+         "it is a symbolic link"},
+        {"the log file is a dangling link",
+         [&] {
+             Files::createDirectory(folder, 0700);
+             fs::create_symlink(outside / "absent.log", file);
+         },
+         "it is a symbolic link"},
+        {"no permission", [&] { Files::createDirectory(folder, 0500); }, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "Logs");
+        fs::remove_all(outside);
+        Files::createDirectory(root / "Logs");
+        Files::createDirectory(outside, 0755);
+        c.arrange();
+        const auto outsideBefore = std::distance(fs::directory_iterator(outside), fs::directory_iterator());
+        ::testing::internal::CaptureStderr();
+        {
+            testing::WithoutFileAccessOverride asAUser;
+            auto sink = LogRouter::fileSink(file);
+            sink(LogRecord{0, "com.kestrune.app", "Shell", LogLevel::error, "first"});
+            sink(LogRecord{0, "com.kestrune.app", "Shell", LogLevel::error, "second"});
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kestrune: not logging to " + file.string() + ": " + c.said + "\n");
+        EXPECT_EQ(Files::permissions(outside), 0755u);
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), outsideBefore);
+        EXPECT_EQ(Files::readRegularFile(outside / "target.log", 100).value_or(""), "");
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+    fs::remove_all(root);
+}
+
+TEST(LogFileTest, TheLogFileIsMadePrivateAndAppendedTo) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "kestrune-log-XXXXXX").string();
+    const fs::path root = ::mkdtemp(pattern.data());
+    const fs::path file = root / "Logs" / "Kestrune" / "Kestrune.log";
+    for (const char* message : {"one", "two"}) {
+        auto sink = LogRouter::fileSink(file);
+        sink(LogRecord{0, "com.kestrune.app", "Shell", LogLevel::info, message});
+    }
+    EXPECT_EQ(Files::readRegularFile(file, 1000),
+              "1970-01-01 00:00:00.000 [com.kestrune.app:Shell] info: one\n"
+              "1970-01-01 00:00:00.000 [com.kestrune.app:Shell] info: two\n");
+    EXPECT_EQ(Files::permissions(file.parent_path()), 0700u);
+    EXPECT_EQ(Files::permissions(file), 0600u);
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -82,6 +82,28 @@ TEST(VirtualDispatchQueuesTest, BackgroundWorkRunsOnlyWhenPumped) {
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+TEST(VirtualDispatchQueuesTest, DelayedTasksRunAtTheirTimeAndSyncRunsItsQueuesTasksFirst) {
+    VirtualClock clock{100.0};
+    VirtualRunLoop loop{clock};
+    VirtualDispatchQueues queues;
+    queues.setRunLoop(&loop);
+    auto serial = queues.makeSerial("writer");
+    auto other = queues.makeSerial("other");
+    std::vector<std::string> order;
+    serial->asyncAfter(0.05, [&] { order.push_back("late@" + std::to_string(clock.uptime() - 100.0).substr(0, 4)); });
+    serial->asyncAfter(0, [&] { order.push_back("at once"); });
+    other->async([&] { order.push_back("other"); });
+    serial->async([&] { order.push_back("queued"); });
+    serial->sync([&] { order.push_back("sync"); });
+    EXPECT_EQ(order, (std::vector<std::string>{"at once", "queued", "sync"})) << "only the queue's own tasks ran first";
+    loop.advance(0.04);
+    EXPECT_EQ(order.size(), 3u);
+    loop.advance(0.02);
+    EXPECT_EQ(order, (std::vector<std::string>{"at once", "queued", "sync", "other", "late@0.05"}))
+        << "a due task runs with what was queued before it";
+    EXPECT_EQ(queues.pendingCount(), 0u);
+}
+
 // The real loop: bounded event processing, never a wait on the clock.
 void processUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 10000 && !done(); ++i) {
@@ -141,6 +163,21 @@ TEST(ThreadDispatchQueuesTest, SerialQueueRunsTasksOneAtATimeInOrder) {
     EXPECT_EQ(done.load(), 100);
     EXPECT_FALSE(overlapped);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+}
+
+TEST(ThreadDispatchQueuesTest, SyncWaitsForEarlierTasksAndDelayedTasksWaitTheirTurn) {
+    ThreadDispatchQueues queues(1);
+    auto serial = queues.makeSerial("serial");
+    std::atomic<bool> delayedRan{false};
+    std::vector<int> order;
+    serial->asyncAfter(3600, [&] { delayedRan = true; });
+    for (int i = 0; i < 50; ++i) serial->async([&order, i] { order.push_back(i); });
+    serial->asyncAfter(0, [&order] { order.push_back(50); });
+    serial->sync([&order] { order.push_back(51); });
+    ASSERT_EQ(order.size(), 52u);
+    for (int i = 0; i < 52; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+    serial.reset();  // a task not yet due is dropped with its queue
+    EXPECT_FALSE(delayedRan.load());
 }
 
 }  // namespace

@@ -54,25 +54,27 @@ TEST_F(SimulatedKeyboardInputSourcesTest, LookupByIdFindsInstalledSourcesThatAre
     EXPECT_TRUE(platform().keyboardInputSources.sourcesWithID(SimulatedKeyboardInputSources::kUS).empty());
 }
 
-TEST_F(SimulatedKeyboardInputSourcesTest, LayoutTablesPlaceTheirLettersAndSymbols) {
-    struct Case {
+TEST_F(SimulatedKeyboardInputSourcesTest, LayoutTablesTypeWhatMacOSTypes) {
+    // A few keys of each layout as macOS types them unshifted: letters that move, the ISO key
+    // left of 1 (10), the key left of Z (50) and the keypad's decimal key (65).
+    struct Layout {
+        const char* name;
         TableKeyLayout::Table table;
-        std::uint16_t code;
-        const char* text;
+        std::vector<std::pair<std::uint16_t, const char*>> keys;
     };
-    const Case cases[] = {
-        {SimulatedKeyboardInputSources::usTable(), 6, "z"},
-        {SimulatedKeyboardInputSources::germanTable(), 6, "y"},
-        {SimulatedKeyboardInputSources::germanTable(), 16, "z"},
-        {SimulatedKeyboardInputSources::germanTable(), 44, "-"},
-        {SimulatedKeyboardInputSources::frenchTable(), 0, "q"},
-        {SimulatedKeyboardInputSources::frenchTable(), 12, "a"},
-        {SimulatedKeyboardInputSources::frenchTable(), 46, ","},
-        {SimulatedKeyboardInputSources::russianTable(), 13, "ц"},
-        {SimulatedKeyboardInputSources::dvorakTable(), 1, "o"},
-        {SimulatedKeyboardInputSources::dvorakTable(), 44, "z"},
+    const Layout layouts[] = {
+        {"U.S.", SimulatedKeyboardInputSources::usTable(), {{6, "z"}, {10, "§"}, {50, "`"}, {65, "."}, {41, ";"}}},
+        {"German", SimulatedKeyboardInputSources::germanTable(),
+         {{6, "y"}, {16, "z"}, {44, "-"}, {10, "^"}, {50, "<"}, {65, ","}, {41, "ö"}, {27, "ß"}}},
+        {"French", SimulatedKeyboardInputSources::frenchTable(),
+         {{0, "q"}, {12, "a"}, {46, ","}, {10, "@"}, {50, "<"}, {65, ","}, {41, "m"}, {19, "é"}}},
+        {"Russian", SimulatedKeyboardInputSources::russianTable(),
+         {{13, "ц"}, {0, "ф"}, {10, ">"}, {50, "]"}, {65, ","}, {42, "ё"}, {47, "ю"}}},
+        {"Dvorak", SimulatedKeyboardInputSources::dvorakTable(), {{1, "o"}, {44, "z"}, {12, "'"}, {65, "."}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.table.at(c.code), c.text) << c.code;
+    for (const auto& layout : layouts) {
+        for (const auto& [code, text] : layout.keys) EXPECT_EQ(layout.table.at(code), text) << layout.name << " key " << code;
+    }
 
     TableKeyLayout layout({{10, "§"}}, {{41, {{10, "<"}}}});
     EXPECT_EQ(layout.translate(10, 40), "§");

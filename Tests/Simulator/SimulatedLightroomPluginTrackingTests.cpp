@@ -2,10 +2,12 @@
 // it takes from the application (commands, copy and clear requests, the AI-settings update).
 
 #include "Platform/Files.hpp"
+#include "Platform/Uuid.hpp"
 #include "Simulator/SimulatedLightroomPlugin.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <filesystem>
+#include <functional>
 
 namespace kestrune {
 namespace {
@@ -192,6 +194,84 @@ TEST_F(SimulatedPluginTrackingTest, RecordingOptionsAreRecordedWhenTheyChange) {
     write("Kestrune.tracked-recording-options", "v1\nG\n2.0\n0");
     sim().advance(0.1);
     EXPECT_EQ(plugin.recordingOptionChanges(), 2);
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+TEST_F(SimulatedPluginTrackingTest, ACopyTakenIsReportedForAnalyticsAfterItsDelayAsTheSwitchesShapeIt) {
+    using Answer = Plugin::Tracking::AnalyticsResult;
+    struct Case {
+        const char* name;
+        std::function<void(Answer&)> arrange;
+        std::function<void(const std::string& text, const std::string& nonce)> check;
+    };
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            parts.push_back(text.substr(start, end - start));
+        }
+        parts.push_back(text.substr(start));
+        return parts;
+    };
+    const std::string generation = plugin.generation();
+    const Case cases[] = {
+        {"valid", [](Answer&) {},
+         [&](const std::string& text, const std::string& nonce) {
+             auto parts = lines(text);
+             ASSERT_EQ(parts.size(), 6u);
+             EXPECT_EQ(parts[0], "v1");
+             EXPECT_EQ(parts[1], generation);
+             EXPECT_EQ(parts[2], nonce);
+             EXPECT_NEAR(std::stod(parts[3]), sim().clock().now(), 1);
+             EXPECT_EQ(parts[4], "completed");
+             EXPECT_EQ(parts[5], "3");
+         }},
+        {"partial and stale", [](Answer& a) { a.outcome = "partial"; a.switches.staleBy = 300; },
+         [&](const std::string& text, const std::string&) {
+             EXPECT_EQ(lines(text)[4], "partial");
+             EXPECT_NEAR(std::stod(lines(text)[3]), sim().clock().now() - 300, 1);
+         }},
+        {"another operation", [](Answer& a) { a.otherOperation = true; },
+         [&](const std::string& text, const std::string& nonce) { EXPECT_NE(lines(text)[2], nonce); }},
+        {"generation in lower case", [](Answer& a) { a.generationOtherCase = true; },
+         [&](const std::string& text, const std::string&) {
+             EXPECT_NE(lines(text)[1], generation);
+             EXPECT_TRUE(Uuid::parse(lines(text)[1]) == Uuid::parse(generation));
+         }},
+        {"carriage returns and a trailing break", [](Answer& a) { a.switches.carriageReturns = a.switches.trailingLineBreak = true; },
+         [&](const std::string& text, const std::string&) {
+             EXPECT_EQ(lines(text).size(), 7u);
+             EXPECT_EQ(lines(text)[0], "v1\r");
+         }},
+        {"oversized", [](Answer& a) { a.switches.oversized = true; },
+         [&](const std::string& text, const std::string&) { EXPECT_GT(text.size(), 512u); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        std::error_code error;
+        std::filesystem::remove(file(Plugin::kAnalyticsResultFile), error);
+        plugin.tracking().analyticsResult = {};
+        c.arrange(plugin.tracking().analyticsResult);
+        const std::string nonce = "A111111" + std::to_string(n++) + "-2222-4333-8444-555555555555";
+        write("Kestrune.tracked-request", "dispatch-v1\n" + nonce + "\n" + generation + "\nsync|0|0|0");
+        sim().advance(0.1);
+        EXPECT_FALSE(std::filesystem::exists(file(Plugin::kAnalyticsResultFile))) << c.name << ": not before its delay";
+        sim().advance(0.5);
+        std::string text = read(Plugin::kAnalyticsResultFile);
+        ASSERT_NE(text, "<none>") << c.name;
+        c.check(text, nonce);
+    }
+    plugin.tracking().analyticsResult.delay.reset();
+    std::error_code error;
+    std::filesystem::remove(file(Plugin::kAnalyticsResultFile), error);
+    write("Kestrune.tracked-request", "dispatch-v1\nB1111111-2222-4333-8444-555555555555\n" + generation + "\nsync|0|0|0");
+    sim().advance(5);
+    EXPECT_FALSE(std::filesystem::exists(file(Plugin::kAnalyticsResultFile))) << "never written";
 }
 
 }  // namespace

@@ -26,5 +26,29 @@ TEST_F(PlatformTest, SessionSettingsStartAsAnEnglishUtcSessionAndReportOnlyRealC
     EXPECT_EQ(settings.timeZoneIdentifier(), "Europe/Berlin");
 }
 
+TEST_F(PlatformTest, DisplayChangesAreAnnouncedToEveryObserverOnTheWorkspaceCentre) {
+    auto& settings = platform().systemSettings;
+    EXPECT_EQ(settings.accentColor(), (Color{0.0, 0.478, 1.0, 1.0}));
+    EXPECT_EQ(settings.systemFontFamily(), "");
+
+    int first = 0;
+    int second = 0;
+    auto& centre = platform().workspaceNotifications;
+    auto a = centre.addObserver(kAccessibilityDisplayOptionsDidChange, nullptr, DeliveryQueue::main,
+                                [&](const Notification&) { ++first; });
+    auto b = centre.addObserver(kAccessibilityDisplayOptionsDidChange, nullptr, DeliveryQueue::main,
+                                [&](const Notification&) { ++second; });
+    auto& simulated = sim().systemSettings();
+    simulated.setReduceMotion(true);
+    simulated.setReduceMotion(true);
+    simulated.setAccentColor(Color{1, 0.5, 0, 1});
+    simulated.setSystemFontFamily("DejaVu Sans");
+    simulated.setLocaleIdentifier("de_DE");  // not a display change
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(second, 3);
+    EXPECT_EQ(settings.accentColor(), (Color{1, 0.5, 0, 1}));
+    EXPECT_EQ(settings.systemFontFamily(), "DejaVu Sans");
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -296,7 +296,7 @@ TEST_F(TelemetryPreferenceTest, OnlyAStoredBooleanIsADecision) {
     TelemetryPreference::decide(false, defaults(), 1'800'000'123.5);
     EXPECT_TRUE(TelemetryPreference::hasDecision(defaults()));
     EXPECT_FALSE(TelemetryPreference::automatic(defaults()));
-    EXPECT_EQ(defaults().object(TelemetryPreference::dateKey), PlistValue(PlistValue::Date{1'800'000'123.5}));
+    EXPECT_EQ(defaults().object(TelemetryPreference::dateKey), PlistValue(PlistValue::Date::fromUnixSeconds(1'800'000'123.5)));
     TelemetryPreference::decide(true, defaults(), 1'800'000'200);
     EXPECT_TRUE(TelemetryPreference::automatic(defaults()));
 }

@@ -186,5 +186,27 @@ TEST(TelemetryEncodingCacheTest, ReusesTextOnlyForTheSameEvent) {
     EXPECT_EQ(cache.size(), 0u);
 }
 
+// A damaged or hand-edited store may hold two different events with one id: each is written back
+// as it was read, with or without texts cached from earlier writes.
+TEST(TelemetryEncodingCacheTest, EventsSharingAnIdAreEachWrittenAsTheyAre) {
+    TelemetryEvent first = event(TelemetryCode::syncError);
+    TelemetryEvent second = first;
+    second.code = TelemetryCode::connectionLost;
+    TelemetryEncodingCache cache;
+    for (int pass = 0; pass < 2; ++pass) {
+        TelemetryJournal journal;
+        journal.events = {first, second, first};
+        auto journalBytes = journal.encoded(cache);
+        ASSERT_TRUE(journalBytes);
+        EXPECT_EQ(TelemetryJournal::decode(*journalBytes)->events, journal.events) << "pass " << pass;
+
+        TelemetryOutbox outbox;
+        outbox.events = {second, first};
+        auto outboxBytes = outbox.encoded(cache);
+        ASSERT_TRUE(outboxBytes);
+        EXPECT_EQ(TelemetryOutbox::decode(*outboxBytes)->events, outbox.events) << "pass " << pass;
+    }
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -41,6 +41,12 @@ void EnglishInputSourceController::start() {
     });
 }
 
+void EnglishInputSourceController::stop() {
+    if (timer_) timer_->cancel();
+    timer_.reset();
+    observers_.clear();
+}
+
 bool EnglishInputSourceController::lightroomFrontmost(int* pid) const {
     auto front = FrontmostTracker::shared().application();
     if (!front || front->bundleIdentifier() != std::optional<std::string>(kLightroomID)) return false;

@@ -15,8 +15,8 @@ namespace kestrune {
 // it again when Lightroom is frontmost after an application was activated or the Space changed —
 // only while "rememberLightroomInputSource" is on, never while another application is in front and
 // never while Lightroom's focus holds keys (a text field, a dialog). The source is stored under
-// "LightroomPreferredInputSourceID". The shell starts it once; it runs on the main thread for the
-// rest of the process, on a 0.25 s default-mode timer.
+// "LightroomPreferredInputSourceID". The shell starts it once; it runs on the main thread, on a
+// 0.25 s default-mode timer, until the termination sequence stops it.
 class EnglishInputSourceController : public std::enable_shared_from_this<EnglishInputSourceController> {
 public:
     static constexpr const char* kEnabledKey = "rememberLightroomInputSource";
@@ -30,6 +30,8 @@ public:
 
     // Installs the observers and the timer and arms a first restore; a second call does nothing.
     void start();
+    // Ends the observers and the timer.
+    void stop();
     bool isStarted() const { return timer_ != nullptr; }
 
     // The steps, run on the main thread by the observers and the timer.

@@ -3,6 +3,8 @@
 
 #include "Kestrune/Commands/KeyboardActionController.hpp"
 
+#include "Kestrune/Observation/LightroomPlugin.hpp"
+
 #include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 #include "Kestrune/Shell/ShellNotifications.hpp"
@@ -23,13 +25,7 @@ const std::set<std::string>& KeyboardActionController::moduleActions() {
     return actions;
 }
 
-std::string KeyboardActionController::timeText(double seconds) {
-    char buffer[128];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
-    std::string text = error == std::errc() ? std::string(buffer, end) : std::string("0");
-    if (text.find('.') == std::string::npos) text += ".0";
-    return text;
-}
+std::string KeyboardActionController::timeText(double seconds) { return LightroomPlugin::timeText(seconds); }
 
 std::string KeyboardActionController::requestText(const std::string& generation, double time, const std::string& action,
                                                   const std::string& photoIdentity) {

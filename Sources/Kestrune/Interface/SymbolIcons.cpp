@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -152,6 +154,179 @@ const std::map<std::string, Maker>& shapes() {
              palm.addRoundedRect(QRectF(0.26, 0.42, 0.5, 0.5), 0.2, 0.2);
              return Shape{hand.united(palm), {}};
          }},
+        {"keyboard", [](bool bold) {
+             QPainterPath body;
+             body.addRoundedRect(QRectF(0.06, 0.22, 0.88, 0.56), 0.1, 0.1);
+             QPainterPath path = stroked(body, bold ? 0.09 : 0.07);
+             for (int row = 0; row < 2; ++row) {
+                 for (int column = 0; column < 5; ++column) {
+                     path.addRect(QRectF(0.17 + column * 0.14, 0.32 + row * 0.13, 0.08, 0.07));
+                 }
+             }
+             QPainterPath space;
+             space.moveTo(0.32, 0.64);
+             space.lineTo(0.68, 0.64);
+             path.addPath(stroked(space, 0.07));
+             return Shape{path, {}};
+         }},
+        {"slider.horizontal.3", [](bool bold) {
+             // Three rails, each with a knob at a different place.
+             QPainterPath rails;
+             QPainterPath knobs;
+             const double knobX[] = {0.66, 0.34, 0.58};
+             for (int i = 0; i < 3; ++i) {
+                 double y = 0.22 + 0.28 * i;
+                 rails.moveTo(0.1, y);
+                 rails.lineTo(0.9, y);
+                 knobs.addEllipse(QPointF(knobX[i], y), 0.11, 0.11);
+             }
+             QPainterPath path = stroked(rails, bold ? 0.1 : 0.07);
+             path.addPath(knobs);
+             path.setFillRule(Qt::WindingFill);  // overlapping strokes stay filled
+             return Shape{path, {}};
+         }},
+        {"chevron.right", [](bool bold) {
+             QPainterPath path;
+             path.moveTo(0.36, 0.16);
+             path.lineTo(0.68, 0.5);
+             path.lineTo(0.36, 0.84);
+             return Shape{stroked(path, bold ? 0.16 : 0.12), {}};
+         }},
+        {"wifi", [](bool bold) {
+             // A dot under two arcs, opening upwards.
+             QPainterPath arcs;
+             for (double r : {0.26, 0.46}) {
+                 arcs.arcMoveTo(QRectF(0.5 - r, 0.8 - r, 2 * r, 2 * r), 135);
+                 arcs.arcTo(QRectF(0.5 - r, 0.8 - r, 2 * r, 2 * r), 135, -90);
+             }
+             QPainterPath path = stroked(arcs, bold ? 0.13 : 0.1);
+             path.addEllipse(QPointF(0.5, 0.78), 0.08, 0.08);
+             path.setFillRule(Qt::WindingFill);  // overlapping strokes stay filled
+             return Shape{path, {}};
+         }},
+        {"battery.75", [](bool bold) {
+             QPainterPath frame;
+             frame.addRoundedRect(QRectF(0.06, 0.3, 0.78, 0.4), 0.1, 0.1);
+             QPainterPath path = stroked(frame, bold ? 0.07 : 0.055);
+             path.addRoundedRect(QRectF(0.13, 0.37, 0.48, 0.26), 0.04, 0.04);  // three quarters charged
+             path.addRoundedRect(QRectF(0.87, 0.43, 0.07, 0.14), 0.03, 0.03);
+             path.setFillRule(Qt::WindingFill);  // overlapping strokes stay filled
+             return Shape{path, {}};
+         }},
+        {"number.square", [](bool bold) {
+             QPainterPath frame;
+             frame.addRoundedRect(QRectF(0.1, 0.1, 0.8, 0.8), 0.18, 0.18);
+             QPainterPath hash;
+             hash.moveTo(0.42, 0.26);
+             hash.lineTo(0.36, 0.74);
+             hash.moveTo(0.64, 0.26);
+             hash.lineTo(0.58, 0.74);
+             hash.moveTo(0.26, 0.41);
+             hash.lineTo(0.76, 0.41);
+             hash.moveTo(0.24, 0.59);
+             hash.lineTo(0.74, 0.59);
+             QPainterPath path = stroked(frame, bold ? 0.09 : 0.07);
+             path.addPath(stroked(hash, bold ? 0.08 : 0.06));
+             path.setFillRule(Qt::WindingFill);  // overlapping strokes stay filled
+             return Shape{path, {}};
+         }},
+        {"nosign", [](bool bold) {
+             QPainterPath bar;
+             bar.moveTo(0.24, 0.24);
+             bar.lineTo(0.76, 0.76);
+             QPainterPath path = ring(bold ? 0.12 : 0.09);
+             path.addPath(stroked(bar, bold ? 0.12 : 0.09));
+             path.setFillRule(Qt::WindingFill);  // overlapping strokes stay filled
+             return Shape{path, {}};
+         }},
+        {"square.grid.2x2.fill", [](bool) {
+             QPainterPath path;
+             for (double x : {0.1, 0.54}) {
+                 for (double y : {0.1, 0.54}) path.addRoundedRect(QRectF(x, y, 0.36, 0.36), 0.08, 0.08);
+             }
+             path.setFillRule(Qt::WindingFill);  // overlapping strokes stay filled
+             return Shape{path, {}};
+         }},
+        {"scope", [](bool bold) {
+             QPainterPath cross;
+             cross.moveTo(0.5, 0.04);
+             cross.lineTo(0.5, 0.3);
+             cross.moveTo(0.5, 0.7);
+             cross.lineTo(0.5, 0.96);
+             cross.moveTo(0.04, 0.5);
+             cross.lineTo(0.3, 0.5);
+             cross.moveTo(0.7, 0.5);
+             cross.lineTo(0.96, 0.5);
+             QPainterPath path = ring(bold ? 0.1 : 0.08);
+             path.addPath(stroked(cross, bold ? 0.1 : 0.08));
+             path.addEllipse(QPointF(0.5, 0.5), 0.07, 0.07);
+             path.setFillRule(Qt::WindingFill);  // overlapping strokes stay filled
+             return Shape{path, {}};
+         }},
+        {"wand.and.stars", [](bool bold) {
+             QPainterPath wand;
+             wand.moveTo(0.14, 0.86);
+             wand.lineTo(0.62, 0.38);
+             QPainterPath path = stroked(wand, bold ? 0.13 : 0.1);
+             for (QPointF star : {QPointF(0.72, 0.18), QPointF(0.86, 0.48), QPointF(0.42, 0.14)}) {
+                 QPainterPath sparkle;
+                 sparkle.moveTo(star - QPointF(0.08, 0));
+                 sparkle.lineTo(star + QPointF(0.08, 0));
+                 sparkle.moveTo(star - QPointF(0, 0.08));
+                 sparkle.lineTo(star + QPointF(0, 0.08));
+                 path.addPath(stroked(sparkle, 0.06));
+             }
+             path.setFillRule(Qt::WindingFill);  // overlapping strokes stay filled
+             return Shape{path, {}};
+         }},
+        {"sun.max.fill", [](bool bold) {
+             QPainterPath rays;
+             for (int i = 0; i < 8; ++i) {
+                 QTransform turn;
+                 turn.translate(0.5, 0.5);
+                 turn.rotate(45.0 * i);
+                 rays.moveTo(turn.map(QPointF(0, -0.32)));
+                 rays.lineTo(turn.map(QPointF(0, -0.44)));
+             }
+             QPainterPath path = stroked(rays, bold ? 0.09 : 0.07);
+             path.addEllipse(QPointF(0.5, 0.5), 0.2, 0.2);
+             path.setFillRule(Qt::WindingFill);  // overlapping strokes stay filled
+             return Shape{path, {}};
+         }},
+        {"thermometer.medium", [](bool bold) {
+             QPainterPath tube;
+             tube.addRoundedRect(QRectF(0.4, 0.06, 0.2, 0.62), 0.1, 0.1);
+             QPainterPath path = stroked(tube, bold ? 0.08 : 0.06);
+             path.addEllipse(QPointF(0.5, 0.76), 0.17, 0.17);
+             QPainterPath level;
+             level.moveTo(0.5, 0.4);
+             level.lineTo(0.5, 0.7);
+             path.addPath(stroked(level, 0.08));
+             path.setFillRule(Qt::WindingFill);  // overlapping strokes stay filled
+             return Shape{path, {}};
+         }},
+        {"level", [](bool bold) {
+             QPainterPath body;
+             body.addRoundedRect(QRectF(0.06, 0.34, 0.88, 0.32), 0.1, 0.1);
+             QPainterPath path = stroked(body, bold ? 0.08 : 0.06);
+             path.addEllipse(QPointF(0.5, 0.5), 0.07, 0.07);
+             path.setFillRule(Qt::WindingFill);  // overlapping strokes stay filled
+             return Shape{path, {}};
+         }},
+        {"paintbrush.pointed.fill", [](bool bold) {
+             QPainterPath handle;
+             handle.moveTo(0.86, 0.14);
+             handle.lineTo(0.46, 0.54);
+             QPainterPath path = stroked(handle, bold ? 0.13 : 0.1);
+             QPainterPath tip;
+             tip.moveTo(0.46, 0.46);
+             tip.cubicTo(0.3, 0.5, 0.22, 0.62, 0.12, 0.88);
+             tip.cubicTo(0.38, 0.78, 0.5, 0.7, 0.54, 0.54);
+             tip.closeSubpath();
+             path.addPath(tip);
+             path.setFillRule(Qt::WindingFill);  // overlapping strokes stay filled
+             return Shape{path, {}};
+         }},
         {"doc.on.doc", [](bool bold) {
              QPainterPath back;
              back.addRoundedRect(QRectF(0.14, 0.08, 0.52, 0.64), 0.08, 0.08);
@@ -171,9 +346,22 @@ const std::map<std::string, Maker>& shapes() {
 bool SymbolIcons::knows(const std::string& name) { return shapes().count(name) > 0; }
 
 void SymbolIcons::paint(QPainter& painter, const std::string& name, const QRectF& box, const QColor& color, bool bold) {
-    auto found = shapes().find(name);
-    if (found == shapes().end()) return;
-    Shape shape = found->second(bold);
+    // Each shape is built once per weight (strokes and cut-outs are costly) and then reused.
+    // Entries are never removed, so a shape stays valid once found.
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, bool>, Shape> built;
+    const Shape* found = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto cached = built.find({name, bold});
+        if (cached == built.end()) {
+            auto maker = shapes().find(name);
+            if (maker == shapes().end()) return;
+            cached = built.emplace(std::make_pair(name, bold), maker->second(bold)).first;
+        }
+        found = &cached->second;
+    }
+    const Shape& shape = *found;
     double side = std::min(box.width(), box.height());
     // Scaled as a path (curves stay curves), so that small shapes keep round outlines.
     QTransform place;

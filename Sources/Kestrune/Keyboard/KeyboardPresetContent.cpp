@@ -78,7 +78,8 @@ public:
             addBytes(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
         } else if (auto date = value.dateValue()) {
             addNumber(std::uint64_t{0x15});
-            addBytes(std::string_view(reinterpret_cast<const char*>(&date->unixSeconds), sizeof(double)));
+            const double seconds = date->secondsSinceReferenceDate();
+            addBytes(std::string_view(reinterpret_cast<const char*>(&seconds), sizeof(double)));
         } else if (auto array = value.arrayValue()) {
             addNumber(std::uint64_t{0x16});
             addNumber(std::uint64_t{array->size()});

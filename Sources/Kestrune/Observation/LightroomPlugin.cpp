@@ -16,6 +16,23 @@ std::optional<std::string> LightroomPlugin::readRecord(const std::filesystem::pa
     return bytes;
 }
 
+std::string LightroomPlugin::timeText(double unixSeconds) {
+    char buffer[128];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, unixSeconds, std::chars_format::fixed);
+    std::string text = error == std::errc() ? std::string(buffer, end) : std::string("0");
+    if (text.find('.') == std::string::npos) text += ".0";
+    return text;
+}
+
+bool LightroomPlugin::isGenerationText(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '-') return false;
+    }
+    return true;
+}
+
 std::optional<std::string> LightroomPlugin::readGeneration(const std::filesystem::path& folder) {
     auto text = readRecord(folder / kGenerationFile);
     if (!text) return std::nullopt;

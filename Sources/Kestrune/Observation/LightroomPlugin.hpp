@@ -50,6 +50,12 @@ struct LightroomPlugin {
     // The text's pieces between every `separator`, empty pieces kept.
     static std::vector<std::string_view> split(std::string_view text, char separator);
 
+    // Unix seconds as the application writes them into the exchange files: the shortest decimal
+    // text that reads back as the same value, always with a decimal point ("1700000000.0").
+    static std::string timeText(double unixSeconds);
+    // Whether a generation read untrimmed is one the application passes on: not empty, ASCII
+    // letters, digits and "-" only (a line break after it fails).
+    static bool isGenerationText(std::string_view text);
     // A whole number as the plug-in writes it: an optional "+" or "-", then decimal digits only,
     // within 64 bits; none for anything else (the empty text included).
     static std::optional<std::int64_t> integer(std::string_view text);

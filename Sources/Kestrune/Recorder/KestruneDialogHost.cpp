@@ -1,70 +1,63 @@
 #include "Kestrune/Recorder/KestruneDialogHost.hpp"
 
-#include "Kestrune/Interface/ViewFonts.hpp"
+#include <QWidget>
 
-#include <QBoxLayout>
-#include <QLabel>
-#include <QPainter>
-#include <QPushButton>
+#include <utility>
 
 namespace kestrune {
 
-KestruneDialogHost::KestruneDialogHost(PublishedValue<std::optional<ShortcutDialog>>& binding, QWidget* parent)
-    : QWidget(parent), binding_(binding) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 18, 20, 16);
-    layout->setSpacing(10);
-    title_ = new QLabel(this);
-    title_->setFont(ViewFonts::system(13, QFont::Bold));
-    title_->setWordWrap(true);
-    detail_ = new QLabel(this);
-    detail_->setFont(ViewFonts::body());
-    detail_->setWordWrap(true);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    cancel_ = new QPushButton(this);
-    confirm_ = new QPushButton(this);
-    confirm_->setDefault(true);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(confirm_);
-    layout->addWidget(title_);
-    layout->addWidget(detail_);
-    layout->addStretch(1);
-    layout->addLayout(buttons);
-    QObject::connect(confirm_, &QPushButton::clicked, this, [this] { confirm(); });
-    QObject::connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
+KestruneDialogHost::KestruneDialogHost(PublishedValue<std::optional<ShortcutDialog>>& binding, QWidget* page)
+    : QObject(page), binding_(binding), page_(page) {
     subscription_ = binding_.subscribe([this](const std::optional<ShortcutDialog>&) { follow(); });
 }
 
-void KestruneDialogHost::follow() {
-    const auto& dialog = binding_.get();
-    if (!dialog) {
-        hide();
-        return;
+KestruneDialogHost::~KestruneDialogHost() {
+    subscription_.reset();
+    if (sheet_) {
+        sheet_->hide();
+        sheet_->deleteLater();
     }
-    title_->setText(QString::fromStdString(dialog->title));
-    detail_->setText(QString::fromStdString(dialog->detail));
-    detail_->setVisible(!dialog->detail.empty());
-    confirm_->setText(QString::fromStdString(dialog->confirmLabel));
-    cancel_->setText(QString::fromStdString(dialog->cancelLabel));
-    confirm_->setProperty("destructive", dialog->destructive);
-    show();
-    raise();
 }
 
-void KestruneDialogHost::confirm() {
-    auto dialog = binding_.get();
+void KestruneDialogHost::follow() {
+    const auto& current = binding_.get();
+    if (current && sheet_ && shownID_ == current->id) return;
+    closeSheet();
+    // The sheet is gone: the action the answer chose runs now, once. It may put the next question
+    // into the binding, which shows it at once.
+    if (auto action = std::exchange(after_, nullptr)) action();
+    if (sheet_) return;
+    const auto& shown = binding_.get();
+    if (!shown || !page_) return;
+    shownID_ = shown->id;
+    sheet_ = new ShortcutDialogSheet(
+        *shown, [this, dialog = *shown](const ShortcutDialog::Outcome& outcome) { finish(dialog, outcome); }, page_);
+    sheet_->place();
+    sheet_->show();
+}
+
+void KestruneDialogHost::finish(const ShortcutDialog& dialog, const ShortcutDialog::Outcome& outcome) {
+    if (outcome.kind == ShortcutDialog::Outcome::Kind::alternative) {
+        after_ = [this, dialog] {
+            if (dialog.alternative && dialog.alternative->next) {
+                binding_ = dialog.alternative->next();
+            } else {
+                binding_ = std::nullopt;
+            }
+        };
+    } else {
+        after_ = dialog.consequence(outcome);
+    }
     binding_ = std::nullopt;
-    if (dialog && dialog->confirm) dialog->confirm();
 }
 
-void KestruneDialogHost::cancel() { binding_ = std::nullopt; }
-
-void KestruneDialogHost::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.setPen(QColor(0, 0, 0, 60));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+void KestruneDialogHost::closeSheet() {
+    shownID_.reset();
+    if (!sheet_) return;
+    QPointer<ShortcutDialogSheet> sheet = sheet_;
+    sheet_ = nullptr;
+    sheet->hide();
+    sheet->deleteLater();
 }
 
 }  // namespace kestrune

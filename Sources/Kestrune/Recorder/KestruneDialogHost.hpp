@@ -2,44 +2,42 @@
 
 #include "CorrectionCore/PublishedValue.hpp"
 #include "Kestrune/Recorder/ShortcutDialog.hpp"
+#include "Kestrune/Recorder/ShortcutDialogPresenter.hpp"
 
-#include <QWidget>
+#include <QObject>
+#include <QPointer>
 
+#include <functional>
 #include <optional>
 
-class QLabel;
-class QPushButton;
+class QWidget;
 
 namespace kestrune {
 
-// Shows the bound dialog over a page while it is set: confirming closes it and runs its
-// `confirm`, cancelling closes it without running anything.
-//
-// Stand-in until the application's dialog is built: a plain sheet with the title, the detail and
-// the two buttons.
-class KestruneDialogHost : public QWidget {
+// Shows the question a page holds in its dialog slot as a sheet over the page: while the binding
+// holds a record, that record is up (another record replaces it). A button sets the action that
+// follows and clears the binding, which closes the sheet; once it is gone the action runs, exactly
+// once. When the page clears the binding itself the sheet closes and nothing runs.
+class KestruneDialogHost : public QObject {
 public:
-    KestruneDialogHost(PublishedValue<std::optional<ShortcutDialog>>& binding, QWidget* parent = nullptr);
+    KestruneDialogHost(PublishedValue<std::optional<ShortcutDialog>>& binding, QWidget* page);
+    ~KestruneDialogHost() override;
 
-    void confirm();
-    void cancel();
-    QLabel* titleLabel() const { return title_; }
-    QLabel* detailLabel() const { return detail_; }
-    QPushButton* confirmButton() const { return confirm_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    // Shows or hides the sheet to match the binding.
-    void follow();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    // The sheet shown now, or null.
+    ShortcutDialogSheet* sheet() const { return sheet_; }
+    ShortcutDialogContent* content() const { return sheet_ ? sheet_->content() : nullptr; }
 
 private:
+    void follow();
+    void finish(const ShortcutDialog& dialog, const ShortcutDialog::Outcome& outcome);
+    void closeSheet();
+
     PublishedValue<std::optional<ShortcutDialog>>& binding_;
+    QPointer<QWidget> page_;
+    QPointer<ShortcutDialogSheet> sheet_;
+    std::optional<Uuid> shownID_;
+    std::function<void()> after_;
     ObserverHandle subscription_;
-    QLabel* title_;
-    QLabel* detail_;
-    QPushButton* confirm_;
-    QPushButton* cancel_;
 };
 
 }  // namespace kestrune

@@ -4,6 +4,8 @@
 
 #include <unicode/unistr.h>
 
+#include <vector>
+
 namespace kestrune {
 namespace {
 
@@ -28,6 +30,27 @@ std::string englishLabel(const RecordedShortcut& shortcut) {
         }
     }
     return shortcut.label();
+}
+
+std::string compactShortcutTitle(const std::string& label) {
+    static const std::string glyphs[] = {"\u2303", "\u2325", "\u21e7", "\u2318"};
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    for (bool found = true; found;) {
+        found = false;
+        for (const auto& glyph : glyphs) {
+            if (label.compare(at, glyph.size(), glyph) == 0) {
+                parts.push_back(glyph);
+                at += glyph.size();
+                found = true;
+                break;
+            }
+        }
+    }
+    if (parts.empty()) return label;
+    std::string compact;
+    for (const auto& part : parts) compact += part + "\u2009";
+    return compact + label.substr(at);
 }
 
 }  // namespace kestrune

@@ -130,6 +130,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::applicationWillTerminate() {
     requireMainThread("applicationWillTerminate");
     services_.endCursorHold();
+    services_.stopInputSourceController();
     endShellWork();
 }
 

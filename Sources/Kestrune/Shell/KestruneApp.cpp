@@ -1,6 +1,9 @@
 #include "Kestrune/Shell/KestruneApp.hpp"
 
 #include "Kestrune/Shell/AppDelegate.hpp"
+#include "Kestrune/Shell/HomeFolderCheck.hpp"
+#include "Kestrune/Shell/InstanceLock.hpp"
+#include "Kestrune/Shell/LaunchOptions.hpp"
 #include "Kestrune/Shell/LivePlatform.hpp"
 #include "Kestrune/Shell/LiveSessionViews.hpp"
 #include "Platform/Logger.hpp"
@@ -8,7 +11,9 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
+#include <variant>
 #include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,14 +38,48 @@ void chooseQtPlatform() {
     if ((!display || !*display) && (!wayland || !*wayland)) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+void say(int fd, const std::string& text) {
+    for (std::size_t written = 0; written < text.size();) {
+        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        written += static_cast<std::size_t>(n);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    auto parsed = LaunchOptions::parse(arguments);
+    if (auto problem = std::get_if<std::string>(&parsed)) {
+        say(STDERR_FILENO, "kestrune: " + *problem + "\n\n" + LaunchOptions::usage());
+        return 2;
+    }
+    if (std::get<LaunchOptions>(parsed).help) {
+        say(STDOUT_FILENO, LaunchOptions::usage());
+        return 0;
+    }
+    // Nothing starts on a home folder that cannot keep what the application saves, nor beside
+    // another instance that would write the same files.
+    const auto home = LivePlatform::homeFor(arguments);
+    if (auto problem = HomeFolderCheck::problem(home)) {
+        say(STDERR_FILENO, "kestrune: " + *problem + "\n");
+        return 1;
+    }
+    std::string lockProblem;
+    auto instanceLock = InstanceLock::acquire(home, lockProblem);
+    if (!instanceLock) {
+        say(STDERR_FILENO, "kestrune: " + lockProblem + "\n");
+        return 1;
+    }
+
     chooseQtPlatform();
-    QApplication application(argc, argv);
+    // Qt sees only the program name: every argument is the application's own.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    std::vector<std::string> arguments(argv + 1, argv + argc);
     LivePlatform live({std::filesystem::canonical("/proc/self/exe"), arguments});
     Platform::install(&live.platform());
     auto& platform = live.platform();
@@ -60,13 +99,15 @@ int main(int argc, char** argv) {
         delegate->applicationWillTerminate();
         platform.notifications.post(kApplicationWillTerminateNotification);
         log.notice("terminated");
+        // Nothing is written after the termination sequence: a relaunched instance may start now.
+        instanceLock.reset();
         QApplication::quit();
     };
     live.session().onTerminateRequest = [&] { platform.mainLoop.async(terminate); };
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
-        std::signal(SIGINT, forwardSignal);
-        std::signal(SIGTERM, forwardSignal);
+        // A closed terminal (SIGHUP) ends the application as Ctrl-C and SIGTERM do.
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, forwardSignal);
     }
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {

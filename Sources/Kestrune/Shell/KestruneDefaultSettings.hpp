@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Platform/PlistValue.hpp"
-#include "Platform/SharedInstances.hpp"
 
 #include <string>
 #include <vector>
@@ -25,19 +24,6 @@ struct KestruneDefaultSettings {
     static void registerExclusionDefaults(UserDefaults& defaults);
     // "commandDoubleTapAutoSyncEnabled" when it is stored as a Boolean (or the number 0 or 1), else true.
     static bool commandDoubleTapEnabled(const UserDefaults& defaults);
-};
-
-// The interface language; nothing changes it.
-class KestruneLocalization {
-public:
-    static KestruneLocalization& shared() {
-        static SharedInstance<KestruneLocalization> instance;
-        return instance.get([] { return std::make_shared<KestruneLocalization>(); });
-    }
-    const std::string& language() const { return language_; }
-
-private:
-    std::string language_ = "en";
 };
 
 }  // namespace kestrune

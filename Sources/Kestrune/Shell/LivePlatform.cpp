@@ -1,6 +1,11 @@
 #include "Kestrune/Shell/LivePlatform.hpp"
 
+#include <csignal>
 #include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace kestrune {
 
@@ -75,8 +80,24 @@ LivePlatform::LivePlatform(Options options) {
     platform_ = mac_->makePlatform(PlatformCore{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                                 distributedNotifications_, *storage_, home, log_, *bundle_, launch_,
                                                 processes_, archiveTool_, https_, crashReporting_});
+    // The correction module answers the hold corrections' exchange files from a process of its own.
+    const auto module = options.executable.parent_path() / "kestrune-correction-module";
+    std::error_code error;
+    if (std::filesystem::is_regular_file(module, error)) {
+        const std::string program = module.string();
+        const std::string folder = home.pluginExchange().string();
+        std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--folder"),
+                                   const_cast<char*>(folder.c_str()), nullptr};
+        pid_t pid = -1;
+        if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0) correctionModule_ = pid;
+    }
 }
 
-LivePlatform::~LivePlatform() = default;
+LivePlatform::~LivePlatform() {
+    if (correctionModule_ > 0) {
+        ::kill(correctionModule_, SIGTERM);
+        ::waitpid(correctionModule_, nullptr, 0);
+    }
+}
 
 }  // namespace kestrune

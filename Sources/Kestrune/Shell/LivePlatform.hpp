@@ -52,6 +52,8 @@ private:
     SignalCrashReporting crashReporting_;
     std::unique_ptr<SimulatedMac> mac_;
     std::unique_ptr<Platform> platform_;
+    // The plug-in's correction module, run as a process of its own beside the application.
+    int correctionModule_ = -1;
 };
 
 }  // namespace kestrune

@@ -62,7 +62,7 @@ std::optional<std::string> SettingsBackup::exportData(const std::string& appVers
         {"format", kFormat},
         {"version", kVersion},
         {"app", appVersion},
-        {"exported", PlistValue::Date{now}},
+        {"exported", PlistValue::Date::fromUnixSeconds(now)},
         {"settings", exportableSettings()},
     };
     std::string xml = PlistValue(std::move(file)).toXml();
@@ -96,7 +96,7 @@ std::variant<SettingsBackup::Contents, SettingsBackup::Failure> SettingsBackup::
     const PlistValue* app = field("app");
     contents.preview.appVersion = app && app->stringValue() ? *app->stringValue() : "?";
     const PlistValue* exported = field("exported");
-    if (exported && exported->dateValue()) contents.preview.exported = exported->dateValue()->unixSeconds;
+    if (exported && exported->dateValue()) contents.preview.exported = exported->dateValue()->unixSeconds();
     return contents;
 }
 

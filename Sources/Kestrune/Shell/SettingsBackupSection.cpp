@@ -59,7 +59,6 @@ SettingsBackupSection::SettingsBackupSection(std::shared_ptr<SettingsBackupSecti
     });
 
     dialog_ = new KestruneDialogHost(model_->confirmation, this);
-    dialog_->follow();
     changes_ = model_->objectWillChange().subscribe([this] {
         Platform::current().mainLoop.async([this, alive = std::weak_ptr<bool>(alive_)] {
             if (!alive.expired()) refresh();
@@ -72,12 +71,6 @@ void SettingsBackupSection::refresh() {
     const std::string& message = model_->message;
     status_->setText(QString::fromStdString(message));
     status_->setVisible(!message.empty());
-    dialog_->follow();
-}
-
-void SettingsBackupSection::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    dialog_->setGeometry(rect().adjusted(20, 20, -20, -20));
 }
 
 }  // namespace kestrune

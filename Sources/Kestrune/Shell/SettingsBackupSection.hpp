@@ -36,9 +36,6 @@ public:
     // Brings the status line in line with the model.
     void refresh();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     std::shared_ptr<SettingsBackupSectionModel> model_;
     SettingsCard* card_;

@@ -46,6 +46,7 @@ ShellServices ShellServices::live() {
     s.loadShortcutStore = [](UserDefaults& defaults) { ShortcutStore::load(defaults); };
     s.startUpdater = [] { KestruneUpdater::shared().start(); };
     s.startInputSourceController = [] { EnglishInputSourceController::shared().start(); };
+    s.stopInputSourceController = [] { EnglishInputSourceController::shared().stop(); };
     s.startBrushSizeScrub = [] { BrushSizeScrubController::shared().start(); };
     s.startBrushFeatherScrub = [] { BrushSizeScrubController::feather().start(); };
     s.startPluginUpdateCoordinator = [] { PluginUpdateCoordinator::shared().start(); };
@@ -75,7 +76,10 @@ ShellServices ShellServices::live() {
     };
     s.startReadinessProbeIfRequested = [] { NativeDevelopReadinessProbe::shared().startIfRequested(); };
     s.relaunch = [] { AppRelauncher::relaunch(); };
-    s.showConsentIfNeeded = [](UserDefaults& defaults) { ConsentFlowController::shared().showIfNeeded(defaults); };
+    s.showConsentIfNeeded = [](UserDefaults& defaults) {
+        AnalyticsConsentController::shared();
+        ConsentFlowController::shared().showIfNeeded(defaults);
+    };
     s.setSetupVisible = [](bool visible) { AnalyticsService::shared().setSetupVisible(visible); };
     return s;
 }

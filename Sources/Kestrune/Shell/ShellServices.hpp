@@ -32,6 +32,7 @@ struct ShellServices {
     std::function<void(UserDefaults&)> loadShortcutStore;
     std::function<void()> startUpdater;
     std::function<void()> startInputSourceController;
+    std::function<void()> stopInputSourceController;
     std::function<void()> startBrushSizeScrub;
     std::function<void()> startBrushFeatherScrub;
     std::function<void()> startPluginUpdateCoordinator;

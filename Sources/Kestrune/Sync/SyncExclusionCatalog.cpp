@@ -90,6 +90,8 @@ SyncExclusionCatalog::IDs SyncExclusionCatalog::normalized(const IDs& excluded) 
         if (ids_.count(id)) working.insert(id);
     }
     for (const auto& [parent, rows] : byParent_) {
+        // Rows naming a parent the catalog lacks stay as they are: only catalog ids are stored.
+        if (!ids_.count(parent)) continue;
         bool whole = working.count(parent) > 0;
         if (!whole) {
             whole = true;

@@ -435,4 +435,8 @@ void SyncPreparationCover::cancelStep() {
     if (action) action();
 }
 
+void SyncPreparationCover::orderFront() {
+    if (panel_) panel_->raise();
+}
+
 }  // namespace kestrune

@@ -8,13 +8,12 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QPushButton;
 
 namespace kestrune {
 
@@ -58,6 +57,8 @@ public:
     void finishPreparation();
     // The Cancel button's action.
     void cancelClicked();
+    // Brings the shown panel in front of Lightroom's windows again, activating nothing.
+    void orderFront();
 
     QWidget* panel() const { return panel_.get(); }
     QPushButton* cancelButton() const { return cancelButton_; }

@@ -1,18 +1,15 @@
 #pragma once
 
-#include <QWidget>
+#include "Kestrune/Interface/ConsentCard.hpp"
 
 #include <functional>
-
-class QLabel;
-class QPushButton;
 
 namespace kestrune {
 
 // The question about automatic error reports, as the first-run consent window shows it. It decides
 // nothing: "Don’t send" (also Escape) calls `decide(false)`, "Send automatically" `decide(true)`,
 // and "What exactly is sent…" calls `details` without answering.
-class TelemetryConsentView : public QWidget {
+class TelemetryConsentView : public ConsentCard {
 public:
     static constexpr const char* kTitle = "Send error reports automatically?";
     static constexpr const char* kExplanation =
@@ -31,25 +28,6 @@ public:
     static constexpr int kWidth = 560;
 
     TelemetryConsentView(std::function<void(bool)> decide, std::function<void()> details, QWidget* parent = nullptr);
-
-    // The height the view needs at its width, from its texts alone.
-    int fittingHeight() const;
-
-    QLabel* titleLabel() const { return title_; }
-    QPushButton* detailsButton() const { return details_; }
-    QPushButton* declineButton() const { return decline_; }
-    QPushButton* acceptButton() const { return accept_; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    std::function<void(bool)> decide_;
-    std::function<void()> detailsAction_;
-    QLabel* title_ = nullptr;
-    QPushButton* details_ = nullptr;
-    QPushButton* decline_ = nullptr;
-    QPushButton* accept_ = nullptr;
 };
 
 }  // namespace kestrune

@@ -16,10 +16,10 @@
 namespace kestrune {
 
 std::string UsageAnalyticsSettingsModel::detail() const {
-    return analytics_.configured ? kConfiguredDetail : kUnconfiguredDetail;
+    return analytics_.configured() ? kConfiguredDetail : kUnconfiguredDetail;
 }
 
-bool UsageAnalyticsSettingsModel::isEnabled() const { return analytics_.configured; }
+bool UsageAnalyticsSettingsModel::isEnabled() const { return analytics_.configured(); }
 
 bool UsageAnalyticsSettingsModel::isOn() const { return analytics_.enabled; }
 

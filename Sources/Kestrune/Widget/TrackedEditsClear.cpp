@@ -41,11 +41,12 @@ void TrackedEditsService::clearRecordedEdits(const std::string& owner) {
         dialog.confirmLabel = "Clear";
         dialog.cancelLabel = "Cancel";
         dialog.destructive = true;
+        dialog.answeredByCaller = true;
         RunningApplicationPtr previous = FrontmostTracker::shared().application();
         isPresentingClearConfirmation = true;
         const auto outcome = ShortcutDialogPresenter::runModal(dialog);
         if (!alive.lock()) return;
-        if (outcome == ShortcutDialog::Outcome::confirm && clearRequest(owner) == first) command(*first);
+        if (outcome.kind == ShortcutDialog::Outcome::Kind::confirm && clearRequest(owner) == first) command(*first);
 
         auto& loop = Platform::current().mainLoop;
         // The focus goes back to Lightroom when it had it before the question.

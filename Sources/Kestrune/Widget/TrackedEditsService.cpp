@@ -11,6 +11,7 @@
 #include "Kestrune/Shell/WidgetDragSession.hpp"
 #include "Kestrune/Sync/SyncExclusionPreferences.hpp"
 #include "Kestrune/Sync/SyncExclusionsWindow.hpp"
+#include "Kestrune/Sync/SyncPreparationCover.hpp"
 #include "Kestrune/Widget/PluginHeartbeat.hpp"
 #include "Kestrune/Widget/RecordedEditsController.hpp"
 #include "Kestrune/Widget/WidgetPrimaryActionPreference.hpp"
@@ -20,6 +21,7 @@
 #include "Platform/Unicode.hpp"
 #include "Platform/Uuid.hpp"
 
+#include <QPushButton>
 #include <charconv>
 #include <system_error>
 
@@ -31,16 +33,6 @@ const Logger& log() {
     return logger;
 }
 
-// Unix seconds as the shortest decimal text that reads back as the same value, always with a
-// decimal point ("1700000000.0").
-std::string unixTimeText(double seconds) {
-    char buffer[128];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
-    std::string text = error == std::errc() ? std::string(buffer, end) : std::string("0");
-    if (text.find('.') == std::string::npos) text += ".0";
-    return text;
-}
-
 }  // namespace
 
 TrackedEditsService::TrackedEditsService()
@@ -50,7 +42,7 @@ TrackedEditsService::TrackedEditsService()
 TrackedEditsService::~TrackedEditsService() {
     *alive_ = false;
     if (nativePresentationReader) nativePresentationReader->didSample = nullptr;
-    for (const auto& timer : {visualTimer_, timer_}) {
+    for (const auto& timer : {visualTimer_, timer_, nativeTimer}) {
         if (timer) timer->cancel();
     }
 }
@@ -103,6 +95,8 @@ void TrackedEditsService::start() {
         if (alive.lock()) updateAllSettingsMode(Platform::current().windowServer.modifierFlags());
         return std::optional<SessionEvent>(event);
     });
+    // 6. A Lightroom window that an earlier run left off screen.
+    technicalWindow.recoverIfNeeded([](const AXElementRef& window, const std::string& english) { return matches(window, english); });
     // 7. Clean-up at termination.
     observers_.push_back(platform.notifications.addObserver(kApplicationWillTerminateNotification, nullptr,
                                                             DeliveryQueue::main, [this, alive](const Notification&) {
@@ -127,6 +121,17 @@ void TrackedEditsService::nativeAutoSyncChanged(const Notification& notification
 
 void TrackedEditsService::willTerminate() {
     if (visualTimer_) visualTimer_->cancel();
+    // A native sync still running ends with its one reply, the dialog cancelled while it is
+    // being prepared; once it was submitted only the plug-in can tell what was applied.
+    if (token) finish(stage == 3 || stage == 4 || stage == 5 ? kUnconfirmedReason : kCoverCancelledReason);
+    technicalWindow.stop();
+    preparationCover().hide();
+    // This run's coverage goes; a file written by another run stays.
+    const auto coverage = directory_ / kHistoryCoverageFile;
+    if (auto text = readText(kHistoryCoverageFile); text && text->rfind("v1\n" + historyInput.session + "\n", 0) == 0) {
+        std::error_code failure;
+        std::filesystem::remove(coverage, failure);
+    }
     globalModifiers_.reset();
     localModifiers_.reset();
 }
@@ -141,7 +146,7 @@ void TrackedEditsService::publishRecordingOptions() {
     if (key == lastRecordingOptionsKey_ && uptime - lastRecordingOptionsWrite_ < kRecordingOptionsRefresh) return;
     lastRecordingOptionsKey_ = key;
     lastRecordingOptionsWrite_ = uptime;
-    const std::string text = "v1\n" + *generation + "\n" + unixTimeText(clock.now()) + "\n" + flag;
+    const std::string text = "v1\n" + *generation + "\n" + LightroomPlugin::timeText(clock.now()) + "\n" + flag;
     Files::writeAtomically(directory_ / LightroomPlugin::kRecordingOptionsFile, text);
 }
 
@@ -149,6 +154,7 @@ void TrackedEditsService::poll() {
     auto& platform = Platform::current();
     // 1.
     publishRecordingOptions();
+    publishHistoryCoverage();
     // 2. While the widget is dragged nothing is read.
     if (WidgetDragSession::active()) {
         refreshVisualState(true);
@@ -237,8 +243,11 @@ void TrackedEditsService::poll() {
         recover();
     }
 
-    // 17 and 19.
+    // 17.
     refreshRecordedList(state);
+    // 18. A native sync request while the plug-in waits busy for its outcome.
+    if (!token && available && supportsFullSync && busy && takeNativeRequest()) return;
+    // 19.
     refreshVisualState(true);
 }
 
@@ -258,17 +267,6 @@ void TrackedEditsService::recover() {
 SyncExclusionsWindow& TrackedEditsService::exclusionsWindow() {
     if (!exclusionsWindow_) exclusionsWindow_ = std::make_unique<SyncExclusionsWindow>();
     return *exclusionsWindow_;
-}
-
-void TrackedEditsService::observeHistoryInput(TrackedHistoryInput::Kind kind) {
-    historyInputs.push_back(kind);
-    if (kind == TrackedHistoryInput::Kind::edit) {
-        recordedUpdateFeedback.edited();
-        return;
-    }
-    refreshVisualState(true);
-    recordedUpdateFeedback.historyMoved(Platform::current().clock.uptime());
-    refreshRecordedUpdateEmphasis();
 }
 
 }  // namespace kestrune

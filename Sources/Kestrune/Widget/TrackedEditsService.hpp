@@ -9,9 +9,11 @@
 #include "Kestrune/Widget/RecordedEditEntry.hpp"
 #include "Kestrune/Widget/RecordedSyncDispatch.hpp"
 #include "Kestrune/Widget/RecordedUpdateFeedback.hpp"
+#include "Kestrune/Widget/TechnicalSyncWindow.hpp"
 #include "Kestrune/Widget/TrackedHistoryInput.hpp"
 #include "Kestrune/Widget/WidgetVisualPresentationGate.hpp"
 #include "Kestrune/Widget/WidgetVisualState.hpp"
+#include "Platform/AXElement.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/RunLoop.hpp"
 #include "Platform/SessionEvent.hpp"
@@ -22,6 +24,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +34,7 @@ namespace kestrune {
 class NativeDevelopPresentationReader;
 class RecordedEditsController;
 class SyncExclusionsWindow;
+class SyncPreparationCover;
 
 // Whether the user asked for the recorded-edits list: set from the moment the list is opened
 // until its window closes.
@@ -78,6 +82,36 @@ public:
     static constexpr const char* kRestartForListStatus = "Restart Lightroom to view recorded edits.";
     static constexpr const char* kAllRecordedExcludedStatus = "All recorded edits are excluded from copying.";
     static constexpr const char* kInvalidNativeReply = "failed:Invalid native Sync request; no settings applied";
+
+    // The Synchronize Settings automation.
+    static constexpr double kNativeInterval = 0.03;
+    static constexpr double kNativeStageLimit = 15.0;
+    static constexpr double kValidationPerPhoto = 0.05;
+    static constexpr double kDialogGoneDelay = 0.15;
+    static constexpr double kCoverageInterval = 0.5;
+    static constexpr std::uintmax_t kMaximumNativeRequestSize = 64 * 1024;
+    static constexpr const char* kValidationFile = "Kestrune.tracked-validation";
+    static constexpr const char* kHistoryInputFile = "Kestrune.tracked-history-input";
+    static constexpr const char* kHistoryCoverageFile = "Kestrune.tracked-history-coverage";
+    static constexpr const char* kUserNativeSyncFile = "Kestrune.tracked-user-native-sync-input";
+    static constexpr const char* kLightroomClosedReason = "Lightroom closed";
+    static constexpr const char* kDialogOpenReason = "Close the current Lightroom dialog first";
+    static constexpr const char* kSelectionChangedReason = "Source or selection changed; no settings applied";
+    static constexpr const char* kCoverCancelledReason = "Sync preparation cancelled; recorded edits retained";
+    static constexpr const char* kCoverFailedReason = "Cannot prepare Sync cover; no settings applied";
+    static constexpr const char* kMenuReason = "Cannot invoke native Sync directly; no menus opened";
+    static constexpr const char* kResetButtonReason = "Cannot configure native Sync options: ";
+    static constexpr const char* kUnidentifiedExclusionReason =
+        "Cannot identify an excluded option in Lightroom Sync. No settings applied.";
+    static constexpr const char* kManualMasksReason = "Cannot prepare native mask selection; no settings applied";
+    static constexpr const char* kUnexpectedMaskReason = "Unexpected selected mask; Sync stopped";
+    static constexpr const char* kUnexpectedOptionsReason = "Unexpected Sync options; operation stopped";
+    static constexpr const char* kReselectedReason = "Excluded settings were reselected; no settings applied";
+    static constexpr const char* kSubmitReason = "Cannot submit native Sync";
+    static constexpr const char* kUnconfirmedReason =
+        "Could not confirm that the Lightroom dialog closed. Check the result before retrying. Recorded edits retained.";
+    static constexpr const char* kTooLateReason = "The Lightroom dialog did not appear in time. Recorded edits retained.";
+    static constexpr const char* kInvalidStateReason = "Invalid Sync state";
 
     TrackedEditsService();
     ~TrackedEditsService() override;
@@ -191,21 +225,84 @@ public:
     std::vector<bool> exclusionFeedbackState() const;
     RecordedUpdateFeedback recordedUpdateFeedback;
 
+    // --- The Synchronize Settings automation ---
+
+    // Step 18 of the poll: takes the plug-in's native sync request, answering an invalid one.
+    // Answers whether the pass ends here.
+    bool takeNativeRequest();
+    // One step of the dialog automation (the 0.03 s tick).
+    void advanceNative();
+    // Asks the plug-in to confirm source and selection ("validate:" + token).
+    void requestValidation();
+    // Ends the run: a reason is a failure; without one the run is done, or cancelled by the user.
+    void finish(const std::string& reason = std::string());
+    // Hands the prepared dialog to the user (the manual modes).
+    void showManualNativeSync();
+    // The cover over Lightroom while its Synchronize Settings dialog is worked; made when first
+    // needed, hidden when the application terminates.
+    SyncPreparationCover& preparationCover();
+
+    std::vector<std::string> names;
+    bool syncAll = false;
+    bool nativeWithoutMasks = false;
+    bool manualNativeSync = false;
+    std::vector<std::string> excludedSections;
+    std::set<std::string> excludedNativeOptions;
+    bool expectsMaskDecision = true;
+    bool manualRecipientMasks = false;
+    int stage = 0;
+    double deadline = 0;  // system uptime
+    AXElementRef syncDialog;
+    std::optional<double> coverAbsentSince;
+    std::optional<double> syncAbsentSince;
+    std::optional<Rect> nativeCancelFrame;
+    std::optional<Rect> nativeSubmitFrame;
+    bool nativeCancelled = false;
+    bool manualSubmitted = false;
+    TimerHandle nativeTimer;
+    TechnicalSyncWindow technicalWindow;
+
+    // --- The dialog's controls (read only) ---
+
+    struct DialogCheckboxes {
+        std::vector<AXElementRef> masks;    // inside the scrolling mask list
+        std::vector<AXElementRef> globals;  // every other checkbox
+    };
+    static std::vector<AXElementRef> children(const AXElementRef& element);
+    // Whether the element's title is Lightroom's label for `english` in its current language.
+    static bool matches(const AXElementRef& element, const std::string& english);
+    static DialogCheckboxes checkboxes(const AXElementRef& dialog);
+    // The first button at or beneath `element` whose title is the label, or null.
+    static AXElementRef firstButton(const AXElementRef& element, const std::string& english);
+    static bool exclusionMatches(const std::string& id, const std::string& title);
+    std::optional<std::vector<AXElementRef>> excludedCheckboxes(const AXElementRef& dialog) const;
+    bool exclusionsAreOff(const AXElementRef& dialog) const;
+    std::optional<std::string> maskSelectionIssue(const AXElementRef& dialog) const;
+    static std::optional<Rect> nativeButtonFrame(const AXElementRef& element, const std::string& english);
+    // The dialog titled with the label among the application's windows, or null.
+    static AXElementRef dialog(const std::string& english, const AXElementRef& application);
+
     // --- Input from the event monitor ---
 
-    // The user's undo, redo and other edits in Lightroom: the update emphasis stops taking an undo
-    // or redo for an edit. (The history channel to the plug-in comes with the native input.)
+    // The user's undo, redo and other edits in Lightroom: the update emphasis and the history file.
     void observeHistoryInput(TrackedHistoryInput::Kind kind);
-    // Every tapped event, for the user's own Synchronize press. Stand-in until the native input is
-    // built: counts the events.
-    void observeNativeInput(const SessionEvent&) { ++observedInputs; }
-    int observedInputs = 0;
-    std::vector<TrackedHistoryInput::Kind> historyInputs;
+    // Every tapped event: the user's own Synchronize press, and Cancel or a submit in the dialog
+    // during a native sync. Never changes the event.
+    void observeNativeInput(const SessionEvent& event);
+    // Writes the history coverage, at most every 0.5 s (every poll).
+    void publishHistoryCoverage();
+    TrackedHistoryInput historyInput;
+    double lastCoverage = -std::numeric_limits<double>::infinity();
 
 private:
     std::optional<std::string> readText(const char* name, std::uintmax_t maximumSize = 64 * 1024) const;
     void nativeAutoSyncChanged(const Notification& notification);
     void willTerminate();
+    void advanceStage(const AXElementRef& application, const AXElementRef& sync, const AXElementRef& paste, double now);
+    void startCover(int pid);
+    void pressCancel(const AXElementRef& dialog);
+    void observeUserSynchronize(const SessionEvent& event);
+    void observeDialogInput(const SessionEvent& event);
     // Step 16 of the poll: the plug-in is asked to start its tracking again.
     void recover();
     void publishVisualState(const WidgetVisualState& state);
@@ -222,6 +319,7 @@ private:
     std::string lastRecordingOptionsKey_;
     double lastRecordingOptionsWrite_ = -std::numeric_limits<double>::infinity();
     std::unique_ptr<SyncExclusionsWindow> exclusionsWindow_;
+    std::unique_ptr<SyncPreparationCover> preparationCover_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

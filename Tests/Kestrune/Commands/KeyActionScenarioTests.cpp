@@ -55,7 +55,7 @@
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
 #include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
 #include "Kestrune/Shell/ShellNotifications.hpp"
-#include "Kestrune/Analytics/AnalyticsService.hpp"
+#include "Kestrune/Analytics/AnalyticsBench.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Files.hpp"
@@ -132,6 +132,7 @@ class KeyActionScenarioTest : public ::testing::TestWithParam<std::string> {};
 class KeyActionDriver {
 public:
     explicit KeyActionDriver(const json& setup) : setup_(setup) {
+        analytics_.run();
         KeyboardLayoutInfo::reset();
         auto& lightroom = sim_.lightroom();
         sim_.session().setTrusted(true, false);
@@ -252,9 +253,8 @@ public:
         result["log"] = log;
         result["commands"] = commands_;
         json syncs = json::array();
-        for (const auto& action : AnalyticsService::shared().actions) {
-            if (action.name != AnalyticsName::syncAttempted || action.outcome != AnalyticsOutcome::started) continue;
-            syncs.push_back(action.action == AnalyticsAction::allSync ? "all" : "recorded");
+        for (const auto& sync : analytics_.queued({AnalyticsName::syncAttempted})) {
+            if (sync.outcome == AnalyticsOutcome::started) syncs.push_back(sync.action == AnalyticsAction::allSync ? "all" : "recorded");
         }
         result["syncs"] = syncs;
         result["widgetToggles"] = widgetToggles_;
@@ -380,6 +380,7 @@ private:
 
     json setup_;
     SimulatedPlatform sim_;
+    testing::AnalyticsBench analytics_{sim_};
     std::string module_;
     LightroomMenuService service_;
     TrackedEditsService tracked_;

@@ -1,7 +1,7 @@
 #include "Kestrune/Commands/KeyboardActionController.hpp"
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
-#include "Kestrune/Analytics/AnalyticsService.hpp"
+#include "Kestrune/Analytics/AnalyticsBench.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
@@ -79,6 +79,8 @@ TEST_F(KeyboardActionControllerTest, WithoutLifecycleObserversActivationsDoNotIn
 }
 
 TEST_F(KeyboardActionControllerTest, RoutesWithoutTheirServicesDoNothing) {
+    testing::AnalyticsBench analytics(sim());
+    analytics.run();
     auto controller = engine();
     EXPECT_TRUE(press(*controller, SessionEventType::keyDown, 3));  // uprightAuto, queued without a service
     sim().settle();
@@ -96,8 +98,8 @@ TEST_F(KeyboardActionControllerTest, RoutesWithoutTheirServicesDoNothing) {
     controller->runAction(sync, 700, &service, &tracked);
     controller->runAction(sync, 701, &service, &tracked);  // Lightroom is no longer that process
     EXPECT_EQ(service.status.get(), LightroomMenuService::kDevelopOnlyMessage);
-    using Record = AnalyticsService::ActionRecord;
-    EXPECT_EQ(AnalyticsService::shared().actions,
+    using Record = testing::AnalyticsBench::Milestone;
+    EXPECT_EQ(analytics.queued({AnalyticsName::syncAttempted, AnalyticsName::syncResult}),
               (std::vector<Record>{{AnalyticsName::syncAttempted, AnalyticsAction::recordedSync, AnalyticsOutcome::started},
                                    {AnalyticsName::syncResult, AnalyticsAction::recordedSync, AnalyticsOutcome::blocked}}));
 }

@@ -72,8 +72,10 @@ TEST_F(NativeKeyboardMenuReaderTest, ScansEveryCommandItemInEachLanguage) {
         }
         EXPECT_EQ(std::count_if(result.entries.begin(), result.entries.end(),
                                 [](const NativeKeyboardMenuEntry& entry) { return entry.path.size() == 3; }),
-                  7)
-            << c.language << ": Open Recent's two catalogs, Edit In's two items and Set Flag's three";
+                  15)
+            << c.language
+            << ": Open Recent's two catalogs, Edit In's two items, Set Flag's three and the four Tool Overlay modes under "
+               "Tools and under View";
     }
 }
 

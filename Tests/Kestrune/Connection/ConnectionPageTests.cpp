@@ -1,6 +1,7 @@
 #include "Kestrune/Connection/ConnectionPageModel.hpp"
 #include "Kestrune/Connection/ConnectionSetupView.hpp"
 
+#include "Kestrune/Analytics/AnalyticsBench.hpp"
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Setup/SetupWindowView.hpp"
@@ -208,6 +209,7 @@ protected:
     }
     FirstRunAutopilot& autopilot() { return FirstRunAutopilot::shared(); }
     AnalyticsService& analytics() { return AnalyticsService::shared(); }
+    testing::AnalyticsBench bench{sim()};
     void click(ConnectionSetupView& view, const std::string& title) {
         auto* button = dynamic_cast<QPushButton*>(view.button(title));
         ASSERT_NE(button, nullptr) << title;
@@ -217,6 +219,8 @@ protected:
 };
 
 TEST_F(ConnectionSetupViewTest, TheCheckPageForcesACheckWhenShownAndHandsButtonsToSetup) {
+    bench.run();
+    const auto sampled = analytics().snapshot();
     autopilot().snapshot = snapshotWith(Issue::waitingForPlugin);
     autopilot().guidance = guidanceOf(Level::action, "Kestrune is not answering");
     ConnectionSetupView view(false, autopilot());
@@ -236,32 +240,34 @@ TEST_F(ConnectionSetupViewTest, TheCheckPageForcesACheckWhenShownAndHandsButtons
     sim().settle();
     EXPECT_EQ(view.page().status.title, "Connected");
     EXPECT_EQ(view.button("Show plug-in folder"), nullptr);
-    EXPECT_TRUE(analytics().observed.empty()) << "the check page reports nothing";
+    EXPECT_EQ(analytics().snapshot(), sampled) << "the check page reports nothing";
 }
 
 TEST_F(ConnectionSetupViewTest, InitialSetupShowsSetupAndReportsEverySnapshot) {
+    bench.run();
     autopilot().snapshot = snapshotWith(Issue::pluginMissing);
     ConnectionSetupView view(true, autopilot());
-    EXPECT_TRUE(analytics().observed.empty());
+    EXPECT_NE(analytics().snapshot(), snapshotWith(Issue::pluginMissing));
     view.show();
     EXPECT_EQ(setupViews(view), 1);
-    ASSERT_EQ(analytics().observed.size(), 1u);
+    EXPECT_EQ(analytics().snapshot(), snapshotWith(Issue::pluginMissing));
+    EXPECT_EQ(analytics().lastStep(), AnalyticsStep::pluginMissing);
     autopilot().snapshot = testing::readySnapshot();
     autopilot().snapshot = std::nullopt;
-    ASSERT_EQ(analytics().observed.size(), 2u);
-    EXPECT_EQ(analytics().observed.back(), testing::readySnapshot());
+    EXPECT_EQ(analytics().snapshot(), testing::readySnapshot());
+    EXPECT_EQ(analytics().lastStep(), AnalyticsStep::ready);
 }
 
 TEST_F(ConnectionSetupViewTest, OpeningLightroomNeedsItInstalledAndIsReported) {
+    bench.run();
+    using Milestone = testing::AnalyticsBench::Milestone;
     ConnectionSetupView::openLightroom();
-    EXPECT_TRUE(analytics().actions.empty());
+    EXPECT_TRUE(bench.queued({AnalyticsName::lightroomRequested}).empty());
     EXPECT_FALSE(sim().lightroom().isRunning());
     sim().lightroom().install();
     ConnectionSetupView::openLightroom();
-    ASSERT_EQ(analytics().actions.size(), 1u);
-    EXPECT_EQ(analytics().actions[0], (AnalyticsService::ActionRecord{AnalyticsName::lightroomRequested,
-                                                                     AnalyticsAction::none, AnalyticsOutcome::none}));
-    EXPECT_EQ(wireName(AnalyticsName::lightroomRequested), "kestrune_lightroom_open_requested");
+    EXPECT_EQ(bench.queued({AnalyticsName::lightroomRequested}),
+              (std::vector<Milestone>{{AnalyticsName::lightroomRequested, AnalyticsAction::none, AnalyticsOutcome::none}}));
     EXPECT_TRUE(sim().lightroom().isRunning());
 }
 

@@ -209,6 +209,28 @@ TEST_F(PluginUpdateCoordinatorTest, ARetirementBlockedByLightroomIsTriedAgainWhe
     EXPECT_EQ(pluginBackups(), 0);
 }
 
+TEST_F(PluginUpdateCoordinatorTest, ARetirementThatFailedOnlyBecauseLightroomStartedIsTriedAgainOnceItQuits) {
+    // Lightroom starts while the legacy module is being archived: the retirement stops because
+    // Lightroom runs, which is not remembered as a failure of the retirement itself.
+    lightroom().install();
+    installCopy();
+    installLegacy();
+    bool started = false;
+    sim().archiveTool().beforeRun = [&](const std::vector<std::string>&) {
+        if (!std::exchange(started, true)) lightroom().start();
+    };
+    coordinator().start();
+    EXPECT_EQ(coordinator().message(), "Close Lightroom before installing.");
+    EXPECT_TRUE(fs::exists(legacy()));
+
+    lightroom().quit();
+    sim().settle();
+    EXPECT_EQ(coordinator().message(), "");
+    EXPECT_FALSE(fs::exists(legacy()));
+    EXPECT_EQ(pluginBackups(), 0);
+    EXPECT_TRUE(UnifiedCorrectionModule::ready(installation()));
+}
+
 TEST_F(PluginUpdateCoordinatorTest, StartsOnceAndLetsGoWithTheCoordinator) {
     lightroom().install();
     const auto observers = platform().workspaceNotifications.observerCount();

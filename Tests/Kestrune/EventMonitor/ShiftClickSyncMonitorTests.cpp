@@ -6,9 +6,11 @@
 #include "Kestrune/EventMonitor/EventTapHealth.hpp"
 #include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
+#include "Kestrune/Observation/LightroomPlugin.hpp"
 #include "Kestrune/Shell/WidgetDragSession.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
+#include "Platform/Files.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <functional>
@@ -51,6 +53,20 @@ protected:
         ShortcutStoreState state;
         state.remaps.push_back(remap);
         defaults().set(ShortcutStore::kAssignmentsKey, PlistValue(*ShortcutStore::encode(state)));
+    }
+
+    // A fresh tracked-state record, so that the service writes history rows.
+    void freshState() {
+        const std::string text = "v1\n" + LightroomPlugin::timeText(platform().clock.now()) +
+                                 "\n3\n2\nrecording\nidle\n\nv3\nPHOTO\ndispatch-v1\n\n\n";
+        Files::createDirectory(sim().home().pluginExchange());
+        Files::writeAtomically(sim().home().pluginExchange() / LightroomPlugin::kStateFile, text);
+    }
+    // The kinds of the history rows the service wrote.
+    std::vector<std::string> historyKinds() const {
+        std::vector<std::string> kinds;
+        for (const auto& row : tracked.historyInput.rows) kinds.push_back(std::string(LightroomPlugin::split(row, '\t')[2]));
+        return kinds;
     }
 
     LightroomMenuService service;
@@ -119,8 +135,9 @@ TEST_F(ShiftClickSyncMonitorTest, ADisabledTapCancelsEveryGestureAndComesBackWhe
     EXPECT_FALSE(monitor->commandDoubleTap.pressed);
     EXPECT_EQ(monitor->commandDoubleTapHandoff.inputGeneration, 1);
     EXPECT_FALSE(monitor->commandDoubleTapHandoff.deadline);
-    EXPECT_EQ(BrushSizeScrubController::shared().invalidations, (std::vector<std::string>{"tap-interrupted"}));
-    EXPECT_EQ(BrushSizeScrubController::feather().invalidations, (std::vector<std::string>{"tap-interrupted"}));
+    // Both brush scrubs forget their slider: a new generation each.
+    EXPECT_EQ(BrushSizeScrubController::shared().generation(), 1);
+    EXPECT_EQ(BrushSizeScrubController::feather().generation(), 1);
     EXPECT_TRUE(monitor->clickEventTap->isEnabled());
 
     // Without the permission the tap stays off.
@@ -132,6 +149,8 @@ TEST_F(ShiftClickSyncMonitorTest, ADisabledTapCancelsEveryGestureAndComesBackWhe
 TEST_F(ShiftClickSyncMonitorTest, WhileTheWidgetIsDraggedEverythingPassesUntouched) {
     storeRemap();
     startTrusted();
+    freshState();
+    tracked.observeHistoryInput(Kind::undo);  // armed: an edit would be written
     WidgetDragSession::setActive(true);
     auto key = inject(Type::keyDown, 0, 40);
     EXPECT_TRUE(key.delivered);
@@ -139,7 +158,7 @@ TEST_F(ShiftClickSyncMonitorTest, WhileTheWidgetIsDraggedEverythingPassesUntouch
     inject(Type::leftMouseDown, Flags::shift);
     EXPECT_EQ(monitor->commandDoubleTapHandoff.inputGeneration, 2);
     EXPECT_EQ(hookCalls, 0);
-    EXPECT_TRUE(tracked.historyInputs.empty());
+    EXPECT_EQ(historyKinds(), std::vector<std::string>{"undo"});
 }
 
 TEST_F(ShiftClickSyncMonitorTest, TheEarlyMouseGateOwnsAControlClickWhileTheRelativeGestureIsBusy) {
@@ -172,14 +191,16 @@ TEST_F(ShiftClickSyncMonitorTest, KeysTheEngineSwallowsOrThatCarryTheTagMarkTheC
     EXPECT_EQ(hookCalls, 0) << "a swallowed key reaches no observer";
 
     monitor->commandSuppressed = false;
+    freshState();
+    tracked.photoResetInput.click = PhotoResetInput::Click{"NONCE", "GENERATION", "PHOTO", platform().clock.now(), Rect(0, 0, 1, 1)};
     SessionEvent own = SessionEvent::keyboard(6, true);
     own.setFlags(Flags::command);
     own.setIntegerField(SessionEventField::sourceUserData, kOwnEventTag);
     EXPECT_TRUE(sim().eventStream().inject(own).delivered);
     EXPECT_TRUE(monitor->commandSuppressed);
     EXPECT_EQ(hookCalls, 1);
-    EXPECT_EQ(tracked.photoResetInput.observed, 1);
-    EXPECT_EQ(tracked.historyInputs, (std::vector<Kind>{Kind::undo}));
+    EXPECT_FALSE(tracked.photoResetInput.click) << "the reset observer saw the key and cancelled the press";
+    EXPECT_EQ(historyKinds(), std::vector<std::string>{"undo"});
     EXPECT_EQ(monitor->commandDoubleTapHandoff.inputGeneration, 0) << "own events skip the bookkeeping";
 
     // A passing key pressed with Command held marks the hold while no Auto Sync was switched by it.
@@ -247,19 +268,22 @@ TEST_F(ShiftClickSyncMonitorTest, HistoryInputIsClassifiedWithZWhereTheLayoutHas
     for (const auto& c : cases) {
         sim().keyboardInputSources().select(c.layout);
         KeyboardLayoutInfo::invalidate();
-        tracked.historyInputs.clear();
+        freshState();
+        tracked.observeHistoryInput(Kind::undo);  // armed, so that an edit is written too
+        const auto before = historyKinds();
         SessionEvent event = SessionEvent::keyboard(c.code, c.type == Type::keyDown);
         event.setType(c.type);
         event.setFlags(c.flags);
         monitor->observeTrackedHistory(c.type, event);
-        std::vector<Kind> expected;
-        if (c.kind) expected.push_back(*c.kind);
-        EXPECT_EQ(tracked.historyInputs, expected) << c.layout << " " << c.code << " " << c.flags;
+        auto expected = before;
+        if (c.kind) expected.emplace_back(toString(*c.kind));
+        EXPECT_EQ(historyKinds(), expected) << c.layout << " " << c.code << " " << c.flags;
     }
     sim().session().activateApplication(sim().session().findRunning(SimulatedSession::kFinderBundleIdentifier));
-    tracked.historyInputs.clear();
+    tracked.observeHistoryInput(Kind::undo);
+    const auto before = historyKinds();
     monitor->observeTrackedHistory(Type::keyDown, SessionEvent::keyboard(0, true));
-    EXPECT_TRUE(tracked.historyInputs.empty()) << "only while Lightroom is in front";
+    EXPECT_EQ(historyKinds(), before) << "only while Lightroom is in front";
 }
 
 TEST_F(ShiftClickSyncMonitorTest, TheGlobalMonitorKeepsTheHoverStateOfOtherApplicationsEvents) {

@@ -123,12 +123,12 @@ TEST_F(KeyboardPresetContentTest, ConvertsPropertyListValuesAndRefusesWhatCannot
         {"2^63", PlistValue(huge), std::nullopt},
         {"infinity", PlistValue(std::numeric_limits<double>::infinity()), std::nullopt},
         {"not a number", PlistValue(std::nan("")), std::nullopt},
-        {"date", PlistValue(PlistValue::Date{5}), std::nullopt},
+        {"date", PlistValue(PlistValue::Date::fromUnixSeconds(5)), std::nullopt},
         {"data", PlistValue(PlistValue::Data{1}), std::nullopt},
         {"array", PlistValue(PlistValue::Array{1}), std::nullopt},
         {"dictionary", PlistValue(PlistValue::Dictionary{{"code", 13}, {"label", "W"}}),
          PresetValue(PresetValue::Dictionary{{"code", 13}, {"label", "W"}})},
-        {"dictionary with one bad value", PlistValue(PlistValue::Dictionary{{"code", 13}, {"at", PlistValue::Date{}}}),
+        {"dictionary with one bad value", PlistValue(PlistValue::Dictionary{{"code", 13}, {"at", PlistValue::Date::fromUnixSeconds(0)}}),
          std::nullopt},
     };
     for (const auto& [name, value, expected] : cases) EXPECT_EQ(PresetValue::fromPlist(value), expected) << name;
@@ -147,7 +147,7 @@ TEST_F(KeyboardPresetContentTest, CapturesTheLiveSettingsWithMenuPathsOfMenuComm
     state.disabled = {overlay.id()};
     store(state);
     defaults().set("correctionWBKey", PlistValue(1));
-    defaults().set("correctionWBLabel", PlistValue(PlistValue::Date{}));  // cannot be held: left out
+    defaults().set("correctionWBLabel", PlistValue(PlistValue::Date::fromUnixSeconds(0)));  // cannot be held: left out
     defaults().set("correctionCropKey", PlistValue(false));
     defaults().set("keyboard.cropCommitOnRepeat", PlistValue("YES"));
     defaults().set("someOtherKey", PlistValue(3));

@@ -1,5 +1,8 @@
 #include "Kestrune/Shell/AppDelegate.hpp"
 
+#include "Kestrune/Commands/EnglishInputSourceController.hpp"
+#include "TelemetryCore/TelemetryPreference.hpp"
+
 #include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
 
 #include "CorrectionFeature/EventTapWatchdog.hpp"
@@ -21,7 +24,9 @@ using ::testing::ElementsAre;
 // Start-up with every service of the shell replaced by a recorder that then calls the real one.
 class AppDelegateTest : public testing::PlatformTest {
 protected:
-    AppDelegateTest() : testing::PlatformTest(options()) {}
+    // The privacy questions are answered (and the build has no analytics configuration), so the
+    // consent window at the end of launch asks nothing and does not take the front.
+    AppDelegateTest() : testing::PlatformTest(options()) { TelemetryPreference::decide(false, defaults(), 0); }
 
     static SimulatedPlatform::Options options() {
         SimulatedPlatform::Options o;
@@ -46,6 +51,7 @@ protected:
         wrap("loadShortcutStore", s.loadShortcutStore);
         wrap("startUpdater", s.startUpdater);
         wrap("startInputSourceController", s.startInputSourceController);
+        wrap("stopInputSourceController", s.stopInputSourceController);
         wrap("startBrushSizeScrub", s.startBrushSizeScrub);
         wrap("startBrushFeatherScrub", s.startBrushFeatherScrub);
         wrap("startPluginUpdateCoordinator", s.startPluginUpdateCoordinator);
@@ -333,7 +339,35 @@ TEST_F(AppDelegateTest, ReopenShowsTheSettingsWindowAndNothingElse) {
     EXPECT_FALSE(delegate->applicationShouldHandleReopen(false));
     EXPECT_EQ(delegate->settingsController().showCount(), 1);
     delegate->applicationWillTerminate();
-    EXPECT_EQ(calls.back(), "endCursorHold");
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+              (std::vector<std::string>{"endCursorHold", "stopInputSourceController"}));
+}
+
+TEST_F(AppDelegateTest, TerminationEndsTheShellsTimerAndObservers) {
+    launch({"--background"});
+    auto timer = delegate->visibilityTimer();
+    ASSERT_TRUE(timer && timer->isValid());
+    ASSERT_TRUE(EnglishInputSourceController::shared().isStarted());
+    const auto observersBefore = platform().notifications.observerCount() + platform().workspaceNotifications.observerCount();
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_FALSE(EnglishInputSourceController::shared().isStarted()) << "its repeating timer is ended";
+    EXPECT_EQ(platform().notifications.observerCount() + platform().workspaceNotifications.observerCount(),
+              observersBefore - 10)
+        << "the delegate's seven observers, the settings observer and the input source controller's two";
+
+    const int updates = delegate->visibilityUpdates();
+    const int shown = delegate->settingsController().showCount();
+    const int statusRequests = delegate->statusItemUpdateRequests();
+    sim().advance(1.0);
+    platform().notifications.post(ShellNotifications::kestruneSettings);
+    platform().notifications.post(ShellNotifications::kestruneToggleWidget);
+    defaults().set("showMenuBarIcon", false);
+    sim().lightroom().start();
+    sim().settle();
+    EXPECT_EQ(delegate->visibilityUpdates(), updates);
+    EXPECT_EQ(delegate->settingsController().showCount(), shown);
+    EXPECT_EQ(delegate->statusItemUpdateRequests(), statusRequests);
 }
 
 TEST_F(AppDelegateTest, TheEditMenuMakesTextFieldsWork) {

@@ -25,7 +25,7 @@ constexpr double kMay1 = 1714558830;
 std::string settingsFile(PlistValue::Dictionary root) { return PlistValue(std::move(root)).toXml(); }
 
 PlistValue::Dictionary validFile(PlistValue::Dictionary settings) {
-    return {{"format", "Kestrune Settings"}, {"version", 1}, {"app", "1.2.0"}, {"exported", PlistValue::Date{kMay1}},
+    return {{"format", "Kestrune Settings"}, {"version", 1}, {"app", "1.2.0"}, {"exported", PlistValue::Date::fromUnixSeconds(kMay1)},
             {"settings", std::move(settings)}};
 }
 
@@ -148,7 +148,7 @@ TEST_F(SettingsBackupStoreTest, ExportWritesTheDomainsExportableSettingsAndImpor
     EXPECT_EQ(file.at("format"), PlistValue("Kestrune Settings"));
     EXPECT_EQ(file.at("version"), PlistValue(1));
     EXPECT_EQ(file.at("app"), PlistValue("1.0.0"));
-    EXPECT_EQ(file.at("exported"), PlistValue(PlistValue::Date{kMay1}));
+    EXPECT_EQ(file.at("exported"), PlistValue(PlistValue::Date::fromUnixSeconds(kMay1)));
     EXPECT_EQ(file.at("settings").dictionaryValue()->size(), 3u);
 
     // Another Mac: different values, an extra key, and excluded keys of its own.
@@ -297,10 +297,11 @@ TEST_F(SettingsBackupCardTest, AnImportIsConfirmedSavedAsideAppliedAndRestarts) 
     EXPECT_TRUE(dialog->keys.empty());
     EXPECT_FALSE(defaults().boolean("showMenuBarIcon")) << "nothing before the confirmation";
     sim().settle();
-    EXPECT_TRUE(card.dialogHost()->isVisibleTo(&card));
-    EXPECT_EQ(card.dialogHost()->titleLabel()->text().toStdString(), "Import these settings?");
+    ASSERT_TRUE(card.dialogHost()->content());
+    EXPECT_TRUE(card.dialogHost()->sheet()->isVisible());
+    EXPECT_EQ(card.dialogHost()->content()->titleLabel()->text().toStdString(), "Import these settings?");
 
-    card.dialogHost()->confirmButton()->click();
+    card.dialogHost()->content()->button(ShortcutDialog::Button::Role::confirm)->click();
     EXPECT_FALSE(model->confirmation.get());
     EXPECT_TRUE(defaults().boolean("showMenuBarIcon"));
     EXPECT_FALSE(defaults().contains("widgetHidden"));
@@ -387,7 +388,7 @@ TEST_F(SettingsBackupCardTest, BadFilesAndAFailedSafetyCopyChangeNothing) {
     std::filesystem::remove(SettingsBackupSectionModel::safetyCopyFolder());
     SettingsBackupSection card(model);
     model->importSettings(exported());
-    card.dialogHost()->cancelButton()->click();
+    card.dialogHost()->content()->button(ShortcutDialog::Button::Role::cancel)->click();
     EXPECT_FALSE(model->confirmation.get());
     EXPECT_FALSE(defaults().boolean("showMenuBarIcon"));
 }

@@ -1,4 +1,4 @@
-#include "Kestrune/Analytics/AnalyticsService.hpp"
+#include "Kestrune/Shell/TopHintPanel.hpp"
 #include "Kestrune/Connection/PluginStatusMenu.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Shell/FloatingPanel.hpp"
@@ -283,7 +283,7 @@ TEST_F(WidgetPanelTest, OnlyARightClickOpensTheMenuWhichLocksAndHidesTheWidget) 
     };
     click(Qt::LeftButton);
     EXPECT_TRUE(sim().menus().openMenus().empty()) << "a left click reaches the copy button";
-    EXPECT_EQ(AnalyticsService::shared().actions.size(), 1u) << "the button was clicked (and refused)";
+    EXPECT_TRUE(TopHintPanel::shared().isShowing()) << "the button was clicked (and refused with a hint)";
 
     click(Qt::RightButton);
     ASSERT_EQ(sim().menus().openMenus().size(), 1u);

@@ -167,7 +167,7 @@ TEST_F(WidgetVisibilityTest, OwnWindowsInFrontFollowLightroomOnlyForTheWorkflow)
     sim().advance(0.5);
     EXPECT_TRUE(panel().isVisible());
     delegate->tracked().isPresentingClearConfirmation = false;
-    ForegroundCursorHold::shared().involved = true;
+    ASSERT_TRUE(ForegroundCursorHold::shared().begin(Point{700, 500}, sim().lightroom().application()));
     sim().advance(0.5);
     EXPECT_TRUE(panel().isVisible());
 }

@@ -91,6 +91,12 @@ TEST(SyncExclusionCatalogTest, SetOperations) {
     EXPECT_EQ(catalog.included({"P"}), (IDs{"Q", "c"}));
     EXPECT_EQ(catalog.included({}), catalog.selectableIDs());
     EXPECT_EQ(catalog.included({"a", "Q"}), (IDs{"b", "c"}));
+
+    // A row whose parent the catalog lacks stays itself: the parent's id would be dropped as
+    // unknown at the next load, and the exclusion with it.
+    SyncExclusionCatalog orphaned(std::string(kSmall) + "Basic\td\tZ\tD\t\td*\n");
+    EXPECT_EQ(orphaned.normalized({"d"}), (IDs{"d"}));
+    EXPECT_EQ(orphaned.normalized(orphaned.normalized({"d"})), (IDs{"d"}));
 }
 
 TEST(SyncExclusionCatalogTest, PatternsMatchPrefixesSuffixesAndWholeKeys) {

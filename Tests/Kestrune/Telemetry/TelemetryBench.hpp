@@ -25,7 +25,8 @@ public:
 
     explicit TelemetryBench(SimulatedPlatform& sim)
         : plugin(sim.lightroom(), sim.home(), sim.runLoop(), sim.clock()),
-          correction(sim.lightroom(), sim.home(), sim.runLoop(), sim.clock()),
+          correction(SimulatedCorrectionModule::forLightroom(SimulatedCorrectionModule::Mode::exposure, sim.lightroom(),
+                                                             sim.home().pluginExchange(), sim.clock())),
           ai(sim.home()),
           unsupported(sim.home(), sim.clock()),
           sim_(sim) {
@@ -33,7 +34,7 @@ public:
     }
 
     SimulatedLightroomPlugin plugin;
-    SimulatedCorrectionModule correction;
+    std::unique_ptr<SimulatedCorrectionModule> correction;
     SimulatedAIUpdateState ai;
     SimulatedUnsupportedPayload unsupported;
     // The built-in endpoint the service is given in place of the build's.
@@ -50,6 +51,21 @@ public:
     void startLightroom() {
         sim_.lightroom().start(false);
         plugin.start();
+    }
+    // The exposure correction module reports `phase` ("ready", "active", … over Develop's photo);
+    // it starts writing its records when it did not run yet. "stop" ends its records.
+    void correctionPhase(const std::string& phase) {
+        if (phase == "stop") {
+            correction->stop();
+            return;
+        }
+        sim_.lightroom().setModule("develop");
+        correction->switches().phase = phase;
+        if (correction->isRunning()) {
+            correction->tick();
+        } else {
+            correction->start(sim_.runLoop(), 0.1);
+        }
     }
     TelemetryService& service() {
         auto& service = TelemetryService::shared();

@@ -55,19 +55,6 @@ void applyAI(testing::TelemetryBench& bench, const std::string& state) {
     }
 }
 
-void applyCorrection(testing::TelemetryBench& bench, const std::string& phase) {
-    if (phase == "stop") {
-        bench.correction.stop();
-        return;
-    }
-    bench.correction.setPhase(phase);
-    if (bench.correction.isRunning()) {
-        bench.correction.writeNow();
-    } else {
-        bench.correction.start();
-    }
-}
-
 // Every write replaces the file: a new inode or modification time tells one happened.
 std::pair<ino_t, std::int64_t> journalStamp(testing::TelemetryBench& bench) {
     struct stat info {};
@@ -88,7 +75,7 @@ json run(const testing::Scenario& scenario) {
     if (setup.contains("plugin")) applyPlugin(bench, setup["plugin"]);
     if (setup.value("lightroom", std::string("running")) == "running") bench.startLightroom();
     if (setup.contains("ai")) applyAI(bench, setup["ai"].get<std::string>());
-    if (setup.contains("correction")) applyCorrection(bench, setup["correction"].get<std::string>());
+    if (setup.contains("correction")) bench.correctionPhase(setup["correction"].get<std::string>());
 
     TelemetryService& service = bench.service();
     service.start();
@@ -102,7 +89,7 @@ json run(const testing::Scenario& scenario) {
             if (action == "start" || action == "relaunch") bench.startLightroom();
         }
         if (step.contains("ai")) applyAI(bench, step["ai"].get<std::string>());
-        if (step.contains("correction")) applyCorrection(bench, step["correction"].get<std::string>());
+        if (step.contains("correction")) bench.correctionPhase(step["correction"].get<std::string>());
         if (step.contains("advance")) sim.advance(step["advance"].get<double>());
         changed.push_back(journalStamp(bench) != before);
     }

@@ -2,6 +2,7 @@
 #include "Kestrune/Telemetry/TelemetryConsentView.hpp"
 #include "Kestrune/Telemetry/UsageAnalyticsSettings.hpp"
 
+#include "Kestrune/Analytics/AnalyticsBench.hpp"
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Settings/SettingsBuildingBlocks.hpp"
 #include "Kestrune/Shell/KestruneLocalization.hpp"
@@ -76,6 +77,7 @@ TEST_F(TelemetryConsentViewTest, ShowsItsTextsAndHandsEachAnswerToItsOwner) {
 class PrivacyCardTest : public testing::PlatformTest {
 protected:
     testing::TelemetryBench bench{sim()};
+    testing::AnalyticsBench analyticsBench{sim()};
     AnalyticsService& analytics() { return AnalyticsService::shared(); }
 };
 
@@ -98,7 +100,7 @@ TEST_F(PrivacyCardTest, WithoutAnalyticsTheRowIsDisabledButItsTextStillOpens) {
 }
 
 TEST_F(PrivacyCardTest, ConfiguredAnalyticsShowItsTextAndStoreTheUsersChoice) {
-    analytics().configured = true;
+    analyticsBench.installConfiguration();
     UsageAnalyticsSettings card(analytics(), KestruneLocalization::shared());
     EXPECT_TRUE(card.switchRow()->isEnabled());
     EXPECT_EQ(card.switchRow()->detailLabel()->text().toStdString().rfind("With your permission, Kestrune sends setup steps", 0), 0u);
@@ -106,7 +108,7 @@ TEST_F(PrivacyCardTest, ConfiguredAnalyticsShowItsTextAndStoreTheUsersChoice) {
     EXPECT_EQ(defaults().object("shareUsageAnalytics"), PlistValue(true));
     EXPECT_EQ(defaults().object("usageAnalyticsConsentVersion"), PlistValue(1));
     EXPECT_TRUE(defaults().object("usageAnalyticsConsentDate")->isDate());
-    EXPECT_EQ(analytics().preferenceApplications, 1);
+    EXPECT_TRUE(analytics().enabled.get()) << "the service applied the stored choice";
     sim().settle();
     EXPECT_TRUE(card.switchRow()->toggle()->isChecked());
     render(&card, "PrivacyCardWithAnalytics");
@@ -125,7 +127,7 @@ TEST_F(PrivacyCardTest, TheErrorReportSwitchStoresTheDecisionAndFollowsTheServic
     sim().clock().advanceBy(5);
     rows.switchRow()->toggle()->click();
     EXPECT_EQ(defaults().object(TelemetryPreference::key), PlistValue(false));
-    EXPECT_EQ(defaults().object(TelemetryPreference::dateKey), PlistValue(PlistValue::Date{sim().clock().now()}));
+    EXPECT_EQ(defaults().object(TelemetryPreference::dateKey), PlistValue(PlistValue::Date::fromUnixSeconds(sim().clock().now())));
     EXPECT_FALSE(service.automatic);
     EXPECT_TRUE(service.outbox().events.empty());
     sim().settle();

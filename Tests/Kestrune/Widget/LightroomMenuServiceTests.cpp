@@ -56,6 +56,12 @@ TEST_F(LightroomMenuServiceTest, ACommandWordIsWrittenForThePluginAndClearsAnEar
     sim().advance(0.15);
     EXPECT_EQ(plugin().commands(), std::vector<std::string>{"autoExposure"}) << "the plug-in took it";
     EXPECT_FALSE(exists("Kestrune.command"));
+    // The widget hears of every outcome, also one that leaves the status as it was.
+    int announcements = 0;
+    auto subscription = service.objectWillChange().subscribe([&] { ++announcements; });
+    service.perform(Service::Command::autoExposure);
+    EXPECT_EQ(announcements, 2) << "status and isError, both unchanged";
+    subscription.reset();
 
     // The key-action engine's words reach the same commands; other words do nothing.
     service.perform(std::string_view("uprightOff"));

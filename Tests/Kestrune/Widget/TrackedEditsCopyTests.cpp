@@ -145,15 +145,18 @@ TEST_F(TrackedEditsCopyTest, TheCopyCommandCarriesTheUsersExclusions) {
         {"all settings without crop and masks", {{"syncExcludeCrop", true}}, true, true, "syncAll|0|1|0|1"},
     };
     auto& t = tracked();
+    analytics.run();
     for (const auto& c : cases) {
         noExclusions();
         if (!c.settings.empty()) defaults().setMany(c.settings);
-        AnalyticsService::shared().syncsStarted.clear();
+        const std::size_t reported = analytics.queued({AnalyticsName::syncStarted}).size();
         ASSERT_EQ(copy(c.all, c.withoutMasks), "sent") << c.why;
         EXPECT_EQ(requestedCommand(), c.command) << c.why;
-        ASSERT_EQ(AnalyticsService::shared().syncsStarted.size(), 1u);
-        EXPECT_EQ(AnalyticsService::shared().syncsStarted[0].request, read("Kestrune.tracked-request"));
-        EXPECT_EQ(AnalyticsService::shared().syncsStarted[0].all, c.all);
+        // The dispatch just written became the pending sync.
+        auto started = analytics.queued({AnalyticsName::syncStarted});
+        ASSERT_EQ(started.size(), reported + 1) << c.why;
+        EXPECT_EQ(started.back().action, c.all ? AnalyticsAction::allSync : AnalyticsAction::recordedSync) << c.why;
+        EXPECT_TRUE(analytics.service().hasPendingSync());
         sim().advance(0.8);  // the plug-in carries it out
         ASSERT_FALSE(t.dispatchPending.get()) << c.why;
     }
@@ -231,14 +234,15 @@ TEST_F(TrackedEditsCopyTest, ExclusionsBeyondTheFixedGroupsNeedThePluginToKnowTh
     noExclusions();
     defaults().set("syncExclusionOptions", "grain");
     auto& t = tracked();
+    analytics.run();
     for (Schema schema : {Schema::missing, Schema::older, Schema::trailingBreak}) {
         plugin().tracking().schema = schema;
         sim().advance(0.2);
-        AnalyticsService::shared().actions.clear();
         EXPECT_EQ(copy(), "nothing written");
         EXPECT_EQ(hint(), Service::kRestartForExclusionsHint);
         EXPECT_FALSE(t.dispatchPending.get());
-        EXPECT_EQ(AnalyticsService::shared().actions.back().outcome, AnalyticsOutcome::blocked);
+        EXPECT_EQ(analytics.service().state().queue().back().name, AnalyticsName::syncResult);
+        EXPECT_EQ(analytics.service().state().queue().back().outcome, AnalyticsOutcome::blocked);
     }
     plugin().tracking().schema = Schema::current;
     sim().advance(0.2);
@@ -278,10 +282,10 @@ TEST_F(TrackedEditsCopyTest, ARefusalFromTheKeyboardLeavesOnlyTheAnalyticsTrace)
     auto& t = tracked();
     plugin().setSelectedCount(1);
     sim().advance(0.2);
-    AnalyticsService::shared().actions.clear();
+    analytics.run();
     t.sync(false, false);
-    using Record = AnalyticsService::ActionRecord;
-    EXPECT_EQ(AnalyticsService::shared().actions,
+    using Record = testing::AnalyticsBench::Milestone;
+    EXPECT_EQ(analytics.queued({AnalyticsName::syncAttempted, AnalyticsName::syncResult}),
               (std::vector<Record>{{AnalyticsName::syncAttempted, AnalyticsAction::recordedSync, AnalyticsOutcome::started},
                                    {AnalyticsName::syncResult, AnalyticsAction::recordedSync, AnalyticsOutcome::blocked}}));
     EXPECT_EQ(hint(), "");

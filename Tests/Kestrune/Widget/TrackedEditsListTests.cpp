@@ -2,7 +2,7 @@
 // on the simulated plug-in.
 
 #include "Kestrune/Observation/NativeDevelopPresentationReader.hpp"
-#include "Kestrune/Recorder/ShortcutDialogPresenter.hpp"
+#include "Support/DialogAnswers.hpp"
 #include "Kestrune/Widget/RecordedEditsController.hpp"
 #include "Kestrune/Widget/RecordedEditsView.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
@@ -15,7 +15,7 @@ namespace kestrune {
 namespace {
 
 using Service = TrackedEditsService;
-using Outcome = ShortcutDialog::Outcome;
+using Role = ShortcutDialog::Button::Role;
 
 class TrackedEditsListTest : public testing::TrackedEditsTest {
 protected:
@@ -152,16 +152,16 @@ TEST(RecordedEditsPlacementTest, ThePanelStaysInsideTheVisibleFrameOfTheMousesSc
 class ClearRecordedEditsTest : public TrackedEditsListTest {
 protected:
     ClearRecordedEditsTest() {
-        ShortcutDialogPresenter::shared().answer = [this](const ShortcutDialog& dialog) {
+        dialogs.answer = [this](const ShortcutDialog&) {
             presenting = tracked().isPresentingClearConfirmation;
             if (during) during();
-            (void)dialog;
             return answer;
         };
     }
     std::string cleared() { return "resetCurrent:" + plugin().generation() + ":" + plugin().owner(); }
 
-    Outcome answer = Outcome::confirm;
+    DialogAnswers dialogs{sim().session().modalRuns()};
+    Role answer = Role::confirm;
     std::function<void()> during;
     bool presenting = false;
 };
@@ -174,15 +174,15 @@ TEST_F(ClearRecordedEditsTest, AConfirmedClearSendsTheRequestTheUserSaw) {
     // The user switches to the application while the question is up; Lightroom gets the focus back.
     during = [this] { sim().session().activateApplication(sim().session().findRunning(SimulatedSession::kOwnBundleIdentifier)); };
     t.clearRecordedEdits(owner);
-    EXPECT_EQ(ShortcutDialogPresenter::shared().presented.size(), 0u) << "asked on the next turn";
+    EXPECT_EQ(dialogs.presented.size(), 0u) << "asked on the next turn";
     sim().settle();
-    ASSERT_EQ(ShortcutDialogPresenter::shared().presented.size(), 1u);
-    const auto& dialog = ShortcutDialogPresenter::shared().presented[0];
+    ASSERT_EQ(dialogs.presented.size(), 1u);
+    const auto& dialog = dialogs.presented[0];
     EXPECT_EQ(dialog.title, "Clear recorded edits?");
     EXPECT_EQ(dialog.detail,
               "Only the current photo's recorded edits will be cleared. Photo settings and Lightroom history will be kept.");
     EXPECT_EQ(dialog.confirmLabel, "Clear");
-    EXPECT_EQ(dialog.cancelLabel, "Cancel");
+    EXPECT_EQ(dialog.cancelTitle(), "Cancel");
     EXPECT_TRUE(dialog.destructive);
     EXPECT_FALSE(dialog.confirm);
     EXPECT_TRUE(dialog.keys.empty());
@@ -204,15 +204,15 @@ TEST_F(ClearRecordedEditsTest, APhotoChangeWhileAskingOrADismissalSendsNothing) 
     };
     t.clearRecordedEdits(owner);
     sim().settle();
-    EXPECT_EQ(ShortcutDialogPresenter::shared().presented.size(), 1u);
+    EXPECT_EQ(dialogs.presented.size(), 1u);
     EXPECT_FALSE(exists("Kestrune.tracked-request"));
 
     during = nullptr;
-    answer = Outcome::dismiss;
+    answer = Role::cancel;
     sim().advance(0.2);
     t.clearRecordedEdits(t.currentPhotoIdentity);
     sim().settle();
-    EXPECT_EQ(ShortcutDialogPresenter::shared().presented.size(), 2u);
+    EXPECT_EQ(dialogs.presented.size(), 2u);
     EXPECT_FALSE(exists("Kestrune.tracked-request"));
     EXPECT_FALSE(t.isPresentingClearConfirmation);
 }
@@ -236,7 +236,7 @@ TEST_F(ClearRecordedEditsTest, NoRequestNoQuestion) {
         EXPECT_FALSE(t.clearRequest(plugin().owner())) << c.why;
         t.clearRecordedEdits(plugin().owner());
         sim().settle();
-        EXPECT_TRUE(ShortcutDialogPresenter::shared().presented.empty()) << c.why;
+        EXPECT_TRUE(dialogs.presented.empty()) << c.why;
         calmPlugin();
         plugin().switches(Plugin::Record::generation) = {};
         plugin().switches(Plugin::Record::state) = {};

@@ -2,6 +2,7 @@
 // options, recovery of a silent plug-in, the old plug-in's block, the widget drag and the main action.
 
 #include "Kestrune/Shell/WidgetDragSession.hpp"
+#include "Kestrune/Sync/SyncPreparationCover.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
 
 #include <gmock/gmock.h>
@@ -191,6 +192,14 @@ TEST_F(TrackedEditsPollTest, ASilentPluginIsAskedToStartAgainAtMostEveryTenSecon
     sim().advance(1);
     EXPECT_EQ(plugin().commands().size(), 2u);
 
+    // None while a native sync is being carried out.
+    t.token = "T";
+    sim().advance(12);
+    EXPECT_EQ(plugin().commands().size(), 2u);
+    t.token.reset();
+    sim().advance(0.25);  // written by the next poll, taken by the plug-in's next round
+    EXPECT_EQ(plugin().commands().size(), 3u);
+
     // A command the plug-in has not taken yet is never replaced.
     plugin().tracking().leaveCommands = true;
     write("Kestrune.command", "autoExposure\n");
@@ -278,14 +287,105 @@ TEST_F(TrackedEditsPollTest, TheMainActionFollowsThePreferenceAndTheFullSyncModi
     EXPECT_TRUE(t.allSettingsMode.get());
 }
 
-TEST_F(TrackedEditsPollTest, TerminationStopsTheVisualTimerAndTheModifierMonitors) {
-    tracked();
+TEST_F(TrackedEditsPollTest, TerminationStopsTheModifierMonitorsAndHidesThePreparationCover) {
+    auto& t = tracked();
+    lightroom().setMainWindowFrame(Rect(80, 60, 1200, 800));
+    bool covered = false;
+    t.preparationCover().show(lightroom().pid(), [] {}, [&](bool shown) { covered = shown; });
+    sim().advance(0.05);
+    ASSERT_TRUE(covered);
+    ASSERT_TRUE(t.preparationCover().panel() && t.preparationCover().panel()->isVisible());
     const auto global = sim().eventStream().globalMonitorCount();
     const auto local = sim().eventStream().localMonitorCount();
     platform().notifications.post(kApplicationWillTerminateNotification);
     sim().settle();
     EXPECT_EQ(sim().eventStream().globalMonitorCount(), global - 1);
     EXPECT_EQ(sim().eventStream().localMonitorCount(), local - 1);
+    EXPECT_EQ(t.preparationCover().panel(), nullptr) << "Lightroom is not left covered";
+}
+
+TEST_F(TrackedEditsPollTest, WhileAMenuIsOpenThePollPausesButTheVisualStateGoesOn) {
+    // Another application in front: the widget's look follows its state at once.
+    sim().session().activateApplication(sim().session().findRunning(SimulatedSession::kFinderBundleIdentifier));
+    sim().settle();
+    auto& t = tracked();
+    platform().mainLoop.setMenuTracking(true);
+    plugin().setSelectedCount(5);
+    plugin().setVisualSelectedCount(6);
+    plugin().trackedState().busy = true;
+    sim().advance(0.5);
+    EXPECT_FALSE(t.busy.get());
+    EXPECT_EQ(t.selected.get(), 3);
+    EXPECT_EQ(t.visualState->selected, 6) << "the visual timer reads the fast selection report";
+    platform().mainLoop.setMenuTracking(false);
+    sim().advance(0.15);
+    EXPECT_TRUE(t.busy.get());
+    EXPECT_EQ(t.selected.get(), 5);
+}
+
+// The plug-in's files are read only as small regular files of UTF-8 text; anything else counts as
+// unreadable, the way a missing file does.
+TEST_F(TrackedEditsPollTest, PluginFilesThatAreNotSmallRegularTextAreUnreadable) {
+    auto& t = tracked();
+    plugin().stop();
+    const auto state = exchange() / "Kestrune.tracked-state";
+    // The current record with one line replaced.
+    auto withLine = [&](std::size_t index, const std::string& value) {
+        auto text = read("Kestrune.tracked-state");
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < index; ++i) start = text.find('\n', start) + 1;
+        return text.replace(start, text.find('\n', start) - start, value);
+    };
+    struct Case {
+        const char* why;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"not UTF-8", [&] { write("Kestrune.tracked-state", withLine(8, "photo-\xFF")); }},
+        {"larger than a record", [&] { write("Kestrune.tracked-state", withLine(6, std::string(70 * 1024, 'e'))); }},
+        {"a link to a record", [&] {
+             write("Kestrune.record-copy", read("Kestrune.tracked-state"));
+             std::filesystem::remove(state);
+             std::filesystem::create_symlink(exchange() / "Kestrune.record-copy", state);
+         }},
+        {"a folder", [&] {
+             std::filesystem::remove(state);
+             std::filesystem::create_directory(state);
+         }},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(state);
+        plugin().writeNow();
+        sim().advance(0.1);
+        ASSERT_TRUE(t.available.get()) << c.why;
+        c.spoil();
+        sim().advance(0.1);
+        EXPECT_FALSE(t.available.get()) << c.why;
+        EXPECT_FALSE(t.supportsFullSync.get()) << c.why;
+    }
+
+    // A list larger than 1 MiB is no list: the entries shown stay, and after the read grace the
+    // status says the list is being updated.
+    std::filesystem::remove_all(state);
+    plugin().writeNow();
+    sim().advance(0.1);
+    ASSERT_EQ(t.recordedEntries->size(), 2u);
+    write("Kestrune.tracked-list", "v1\n" + plugin().owner() + "\nExposure2012\tExposure2012\t" +
+                                       std::string(1024 * 1024, '5') + "\nContrast2012\tContrast2012\t12");
+    sim().advance(1.1);
+    ASSERT_TRUE(t.available.get());
+    EXPECT_EQ(t.recordedEntries->size(), 2u);
+    EXPECT_EQ(t.recordedEntries->front().value, "0.5");
+    EXPECT_EQ(t.recordedListStatus.get(), Service::kUpdatingListStatus);
+
+    // A generation that is not UTF-8 is no run: no module record counts for it and no recording
+    // options go out.
+    std::filesystem::remove(exchange() / "Kestrune.tracked-recording-options");
+    write("Kestrune.tracked-generation", plugin().generation() + "\xC3");
+    sim().advance(1);
+    EXPECT_TRUE(t.pluginSilent.get());
+    EXPECT_FALSE(t.developModuleAvailable.get());
+    EXPECT_FALSE(exists("Kestrune.tracked-recording-options"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "Kestrune/Recorder/ShortcutDialogPresenter.hpp"
+#include "Support/DialogAnswers.hpp"
 #include "Kestrune/Shell/WidgetDragSession.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
 #include "Kestrune/Widget/WidgetEditingFadeController.hpp"
@@ -65,7 +65,7 @@ public:
             messages.push_back(message);
         }
         end["messages"] = messages;
-        end["dialogs"] = ShortcutDialogPresenter::shared().presented.size();
+        end["dialogs"] = dialogs_.presented.size();
         json log = json::array();
         for (const auto& record : sim().logRecords()) {
             if (record.category == "TrackedEdits" || record.category == "WidgetCommands") log.push_back(record.message);
@@ -131,7 +131,7 @@ private:
             WidgetEditingFadeController::shared().attachShadow(widget_);
             WidgetEditingFadeController::shared().start();
         }
-        ShortcutDialogPresenter::shared().answer = [this](const ShortcutDialog&) {
+        dialogs_.answer = [this](const ShortcutDialog&) {
             if (whileAsking_.contains("owner")) {
                 plugin().setOwner(whileAsking_["owner"].get<std::string>());
                 plugin().writeNow();
@@ -181,8 +181,8 @@ private:
             service_.updateAISettings();
         } else if (step.contains("clear")) {
             const json& clear = step["clear"];
-            clearAnswer_ = clear.value("answer", "confirm") == "confirm" ? ShortcutDialog::Outcome::confirm
-                                                                          : ShortcutDialog::Outcome::dismiss;
+            clearAnswer_ = clear.value("answer", "confirm") == "confirm" ? DialogAnswers::Role::confirm
+                                                                          : DialogAnswers::Role::cancel;
             whileAsking_ = clear.value("whileAsking", json::object());
             t.clearRecordedEdits(t.currentPhotoIdentity);
         } else if (step.contains("mouse")) {
@@ -230,7 +230,8 @@ private:
     json events_ = json::array();
     json last_ = json::object();
     std::size_t taken_ = 0;
-    ShortcutDialog::Outcome clearAnswer_ = ShortcutDialog::Outcome::confirm;
+    DialogAnswers dialogs_{sim().session().modalRuns()};
+    DialogAnswers::Role clearAnswer_ = DialogAnswers::Role::confirm;
     json whileAsking_ = json::object();
 };
 

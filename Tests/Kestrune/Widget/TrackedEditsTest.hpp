@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrune/Analytics/AnalyticsBench.hpp"
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Shell/KestruneDefaultSettings.hpp"
 #include "Kestrune/Shell/TopHintPanel.hpp"
@@ -33,6 +34,8 @@ protected:
 // selected, two edits recorded on the first, the exclusion switches registered as at launch.
 class TrackedEditsTest : public BundledPlatformTest {
 protected:
+    // Usage analytics, for the tests that run it (`analytics.run()`) to see what was reported.
+    AnalyticsBench analytics{sim()};
     using Plugin = SimulatedLightroomPlugin;
     static constexpr const char* kGeneration = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
 

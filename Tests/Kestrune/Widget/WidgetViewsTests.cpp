@@ -235,6 +235,7 @@ protected:
 };
 
 TEST_F(CopyButtonTest, AClickCopiesOrShowsWhyNotForThreeSeconds) {
+    analytics.run();
     TrackedEditsButton button(tracked(), SyncClickFeedback::shared());
     button.resize(44, 44);
     click(button, Qt::ShiftModifier);
@@ -243,8 +244,8 @@ TEST_F(CopyButtonTest, AClickCopiesOrShowsWhyNotForThreeSeconds) {
     EXPECT_TRUE(button.model().icon.busy) << "busy while the request is in flight";
     click(button);
     EXPECT_EQ(hint(), Service::kWaitMessage);
-    using Record = AnalyticsService::ActionRecord;
-    EXPECT_EQ(AnalyticsService::shared().actions.back(),
+    using Record = testing::AnalyticsBench::Milestone;
+    EXPECT_EQ(analytics.queued({AnalyticsName::syncAttempted}).back(),
               (Record{AnalyticsName::syncAttempted, AnalyticsAction::recordedSync, AnalyticsOutcome::blocked}));
     sim().advance(3.1);
     EXPECT_EQ(hint(), "");
@@ -341,6 +342,10 @@ TEST_F(WidgetMenuTest, ActionsReachTheirServices) {
     item(*second->menu, "Lock widget position").perform();
     EXPECT_TRUE(defaults().boolean("widgetPositionLocked"));
     EXPECT_TRUE(menu()->menu->items[5].checked);
+    // Chosen again in a menu opened afterwards: it shows the lock on and takes it off.
+    item(*menu()->menu, "Lock widget position").perform();
+    EXPECT_FALSE(defaults().boolean("widgetPositionLocked"));
+    EXPECT_FALSE(menu()->menu->items[5].checked);
 
     std::vector<std::string> posted;
     std::vector<ObserverHandle> observers;

@@ -1,0 +1,80 @@
+#pragma once
+
+// The session the brush benchmarks run in: Lightroom Classic in front in Develop with the masking
+// brush's panel, answering Accessibility at once, this process trusted, the plug-in's
+// keyboard-context record fresh, both brush scrubs switched on and started behind the shared tap.
+
+#include "CorrectionFeature/FrontmostTracker.hpp"
+#include "Kestrune/Commands/KeyboardActionController.hpp"
+#include "Kestrune/Corrections/BrushSizeScrubController.hpp"
+#include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
+#include "Kestrune/Widget/LightroomMenuService.hpp"
+#include "Kestrune/Widget/TrackedEditsService.hpp"
+#include "Platform/Files.hpp"
+#include "Simulator/SimulatedPlatform.hpp"
+
+#include "BenchmarkSupport.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+class BrushBenchmarkSession {
+public:
+    static constexpr const char* kGeneration = "5B0E1C55-9C1B-4D7A-8C6E-2F4A1D3B7E90";
+
+    explicit BrushBenchmarkSession(const std::string& tool = "masking") : tool_(tool) {
+        sim.session().setTrusted(true, false);
+        FrontmostTracker::shared();
+        auto& lightroom = sim.lightroom();
+        lightroom.install();
+        lightroom.setModule("develop");
+        lightroom.setTool(tool);
+        lightroom.start(true);
+        sim.defaults().set("brushSizeScrubEnabled", PlistValue(true));
+        sim.defaults().set("brushFeatherScrubEnabled", PlistValue(true));
+        const Rect main = lightroom.mainWindowFrame();
+        canvas = Point{main.minX() + 600, main.minY() + 400};
+        sim.windowServer().setPointerLocation(canvas);
+        writeContext();
+        monitor = ShiftClickSyncMonitor::make(service, tracked);
+        monitor->start();
+        BrushSizeScrubController::shared().start();
+        BrushSizeScrubController::feather().start();
+        advance(0.5);
+    }
+
+    // Time passes with the plug-in's record kept fresh.
+    void advance(double seconds) {
+        sim.advance(seconds);
+        writeContext();
+    }
+    void writeContext() {
+        auto exchange = sim.home().pluginExchange();
+        Files::createDirectory(exchange);
+        Files::writeAtomically(exchange / "Kestrune.tracked-generation", kGeneration);
+        Files::writeAtomically(exchange / "Kestrune.tracked-keyboard-context",
+                               "keyboard-context-v1\n" + std::string(kGeneration) + "\n" +
+                                   KeyboardActionController::timeText(sim.clock().now()) + "\ndevelop\n" + tool_);
+    }
+    // A key event through the shared tap; true when it was swallowed.
+    bool key(std::uint16_t code, bool down) {
+        SessionEvent event = SessionEvent::keyboard(code, down);
+        sim.eventStream().setKeyState(code, down, down);
+        return monitor->tapCallback(down ? SessionEventType::keyDown : SessionEventType::keyUp, event) == TapVerdict::swallow;
+    }
+
+    SimulatedPlatform sim;
+    Point canvas;
+    LightroomMenuService service;
+    TrackedEditsService tracked;
+    std::shared_ptr<ShiftClickSyncMonitor> monitor;
+
+private:
+    std::string tool_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,111 @@
+#include "CorrectionCore/ExchangeText.hpp"
+
+#include "Platform/Unicode.hpp"
+#include "Platform/Uuid.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace kestrune::ExchangeText {
+
+std::string fixed(double value, int decimals) {
+    char buffer[400];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (error != std::errc()) return std::string();
+    return std::string(buffer, end);
+}
+
+std::string shortest(double value) {
+    char buffer[400];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (error != std::errc()) return std::string();
+    return std::string(buffer, end);
+}
+
+std::string lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t found = text.find(separator, start);
+        if (found == std::string_view::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, found - start));
+        start = found + 1;
+    }
+}
+
+std::optional<double> decimal(std::string_view text) { return Unicode::parseDecimal(text); }
+
+std::optional<std::int64_t> integer(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    std::uint64_t magnitude = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    constexpr std::uint64_t largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (negative) {
+        if (magnitude > largest + 1) return std::nullopt;
+        return magnitude == largest + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
+    }
+    if (magnitude > largest) return std::nullopt;
+    return static_cast<std::int64_t>(magnitude);
+}
+
+bool isUuid(std::string_view text) { return text.size() == 36 && Uuid::parse(text).has_value(); }
+
+namespace {
+
+bool numericScalar(UChar32 scalar) { return u_getIntPropertyValue(scalar, UCHAR_NUMERIC_TYPE) != U_NT_NONE; }
+
+}  // namespace
+
+bool isNumericText(std::string_view text) {
+    if (text.empty()) return false;
+    bool ascii = true;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c < '0' || c > '9') return false;
+    }
+    if (ascii) return true;
+    if (!Unicode::isValidUtf8(text)) return false;
+    // One character is one grapheme cluster; its first scalar decides.
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) return false;
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    characters->setText(unicode);
+    for (int32_t start = characters->first(); start != icu::BreakIterator::DONE;) {
+        int32_t end = characters->next();
+        if (end == icu::BreakIterator::DONE) break;
+        if (!numericScalar(unicode.char32At(start))) return false;
+        start = end;
+    }
+    return true;
+}
+
+}  // namespace kestrune::ExchangeText

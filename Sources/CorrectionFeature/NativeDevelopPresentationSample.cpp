@@ -1,0 +1,19 @@
+#include "CorrectionFeature/NativeDevelopPresentationSample.hpp"
+
+namespace kestrune::correction {
+
+const char* NativeDevelopPresentationSample::toString(State state) {
+    switch (state) {
+        case State::enabled:
+            return "enabled";
+        case State::disabled:
+            return "disabled";
+        case State::unsupported:
+            return "unsupported";
+        case State::unknown:
+            break;
+    }
+    return "unknown";
+}
+
+}  // namespace kestrune::correction

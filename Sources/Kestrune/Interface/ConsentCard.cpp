@@ -1,0 +1,94 @@
+#include "Kestrune/Interface/ConsentCard.hpp"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace kestrune {
+namespace {
+
+QLabel* paragraph(const char* text, double scale, bool secondary, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    label->setFont(font);
+    if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+}  // namespace
+
+ConsentCard::ConsentCard(const Texts& texts, std::function<void(bool)> decide, std::function<void()> details,
+                         QWidget* parent)
+    : QWidget(parent), decide_(std::move(decide)), detailsAction_(std::move(details)), width_(texts.width) {
+    setFixedWidth(width_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(texts.spacing);
+
+    title_ = paragraph(texts.title, 1.55, false, this);
+    QFont titleFont = title_->font();
+    titleFont.setBold(true);
+    title_->setFont(titleFont);
+    layout->addWidget(title_);
+    for (const auto& item : texts.paragraphs) layout->addWidget(paragraph(item.text, item.secondary ? 0.92 : 1.0, item.secondary, this));
+
+    details_ = new QPushButton(QString::fromUtf8(texts.detailsButton), this);
+    auto* detailsRow = new QHBoxLayout();
+    detailsRow->addWidget(details_);
+    detailsRow->addStretch(1);
+    layout->addLayout(detailsRow);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    layout->addWidget(divider);
+
+    auto* answers = new QHBoxLayout();
+    answers->setSpacing(12);
+    decline_ = new QPushButton(QString::fromUtf8(texts.declineButton), this);
+    accept_ = new QPushButton(QString::fromUtf8(texts.acceptButton), this);
+    for (QPushButton* button : {decline_, accept_}) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setMinimumHeight(32);
+        button->setAutoDefault(false);
+        answers->addWidget(button, 1);
+    }
+    layout->addLayout(answers);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, decline_, &QPushButton::click);
+    QObject::connect(decline_, &QPushButton::clicked, this, [this] {
+        if (decide_) decide_(false);
+    });
+    QObject::connect(accept_, &QPushButton::clicked, this, [this] {
+        if (decide_) decide_(true);
+    });
+    QObject::connect(details_, &QPushButton::clicked, this, [this] {
+        if (detailsAction_) detailsAction_();
+    });
+    // As tall as its texts need at its width, and no taller.
+    setFixedHeight(fittingHeight());
+}
+
+void ConsentCard::keyPressEvent(QKeyEvent* event) {
+    // Escape reaching the card (focus inside it, no shortcut taken) declines.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        decline_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+int ConsentCard::fittingHeight() const {
+    int height = layout()->totalHeightForWidth(width_);
+    return height > 0 ? height : sizeHint().height();
+}
+
+}  // namespace kestrune

@@ -1,0 +1,68 @@
+#include "Kestrune/Recorder/ShortcutConflictDialogs.hpp"
+
+#include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
+
+namespace kestrune {
+namespace {
+
+std::string english(const std::string& text, bool englishOnly) { return englishOnly ? shortcutEnglish(text) : text; }
+
+constexpr const char* kBroadScope =
+    "One of the commands is not tied to a specific Lightroom module, so Kestrune treats it as active everywhere. "
+    "Choose which one keeps this key, or move the old one.";
+
+}  // namespace
+
+std::string ShortcutConflictDialogs::ownerName(const ShortcutConflict& conflict, bool englishOnly) {
+    return englishOnly ? conflict.english() : conflict.title;
+}
+
+std::string ShortcutConflictDialogs::consequence(const ShortcutConflict& conflict, KeyRole role) {
+    // An advisory conflict replaces nothing ("Keep Both"), whatever a replacement says.
+    if (conflict.advisory) {
+        return role == KeyRole::target ? "This key is sent to Lightroom as it is: remaps and commands set on it do not "
+                                         "apply to it. Both assignments stay active."
+                                       : "Both assignments will stay active.";
+    }
+    if (!conflict.replacement) return "Choose a different shortcut.";
+    if (conflict.replacement->remapID()) return "The previous remap will be turned off.";
+    return "The previous custom shortcut will be removed.";
+}
+
+std::string ShortcutConflictDialogs::detail(const ShortcutConflict& conflict, KeyRole role, bool englishOnly) {
+    std::string text = formatPlaceholder(english("Assigned to \u201c%@\u201d.", englishOnly), ownerName(conflict, englishOnly));
+    text += " " + english(consequence(conflict, role), englishOnly);
+    if (conflict.broadScope) text += " " + english(kBroadScope, englishOnly);
+    return text;
+}
+
+ShortcutDialog ShortcutConflictDialogs::inUse(const std::string& keyLabel, const ShortcutConflict& conflict, KeyRole role,
+                                              bool englishOnly, std::function<void()> confirm,
+                                              std::optional<ShortcutDialog::Alternative> alternative) {
+    ShortcutDialog dialog;
+    dialog.title = english("Shortcut already in use", englishOnly);
+    dialog.keys = {keyLabel};
+    dialog.existingKeys = conflict.existingRemapKeys;
+    dialog.detail = detail(conflict, role, englishOnly);
+    dialog.confirmLabel = english(conflict.advisory ? "Keep Both" : "Replace Anyway", englishOnly);
+    dialog.cancelLabel = english("Cancel", englishOnly);
+    if (conflict.advisory || conflict.replacement) dialog.confirm = std::move(confirm);
+    if (alternative) {
+        alternative->label = english(alternative->label, englishOnly);
+        dialog.alternative = std::move(alternative);
+    }
+    return dialog;
+}
+
+ShortcutDialog ShortcutConflictDialogs::keepBoth(const ShortcutConflict& conflict, bool englishOnly,
+                                                 ShortcutDialog::KeyPicker picker) {
+    ShortcutDialog dialog;
+    dialog.title = formatPlaceholder(english("Move \u201c%@\u201d to another key", englishOnly), ownerName(conflict, englishOnly));
+    dialog.detail = english("Press a free key for the existing assignment. The key you entered goes to the new one.", englishOnly);
+    dialog.confirmLabel = english("Move and Keep Both", englishOnly);
+    dialog.cancelLabel = english("Cancel", englishOnly);
+    dialog.picker = std::move(picker);
+    return dialog;
+}
+
+}  // namespace kestrune

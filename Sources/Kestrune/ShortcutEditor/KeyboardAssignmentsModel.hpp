@@ -1,0 +1,248 @@
+#pragma once
+
+#include "CorrectionCore/ObservableObject.hpp"
+#include "CorrectionCore/PublishedIfChanged.hpp"
+#include "CorrectionCore/PublishedValue.hpp"
+#include "CorrectionCore/ScrubActivationKey.hpp"
+#include "Kestrune/Commands/NativeKeyboardMenuMatching.hpp"
+#include "Kestrune/Keyboard/KeyboardAssignments.hpp"
+#include "Kestrune/Keyboard/KeyboardCommand.hpp"
+#include "Kestrune/Keyboard/KeyboardRemap.hpp"
+#include "Kestrune/Keyboard/ShortcutConflict.hpp"
+#include "Kestrune/Keyboard/ShortcutEditRules.hpp"
+#include "Kestrune/Keyboard/ShortcutFilterModel.hpp"
+#include "Kestrune/Keyboard/ShortcutListItem.hpp"
+#include "Kestrune/Keyboard/ShortcutSearch.hpp"
+#include "Kestrune/Keyboard/ShortcutUndoController.hpp"
+#include "Kestrune/Recorder/ShortcutDialog.hpp"
+#include "Kestrune/Shell/ModifierRole.hpp"
+#include "Kestrune/ShortcutEditor/CommandGroup.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutPageContext.hpp"
+#include "Platform/ApplicationHost.hpp"
+#include "Platform/NotificationCenter.hpp"
+#include "Platform/PlistValue.hpp"
+#include "Platform/RunLoop.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestrune {
+
+class KeyboardPresetController;
+class NativeKeyboardMenuCatalog;
+
+// What the source key of a remap draft will do: go to a Lightroom command instead, or make the remap.
+struct DraftAssignment {
+    std::optional<std::string> commandID;  // absent: the remap
+    static DraftAssignment command(std::string id) { return {std::move(id)}; }
+    static DraftAssignment remap() { return {}; }
+    bool operator==(const DraftAssignment&) const = default;
+};
+
+// One of the four fixed rows of the modifier roles.
+struct FixedShortcut {
+    std::string title;
+    ModifierRole role;
+    std::string explanation;
+};
+
+// The spare room kept at the end of the editor's list while a group closes.
+class ScrollRoomModel : public ObservableObject {
+public:
+    PublishedIfChanged<double> room{*this, 0};
+};
+
+// The shortcut editor page as a model: every piece of its state, how it follows the stored keyboard
+// settings, Lightroom's menus and the undo history while it is open, and what it offers its rows: the
+// listable commands, the list items (search, browsing or filtered), the filter rows, standard keys and
+// titles, the search index, and every question it asks (reset, remap conflicts, Lightroom commands,
+// moves). The view draws it and forwards the user's actions. Main thread.
+class KeyboardAssignmentsModel : public ObservableObject, public std::enable_shared_from_this<KeyboardAssignmentsModel> {
+public:
+    enum class Filter { mine, all };  // "Configured", "All commands"
+
+    // The search entries and the signature of the inputs they were built from.
+    struct SearchIndexCache {
+        std::size_t signature = 0;
+        std::vector<ShortcutSearch::Entry> entries;
+        int builds = 0;  // how often the entries were built
+    };
+
+    static constexpr int kListStep = 30;
+    static constexpr double kHintSeconds = 5;
+    static constexpr double kRevealDelay = 0.25;
+    static constexpr const char* kFilterScope = "filter";
+    static constexpr const char* kCropCommitKey = "keyboard.cropCommitOnRepeat";
+    static constexpr const char* kNoMatch = "No commands match this filter.";
+    // The hold ids in the editor's order.
+    static const std::vector<std::string>& holdIDs();
+    // The four fixed rows in the order auto sync, relative adjustment, parameter sync, full sync.
+    static const std::vector<FixedShortcut>& fixedShortcuts();
+    // The ten settings whose changes redraw the page's hold and brush rows.
+    static const std::vector<std::string>& observedSettings();
+
+    // A page with the search text and the Configured/All choice to start with; it starts following
+    // the stored settings, the menus and the undo history at once.
+    static std::shared_ptr<KeyboardAssignmentsModel> make(std::string initialSearch = "", bool showsAllCommands = false);
+    ~KeyboardAssignmentsModel() override;
+
+    // --- State ---
+    PublishedIfChanged<std::optional<std::string>> selectedRow{*this, std::nullopt};
+    PublishedIfChanged<std::string> draftNote{*this, std::string()};
+    PublishedIfChanged<std::set<std::string>> approvedNativeIDs{*this, {}};
+    // The question shown over the page; a new one replaces it.
+    PublishedValue<std::optional<ShortcutDialog>> dialog{*this, std::nullopt};
+    PublishedIfChanged<int> fixedRevision{*this, 0};
+    PublishedIfChanged<bool> presetApplyPending{*this, false};
+    PublishedIfChanged<std::vector<RecentShortcut>> recent{*this, {}};
+    PublishedIfChanged<std::vector<KeyboardCommand>> catalog{*this, {}};
+    PublishedIfChanged<std::map<std::string, KeyboardCommand>> documented{*this, {}};
+    PublishedIfChanged<std::set<CommandGroup>> expandedGroups{*this, {}};
+    PublishedIfChanged<std::optional<CommandGroup>> fadingGroup{*this, std::nullopt};
+    PublishedIfChanged<bool> groupBusy{*this, false};
+    PublishedIfChanged<double> viewportHeight{*this, 0};
+    const std::shared_ptr<ScrollRoomModel> scrollRoom = std::make_shared<ScrollRoomModel>();
+    SearchIndexCache searchIndex;
+    PublishedIfChanged<int> searchLimit{*this, kListStep};
+    PublishedIfChanged<std::map<std::string, int>> groupLimits{*this, {}};
+    PublishedIfChanged<std::optional<std::string>> revealTarget{*this, std::nullopt};
+    PublishedIfChanged<AssignedShortcuts> bindings{*this, {}};
+    PublishedIfChanged<std::optional<RecordedShortcut>> source{*this, std::nullopt};
+    PublishedIfChanged<std::optional<RecordedShortcut>> target{*this, std::nullopt};
+    PublishedIfChanged<std::optional<DraftAssignment>> draftChoice{*this, std::nullopt};
+    PublishedIfChanged<std::optional<ShortcutConflict>> sourceReplacement{*this, std::nullopt};
+    PublishedIfChanged<std::set<std::string>> disabledCommands{*this, {}};
+    PublishedIfChanged<int> holdRevision{*this, 0};
+    PublishedIfChanged<std::map<std::string, ShortcutConflict>> standing{*this, {}};
+    PublishedIfChanged<std::set<std::string>> duplicates{*this, {}};
+
+    // Fields whose changes have reactions: set them through their setters.
+    const std::string& search() const { return search_.get(); }
+    // Hides the hint and starts the search results at 30 again when the text changes.
+    void setSearch(std::string text);
+    const std::optional<std::string>& activeHint() const { return activeHint_.get(); }
+    // Restarts the hint's 5 s expiry.
+    void setActiveHint(std::optional<std::string> hint);
+    const std::vector<KeyboardRemap>& remaps() const { return remaps_.get(); }
+    // Re-reads the standing conflicts and duplicates when the list changes.
+    void setRemaps(std::vector<KeyboardRemap> remaps);
+    Filter filter() const { return filter_.get(); }
+    // Switches the Configured/All choice; "All commands" starts with every group closed.
+    void selectFilter(Filter filter);
+    const ShortcutRule& rule() const { return rule_.get(); }
+    // A new rule shows the filtered list from 30 rows, switching to All commands unless it is `all`.
+    void setRule(ShortcutRule rule);
+    ShortcutSort sort() const { return sort_.get(); }
+    void setSort(ShortcutSort sort);
+
+    ShortcutUndoController& undo() { return *undo_; }
+    KeyboardPresetController& presets();
+    NativeKeyboardMenuCatalog& menu();
+    // Raised whenever one of the observed hold and brush settings changed.
+    int observedSettingsRevision() const { return observedSettingsRevision_; }
+
+    // --- Page context for the rows ---
+    static constexpr bool englishOnly = true;
+    // The same hint again hides it; another one shows.
+    void toggleHint(const std::string& hint);
+    void showHint(const std::string& hint) { setActiveHint(hint); }
+    void showDialog(const ShortcutDialog& question) { dialog = question; }
+    // What the rows inside the page read: English only, the selection of `selectedRow`, the hint
+    // toggle, the notice (a shown hint) and the question slot `dialog`. The actions hold the page
+    // weakly and do nothing once it is gone.
+    ShortcutPageContext context();
+
+    // --- Lifecycle ---
+    void pageShown();
+    void pageDisappeared() { endVisit(); }
+    void refreshAssignments();
+    void rebuildCatalog(const std::vector<KeyboardCommand>& menuCommands);
+    void consumeRevealRequest();
+    void applyRestoredState();
+    // Back to the start of a visit: limits, rule, sort, recent rows, hint and selection; the undo
+    // history restarts. Twice is the same as once.
+    void endVisit();
+    // "Reset keyboard shortcuts?", naming a user preset that the reset changes.
+    ShortcutDialog resetDialog();
+
+    // --- List ---
+    bool isSearching() const;
+    // The catalog commands the list may show: a title, and a stored key or else none of redundant,
+    // unavailable or ambiguous in the current menus.
+    std::vector<KeyboardCommand> listableCommands(const NativeKeyboardMenuMatching::Index& menuIndex) const;
+    // The hold ids shown: all five, or while searching those whose title or key label holds the text.
+    std::vector<std::string> visibleHolds() const;
+    // The hold ids with their current keys.
+    std::vector<std::pair<std::string, ScrubActivationKey>> holdModes() const;
+    // The search results, the browsing list, or the filtered list of these commands.
+    std::vector<ShortcutListItem> listItems(const std::vector<KeyboardCommand>& commands,
+                                            const NativeKeyboardMenuMatching::Index& menuIndex);
+
+    // --- Filter ---
+    bool filterActive() const;
+    // "Filter and sort (active)" or "Filter and sort".
+    std::string filterHelp() const;
+    // The filter menu for the current rule and sort; its choices set them.
+    std::shared_ptr<Menu> filterMenu();
+    // The remaps' rows, then the commands' rows (commands without a stored key only in All commands).
+    std::vector<ShortcutFilterRow> filterRows(const std::vector<KeyboardCommand>& commands) const;
+    // A command's standard key on the current layout (four commands borrow a documented key).
+    std::optional<RecordedShortcut> standardShortcut(const KeyboardCommand& command) const;
+    std::string commandTitle(const KeyboardCommand& command) const;
+    std::string commandCategory(const KeyboardCommand& command) const;
+
+    // --- Search ---
+    ShortcutSearch::Results searchResults(const std::vector<KeyboardCommand>& commands);
+    std::size_t searchSignature(const std::vector<KeyboardCommand>& commands) const;
+    std::vector<ShortcutSearch::Entry> makeSearchEntries(const std::vector<KeyboardCommand>& commands) const;
+
+    // --- Keys Lightroom uses, free keys ---
+    // The Lightroom commands the key invokes in Lightroom now.
+    std::vector<KeyboardCommand> nativeChoices(const RecordedShortcut& key) const;
+    // Why `candidate` cannot take the other owner's place while `taking` is assigned; none when free.
+    std::optional<std::string> freeKeyReason(const RecordedShortcut& candidate, const RecordedShortcut& taking) const;
+
+    // --- Remap questions ---
+    void showIdenticalKeysDialog(const RecordedShortcut& key);
+    static ShortcutDialog systemKeyTargetDialog(const RecordedShortcut& key);
+    // Asks about a target key's conflict; false (nothing shown) when the key is free.
+    bool showTargetConflict(const RecordedShortcut& key, const std::optional<Uuid>& remapID, std::function<void()> confirm);
+    ShortcutDialog keyConflictDialog(const RecordedShortcut& key, const ShortcutConflict& conflict, KeyRole role,
+                                     std::function<void()> confirm, std::optional<ShortcutDialog::Alternative> alternative);
+    ShortcutDialog keepBothDialog(const ShortcutConflict& conflict, const RecordedShortcut& taking, std::function<void()> then);
+    ShortcutDialog lightroomCommandDialog(const RecordedShortcut& key, const KeyboardCommand& command,
+                                          std::function<void(std::optional<DraftAssignment>)> chose);
+    static ShortcutDialog keyTakenNotice();
+
+private:
+    KeyboardAssignmentsModel(std::string initialSearch, bool showsAllCommands);
+    void start();
+    void loadStoredState();
+    void followMenu();
+    void followUndo();
+    void followSettings();
+
+    PublishedIfChanged<std::string> search_{*this, std::string()};
+    PublishedIfChanged<std::optional<std::string>> activeHint_{*this, std::nullopt};
+    PublishedIfChanged<std::vector<KeyboardRemap>> remaps_{*this, {}};
+    PublishedIfChanged<Filter> filter_{*this, Filter::mine};
+    PublishedIfChanged<ShortcutRule> rule_{*this, ShortcutRule::all()};
+    PublishedIfChanged<ShortcutSort> sort_{*this, ShortcutSort::group};
+
+    std::unique_ptr<ShortcutUndoController> undo_;
+    TimerHandle hintTimer_;
+    std::vector<ObserverHandle> observers_;
+    std::vector<NativeKeyboardMenuEntry> seenEntries_;
+    int seenRevision_ = 0;
+    std::vector<std::optional<PlistValue>> seenSettings_;
+    int observedSettingsRevision_ = 0;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Platform/SessionEvent.hpp"
+#include "Simulator/SimulatedAccessibility.hpp"
+
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+class SimulatedLightroom;
+
+// What the simulated Lightroom's Develop module shows of the photos: a filmstrip of photos (the
+// plug-in's "owner" identifiers) with their exposure, white balance and straighten angle, the open
+// catalog's identifier, whether a mask is selected, and the Tool Overlay mode with the toolbar's
+// pop-up that shows it (deep inside the main window, as Lightroom's is). The arrow keys that reach
+// Lightroom step through the filmstrip (left and up back, right and down forward).
+class SimulatedLightroomDevelop {
+public:
+    enum class ToolOverlay { autoShow, always, selected, never };
+    struct Photo {
+        std::string owner;
+        double exposure = 0;       // EV
+        double temperature = 5500;  // Kelvin
+        double tint = 0;
+        double angle = 0;          // degrees
+    };
+    struct Switches {
+        bool popupMissing = false;  // the toolbar shows no Tool Overlay pop-up
+        int popupDepth = 24;        // groups around the pop-up
+        int siblingsPerLevel = 6;   // other elements beside each group
+    };
+
+    SimulatedLightroomDevelop(SimulatedLightroom& lightroom, SimulatedAccessibility& accessibility);
+
+    std::vector<Photo>& photos() { return photos_; }
+    Photo& current() { return photos_.at(index_); }
+    std::size_t index() const { return index_; }
+    void select(std::size_t index);
+    const std::string& catalog() const { return catalog_; }
+    void setCatalog(std::string catalog) { catalog_ = std::move(catalog); }
+    bool maskSelected() const { return maskSelected_; }
+    void setMaskSelected(bool selected) { maskSelected_ = selected; }
+
+    ToolOverlay toolOverlay() const { return overlay_; }
+    // A menu press or the user: updates the pop-up.
+    void setToolOverlay(ToolOverlay mode);
+    // Every mode selected so far, in order.
+    const std::vector<ToolOverlay>& overlaySelections() const { return selections_; }
+    static const char* toString(ToolOverlay mode);
+    Switches& switches() { return switches_; }
+    SimulatedAXNode::Ptr popupNode() const { return popup_; }
+
+    // Builds the toolbar with its pop-up in the main window (Lightroom calls it with its interface).
+    void buildToolbar(const SimulatedAXNode::Ptr& mainWindow);
+    // An event that reached Lightroom.
+    void received(const SessionEvent& event);
+
+private:
+    void showMode();
+
+    SimulatedLightroom& lightroom_;
+    SimulatedAccessibility& accessibility_;
+    std::vector<Photo> photos_;
+    std::size_t index_ = 0;
+    std::string catalog_ = "99";
+    bool maskSelected_ = false;
+    ToolOverlay overlay_ = ToolOverlay::autoShow;
+    std::vector<ToolOverlay> selections_;
+    Switches switches_;
+    SimulatedAXNode::Ptr popup_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,85 @@
+// What the brush scenarios do not show: one controller's claim stills the other's tick, a tick
+// never queues a second job, and the canvas check's shortcut while the pointer is held.
+#include "BrushTest.hpp"
+
+#include "Kestrune/Corrections/BrushSizeScrubController.hpp"
+
+namespace kestrune {
+namespace {
+
+using testing::BrushTest;
+using Controller = BrushSizeScrubController;
+
+class BrushSizeScrubControllerTest : public BrushTest {
+protected:
+    BrushSizeScrubControllerTest() {
+        defaults().set("brushSizeScrubEnabled", PlistValue(true));
+        defaults().set("brushFeatherScrubEnabled", PlistValue(true));
+        sim().windowServer().setPointerLocation(canvasPoint());
+        Controller::shared().start();
+        Controller::feather().start();
+        advance(0.3);
+    }
+    // Time passes with the plug-in's record kept fresh.
+    void advance(double seconds) {
+        sim().advance(seconds);
+        writeContext("masking");
+    }
+    bool press(Controller& controller, std::uint16_t key) {
+        SessionEvent event = SessionEvent::keyboard(key, true);
+        sim().eventStream().setKeyState(key, true, true);
+        return controller.process(SessionEventType::keyDown, event);
+    }
+};
+
+TEST_F(BrushSizeScrubControllerTest, WhileOneScrubsPressIsClaimedTheOthersTickDoesNothing) {
+    ASSERT_TRUE(Controller::feather().snapshot());
+    const double featherStamp = Controller::feather().snapshot()->stamp;
+    ASSERT_TRUE(press(Controller::shared(), 6));
+    EXPECT_EQ(Controller::activeController(), &Controller::shared());
+    EXPECT_TRUE(Controller::shared().isRunning());
+    advance(0.5);
+    ASSERT_TRUE(Controller::feather().snapshot());
+    EXPECT_EQ(Controller::feather().snapshot()->stamp, featherStamp) << "no scan of the feather scrub";
+    // The size scrub keeps its running snapshot fresh by canvas checks.
+    EXPECT_GT(Controller::shared().snapshot()->stamp, featherStamp);
+
+    SessionEvent up = SessionEvent::keyboard(6, false);
+    EXPECT_TRUE(Controller::shared().process(SessionEventType::keyUp, up));
+    EXPECT_EQ(Controller::activeController(), nullptr);
+    advance(0.2);
+    EXPECT_GT(Controller::feather().snapshot()->stamp, featherStamp) << "after the end both scan again";
+}
+
+TEST_F(BrushSizeScrubControllerTest, ATickWhileAJobRunsSkipsItsWork) {
+    sim().settle();
+    const auto before = sim().queues().pendingCount();
+    Controller::shared().refresh();
+    Controller::shared().refresh();
+    Controller::shared().refresh();
+    EXPECT_EQ(sim().queues().pendingCount(), before + 1);
+    sim().settle();
+    Controller::shared().refresh();
+    EXPECT_EQ(sim().queues().pendingCount(), before + 1) << "the job ended: the next tick starts one";
+}
+
+TEST_F(BrushSizeScrubControllerTest, TheCanvasCheckNeedsLightroomInFrontWithInputAllowed) {
+    auto snapshot = *Controller::shared().snapshot();
+    EXPECT_TRUE(Controller::verifyCanvas(snapshot, canvasPoint(), false));
+    // Over the panels: neither the system's hit test nor Lightroom's own answers the main window.
+    const Point panelPoint{snapshot.frame.maxX() - 150, snapshot.frame.minY() + 500};
+    EXPECT_FALSE(Controller::verifyCanvas(snapshot, panelPoint, false));
+    // Holding the pointer, no hit test is made.
+    sim().accessibility().resetCounters();
+    EXPECT_TRUE(Controller::verifyCanvas(snapshot, panelPoint, true));
+    EXPECT_EQ(sim().accessibility().hitTestCount(), 0);
+    // Focus in a text field, or another application in front.
+    lightroom().setFocus(LightroomFocus::textField);
+    EXPECT_FALSE(Controller::verifyCanvas(snapshot, canvasPoint(), true));
+    lightroom().setFocus(LightroomFocus::canvas);
+    sim().session().activateApplication(sim().session().findRunning(SimulatedSession::kFinderBundleIdentifier));
+    EXPECT_FALSE(Controller::verifyCanvas(snapshot, canvasPoint(), false));
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,241 @@
+#include "Kestrune/Shell/HomeFolderCheck.hpp"
+#include "Kestrune/Shell/InstanceLock.hpp"
+#include "Kestrune/Shell/LaunchOptions.hpp"
+#include "Platform/Files.hpp"
+#include "Support/FileAccess.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LaunchOptionsTest, ReadsItsOwnOptionsAndRefusesEverythingElse) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string refusal;  // empty: accepted
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"--background", "--home", "/h", "--launched-as", "login"}, ""},
+        {{"--launched-as", "service"}, ""},
+        {{"--help"}, ""},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-psn_0_12345"}, "unknown option '-psn_0_12345'"},
+        {{"background"}, "unknown option 'background'"},
+        {{"--launched-as", "bogus"}, "option --launched-as takes login or service, not 'bogus'"},
+        {{"--launched-as"}, "option --launched-as needs login or service"},
+        {{"--home"}, "option --home needs a folder"},
+        {{"--home", ""}, "option --home needs a folder"},
+        {{"--home", "/a", "--home", "/b"}, "option --home given twice"},
+        {{"--background", "--background"}, "option --background given twice"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = LaunchOptions::parse(c.arguments);
+        auto refusal = std::get_if<std::string>(&parsed);
+        EXPECT_EQ(refusal ? *refusal : "", c.refusal) << ::testing::PrintToString(c.arguments);
+    }
+    auto all = std::get<LaunchOptions>(LaunchOptions::parse({"--background", "--home", "/h", "--launched-as", "login"}));
+    EXPECT_TRUE(all.background);
+    EXPECT_EQ(all.home, fs::path("/h"));
+    EXPECT_EQ(all.launchedAs, "login");
+    EXPECT_FALSE(all.help);
+}
+
+class HomeFolderTest : public ::testing::Test {
+protected:
+    HomeFolderTest() {
+        std::string pattern = (fs::temp_directory_path() / "kestrune-home-XXXXXX").string();
+        root = ::mkdtemp(pattern.data());
+    }
+    ~HomeFolderTest() override {
+        // Folders a case took permissions from get them back, so that everything can go.
+        std::error_code error, ignored;
+        for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+             !error && it != end; it.increment(error)) {
+            if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+            }
+        }
+        fs::remove_all(root, ignored);
+    }
+    fs::path root;
+};
+
+TEST_F(HomeFolderTest, SaysWhatIsWrongWithAHomeFolder) {
+    struct Case {
+        const char* name;
+        std::function<fs::path()> arrange;
+        std::string problem;  // with "@" for the home folder; empty: none
+    };
+    const Case cases[] = {
+        {"a missing home is made", [&] { return root / "new" / "home"; }, ""},
+        {"a file", [&] {
+             Files::writeAtomically(root / "file", "x");
+             return root / "file";
+         }, "the home folder @ is not a folder"},
+        {"a home that cannot be written", [&] {
+             Files::createDirectory(root / "locked", 0500);
+             return root / "locked";
+         }, "cannot make the folder @/Library/Preferences: Permission denied"},
+        {"preferences that cannot be written", [&] {
+             Files::createDirectory(root / "prefs" / "Library" / "Preferences", 0500);
+             return root / "prefs";
+         }, "cannot write in the folder @/Library/Preferences: Permission denied"},
+        {"a home that cannot be read", [&] {
+             Files::createDirectory(root / "hidden" / "Library" / "Preferences", 0700);
+             fs::permissions(root / "hidden", fs::perms::owner_write | fs::perms::owner_exec);
+             return root / "hidden";
+         }, "cannot read the home folder @: Permission denied"},
+        {"preferences that are a link", [&] {
+             Files::createDirectory(root / "linked" / "Library");
+             Files::createDirectory(root / "elsewhere");
+             fs::create_symlink(root / "elsewhere", root / "linked" / "Library" / "Preferences");
+             return root / "linked";
+         }, "cannot make the folder @/Library/Preferences: it is not a folder"},
+        {"a place no one may write", [] { return fs::path("/proc/self/kestrune-home"); },
+         "cannot make the folder @/Library/Preferences: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const fs::path home = c.arrange();
+        testing::WithoutFileAccessOverride asAUser;
+        std::string expected = c.problem;
+        if (auto at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, home.string());
+        EXPECT_EQ(HomeFolderCheck::problem(home).value_or(""), expected) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(root / "new" / "home" / "Library" / "Preferences"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "new" / "home" / "Library" / "Preferences"), fs::directory_iterator()), 0)
+        << "the write check leaves nothing behind";
+}
+
+TEST_F(HomeFolderTest, OneInstancePerHomeFolder) {
+    std::string problem;
+    auto first = InstanceLock::acquire(root, problem);
+    ASSERT_TRUE(first) << problem;
+    EXPECT_FALSE(InstanceLock::acquire(root, problem));
+    EXPECT_EQ(problem, "Kestrune already runs with the home folder " + root.string());
+    std::string otherProblem;
+    EXPECT_TRUE(InstanceLock::acquire(root / "other", otherProblem)) << "another home is another instance";
+    first.reset();
+    EXPECT_TRUE(InstanceLock::acquire(root, problem)) << "released with its holder";
+}
+
+// The application as the user starts it, where it ends before its main loop: what it says and
+// the status it ends with.
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// With a signal, it is sent once the application has said that its launch completed.
+Outcome runApplication(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                       int signalOnceLaunched = 0) {
+    const std::string program = std::string(KESTRUNE_BUNDLE_DIR) + "/Contents/MacOS/kestrune";
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("KESTRUNE_HOME=", 0) != 0) envStrings.push_back(entry);
+    }
+    envStrings.insert(envStrings.end(), environment.begin(), environment.end());
+    std::vector<char*> env;
+    for (auto& e : envStrings) env.push_back(e.data());
+    env.push_back(nullptr);
+
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    pid_t pid = 0;
+    int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    Outcome outcome;
+    std::array<pollfd, 2> fds{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
+    for (int open = 2; spawned == 0 && open > 0;) {
+        if (::poll(fds.data(), fds.size(), -1) < 0) break;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || !fds[i].revents) continue;
+            char buffer[4096];
+            ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got <= 0) {
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? outcome.out : outcome.err).append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+        if (signalOnceLaunched && outcome.err.find("launch completed") != std::string::npos) {
+            ::kill(pid, signalOnceLaunched);
+            signalOnceLaunched = 0;
+        }
+    }
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+    return outcome;
+}
+
+TEST_F(HomeFolderTest, TheApplicationSaysWhatIsWrongAndEndsWithItsStatus) {
+    Files::writeAtomically(root / "file", "x");
+    std::string problem;
+    auto held = InstanceLock::acquire(root / "running", problem);
+    ASSERT_TRUE(held) << problem;
+    const std::string usage = LaunchOptions::usage();
+    struct Case {
+        std::vector<std::string> arguments;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {{"--help"}, {0, usage, ""}},
+        {{"--bogus"}, {2, "", "kestrune: unknown option '--bogus'\n\n" + usage}},
+        {{"--launched-as", "bogus"}, {2, "", "kestrune: option --launched-as takes login or service, not 'bogus'\n\n" + usage}},
+        {{"--home"}, {2, "", "kestrune: option --home needs a folder\n\n" + usage}},
+        {{"--home", (root / "file").string()}, {1, "", "kestrune: the home folder " + (root / "file").string() + " is not a folder\n"}},
+        {{"--background", "--home", (root / "running").string()},
+         {1, "", "kestrune: Kestrune already runs with the home folder " + (root / "running").string() + "\n"}},
+    };
+    for (const auto& c : cases) {
+        auto outcome = runApplication(c.arguments);
+        EXPECT_EQ(outcome.status, c.expected.status) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(outcome.out, c.expected.out) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(outcome.err, c.expected.err) << ::testing::PrintToString(c.arguments);
+    }
+    // The environment's home is checked as well.
+    auto fromEnvironment = runApplication({}, {"KESTRUNE_HOME=" + (root / "running").string()});
+    EXPECT_EQ(fromEnvironment.status, 1);
+}
+
+TEST_F(HomeFolderTest, InterruptTerminateAndHangUpEndTheApplicationThroughItsTerminationSequence) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const auto home = root / ("signal-" + std::to_string(signal));
+        auto outcome = runApplication({"--background", "--home", home.string()}, {"QT_QPA_PLATFORM=offscreen"}, signal);
+        EXPECT_EQ(outcome.status, 0) << "signal " << signal << ":\n" << outcome.err;
+        EXPECT_NE(outcome.err.find("received signal " + std::to_string(signal)), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("terminated"), std::string::npos) << "signal " << signal << ":\n" << outcome.err;
+    }
+}
+
+}  // namespace
+}  // namespace kestrune
