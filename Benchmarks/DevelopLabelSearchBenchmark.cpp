@@ -1,6 +1,9 @@
 // Budget: the Develop caption search for a click (`labelHit`, Accessibility answering at once)
-// ≤ 3 ms; a mouse-moved event through the shared tap's consumers ≤ 5 µs. Both run in the event
-// path, so both report p50_us and p99_us.
+// ≤ 3 ms; a hover lookup (the search and the highlight shown, moved or hidden) ≤ 2 ms; a
+// mouse-moved event through the shared tap's consumers ≤ 5 µs. All run in the event path, so all
+// report p50_us and p99_us.
+#include "BenchmarkSupport.hpp"
+
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
@@ -25,6 +28,7 @@ struct Fixture {
         sim.lightroom().setModule("develop");
         sim.lightroom().start(true);
         sim.lightroom().developLabels().show();
+        tracked.developModuleAvailable = true;
         monitor = ShiftClickSyncMonitor::make(service, tracked);
         monitor->start();
     }
@@ -38,12 +42,6 @@ struct Fixture {
     TrackedEditsService tracked;
     std::shared_ptr<ShiftClickSyncMonitor> monitor;
 };
-
-void report(benchmark::State& state, std::vector<double>& samples) {
-    std::sort(samples.begin(), samples.end());
-    state.counters["p50_us"] = samples[samples.size() / 2];
-    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
-}
 
 void labelHitForAClick(benchmark::State& state) {
     Fixture fixture;
@@ -62,9 +60,36 @@ void labelHitForAClick(benchmark::State& state) {
             samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count());
         }
     }
-    report(state, samples);
+    bench::reportPercentiles(state, samples);
 }
 BENCHMARK(labelHitForAClick)->Unit(benchmark::kMicrosecond);
+
+// The pointer moving over captions, between them and off the panel, past the short re-check of a
+// highlight still under it (virtual time steps 0.06 s between lookups).
+void hoverLookup(benchmark::State& state) {
+    Fixture fixture;
+    const Point exposure = fixture.on("AgCameraRawUI/Exposure");
+    const std::vector<Point> points = {exposure, fixture.on("AgDevelop/CameraRawPanel/LensCorrection/LensMake"),
+                                       Point{exposure.x + 200, exposure.y}, fixture.on("AgCameraRawUI/Contrast")};
+    fixture.monitor->updateHighlight(exposure);
+    if (!fixture.monitor->highlightPanel || !fixture.monitor->highlightPanel->isVisible()) {
+        state.SkipWithError("the caption should be highlighted");
+    }
+    std::vector<double> samples;
+    for (auto _ : state) {
+        for (const auto& point : points) {
+            state.PauseTiming();
+            fixture.sim.advance(0.06);
+            fixture.sim.windowServer().setPointerLocation(point);
+            state.ResumeTiming();
+            auto started = std::chrono::steady_clock::now();
+            fixture.monitor->updateHighlight(point);
+            samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count());
+        }
+    }
+    bench::reportPercentiles(state, samples);
+}
+BENCHMARK(hoverLookup)->Unit(benchmark::kMicrosecond);
 
 void mouseMovedThroughTheTap(benchmark::State& state) {
     Fixture fixture;
@@ -77,11 +102,11 @@ void mouseMovedThroughTheTap(benchmark::State& state) {
         benchmark::DoNotOptimize(fixture.monitor->tapCallback(SessionEventType::mouseMoved, event));
         samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count());
     }
-    report(state, samples);
+    bench::reportPercentiles(state, samples);
 }
 BENCHMARK(mouseMovedThroughTheTap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kestrune
 
-BENCHMARK_MAIN();
+KESTRUNE_BENCHMARK_MAIN_WITH_WIDGETS();

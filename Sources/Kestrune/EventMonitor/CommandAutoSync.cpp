@@ -35,7 +35,9 @@ bool doubleTapEnabled() { return KestruneDefaultSettings::commandDoubleTapEnable
 
 }  // namespace
 
-void ShiftClickSyncMonitor::hideRelativePanel() { relativePanelShown = false; }
+void ShiftClickSyncMonitor::hideRelativePanel() {
+    if (relativePanel) relativePanel->orderOut();
+}
 
 void ShiftClickSyncMonitor::setWidgetStatus(const std::string& text) {
     if (service_) service_->status = text;
@@ -350,8 +352,10 @@ bool ShiftClickSyncMonitor::autoSyncTickSteps() {
         lastIdlePoll = now;
     }
 
-    // 4. The Command hold.
-    return updateCommandAutoSync(platform.windowServer.modifierFlags());
+    // 4. The Command hold; a tick it keeps busy while Control is held is traced.
+    if (!updateCommandAutoSync(flags)) return false;
+    if (held(ModifierRole::relative, flags)) traceRelative(RelativeClientPhase::commandBusy, flags);
+    return true;
 }
 
 }  // namespace kestrune

@@ -1,8 +1,12 @@
 // The parameter hover highlight: a soft panel over the Develop caption under the pointer.
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
+#include "Kestrune/EventMonitor/RelativePanelView.hpp"
+#include "Kestrune/Shell/FloatingPanel.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/UserDefaults.hpp"
+
+#include <QApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +22,7 @@ constexpr double kHideDelay = 0.08;
 constexpr double kScrollQuiet = 0.2;
 constexpr double kMaximumWidth = 600;
 constexpr double kMaximumHeight = 44;
+constexpr double kFlashFrame = 1.0 / 60;
 
 bool highlightEnabled() {
     auto& defaults = UserDefaults::standard();
@@ -78,6 +83,11 @@ void ShiftClickSyncMonitor::updateHighlight(Point point) {
                 settings.ignoresMouseEvents = true;
                 settings.movable = false;
                 highlightPanel = platform.panels.makePanel(*appKit, settings);
+                if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+                    highlightWindow = std::make_unique<FloatingPanel>(highlightPanel);
+                    highlightContent = new ParameterHighlightWidget(highlightView);
+                    highlightWindow->setContent(highlightContent);
+                }
             }
             if (currentHoverLabel != std::optional<std::string>(target->label)) highlightView.removeFlash();
             if (!target->frame.contains(point)) {
@@ -111,6 +121,23 @@ void ShiftClickSyncMonitor::showHighlightPanel(const Rect& frame) {
     highlightPanel->setFrameOrigin(frame.origin);
     highlightPanel->setContentSize(frame.size);
     highlightPanel->orderFrontRegardless();
+    redrawHighlight();
+}
+
+void ShiftClickSyncMonitor::redrawHighlight() {
+    if (!highlightContent) return;
+    const double now = Platform::current().clock.uptime();
+    highlightContent->setTime(now);
+    if (!highlightView.isFlashing(now)) {
+        if (highlightFlashTimer) highlightFlashTimer->cancel();
+        highlightFlashTimer.reset();
+        return;
+    }
+    if (highlightFlashTimer) return;
+    std::weak_ptr<ShiftClickSyncMonitor> weak = weak_from_this();
+    highlightFlashTimer = Platform::current().mainLoop.scheduleTimer(kFlashFrame, true, RunLoopMode::common, [weak] {
+        if (auto self = weak.lock()) self->redrawHighlight();
+    });
 }
 
 void ShiftClickSyncMonitor::hideHighlight() {
@@ -124,6 +151,7 @@ void ShiftClickSyncMonitor::hideHighlight() {
     currentHoverFrame.reset();
     currentHoverLabel.reset();
     highlightView.removeFlash();
+    redrawHighlight();
     if (highlightPanel) highlightPanel->orderOut();
 }
 
@@ -162,6 +190,7 @@ void ShiftClickSyncMonitor::acknowledgeParameterClick(const std::string& label, 
     auto pointer = platform.windowServer.pointerLocation();
     if (!pointer || !currentHoverFrame->contains(*pointer)) return;
     highlightView.acknowledgeClick(platform.systemSettings.reduceMotion(), platform.clock.uptime());
+    redrawHighlight();
 }
 
 }  // namespace kestrune

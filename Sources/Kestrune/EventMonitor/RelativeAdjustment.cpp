@@ -29,17 +29,6 @@ std::optional<std::string> readExchangeText(const std::filesystem::path& path) {
     return text;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return lines;
-        start = end + 1;
-    }
-}
-
 std::optional<int> lightroomPID() {
     auto running = Platform::current().workspace.runningApplications(kLightroomID);
     if (running.empty()) return std::nullopt;
@@ -54,15 +43,15 @@ bool isApplying(const std::string& state) { return state == "applying"; }
 }  // namespace
 
 void ShiftClickSyncMonitor::relativeRequest(const std::string& action, const std::string& parameter) {
-    const char* phase = action == "arm" ? "requestArm"
-                        : action == "preview" ? "requestPreview"
-                        : action == "finish" ? "requestFinish"
-                                             : "requestHistory";
+    const RelativeClientPhase phase = action == "arm"       ? RelativeClientPhase::requestArm
+                                      : action == "preview" ? RelativeClientPhase::requestPreview
+                                      : action == "finish"  ? RelativeClientPhase::requestFinish
+                                                            : RelativeClientPhase::requestHistory;
     traceRelative(phase, std::nullopt);
     const std::string text = action + "\n" + relativeID + "\n" + parameter + "\n";
     if (!Files::writeAtomically(relativeDirectory / kRequestFile, text)) {
         relativeState = kCannotContactPlugin;
-        traceRelative("requestFailed", std::nullopt);
+        traceRelative(RelativeClientPhase::requestFailed, std::nullopt);
         return;
     }
     relativeStarted = Platform::current().clock.uptime();
@@ -70,9 +59,9 @@ void ShiftClickSyncMonitor::relativeRequest(const std::string& action, const std
 }
 
 void ShiftClickSyncMonitor::armRelative() {
-    traceRelative("armAttempt", std::nullopt);
+    traceRelative(RelativeClientPhase::armAttempt, std::nullopt);
     if (commandOriginalAutoSync) {
-        traceRelative("armBlocked", std::nullopt);
+        traceRelative(RelativeClientPhase::armBlocked, std::nullopt);
         return;
     }
     if (auto count = selectionCount(); count && *count < 2) {
@@ -93,14 +82,14 @@ bool ShiftClickSyncMonitor::applyingOverdue() const {
     return Platform::current().clock.uptime() - relativeStarted > limit;
 }
 
-void ShiftClickSyncMonitor::applyRelativeReply(const std::vector<std::string>& reply, bool hold) {
-    const std::string& status = reply[1];
+void ShiftClickSyncMonitor::applyRelativeReply(const RelativeReply& reply, bool hold) {
+    const std::string& status = reply.status;
     relativeState = status;
-    traceRelative("reply", std::nullopt);
+    traceRelative(RelativeClientPhase::reply, std::nullopt);
     if (relativeRefusal.note(status, Platform::current().clock.uptime())) scheduleRelativeRefusalHide();
     if (status == "done" || status == "historyDone") {
-        if (reply.size() >= 3 && relativeHistoryEligible && !reply[2].empty()) {
-            relativeHistoryDirection = reply[2];
+        if (reply.direction && relativeHistoryEligible) {
+            relativeHistoryDirection = reply.direction;
         } else {
             relativeHistoryDirection.reset();
         }
@@ -155,18 +144,16 @@ void ShiftClickSyncMonitor::updateRelativeMode() {
     // 5. The reply.
     if (relativeState == "preparing" || isApplying(relativeState)) {
         if (auto text = readExchangeText(relativeDirectory / kResponseFile)) {
-            auto reply = linesOf(*text);
-            const bool ours = reply.size() >= 2 && reply[0] == relativeID;
-            if (ours && !(isApplying(relativeState) && reply[1] == "ready")) applyRelativeReply(reply, hold);
+            if (auto reply = RelativeReply::parse(*text, relativeID, isApplying(relativeState))) applyRelativeReply(*reply, hold);
         }
     }
     // 6. The time limits: an unanswered arm, and a finish, undo or redo that is never answered.
     if (relativeState == "preparing" && platform.clock.uptime() - relativeStarted > kArmLimit) {
-        traceRelative("timeout", std::nullopt);
+        traceRelative(RelativeClientPhase::timeout, std::nullopt);
         relativeState = kReloadPlugin;
     }
     if (applyingOverdue()) {
-        traceRelative("timeout", std::nullopt);
+        traceRelative(RelativeClientPhase::timeout, std::nullopt);
         relativeParameter.reset();
         relativeState = kReloadPlugin;
         setWidgetStatus(kReloadPlugin);
@@ -235,12 +222,12 @@ bool ShiftClickSyncMonitor::interceptRelative(std::uint32_t type, SessionEvent& 
     const bool controlHeld = held(ModifierRole::relative, flags);
     // 1. A key while armed.
     if (type == Type::keyDown && relativeState == "ready") {
-        traceRelative("keyInvalidated", flags);
+        traceRelative(RelativeClientPhase::keyInvalidated, flags);
         relativeState = kHoldControlAgain;
     }
     // 2. A modifier change: taken, and the loop looks again at once.
     if (type == Type::flagsChanged) {
-        if (relativeHeld || controlHeld) traceRelative("modifier", flags);
+        if (relativeHeld || controlHeld) traceRelative(RelativeClientPhase::modifier, flags);
         const bool command = held(ModifierRole::autoSync, flags);
         if (commandHintModifierWasHeld && !command) {
             if (!controlHeld) hideRelativePanel();
@@ -264,7 +251,7 @@ bool ShiftClickSyncMonitor::interceptRelative(std::uint32_t type, SessionEvent& 
     if (relativeParameter && (type == Type::leftMouseDragged || type == Type::leftMouseUp)) {
         event.setFlags(flags & ~Flags::control);
         if (type == Type::leftMouseUp) {
-            traceRelative("mouseFinished", event.flags());
+            traceRelative(RelativeClientPhase::mouseFinished, event.flags());
             const std::string parameter = *relativeParameter;
             relativeParameter.reset();
             relativeState = "applying";
@@ -280,13 +267,13 @@ bool ShiftClickSyncMonitor::interceptRelative(std::uint32_t type, SessionEvent& 
         if (accepted) {
             relativeParameter = "detect";
             relativeRetryClick = false;
-            traceRelative("mouseAccepted", flags);
+            traceRelative(RelativeClientPhase::mouseAccepted, flags);
             relativeRequest("preview", "");
             event.setFlags(flags & ~Flags::control);
             hideHighlight();
             return true;
         }
-        if (controlHeld) traceRelative("mouseIgnored", flags);
+        if (controlHeld) traceRelative(RelativeClientPhase::mouseIgnored, flags);
         if (relativeHeld && relativeState == "ready") relativeState = kHoldControlAgain;
     }
     return false;

@@ -1,21 +1,16 @@
 #include "Kestrune/EventMonitor/RelativeHint.hpp"
 
+#include "Kestrune/EventMonitor/RelativePanelView.hpp"
+#include "Kestrune/Observation/LightroomPlugin.hpp"
 #include "Platform/Unicode.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace kestrune {
 
 bool RelativeHint::update(std::string_view preview, std::string_view session) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = preview.find('\n', start);
-        lines.push_back(preview.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
+    const auto lines = LightroomPlugin::lines(preview);
     if (lines.size() < 3 || lines[0] != session) return false;
     if (text && *text == preview) return false;
     auto change = Unicode::parseDecimal(lines[2]);
@@ -24,6 +19,23 @@ bool RelativeHint::update(std::string_view preview, std::string_view session) {
     value = *change;
     decimals = lines.size() > 3 && (lines[3] == "Temperature" || lines[3] == "Tint") ? 0 : 2;
     return true;
+}
+
+double RelativeHint::panelWidth(const std::string& status, double available) {
+    double widest = 0;
+    for (const std::string& text : {status, std::string("\u0394 +5000.0000"), std::string("\u0394 \u221250000,0000")}) {
+        widest = std::max(widest, std::ceil(RelativePanelFont::width(text)));
+    }
+    return std::min(40 + widest, std::max(available - 48, 80.0));
+}
+
+std::optional<RelativeReply> RelativeReply::parse(std::string_view text, std::string_view session, bool applying) {
+    const auto lines = LightroomPlugin::lines(text);
+    if (lines.size() < 2 || lines[0] != session) return std::nullopt;
+    if (applying && lines[1] == "ready") return std::nullopt;
+    RelativeReply reply{std::string(lines[1]), std::nullopt};
+    if (lines.size() >= 3 && !lines[2].empty()) reply.direction = std::string(lines[2]);
+    return reply;
 }
 
 }  // namespace kestrune

@@ -17,6 +17,21 @@ struct RelativeHint {
     // Takes `preview` when it answers `session`, differs from the last text and carries a finite
     // change; true when it was taken.
     bool update(std::string_view preview, std::string_view session);
+
+    // The relative panel's fixed width: room for `status` and the widest change texts, at most
+    // the larger of `available` − 48 and 80.
+    static double panelWidth(const std::string& status, double available);
+};
+
+// The plug-in's answer in "Mordane.response": the gesture id, the status and, after "done" or
+// "historyDone", the direction a following Command-Z may take.
+struct RelativeReply {
+    std::string status;
+    std::optional<std::string> direction;  // the third line when it is there and not empty
+
+    // The reply when it answers `session`; while a finish, undo or redo is applied, a "ready"
+    // left from the arm is no answer.
+    static std::optional<RelativeReply> parse(std::string_view text, std::string_view session, bool applying);
 };
 
 }  // namespace kestrune

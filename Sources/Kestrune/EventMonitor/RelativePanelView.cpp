@@ -11,15 +11,9 @@
 namespace kestrune {
 namespace {
 
-QFont panelFont() {
-    QFont font = ViewFonts::system(13, QFont::Medium);
-    font.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
-    return font;
-}
-
 QLabel* makeLabel(QWidget* parent, Qt::Alignment alignment) {
     auto* label = new QLabel(parent);
-    label->setFont(panelFont());
+    label->setFont(RelativePanelFont::font());
     label->setAlignment(alignment | Qt::AlignVCenter);
     label->setStyleSheet("color: white; background: transparent;");
     return label;
@@ -32,11 +26,21 @@ void setIfChanged(QLabel* label, const std::string& text) {
 
 }  // namespace
 
+QFont RelativePanelFont::font() {
+    QFont font = ViewFonts::system(13, QFont::Medium);
+    font.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
+    return font;
+}
+
+double RelativePanelFont::width(const std::string& text) {
+    return QFontMetricsF(font()).horizontalAdvance(QString::fromStdString(text));
+}
+
 RelativeCounterView::RelativeCounterView(QWidget* parent) : QWidget(parent) {
     prefix_ = makeLabel(this, Qt::AlignLeft);
     integer_ = makeLabel(this, Qt::AlignRight);
     fraction_ = makeLabel(this, Qt::AlignLeft);
-    const int w = static_cast<int>(std::ceil(QFontMetricsF(panelFont()).horizontalAdvance(QLatin1Char('0'))));
+    const int w = static_cast<int>(std::ceil(QFontMetricsF(RelativePanelFont::font()).horizontalAdvance(QLatin1Char('0'))));
     prefix_->setGeometry(0, 0, 3 * w + 4, 21);
     integer_->setGeometry(3 * w + 4, 0, 5 * w + 4, 21);
     fraction_->setGeometry(8 * w + 8, 0, 5 * w + 4, 21);
@@ -58,11 +62,11 @@ RelativePanelView::RelativePanelView(QWidget* parent) : QWidget(parent) {
     resize(560, 42);
 }
 
-void RelativePanelView::show(const std::string& text, bool fixedRelativeWidth, int width) {
+int RelativePanelView::show(const std::string& text, bool fixedRelativeWidth, int width) {
     setIfChanged(label_, text);
-    const QFontMetricsF metrics(panelFont());
+    const QFontMetricsF metrics(RelativePanelFont::font());
     const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width - 40, 1000), Qt::TextWordWrap, QString::fromStdString(text));
-    const int height = std::max(42, static_cast<int>(std::ceil(bounds.height())) + 22);
+    const int height = std::max(kMinimumHeight, static_cast<int>(std::ceil(std::min(bounds.height(), 1000.0))) + 22);
     resize(width, height);
     label_->setGeometry(16, 11, width - 32, height - 22);
     auto parts = fixedRelativeWidth ? RelativeCounterParts::split(text) : std::nullopt;
@@ -75,6 +79,7 @@ void RelativePanelView::show(const std::string& text, bool fixedRelativeWidth, i
         counter_->hide();
         label_->show();
     }
+    return height;
 }
 
 void RelativePanelView::paintEvent(QPaintEvent*) {

@@ -3,12 +3,20 @@
 #include "Kestrune/EventMonitor/ParameterHighlightView.hpp"
 #include "Kestrune/EventMonitor/RelativeFeedback.hpp"
 
+#include <QFont>
 #include <QLabel>
 #include <QWidget>
 
 #include <string>
 
 namespace kestrune {
+
+// The relative panel's font: the system font with monospaced digits, 13 points, medium weight.
+struct RelativePanelFont {
+    static QFont font();
+    // The width of `text` in that font, in points.
+    static double width(const std::string& text);
+};
 
 // The relative adjustment's counter: the prefix ("Δ +"), the integer digits right-aligned and the
 // fraction left-aligned, in fixed places so the digits keep still while the value changes.
@@ -33,8 +41,10 @@ private:
 class RelativePanelView : public QWidget {
 public:
     explicit RelativePanelView(QWidget* parent = nullptr);
-    // Lays the text out at width `width` (the panel grows in height for wrapped lines).
-    void show(const std::string& text, bool fixedRelativeWidth, int width);
+    // Lays the text out at width `width` and answers the panel's height (at least 42; more for
+    // wrapped lines). At the fixed relative width a change text shows in the counter.
+    int show(const std::string& text, bool fixedRelativeWidth, int width);
+    static constexpr int kMinimumHeight = 42;
     const QLabel* label() const { return label_; }
     const RelativeCounterView* counter() const { return counter_; }
 
@@ -51,6 +61,7 @@ class ParameterHighlightWidget : public QWidget {
 public:
     ParameterHighlightWidget(const ParameterHighlightView& model, QWidget* parent = nullptr);
     void setTime(double uptime);
+    double time() const { return time_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,12 +1,15 @@
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
 
 #include "CorrectionFeature/AccessibilityPromptGate.hpp"
+#include "CorrectionFeature/BannerPanel.hpp"
 #include "CorrectionFeature/EventTapWatchdog.hpp"
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Commands/KeyboardActionController.hpp"
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
 #include "Kestrune/EventMonitor/EventTapHealth.hpp"
+#include "Kestrune/EventMonitor/RelativePanelView.hpp"
 #include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
+#include "Kestrune/Shell/FloatingPanel.hpp"
 #include "Kestrune/Shell/ModifierRole.hpp"
 #include "Kestrune/Shell/WidgetDragSession.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
@@ -14,7 +17,10 @@
 #include "Platform/Platform.hpp"
 #include "Platform/UserDefaults.hpp"
 
+#include <QApplication>
+
 #include <algorithm>
+#include <cmath>
 
 namespace kestrune {
 namespace {
@@ -147,7 +153,7 @@ void ShiftClickSyncMonitor::handleTapDisabled() {
     // The release of a swallowed Shift-click may never come now.
     suppressSyncMouseUp = false;
     relativeRetryClick = false;
-    if (relativeHeld || relativeParameter) traceRelative("tapInterrupted", std::nullopt);
+    if (relativeHeld || relativeParameter) traceRelative(RelativeClientPhase::tapInterrupted, std::nullopt);
     KeyboardActionController::shared().interrupt();
     BrushSizeScrubController::shared().invalidate("tap-interrupted");
     BrushSizeScrubController::feather().invalidate("tap-interrupted");
@@ -181,7 +187,7 @@ TapVerdict ShiftClickSyncMonitor::tapCallback(std::uint32_t type, SessionEvent& 
     if (type == Type::leftMouseDragged && relativePreparingClickGate.ownsPress) return TapVerdict::swallow;
     if (type == Type::leftMouseUp && relativePreparingClickGate.ownsPress) {
         relativePreparingClickGate.ownsPress = false;
-        traceRelative("earlyMouseFinished", flags);
+        traceRelative(RelativeClientPhase::earlyMouseFinished, flags);
         return TapVerdict::swallow;
     }
     if (type == Type::leftMouseDown) {
@@ -193,10 +199,10 @@ TapVerdict ShiftClickSyncMonitor::tapCallback(std::uint32_t type, SessionEvent& 
         relativePreparingClickGate.ownsPress = gated;
         if (gated) {
             relativeRetryClick = true;
-            traceRelative("earlyMouseBlocked", flags);
+            traceRelative(RelativeClientPhase::earlyMouseBlocked, flags);
             return TapVerdict::swallow;
         }
-        if (relativeHeldDown) traceRelative("mouseDown", flags);
+        if (relativeHeldDown) traceRelative(RelativeClientPhase::mouseDown, flags);
     }
 
     // 4. The key-action engine.
@@ -380,14 +386,66 @@ bool ShiftClickSyncMonitor::isAXElementEnabled(const AXElementRef& element) {
     return !value || *value;
 }
 
-// --- Hooks of consumers not built yet ---
+void ShiftClickSyncMonitor::traceRelative(RelativeClientPhase phase, std::optional<std::uint64_t> flags) {
+    if (!lightroomFrontmost() && !relativeHeld && !relativeParameter) return;
+    RelativeClientSample sample;
+    sample.timestamp = Platform::current().clock.now();
+    sample.phase = phase;
+    sample.session = RelativeClientSample::sessionOf(relativeID);
+    sample.state = RelativeClientSample::stateOf(relativeState);
+    sample.eventModifiers = RelativeClientSample::modifiersOf(flags);
+    sample.held = relativeHeld;
+    sample.dragging = relativeParameter.has_value();
+    sample.commandOwned = commandOriginalAutoSync.has_value();
+    sample.commandPending = commandPendingAutoSync.has_value();
+    sample.leaseOwned = autoSyncLease && autoSyncLease->lease().isHeld();
+    RelativeClientTrace::shared().writer().enqueue(std::move(sample));
+}
 
-// Relative client trace.
-void ShiftClickSyncMonitor::traceRelative(const char*, std::optional<std::uint64_t>) {}
-// The relative panel's messages.
-void ShiftClickSyncMonitor::showRelativeMessage(const std::string& text, bool, bool) {
+void ShiftClickSyncMonitor::showRelativeMessage(const std::string& text, bool fixedRelativeWidth, bool displayImmediately) {
+    // Text is measured and drawn only with a widget application; without one the panel keeps its
+    // first size.
+    const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    const bool wasHidden = !relativePanelShown();
+    if (!relativePanel) {
+        PanelSettings settings;
+        settings.title = "Relative adjustment";
+        settings.level = WindowLevel::floating;
+        settings.collectionBehavior = CollectionBehavior::canJoinAllSpaces | CollectionBehavior::fullScreenAuxiliary;
+        settings.nonactivating = true;
+        settings.floating = true;
+        settings.hidesOnDeactivate = false;
+        settings.opaque = false;
+        settings.hasShadow = false;
+        settings.movable = false;
+        settings.ignoresMouseEvents = true;
+        relativePanel = Platform::current().panels.makePanel(Rect(0, 0, kRelativePanelWidth, RelativePanelView::kMinimumHeight), settings);
+        if (widgets) {
+            relativeWindow = std::make_unique<FloatingPanel>(relativePanel);
+            relativeView = new RelativePanelView;
+            relativeWindow->setContent(relativeView);
+        }
+    }
     relativeMessage = text;
-    relativePanelShown = true;
+    const auto screen = BannerPanel::screenUnderMouse();
+    double width = relativePanel->frame().width();
+    double height = relativePanel->frame().height();
+    if (widgets) {
+        if (fixedRelativeWidth) {
+            width = RelativeHint::panelWidth(kRelativeStatus, screen ? screen->visibleFrame.width() : 1024);
+        } else {
+            width = std::min(std::ceil(RelativePanelFont::width(text)) + 40, screen ? screen->visibleFrame.width() - 48 : 976);
+        }
+        width = std::floor(width);
+        height = relativeView->show(text, fixedRelativeWidth, static_cast<int>(width));
+    }
+    relativePanel->setContentSize(Size{width, height});
+    if (screen) {
+        const Rect& visible = screen->visibleFrame;
+        relativePanel->setFrameOrigin(Point{visible.midX() - width / 2, visible.maxY() - kRelativePanelTopInset});
+    }
+    relativePanel->orderFrontRegardless();
+    if (displayImmediately && wasHidden && relativeWindow) relativeWindow->repaint();
 }
 
 }  // namespace kestrune

@@ -4,6 +4,7 @@
 #include "Kestrune/EventMonitor/HoverScrollGate.hpp"
 #include "Kestrune/EventMonitor/MaskGroupHeaderGesture.hpp"
 #include "Kestrune/EventMonitor/NativeAutoSyncReader.hpp"
+#include "Kestrune/EventMonitor/RelativeClientTrace.hpp"
 #include "Kestrune/EventMonitor/RelativeFeedback.hpp"
 #include "Kestrune/EventMonitor/RelativeHint.hpp"
 #include "Kestrune/Sync/AutoSyncLease.hpp"
@@ -27,7 +28,10 @@
 
 namespace kestrune {
 
+class FloatingPanel;
 class LightroomMenuService;
+class ParameterHighlightWidget;
+class RelativePanelView;
 class TrackedEditsService;
 
 // The application's Lightroom event monitor: the shared session event tap at the head of the
@@ -35,9 +39,6 @@ class TrackedEditsService;
 // fixed order (the hub), and a global monitor on the other applications' events. One instance,
 // created by the shell over the widget's command service and the tracked-edits service and kept
 // for the life of the process. Main thread only.
-//
-// The consumers of issues not built yet (Shift-click sync, mask-group header clicks, Command Auto
-// Sync, the hover highlight, relative adjustments and their trace) are empty hooks in their places.
 class ShiftClickSyncMonitor : public std::enable_shared_from_this<ShiftClickSyncMonitor> {
 public:
     // Left, right and other mouse down, up and dragged, mouse moved, key down and up, flags changed
@@ -214,9 +215,29 @@ public:
     DevelopLabelSearch labels;
     // A swallowed Shift-click's release is swallowed too.
     bool suppressSyncMouseUp = false;
-    // The last text put into the relative panel, and whether the panel shows now.
+    // The relative panel: made on the first text and kept, with its window and content while a
+    // widget application runs. `relativeMessage` is the last text put into it.
+    std::shared_ptr<Panel> relativePanel;
+    std::unique_ptr<FloatingPanel> relativeWindow;
+    RelativePanelView* relativeView = nullptr;  // owned by relativeWindow
     std::optional<std::string> relativeMessage;
-    bool relativePanelShown = false;
+    bool relativePanelShown() const { return relativePanel && relativePanel->isVisible(); }
+    static constexpr double kRelativePanelWidth = 560;
+    static constexpr double kRelativePanelTopInset = 68;
+    static constexpr const char* kRelativeStatus = "Relative adjustment: on";
+    // Shows `text` in the relative panel, centred near the top of the screen under the pointer:
+    // at the fixed relative width (a change text in the counter) or as wide as the text, drawn at
+    // once when asked for and the panel was not showing.
+    void showRelativeMessage(const std::string& text, bool fixedRelativeWidth, bool displayImmediately);
+    void hideRelativePanel();
+    // Records one step of a relative adjustment in the client trace while Lightroom is in front
+    // or a gesture holds or drags.
+    void traceRelative(RelativeClientPhase phase, std::optional<std::uint64_t> flags);
+    // The highlight panel's window and content (while a widget application runs) and the timer
+    // that redraws a flash.
+    std::unique_ptr<FloatingPanel> highlightWindow;
+    ParameterHighlightWidget* highlightContent = nullptr;  // owned by highlightWindow
+    TimerHandle highlightFlashTimer;
 
     static constexpr const char* kSelectionFileName = "Kestrune.selection";
     static constexpr double kSelectionFreshness = 3.0;
@@ -236,8 +257,6 @@ private:
     void suppressCommand();
     void handleTapDisabled();
 
-    // Hooks of consumers not built yet; each stands where its consumer goes.
-    void traceRelative(const char* phase, std::optional<std::uint64_t> flags);
     void showHighlightPanel(const Rect& appKitFrame);
     void observeCommandDoubleTap(std::uint32_t type, const SessionEvent& event);
     bool finishMaskGroupClick(std::uint32_t type, const SessionEvent& event);
@@ -247,15 +266,15 @@ private:
     bool interceptRelative(std::uint32_t type, SessionEvent& event);
     bool interceptShiftClick(const SessionEvent& event);
     std::optional<MaskGroupClickContext> maskGroupClickContext() const;
-    void showRelativeMessage(const std::string& text, bool fixedRelativeWidth, bool displayImmediately);
-    void hideRelativePanel();
+    // Redraws the highlight's content at the current uptime, and keeps redrawing while it flashes.
+    void redrawHighlight();
     void setWidgetStatus(const std::string& text);
     void postNativeAutoSyncChanged(bool active);
     // Ends a press that Lightroom did not show within the limit.
     void pressNotConfirmed();
     // The Auto Sync steps at the start of the relative loop's tick; true ends the tick.
     bool autoSyncTickSteps();
-    void applyRelativeReply(const std::vector<std::string>& reply, bool hold);
+    void applyRelativeReply(const RelativeReply& reply, bool hold);
     // The limit of a finish, undo or redo: Lightroom gone or changed, or past the time bound.
     bool applyingOverdue() const;
 

@@ -114,7 +114,7 @@ private:
     json snapshot() {
         return json{{"autoSync", lightroom().autoSync()},
                     {"presses", lightroom().autoSyncMenuItemPresses()},
-                    {"hint", monitor_->relativePanelShown && monitor_->relativeMessage ? json(*monitor_->relativeMessage) : json(nullptr)},
+                    {"hint", monitor_->relativePanelShown() && monitor_->relativeMessage ? json(*monitor_->relativeMessage) : json(nullptr)},
                     {"status", service_.status.get()},
                     {"temporaryOriginal", temporaryOriginal_}};
     }

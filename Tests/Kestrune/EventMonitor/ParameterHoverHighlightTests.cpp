@@ -1,4 +1,6 @@
+#include "Kestrune/EventMonitor/RelativePanelView.hpp"
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
+#include "Kestrune/Shell/FloatingPanel.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
 
 namespace kestrune {
@@ -38,10 +40,16 @@ TEST_F(ParameterHoverHighlightTest, TheCaptionUnderThePointerIsHighlightedUnless
     EXPECT_EQ(monitor->highlightPanel->frame(), ShiftClickSyncMonitor::appKitFrame(label));
     EXPECT_TRUE(monitor->highlightPanel->settings().ignoresMouseEvents);
     EXPECT_EQ(monitor->highlightPanel->settings().level, WindowLevel::floating);
+    // Its window shows the plate over the whole panel.
+    ASSERT_TRUE(monitor->highlightWindow && monitor->highlightContent);
+    EXPECT_TRUE(monitor->highlightWindow->isVisible());
+    EXPECT_EQ(monitor->highlightContent->size(), monitor->highlightWindow->size());
+    EXPECT_EQ(monitor->highlightWindow->width(), std::lround(label.width()));
 
     defaults().set(ShiftClickSyncMonitor::kHighlightSwitch, PlistValue(false));
     move(Point{onExposure.x + 1, onExposure.y});
     EXPECT_FALSE(shown());
+    EXPECT_FALSE(monitor->highlightWindow->isVisible());
     defaults().remove(ShiftClickSyncMonitor::kHighlightSwitch);
     move(onExposure);
     EXPECT_TRUE(shown()) << "on with the key absent";
@@ -114,8 +122,14 @@ TEST_F(ParameterHoverHighlightTest, AShiftClickOnTheHighlightedLabelFlashesIt) {
     EXPECT_EQ(plugin().commands().back(), "sync:Exposure2012");
     EXPECT_TRUE(monitor->highlightView.isFlashing(sim().clock().uptime()));
     EXPECT_GT(monitor->highlightView.backgroundAlpha(sim().clock().uptime()), ParameterHighlightView::kRestingAlpha);
+    // The plate is redrawn through the flash, and no longer once it is over.
+    ASSERT_TRUE(monitor->highlightContent);
+    EXPECT_NEAR(monitor->highlightContent->time(), sim().clock().uptime(), 1.0 / 60 + 1e-9);
     sim().advance(0.3);
     EXPECT_FALSE(monitor->highlightView.isFlashing(sim().clock().uptime()));
+    const double drawnAt = monitor->highlightContent->time();
+    sim().advance(0.5);
+    EXPECT_EQ(monitor->highlightContent->time(), drawnAt);
 
     // Not with Reduce Motion, nor for a label that is not the highlighted one.
     sim().systemSettings().setReduceMotion(true);

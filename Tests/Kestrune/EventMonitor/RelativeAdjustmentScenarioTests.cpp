@@ -1,3 +1,4 @@
+#include "Kestrune/EventMonitor/RelativeClientTrace.hpp"
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
 #include "Simulator/SimulatedRelativePlugin.hpp"
@@ -18,6 +19,7 @@ namespace Flags = SessionEventFlags;
 //           "plugin": {"arm" | "finish" | "history": {"status", "direction", "delay", "silent", "otherID"}}}
 // "steps": each one of
 //   {"control": bool}                      Control pressed or released (a modifier change)
+//   {"modifiers": ["control", "command"…]}  the modifiers held from now on (a modifier change)
 //   {"drag": {"flags": […]}}               a press, two drags and a release on a slider (flags:
 //                                          default Control while it is held)
 //   {"key": code, "flags": [...], "repeat": bool}   a key pressed (and released)
@@ -33,7 +35,7 @@ namespace Flags = SessionEventFlags;
 // ({"key": "passed" | "swallowed"}); "checks": {name: {"state", "requests" (the plug-in's requests
 // so far, "action parameter"), "status" (the widget's), "autoSync", "direction", "dragSharesID"
 // (the last finish carries the id of its preview), "panel" (the relative panel's text while it
-// shows, else null)}}.
+// shows, else null), "trace" (the client trace's rows so far, "phase state")}}.
 class RelativeDriver : public testing::TrackedEditsTest {
 public:
     json run(const json& scenario) {
@@ -48,8 +50,8 @@ public:
         json events = json::array();
         json checks = json::object();
         for (const auto& step : scenario.at("steps")) {
-            if (step.contains("control")) {
-                flags_ = step["control"].get<bool>() ? Flags::control : 0;
+            if (step.contains("control") || step.contains("modifiers")) {
+                flags_ = step.contains("control") ? (step["control"].get<bool>() ? Flags::control : 0) : flagsOf(step["modifiers"]);
                 SessionEvent event(Type::flagsChanged);
                 event.setFlags(flags_);
                 sim().eventStream().inject(event);
@@ -144,13 +146,19 @@ private:
             if (action == "preview") previewID = id;
             if (action == "finish") finishID = id;
         }
-        return json{{"state", monitor_->relativeState},
+        json trace = json::array();
+        const auto file = Files::readRegularFile(sim().home().pluginExchange() / RelativeClientTrace::kFileName, 1 << 20);
+        for (const auto& row : file ? json::parse(*file).at("samples") : json::array()) {
+            trace.push_back(row.at("phase").get<std::string>() + " " + row.at("state").get<std::string>());
+        }
+        return json{{"trace", trace},
+                    {"state", monitor_->relativeState},
                     {"requests", requests},
                     {"status", service_.status.get()},
                     {"autoSync", lightroom().autoSync()},
                     {"direction", monitor_->relativeHistoryDirection ? json(*monitor_->relativeHistoryDirection) : json(nullptr)},
                     {"dragSharesID", !finishID.empty() && finishID == previewID},
-                    {"panel", monitor_->relativePanelShown && monitor_->relativeMessage ? json(*monitor_->relativeMessage)
+                    {"panel", monitor_->relativePanelShown() && monitor_->relativeMessage ? json(*monitor_->relativeMessage)
                                                                                          : json(nullptr)}};
     }
 
