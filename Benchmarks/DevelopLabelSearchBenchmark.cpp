@@ -71,6 +71,7 @@ void hoverLookup(benchmark::State& state) {
     const Point exposure = fixture.on("AgCameraRawUI/Exposure");
     const std::vector<Point> points = {exposure, fixture.on("AgDevelop/CameraRawPanel/LensCorrection/LensMake"),
                                        Point{exposure.x + 200, exposure.y}, fixture.on("AgCameraRawUI/Contrast")};
+    fixture.sim.windowServer().setPointerLocation(exposure);
     fixture.monitor->updateHighlight(exposure);
     if (!fixture.monitor->highlightPanel || !fixture.monitor->highlightPanel->isVisible()) {
         state.SkipWithError("the caption should be highlighted");
