@@ -653,6 +653,8 @@ def relative_exchange():
     write("RelativeExchange", "preview-temperature.txt", f"{gesture}\nx\n349.5\nTemperature")
     write("RelativeExchange", "preview-huge.txt", f"{gesture}\nx\n1e308\nTint")
     write("RelativeExchange", "counter.txt", "\u0394 \u221212,50")
+    # Found: a finite change too large to scale for two decimals was shown as "inf".
+    write("RelativeExchange", "fault-preview-too-large-to-scale.txt", f"{gesture}\nx\n-1e307\nExposure2012")
 
 
 def main():

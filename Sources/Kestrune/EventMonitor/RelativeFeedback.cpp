@@ -54,7 +54,9 @@ std::optional<RelativeCounterParts> RelativeCounterParts::split(const std::strin
 
 std::string relativeChangeText(double value, int digits, const std::string& localeIdentifier) {
     const double scale = digits == 0 ? 1.0 : 100.0;
-    const double rounded = std::round(value * scale) / scale;  // half away from zero
+    // Half away from zero; a value too large to scale has no fraction to round.
+    const double scaled = value * scale;
+    const double rounded = std::isfinite(scaled) ? std::round(scaled) / scale : value;
     QLocale locale(QString::fromStdString(localeIdentifier));
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const std::string number = locale.toString(std::abs(rounded), 'f', digits).toStdString();

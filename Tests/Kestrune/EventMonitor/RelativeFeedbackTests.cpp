@@ -25,6 +25,12 @@ TEST(RelativeFeedbackTest, TheChangeTextRoundsHalfAwayFromZeroWithTheLocalesSepa
         SCOPED_TRACE(c.value);
         EXPECT_EQ(relativeChangeText(c.value, c.digits, c.locale), c.text);
     }
+    // A finite change too large to scale for two decimals is still shown as a number.
+    auto huge = RelativeCounterParts::split(relativeChangeText(-1e308, 2, "en_US"));
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->prefix, "\u0394 \u2212");
+    EXPECT_EQ(huge->integer.size(), 309u);
+    EXPECT_EQ(huge->fraction, ".00");
 }
 
 TEST(RelativeFeedbackTest, ChangeTextsSplitForTheCounterAndOtherTextsDoNot) {
