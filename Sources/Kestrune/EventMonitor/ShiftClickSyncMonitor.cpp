@@ -408,18 +408,8 @@ void ShiftClickSyncMonitor::showRelativeMessage(const std::string& text, bool fi
     const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     const bool wasHidden = !relativePanelShown();
     if (!relativePanel) {
-        PanelSettings settings;
-        settings.title = "Relative adjustment";
-        settings.level = WindowLevel::floating;
-        settings.collectionBehavior = CollectionBehavior::canJoinAllSpaces | CollectionBehavior::fullScreenAuxiliary;
-        settings.nonactivating = true;
-        settings.floating = true;
-        settings.hidesOnDeactivate = false;
-        settings.opaque = false;
-        settings.hasShadow = false;
-        settings.movable = false;
-        settings.ignoresMouseEvents = true;
-        relativePanel = Platform::current().panels.makePanel(Rect(0, 0, kRelativePanelWidth, RelativePanelView::kMinimumHeight), settings);
+        // The hold banners' kind of panel: floating, on every Space, click-through, never key.
+        relativePanel = BannerPanel::make(Size{kRelativePanelWidth, RelativePanelView::kMinimumHeight}, "Relative adjustment");
         if (widgets) {
             relativeWindow = std::make_unique<FloatingPanel>(relativePanel);
             relativeView = new RelativePanelView;
