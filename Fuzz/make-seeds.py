@@ -668,6 +668,27 @@ def correction_exchange():
     seed("strings-odd", ready, active, translated='"$$$/a=b\\"\n"$$$/=x"\n"$$$/k"\n"$$$/k=\uff1a \u3000v\uff1a"\n\u2028"$$$/n=1"')
 
 
+def relative_exchange():
+    gesture = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"
+    generation = "6F9619FF-8B86-D011-B42D-00C04FC964FF"
+    write("RelativeExchange", "mask.txt", "1799999999.5\n-3\nmask:ab12\nMask 1 ")
+    write("RelativeExchange", "mask-trailing-break.txt", "1799999999.5\n3\nmask:ab12\nMask 1\n")
+    write("RelativeExchange", "mask-ahead.txt", "1800000001.5\n+7\nmask:x\n\u00dcbersicht")
+    state = "\n".join(["v1", "1799999999.5", "3", "2", "recording", "idle", "", "v3", "photo-7", "dispatch-v1",
+                        "", "", ""])
+    selection = "\n".join(["visual-selection-v1", generation, "1799999999.8", "3", "photo-7"])
+    write("RelativeExchange", "masks-header-context.bin", state + "\0" + generation + "\0" + selection)
+    write("RelativeExchange", "reply-done.txt", f"{gesture}\ndone\nundo\n")
+    write("RelativeExchange", "reply-ready.txt", f"{gesture}\nready\n")
+    write("RelativeExchange", "reply-refusal.txt", f"{gesture}\nOpen a photo in Develop")
+    write("RelativeExchange", "preview.txt", f"{gesture}\nx\n-0.005\nExposure2012\n")
+    write("RelativeExchange", "preview-temperature.txt", f"{gesture}\nx\n349.5\nTemperature")
+    write("RelativeExchange", "preview-huge.txt", f"{gesture}\nx\n1e308\nTint")
+    write("RelativeExchange", "counter.txt", "\u0394 \u221212,50")
+    # Found: a finite change too large to scale for two decimals was shown as "inf".
+    write("RelativeExchange", "fault-preview-too-large-to-scale.txt", f"{gesture}\nx\n-1e307\nExposure2012")
+
+
 def main():
     shutil.rmtree(CORPUS, ignore_errors=True)
     property_lists()
@@ -690,6 +711,7 @@ def main():
     usage_analytics()
     native_sync()
     correction_exchange()
+    relative_exchange()
 
 
 if __name__ == "__main__":

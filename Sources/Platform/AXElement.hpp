@@ -42,6 +42,7 @@ inline constexpr const char* modal = "AXModal";
 inline constexpr const char* minimized = "AXMinimized";
 inline constexpr const char* position = "AXPosition";
 inline constexpr const char* size = "AXSize";
+inline constexpr const char* window = "AXWindow";
 inline constexpr const char* windows = "AXWindows";
 inline constexpr const char* mainWindow = "AXMainWindow";
 inline constexpr const char* focusedWindow = "AXFocusedWindow";
@@ -52,6 +53,17 @@ inline constexpr const char* menuItemCmdModifiers = "AXMenuItemCmdModifiers";
 inline constexpr const char* menuItemCmdVirtualKey = "AXMenuItemCmdVirtualKey";
 inline constexpr const char* menuItemMarkChar = "AXMenuItemMarkChar";
 }  // namespace AXAttribute
+
+// Parameterized attribute names.
+namespace AXParameterizedAttribute {
+inline constexpr const char* boundsForRange = "AXBoundsForRange";
+}  // namespace AXParameterizedAttribute
+
+// A range of text in UTF-16 units, the parameter of "AXBoundsForRange".
+struct AXTextRange {
+    std::int64_t location = 0;
+    std::int64_t length = 0;
+};
 
 namespace AXRole {
 inline constexpr const char* application = "AXApplication";
@@ -72,6 +84,7 @@ inline constexpr const char* menu = "AXMenu";
 inline constexpr const char* menuItem = "AXMenuItem";
 inline constexpr const char* scrollArea = "AXScrollArea";
 inline constexpr const char* image = "AXImage";
+inline constexpr const char* popUpButton = "AXPopUpButton";
 }  // namespace AXRole
 
 namespace AXSubrole {
@@ -162,6 +175,17 @@ public:
     virtual AXError setMessagingTimeout(float seconds) = 0;
     // Whether both handles denote the same element.
     virtual bool isEqual(const AXElement& other) const = 0;
+    // The names of the element's parameterized attributes.
+    virtual AXError copyParameterizedAttributeNames(std::vector<std::string>& names) const {
+        names.clear();
+        return kAXErrorSuccess;
+    }
+    // A parameterized attribute over a text range ("AXBoundsForRange": the text's bounds).
+    virtual AXError copyParameterizedAttributeValue(const std::string&, const AXTextRange&, AXValue&) const {
+        return kAXErrorAttributeUnsupported;
+    }
+    // Equal for handles of the same element (`isEqual`); different elements may share a hash.
+    virtual std::size_t hash() const { return 0; }
 };
 
 inline bool axEqual(const AXElementRef& a, const AXElementRef& b) {

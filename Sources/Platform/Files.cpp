@@ -205,25 +205,48 @@ bool setModificationDate(const std::filesystem::path& path, double unixSeconds) 
     return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool appendToTrace(const std::filesystem::path& path, const std::string& text, std::uintmax_t restartAbove,
-                   bool utf8Only) {
-    std::string content;
+namespace {
+
+// Whether a trace file may be written at `path`: nothing there yet, or a regular file of this
+// user's (its size goes into `size`).
+bool traceTargetUsable(const std::filesystem::path& path, std::uintmax_t& size) {
+    size = 0;
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return false;
-        if (static_cast<std::uintmax_t>(info.st_size) <= restartAbove) {
-            // A file that changed into something else, or grew past the limit, since the check
-            // counts as nothing to keep.
-            content = readRegularFile(path, restartAbove).value_or(std::string());
-            if (utf8Only && !Unicode::isValidUtf8(content)) content.clear();
-        }
-    } else if (errno != ENOENT) {
-        return false;
+        size = static_cast<std::uintmax_t>(info.st_size);
+        return true;
+    }
+    return errno == ENOENT;
+}
+
+// A diagnostic trace is replaced whole, never half-written, but it is not worth a flush to the
+// disk: most writers run on the main thread.
+bool replaceTrace(const std::filesystem::path& path, const std::string& content) {
+    return writeAtomically(path, content, 0600, WriteDurability::unsynced);
+}
+
+}  // namespace
+
+bool writeTrace(const std::filesystem::path& path, const std::string& text) {
+    std::uintmax_t size = 0;
+    if (!traceTargetUsable(path, size)) return false;
+    return replaceTrace(path, text);
+}
+
+bool appendToTrace(const std::filesystem::path& path, const std::string& text, std::uintmax_t restartAbove,
+                   bool utf8Only) {
+    std::string content;
+    std::uintmax_t size = 0;
+    if (!traceTargetUsable(path, size)) return false;
+    if (size > 0 && size <= restartAbove) {
+        // A file that changed into something else, or grew past the limit, since the check
+        // counts as nothing to keep.
+        content = readRegularFile(path, restartAbove).value_or(std::string());
+        if (utf8Only && !Unicode::isValidUtf8(content)) content.clear();
     }
     content += text;
-    // A diagnostic trace is replaced whole, never half-written, but it is not worth a flush to
-    // the disk: the writers run on the main thread.
-    return writeAtomically(path, content, 0600, WriteDurability::unsynced);
+    return replaceTrace(path, content);
 }
 
 }  // namespace kestrune::Files

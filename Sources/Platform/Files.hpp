@@ -82,6 +82,9 @@ bool setModificationDate(const std::filesystem::path& path, double unixSeconds);
 // Answers whether the text was written.
 bool appendToTrace(const std::filesystem::path& path, const std::string& text, std::uintmax_t restartAbove,
                    bool utf8Only = false);
+// Replaces such a trace file's content with `text`, under the same rules. Answers whether it was
+// written.
+bool writeTrace(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace Files
 

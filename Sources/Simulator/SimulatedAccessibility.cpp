@@ -24,6 +24,10 @@ public:
     AXError pid(int& pid) const override;
     AXError setMessagingTimeout(float seconds) override;
     bool isEqual(const AXElement& other) const override;
+    AXError copyParameterizedAttributeNames(std::vector<std::string>& names) const override;
+    AXError copyParameterizedAttributeValue(const std::string& attribute, const AXTextRange& range,
+                                            AXValue& value) const override;
+    std::size_t hash() const override;
 
     SimulatedAXNode::Ptr resolve() const {
         if (kind_ == Kind::node) return node_.lock();
@@ -153,6 +157,16 @@ SimulatedAXNode::Ptr SimulatedAXNode::setActionError(const std::string& action, 
         actionErrors_.erase(action);
     } else {
         actionErrors_[action] = error;
+    }
+    return shared_from_this();
+}
+
+SimulatedAXNode::Ptr SimulatedAXNode::setParameterized(const std::string& attribute, RangeHandler handler) {
+    std::lock_guard lock(tree_.mutex_);
+    if (handler) {
+        parameterized_[attribute] = std::move(handler);
+    } else {
+        parameterized_.erase(attribute);
     }
     return shared_from_this();
 }
@@ -414,6 +428,15 @@ AXError SimulatedAXElementHandle::copyAttributeValue(const std::string& attribut
         value = AXValue(tree_.elementFor(parent));
         return kAXErrorSuccess;
     }
+    if (attribute == AXAttribute::window) {
+        // The nearest enclosing window.
+        for (auto ancestor = node->parent_.lock(); ancestor; ancestor = ancestor->parent_.lock()) {
+            if (ancestor->role_ != AXRole::window) continue;
+            value = AXValue(tree_.elementFor(ancestor));
+            return kAXErrorSuccess;
+        }
+        return kAXErrorNoValue;
+    }
     if (attribute == AXAttribute::children || attribute == AXAttribute::childrenInNavigationOrder ||
         (attribute == AXAttribute::windows && node->role_ == AXRole::application)) {
         AXValue::Elements elements;
@@ -584,6 +607,37 @@ bool SimulatedAXElementHandle::isEqual(const AXElement& other) const {
     if (mine || theirs) return mine == theirs;
     return kind_ == handle->kind_ && pid_ == handle->pid_ && node_.owner_before(handle->node_) == false &&
            handle->node_.owner_before(node_) == false;
+}
+
+AXError SimulatedAXElementHandle::copyParameterizedAttributeNames(std::vector<std::string>& names) const {
+    std::lock_guard lock(tree_.mutex_);
+    SimulatedAXNode::Ptr node;
+    if (AXError error = begin(node); error != kAXErrorSuccess) return error;
+    names.clear();
+    for (const auto& [name, handler] : node->parameterized_) names.push_back(name);
+    return kAXErrorSuccess;
+}
+
+AXError SimulatedAXElementHandle::copyParameterizedAttributeValue(const std::string& attribute,
+                                                                  const AXTextRange& range, AXValue& value) const {
+    SimulatedAXNode::RangeHandler handler;
+    {
+        std::lock_guard lock(tree_.mutex_);
+        SimulatedAXNode::Ptr node;
+        ++tree_.reads_[attribute];
+        if (AXError error = begin(node); error != kAXErrorSuccess) return error;
+        if (auto error = node->errors_.find(attribute); error != node->errors_.end()) return error->second;
+        auto found = node->parameterized_.find(attribute);
+        if (found == node->parameterized_.end()) return kAXErrorAttributeUnsupported;
+        handler = found->second;
+    }
+    return handler(range, value);
+}
+
+std::size_t SimulatedAXElementHandle::hash() const {
+    std::lock_guard lock(tree_.mutex_);
+    if (auto node = resolve()) return std::hash<const SimulatedAXNode*>{}(node.get());
+    return std::hash<int>{}(pid_);
 }
 
 }  // namespace kestrune

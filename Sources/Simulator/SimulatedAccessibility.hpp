@@ -51,6 +51,10 @@ public:
     Ptr setAction(const std::string& action, std::function<void()> handler);
     // The action answers this error (and does nothing) until it is set back to kAXErrorSuccess.
     Ptr setActionError(const std::string& action, AXError error);
+    // A parameterized attribute over a text range, answered by the handler (called outside the
+    // tree's lock).
+    using RangeHandler = std::function<AXError(const AXTextRange&, AXValue&)>;
+    Ptr setParameterized(const std::string& attribute, RangeHandler handler);
     // Seconds every message to this element takes, on top of its application's latency.
     Ptr setLatency(double seconds);
     // "AXPosition" and "AXSize".
@@ -90,6 +94,7 @@ private:
     std::map<std::string, std::function<void(const AXValue&)>> setHandlers_;
     std::map<std::string, std::function<void()>> actions_;
     std::map<std::string, AXError> actionErrors_;
+    std::map<std::string, RangeHandler> parameterized_;
 };
 
 // The session's Accessibility trees on virtual time. Every message costs its application's

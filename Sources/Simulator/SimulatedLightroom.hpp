@@ -4,6 +4,7 @@
 #include "Simulator/SimulatedAccessibility.hpp"
 #include "Simulator/SimulatedLightroomMenus.hpp"
 #include "Simulator/SimulatedLightroomAutoSync.hpp"
+#include "Simulator/SimulatedLightroomDevelopLabels.hpp"
 #include "Simulator/SimulatedLightroomBrushPanel.hpp"
 #include "Simulator/SimulatedLightroomDevelop.hpp"
 #include "Simulator/SimulatedLightroomSyncDialog.hpp"
@@ -109,6 +110,8 @@ public:
     void setMainLoop(RunLoop* loop);
     // Brings Lightroom to the front once `seconds` have passed on the main loop.
     void bringForwardAfter(double seconds);
+    // Runs `work` once `seconds` have passed on the main loop (Lightroom acting late).
+    void after(double seconds, std::function<void()> work);
     // The button left of Reset: "Previous", "Sync", "Sync..." or "Auto Sync" (by its English
     // name, titled in the interface language); none leaves Reset alone in its row.
     void setResetNeighbour(const std::optional<std::string>& englishTitle);
@@ -145,6 +148,8 @@ public:
     SimulatedAXNode::Ptr menuBarNode() const;
     // The menu bar: its items, switches and the log of presses.
     SimulatedLightroomMenus& menus() { return *menus_; }
+    // The Develop panels' captions in the right panel window (shown on request).
+    SimulatedLightroomDevelopLabels& developLabels();
     // The brush panel of the tools "masking" and "dust", with its switches and the log of writes.
     SimulatedLightroomBrushPanel& brushPanel() { return *brushPanel_; }
     // The Develop module's photos, Tool Overlay and its pop-up.
@@ -201,6 +206,7 @@ private:
 
     SimulatedSession& session_;
     std::unique_ptr<SimulatedLightroomMenus> menus_;
+    std::unique_ptr<SimulatedLightroomDevelopLabels> developLabels_;
     std::unique_ptr<SimulatedLightroomBrushPanel> brushPanel_;
     std::unique_ptr<SimulatedLightroomDevelop> develop_;
     SimulatedAccessibility& accessibility_;

@@ -89,11 +89,13 @@ void SimulatedLightroom::setAutoSyncMenuItemBehavior(AutoSyncMenuItemBehavior be
     switches.disabled.erase(kAutoSyncMenuItem);
     switches.pressFails.erase(kAutoSyncMenuItem);
     switches.pressIgnored.erase(kAutoSyncMenuItem);
+    switches.pressLate.erase(kAutoSyncMenuItem);
     switch (behavior) {
         case AutoSyncMenuItemBehavior::normal: break;
         case AutoSyncMenuItemBehavior::disabled: switches.disabled.insert(kAutoSyncMenuItem); break;
         case AutoSyncMenuItemBehavior::pressError: switches.pressFails.insert(kAutoSyncMenuItem); break;
         case AutoSyncMenuItemBehavior::pressIgnored: switches.pressIgnored.insert(kAutoSyncMenuItem); break;
+        case AutoSyncMenuItemBehavior::pressLate: switches.pressLate[kAutoSyncMenuItem] = 3.0; break;
     }
     menus_->applyPressSwitches(kAutoSyncMenuItem);
 }
@@ -126,6 +128,10 @@ void SimulatedLightroom::removeTranslation(const std::string& localization, cons
 }
 
 void SimulatedLightroom::setMainLoop(RunLoop* loop) { mainLoop_ = loop; }
+
+void SimulatedLightroom::after(double seconds, std::function<void()> work) {
+    if (mainLoop_) mainLoop_->asyncAfter(seconds, std::move(work));
+}
 
 void SimulatedLightroom::bringForwardAfter(double seconds) {
     if (!mainLoop_) return;

@@ -24,6 +24,7 @@ enum class AutoSyncMenuItemBehavior {
     disabled,      // "AXEnabled" is false; a press changes nothing
     pressError,    // a press answers kAXErrorCannotComplete and changes nothing
     pressIgnored,  // a press succeeds and changes nothing
+    pressLate,     // a press succeeds and takes effect 3 s later
 };
 
 // The item's name in the simulated menu bar.

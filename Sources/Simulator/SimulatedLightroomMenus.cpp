@@ -138,6 +138,10 @@ void SimulatedLightroomMenus::add(const SimulatedAXNode::Ptr& menu, const Spec& 
         node->setAction(AXAction::press, [this, name, path, effect] {
             presses_.push_back(path);
             if (switches_.disabled.count(name) || switches_.pressIgnored.count(name)) return;
+            if (auto late = switches_.pressLate.find(name); late != switches_.pressLate.end() && effect) {
+                lightroom_.after(late->second, effect);
+                return;
+            }
             if (effect) effect();
         });
         if (switches_.pressFails.count(name)) node->setActionError(AXAction::press, kAXErrorCannotComplete);

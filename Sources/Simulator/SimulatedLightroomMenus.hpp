@@ -3,6 +3,7 @@
 #include "Simulator/SimulatedAccessibility.hpp"
 
 #include <optional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ public:
         std::set<std::string> duplicated;      // items shown twice under their menu, same title
         std::set<std::string> pressFails;      // items whose press answers an error and does nothing
         std::set<std::string> pressIgnored;    // items whose press succeeds, is logged and does nothing
+        std::map<std::string, double> pressLate;  // items whose press takes effect this many seconds later
         std::set<std::string> wrongKinds;      // items whose title and key attributes are of the wrong kind
         std::set<std::string> virtualKeyOutOfRange;  // items whose virtual key is 70000
         std::set<std::string> hidden;          // items not shown

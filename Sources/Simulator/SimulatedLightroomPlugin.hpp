@@ -125,6 +125,14 @@ public:
     // The edits recorded on the first selected photo (the state's count follows them).
     void setRecordedEdits(std::vector<RecordedEdit> edits);
     const std::vector<RecordedEdit>& recordedEdits() const { return edits_; }
+    // "Kestrune.selection", written now with the text (the count of selected photos, or anything
+    // else a reader must refuse); none removes it. SimulatedLightroomPluginSelection.cpp.
+    void writeSelection(const std::optional<std::string>& text);
+    // "Kestrune.tracked-mask-context" for the selected mask, written now: a fresh record, one
+    // 2 s old, one 1.1 s ahead, one with a line break after its last line, or no file.
+    enum class MaskContextForm { fresh, stale, ahead, trailingBreak, missing };
+    void writeMaskContext(const std::string& contextNumber, const std::string& maskKey, const std::string& maskName,
+                          MaskContextForm form = MaskContextForm::fresh);
     // "Kestrune.tracked-error": written at once with the text, removed with none.
     void setErrorFile(const std::optional<std::string>& text);
 

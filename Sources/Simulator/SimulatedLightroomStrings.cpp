@@ -260,14 +260,21 @@ const std::string* find(const SimulatedLightroomStrings::Table& table, const std
 }  // namespace
 
 const SimulatedLightroomStrings::Table& SimulatedLightroomStrings::table(const std::string& language) {
-    if (language == "de") return german;
+    auto joined = [](const Table& base, const Table& more) {
+        Table all = base;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    static const Table en = joined(english, developLabels("en"));
+    static const Table de = joined(german, developLabels("de"));
+    if (language == "de") return de;
     if (language == "ru") return russian;
-    return english;
+    return en;
 }
 
 std::string SimulatedLightroomStrings::label(const std::string& language, const std::string& key) {
     const std::string* value = find(table(language), key);
-    if (!value) value = find(english, key);
+    if (!value) value = find(table("en"), key);
     std::string text = value ? *value : key;
     text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
     return text;

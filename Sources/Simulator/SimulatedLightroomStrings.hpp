@@ -11,6 +11,8 @@ namespace kestrune {
 struct SimulatedLightroomStrings {
     using Table = std::vector<std::pair<std::string, std::string>>;
     static const Table& table(const std::string& language);
+    // The Develop panels' captions and the mask panel's texts (SimulatedLightroomDevelopLabels.cpp).
+    static const Table& developLabels(const std::string& language);
     // The text of a key in a language (English when the language lacks it), every "&" removed.
     static std::string label(const std::string& language, const std::string& key);
     // The table as the lines of a TranslatedStrings.txt file.

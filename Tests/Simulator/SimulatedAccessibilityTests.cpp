@@ -190,5 +190,37 @@ TEST(SimulatedWindowServerTest, ListsWindowsByLayerThenFrontToBackWithOwnWindows
     EXPECT_FALSE(server.onScreenWindowList().has_value());
 }
 
+TEST_F(SimulatedAccessibilityTest, ParameterizedAttributesTheEnclosingWindowAndHashes) {
+    auto main = window();
+    auto group = main->addChild(AXRole::group);
+    auto text = group->addChild(AXRole::staticText);
+    text->set(AXAttribute::value, "Exposure")->setFrame(Rect(10, 10, 100, 16));
+    text->setParameterized(AXParameterizedAttribute::boundsForRange, [](const AXTextRange& range, AXValue& value) {
+        value = AXValue(Rect(10, 12, 6.0 * static_cast<double>(range.length), 12));
+        return kAXErrorSuccess;
+    });
+    auto handle = ax().elementFor(text);
+    AXValue bounds;
+    ASSERT_EQ(handle->copyParameterizedAttributeValue(AXParameterizedAttribute::boundsForRange, AXTextRange{0, 8}, bounds),
+              kAXErrorSuccess);
+    EXPECT_EQ(bounds.rect(), Rect(10, 12, 48, 12));
+    std::vector<std::string> names;
+    ASSERT_EQ(handle->copyParameterizedAttributeNames(names), kAXErrorSuccess);
+    EXPECT_EQ(names, std::vector<std::string>{"AXBoundsForRange"});
+    AXValue none;
+    EXPECT_EQ(ax().elementFor(group)->copyParameterizedAttributeValue("AXBoundsForRange", AXTextRange{0, 1}, none),
+              kAXErrorAttributeUnsupported);
+    text->setError(AXParameterizedAttribute::boundsForRange, kAXErrorCannotComplete);
+    EXPECT_EQ(handle->copyParameterizedAttributeValue("AXBoundsForRange", AXTextRange{0, 8}, bounds), kAXErrorCannotComplete);
+
+    auto windowRead = copyAttribute(*handle, AXAttribute::window);
+    ASSERT_TRUE(windowRead.ok());
+    EXPECT_TRUE(axEqual(windowRead.value.element(), ax().elementFor(main)));
+    EXPECT_EQ(copyAttribute(*ax().elementFor(main), AXAttribute::window).error, kAXErrorNoValue);
+
+    EXPECT_EQ(handle->hash(), ax().elementFor(text)->hash()) << "two handles of one element hash alike";
+    EXPECT_NE(handle->hash(), ax().elementFor(group)->hash());
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -1,19 +1,26 @@
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
 
 #include "CorrectionFeature/AccessibilityPromptGate.hpp"
+#include "CorrectionFeature/BannerPanel.hpp"
 #include "CorrectionFeature/EventTapWatchdog.hpp"
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Commands/KeyboardActionController.hpp"
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
 #include "Kestrune/EventMonitor/EventTapHealth.hpp"
+#include "Kestrune/EventMonitor/RelativePanelView.hpp"
 #include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
+#include "Kestrune/Shell/FloatingPanel.hpp"
 #include "Kestrune/Shell/ModifierRole.hpp"
 #include "Kestrune/Shell/WidgetDragSession.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/UserDefaults.hpp"
+
+#include <QApplication>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrune {
 namespace {
@@ -32,14 +39,35 @@ std::uint16_t zKeyCode() { return KeyboardLayoutInfo::localized(RecordedShortcut
 }  // namespace
 
 ShiftClickSyncMonitor::ShiftClickSyncMonitor(LightroomMenuService& service, TrackedEditsService& tracked)
-    : relativeDirectory(Platform::current().home.pluginExchange()), service_(&service), tracked_(&tracked) {}
+    : relativeDirectory(Platform::current().home.pluginExchange()),
+      labels(relativeDirectory),
+      service_(&service),
+      tracked_(&tracked) {}
 
 std::shared_ptr<ShiftClickSyncMonitor> ShiftClickSyncMonitor::make(LightroomMenuService& service,
                                                                   TrackedEditsService& tracked) {
     auto monitor = std::make_shared<ShiftClickSyncMonitor>(service, tracked);
-    // Lightroom's own Auto Sync switch, read afresh for a copy request. The switch's reader belongs
-    // to the sync support, which is not built yet: until it is, the switch reads as unknown.
-    tracked.freshNativeAutoSyncForCopy = []() -> std::optional<bool> { return std::nullopt; };
+    // Lightroom's own Auto Sync switch, read afresh for a copy request.
+    std::weak_ptr<ShiftClickSyncMonitor> weak = monitor;
+    tracked.freshNativeAutoSyncForCopy = [weak]() -> std::optional<bool> {
+        auto self = weak.lock();
+        if (!self) return std::nullopt;
+        auto control = self->nativeAutoSync.read();
+        return control ? std::optional<bool>(control->enabled) : std::nullopt;
+    };
+    AutoSyncLeaseKeeper::Operations operations;
+    operations.readControl = [weak] {
+        auto self = weak.lock();
+        return self ? self->nativeAutoSync.read().value_or(NativeAutoSyncControl{}) : NativeAutoSyncControl{};
+    };
+    operations.isEnabled = isAXElementEnabled;
+    operations.setRelativeState = [weak](const std::string& text) {
+        if (auto self = weak.lock()) self->relativeState = text;
+    };
+    operations.setStatus = [weak](const std::string& text) {
+        if (auto self = weak.lock()) self->setWidgetStatus(text);
+    };
+    monitor->autoSyncLease = std::make_unique<AutoSyncLeaseKeeper>(std::move(operations), UserDefaults::standard());
     return monitor;
 }
 
@@ -122,8 +150,10 @@ void ShiftClickSyncMonitor::suppressCommand() {
 
 void ShiftClickSyncMonitor::handleTapDisabled() {
     relativePreparingClickGate.ownsPress = false;
+    // The release of a swallowed Shift-click may never come now.
+    suppressSyncMouseUp = false;
     relativeRetryClick = false;
-    if (relativeHeld || relativeParameter) traceRelative("tapInterrupted", std::nullopt);
+    if (relativeHeld || relativeParameter) traceRelative(RelativeClientPhase::tapInterrupted, std::nullopt);
     KeyboardActionController::shared().interrupt();
     BrushSizeScrubController::shared().invalidate("tap-interrupted");
     BrushSizeScrubController::feather().invalidate("tap-interrupted");
@@ -157,7 +187,7 @@ TapVerdict ShiftClickSyncMonitor::tapCallback(std::uint32_t type, SessionEvent& 
     if (type == Type::leftMouseDragged && relativePreparingClickGate.ownsPress) return TapVerdict::swallow;
     if (type == Type::leftMouseUp && relativePreparingClickGate.ownsPress) {
         relativePreparingClickGate.ownsPress = false;
-        traceRelative("earlyMouseFinished", flags);
+        traceRelative(RelativeClientPhase::earlyMouseFinished, flags);
         return TapVerdict::swallow;
     }
     if (type == Type::leftMouseDown) {
@@ -169,10 +199,10 @@ TapVerdict ShiftClickSyncMonitor::tapCallback(std::uint32_t type, SessionEvent& 
         relativePreparingClickGate.ownsPress = gated;
         if (gated) {
             relativeRetryClick = true;
-            traceRelative("earlyMouseBlocked", flags);
+            traceRelative(RelativeClientPhase::earlyMouseBlocked, flags);
             return TapVerdict::swallow;
         }
-        if (relativeHeldDown) traceRelative("mouseDown", flags);
+        if (relativeHeldDown) traceRelative(RelativeClientPhase::mouseDown, flags);
     }
 
     // 4. The key-action engine.
@@ -201,6 +231,8 @@ TapVerdict ShiftClickSyncMonitor::tapCallback(std::uint32_t type, SessionEvent& 
 
     // 8. Input bookkeeping.
     if (type == Type::flagsChanged && (flags & SessionEventFlags::modifierKeys) != 0) advanceHandoff();
+    // A Command hold is timed from its own press: the loop may not have seen the last release.
+    if (type == Type::flagsChanged && !held(ModifierRole::autoSync, flags)) commandHeldSince.reset();
     if (type == Type::scrollWheel && lightroomFrontmost()) invalidateHighlightForScroll(event.location());
     if (type == Type::keyDown || type == Type::leftMouseDown || type == Type::rightMouseDown ||
         type == Type::scrollWheel || type == Type::leftMouseDragged) {
@@ -237,7 +269,7 @@ void ShiftClickSyncMonitor::process(const SessionEvent& event) {
     if (WidgetDragSession::active()) return;
     if (currentHoverLabel == std::optional<std::string>("@mask-group-header") && isLeftMouse(type)) hideHighlight();
     if (type == Type::scrollWheel || type == Type::leftMouseDown || type == Type::leftMouseDragged || type == Type::keyDown) {
-        hoverGeometry.clear();
+        labels.clearGeometry();
     }
     if (type == Type::keyDown) {
         hideHighlight();
@@ -264,7 +296,7 @@ void ShiftClickSyncMonitor::process(const SessionEvent& event) {
     if (isLeftMouse(type)) {
         if (clickEventTap) return;  // the tap handles clicks
         if (!held(ModifierRole::parameterSync, event.flags())) return;
-        if (auto label = labelHit(event.location())) handle(*label, event.location());
+        if (auto target = labelHit(event.location())) handle(target->label, event.location());
     }
 }
 
@@ -354,26 +386,56 @@ bool ShiftClickSyncMonitor::isAXElementEnabled(const AXElementRef& element) {
     return !value || *value;
 }
 
-// --- Hooks of consumers not built yet ---
+void ShiftClickSyncMonitor::traceRelative(RelativeClientPhase phase, std::optional<std::uint64_t> flags) {
+    if (!lightroomFrontmost() && !relativeHeld && !relativeParameter) return;
+    RelativeClientSample sample;
+    sample.timestamp = Platform::current().clock.now();
+    sample.phase = phase;
+    sample.session = RelativeClientSample::sessionOf(relativeID);
+    sample.state = RelativeClientSample::stateOf(relativeState);
+    sample.eventModifiers = RelativeClientSample::modifiersOf(flags);
+    sample.held = relativeHeld;
+    sample.dragging = relativeParameter.has_value();
+    sample.commandOwned = commandOriginalAutoSync.has_value();
+    sample.commandPending = commandPendingAutoSync.has_value();
+    sample.leaseOwned = autoSyncLease && autoSyncLease->lease().isHeld();
+    RelativeClientTrace::shared().writer().enqueue(std::move(sample));
+}
 
-// Relative client trace.
-void ShiftClickSyncMonitor::traceRelative(const char*, std::optional<std::uint64_t>) {}
-// Parameter hover highlight.
-void ShiftClickSyncMonitor::invalidateHighlightForScroll(std::optional<Point>) {}
-void ShiftClickSyncMonitor::hideHighlight() { currentHoverLabel.reset(); }
-void ShiftClickSyncMonitor::updateHighlight(Point) {}
-// Command Auto Sync and its double-tap recogniser.
-void ShiftClickSyncMonitor::updateCommandAutoSync(std::optional<std::uint64_t>) {}
-void ShiftClickSyncMonitor::observeCommandDoubleTap(std::uint32_t, const SessionEvent&) {}
-// Mask-group header clicks.
-bool ShiftClickSyncMonitor::finishMaskGroupClick(std::uint32_t, const SessionEvent&) { return false; }
-// Relative adjustments.
-bool ShiftClickSyncMonitor::interceptRelativeUndo(std::uint32_t, const SessionEvent&) { return false; }
-bool ShiftClickSyncMonitor::interceptRelative(std::uint32_t, SessionEvent&) { return false; }
-void ShiftClickSyncMonitor::updateRelativeMode() {}
-// Shift-click parameter sync and the Develop label targets.
-bool ShiftClickSyncMonitor::interceptShiftClick(const SessionEvent&) { return false; }
-std::optional<std::string> ShiftClickSyncMonitor::labelHit(Point) { return std::nullopt; }
-void ShiftClickSyncMonitor::handle(const std::string&, Point) {}
+void ShiftClickSyncMonitor::showRelativeMessage(const std::string& text, bool fixedRelativeWidth, bool displayImmediately) {
+    // Text is measured and drawn only with a widget application; without one the panel keeps its
+    // first size.
+    const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    const bool wasHidden = !relativePanelShown();
+    if (!relativePanel) {
+        // The hold banners' kind of panel: floating, on every Space, click-through, never key.
+        relativePanel = BannerPanel::make(Size{kRelativePanelWidth, RelativePanelView::kMinimumHeight}, "Relative adjustment");
+        if (widgets) {
+            relativeWindow = std::make_unique<FloatingPanel>(relativePanel);
+            relativeView = new RelativePanelView;
+            relativeWindow->setContent(relativeView);
+        }
+    }
+    relativeMessage = text;
+    const auto screen = BannerPanel::screenUnderMouse();
+    double width = relativePanel->frame().width();
+    double height = relativePanel->frame().height();
+    if (widgets) {
+        if (fixedRelativeWidth) {
+            width = RelativeHint::panelWidth(kRelativeStatus, screen ? screen->visibleFrame.width() : 1024);
+        } else {
+            width = std::min(std::ceil(RelativePanelFont::width(text)) + 40, screen ? screen->visibleFrame.width() - 48 : 976);
+        }
+        width = std::floor(width);
+        height = relativeView->show(text, fixedRelativeWidth, static_cast<int>(width));
+    }
+    relativePanel->setContentSize(Size{width, height});
+    if (screen) {
+        const Rect& visible = screen->visibleFrame;
+        relativePanel->setFrameOrigin(Point{visible.midX() - width / 2, visible.maxY() - kRelativePanelTopInset});
+    }
+    relativePanel->orderFrontRegardless();
+    if (displayImmediately && wasHidden && relativeWindow) relativeWindow->repaint();
+}
 
 }  // namespace kestrune

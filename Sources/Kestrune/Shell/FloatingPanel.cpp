@@ -12,16 +12,24 @@ double mainDisplayHeight() {
     return screens.empty() ? 0 : screens.front().frame.height();
 }
 
+std::shared_ptr<Panel> keyablePanel(const Rect& contentRect, PanelSettings settings) {
+    settings.canBecomeKey = true;
+    return Platform::current().panels.makePanel(contentRect, settings);
+}
+
 }  // namespace
 
 FloatingPanel::FloatingPanel(const Rect& contentRect, PanelSettings settings, PanelOverhang overhang)
+    : FloatingPanel(keyablePanel(contentRect, settings), overhang) {}
+
+FloatingPanel::FloatingPanel(std::shared_ptr<Panel> panel, PanelOverhang overhang)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint),
+      panel_(std::move(panel)),
       overhang_(overhang) {
-    settings.canBecomeKey = true;
-    panel_ = Platform::current().panels.makePanel(contentRect, settings);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowTitle(QString::fromStdString(settings.title));
+    if (panel_->settings().ignoresMouseEvents) setWindowFlag(Qt::WindowTransparentForInput);
+    setWindowTitle(QString::fromStdString(panel_->settings().title));
     panel_->setChangeHandler([this] { follow(); });
     follow();
 }

@@ -24,6 +24,9 @@ class FloatingPanel : public QWidget {
 public:
     // A hidden panel at `contentRect` (bottom-left coordinates); it can become key.
     FloatingPanel(const Rect& contentRect, PanelSettings settings, PanelOverhang overhang = {});
+    // The window of a panel made elsewhere, with its own settings (a panel that ignores the mouse
+    // gives a window that lets every click through).
+    explicit FloatingPanel(std::shared_ptr<Panel> panel, PanelOverhang overhang = {});
     ~FloatingPanel() override;
 
     const std::shared_ptr<Panel>& panel() const { return panel_; }

@@ -303,10 +303,10 @@ TEST_F(ShiftClickSyncMonitorTest, TheGlobalMonitorKeepsTheHoverStateOfOtherAppli
     EXPECT_DOUBLE_EQ(monitor->lastHoverTimestamp, 9.0) << "an earlier time stamp does not stop it";
 
     monitor->currentHoverLabel = "@Exposure";
-    monitor->hoverGeometry["@Exposure"] = Rect(0, 0, 10, 10);
+    monitor->labels.hoverGeometry[1] = {nullptr, Rect(0, 0, 10, 10)};
     monitor->process(SessionEvent::keyboard(1, true));
     EXPECT_FALSE(monitor->currentHoverLabel);
-    EXPECT_TRUE(monitor->hoverGeometry.empty());
+    EXPECT_TRUE(monitor->labels.hoverGeometry.empty());
 
     WidgetDragSession::setActive(true);
     monitor->process(moved(20.0));

@@ -1,3 +1,4 @@
+#include "Kestrune/EventMonitor/NativeAutoSyncReader.hpp"
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
 #include "Kestrune/Observation/LightroomLabels.hpp"
 #include "Kestrune/Sync/AutoSyncLease.hpp"
@@ -80,57 +81,10 @@ private:
 
     // What the event monitor reads: the switch's value when the reader knows it, otherwise the
     // check mark of Lightroom's "Enable Auto Sync" menu item; no item, no state.
-    NativeAutoSyncControl control() {
-        auto app = sim_.lightroom().application();
-        if (!app) return {};
-        const int pid = app->processIdentifier();
-        LightroomLabels labels = LightroomLabels::current();
-        if (pid != itemPID_) {
-            itemPID_ = pid;
-            item_ = findMenuItem(pid, labels);
-        }
-        if (!item_) return {};
-        NativeAutoSyncControl control;
-        control.item = item_;
-        if (auto direct = reader_->read(pid, labels)) {
-            control.enabled = *direct;
-        } else {
-            AXRead mark = copyAttribute(*item_, "AXMenuItemMarkChar");
-            control.enabled = mark.ok() && mark.value.string() && !mark.value.string()->empty();
-        }
-        return control;
-    }
-
-    AXElementRef findMenuItem(int pid, const LightroomLabels& labels) {
-        auto title = labels.isEnglish() ? std::optional<std::string>("Enable Auto Sync")
-                                        : labels.translation("AgDevelop/Menu/Photo/AutoSync");
-        if (!title) return nullptr;
-        const std::string wanted = LightroomLabels::normalize(*title);
-        auto app = sim_.platform().accessibilityElements.createApplication(pid);
-        AXRead bar = copyAttribute(*app, AXAttribute::menuBar);
-        if (!bar.ok() || !bar.value.isElement()) return nullptr;
-        auto children = [](const AXElementRef& element) {
-            AXRead read = copyAttribute(*element, AXAttribute::children);
-            return read.ok() && read.value.elements() ? *read.value.elements() : AXValue::Elements{};
-        };
-        for (const auto& menuTitle : children(bar.value.element())) {
-            for (const auto& menu : children(menuTitle)) {
-                for (const auto& item : children(menu)) {
-                    AXRead itemTitle = copyAttribute(*item, AXAttribute::title);
-                    if (itemTitle.ok() && itemTitle.value.string() &&
-                        LightroomLabels::normalize(*itemTitle.value.string()) == wanted) {
-                        return item;
-                    }
-                }
-            }
-        }
-        return nullptr;
-    }
+    NativeAutoSyncControl control() { return reader_->read().value_or(NativeAutoSyncControl{}); }
 
     void launch() {
-        reader_ = std::make_shared<DirectAutoSyncState>();
-        itemPID_ = 0;
-        item_.reset();
+        reader_ = std::make_unique<NativeAutoSyncReader>();
         AutoSyncLeaseKeeper::Operations operations;
         operations.readControl = [this] { return control(); };
         operations.isEnabled = ShiftClickSyncMonitor::isAXElementEnabled;
@@ -213,10 +167,8 @@ private:
     SimulatedPlatform& sim_;
     double start_;
     json events_ = json::array();
-    std::shared_ptr<DirectAutoSyncState> reader_;
+    std::unique_ptr<NativeAutoSyncReader> reader_;
     std::unique_ptr<AutoSyncLeaseKeeper> keeper_;
-    AXElementRef item_;
-    int itemPID_ = 0;
     std::optional<std::string> relativeState_;
     std::optional<std::string> status_;
     int statusSets_ = 0;
