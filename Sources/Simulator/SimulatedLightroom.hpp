@@ -6,6 +6,7 @@
 #include "Simulator/SimulatedLightroomAutoSync.hpp"
 #include "Simulator/SimulatedLightroomBrushPanel.hpp"
 #include "Simulator/SimulatedLightroomDevelop.hpp"
+#include "Simulator/SimulatedLightroomFilmstrip.hpp"
 #include "Simulator/SimulatedLightroomSyncDialog.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
@@ -147,6 +148,8 @@ public:
     SimulatedLightroomBrushPanel& brushPanel() { return *brushPanel_; }
     // The Develop module's photos, Tool Overlay and its pop-up.
     SimulatedLightroomDevelop& develop() { return *develop_; }
+    // The module picker and the filmstrip with the selection, which answer clicks.
+    SimulatedLightroomFilmstrip& filmstrip() { return *filmstrip_; }
     SimulatedAXNode::Ptr pluginManagerWindowNode() const;
 
     // Nodes of the running interface (null when not running).
@@ -201,6 +204,7 @@ private:
     std::unique_ptr<SimulatedLightroomMenus> menus_;
     std::unique_ptr<SimulatedLightroomBrushPanel> brushPanel_;
     std::unique_ptr<SimulatedLightroomDevelop> develop_;
+    std::unique_ptr<SimulatedLightroomFilmstrip> filmstrip_ = std::make_unique<SimulatedLightroomFilmstrip>(*this);
     SimulatedAccessibility& accessibility_;
     SimulatedWindowServer& windowServer_;
     std::filesystem::path preferencesFolder_;
