@@ -286,6 +286,8 @@ void SimulatedLightroomWindow::Canvas::drawNode(QPainter& painter, const Simulat
             }
         }
     }
+    // An element without a frame is not drawn, nor is anything below it.
+    if (!frame && role != AXRole::window) return;
     for (const auto& child : node.children()) drawNode(painter, *child, depth + 1);
 }
 
@@ -379,9 +381,14 @@ std::size_t SimulatedLightroomWindow::signature() const {
                                       AXAttribute::minimized}) {
             text += valueText(node.storedValue(attribute)) + ";";
         }
+        if (!node.frame() && node.role() != AXRole::window) return;  // what the drawing leaves out
         for (const auto& child : node.children()) walk(*child);
     };
-    if (auto app = lightroom.applicationNode()) walk(*app);
+    if (auto app = lightroom.applicationNode()) {
+        for (const auto& child : app->children()) {
+            if (child->role() == AXRole::window) walk(*child);
+        }
+    }
     return std::hash<std::string>{}(text);
 }
 
@@ -396,6 +403,8 @@ void SimulatedLightroomWindow::updateStrip() {
 }
 
 bool SimulatedLightroomWindow::refresh() {
+    // The menus change seldom: they are compared every half second, and whenever the rest changes.
+    if (++ticks_ % 5 == 0) updateMenus();
     const std::size_t now = signature();
     if (now == drawn_) return false;
     drawn_ = now;

@@ -52,6 +52,7 @@ public:
     Point screenPoint(QPointF canvasPoint) const;
     QPointF canvasPoint(Point screen) const;
     // Repaints now if what the window draws changed since the last drawing; answers whether it did.
+    // The menu bar follows Lightroom's menus at a change of the drawing or every fifth call.
     bool refresh();
     // The side strip's lines of the events Lightroom received, newest first.
     std::vector<std::string> receivedLines() const;
@@ -92,6 +93,7 @@ private:
     std::shared_ptr<Received> log_;
     TimerHandle timer_;
     std::size_t drawn_ = 0;
+    std::size_t ticks_ = 0;
 };
 
 }  // namespace kestrune

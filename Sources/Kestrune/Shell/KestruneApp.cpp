@@ -115,7 +115,9 @@ int main(int argc, char** argv) {
         log.notice("terminated");
         // Nothing is written after the termination sequence: a relaunched instance may start now.
         instanceLock.reset();
-        QApplication::quit();
+        // Not Qt's quit, which first asks every window to close and gives up when one stays: after
+        // the termination sequence the main loop ends whatever the windows say.
+        QApplication::exit(0);
     };
     live.session().onTerminateRequest = [&] { platform.mainLoop.async(terminate); };
     if (lightroomWindow) {
