@@ -99,6 +99,14 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
     return result;
 }
 
+// The null-terminated list of the texts' characters, as exec takes it.
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> list;
+    for (auto& text : texts) list.push_back(text.data());
+    list.push_back(nullptr);
+    return list;
+}
+
 // Starts `arguments` (a program found on the PATH, or a path) with `environment`.
 bool spawn(Child& child, std::vector<std::string> arguments, const std::vector<std::string>& environment,
            int keepOpen = -1) {
@@ -109,13 +117,9 @@ bool spawn(Child& child, std::vector<std::string> arguments, const std::vector<s
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     if (keepOpen >= 0) posix_spawn_file_actions_adddup2(&actions, keepOpen, 3);
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    auto argv = pointers(arguments);
     std::vector<std::string> env = environment;
-    std::vector<char*> envp;
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    auto envp = pointers(env);
     int failed = ::posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(err[1]);
@@ -135,13 +139,9 @@ std::optional<std::string> run(std::vector<std::string> arguments, const std::ve
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    auto argv = pointers(arguments);
     std::vector<std::string> env = environment;
-    std::vector<char*> envp;
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    auto envp = pointers(env);
     pid_t pid = -1;
     int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
