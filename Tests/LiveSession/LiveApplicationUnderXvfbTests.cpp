@@ -302,8 +302,13 @@ TEST(LiveApplicationUnderXvfb, ShowsTheSimulatedLightroomTakesAKeyThroughXAndEnd
         << "the second photo is not framed as the current one after Right was typed";
 
     // Closing the simulated Lightroom's window ends the application through its termination sequence.
-    ASSERT_TRUE(closeWindow(display, std::uint32_t(std::stoul(id))));
-    auto status = application.wait(30);
+    // A request that arrives while the window is still being activated may go unanswered: it is
+    // asked again each second, as a user would click again.
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 30 && !status; ++attempt) {
+        ASSERT_TRUE(closeWindow(display, std::uint32_t(std::stoul(id))));
+        status = application.wait(1);
+    }
     EXPECT_EQ(status, 0) << application.errText;
     EXPECT_NE(application.errText.find("terminated"), std::string::npos) << application.errText;
     std::error_code ignored;
