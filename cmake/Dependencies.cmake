@@ -12,6 +12,8 @@ pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(UNWIND REQUIRED IMPORTED_TARGET libunwind)
 # The tests' loopback HTTPS server.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The live-session test's screenshot of a virtual X display, and its close request.
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)

@@ -7,6 +7,7 @@
 #include "Simulator/SimulatedLightroomDevelopLabels.hpp"
 #include "Simulator/SimulatedLightroomBrushPanel.hpp"
 #include "Simulator/SimulatedLightroomDevelop.hpp"
+#include "Simulator/SimulatedLightroomFilmstrip.hpp"
 #include "Simulator/SimulatedLightroomSyncDialog.hpp"
 #include "Simulator/SimulatedSession.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
@@ -154,6 +155,8 @@ public:
     SimulatedLightroomBrushPanel& brushPanel() { return *brushPanel_; }
     // The Develop module's photos, Tool Overlay and its pop-up.
     SimulatedLightroomDevelop& develop() { return *develop_; }
+    // The module picker and the filmstrip with the selection, which answer clicks.
+    SimulatedLightroomFilmstrip& filmstrip() { return *filmstrip_; }
     SimulatedAXNode::Ptr pluginManagerWindowNode() const;
 
     // Nodes of the running interface (null when not running).
@@ -209,6 +212,7 @@ private:
     std::unique_ptr<SimulatedLightroomDevelopLabels> developLabels_;
     std::unique_ptr<SimulatedLightroomBrushPanel> brushPanel_;
     std::unique_ptr<SimulatedLightroomDevelop> develop_;
+    std::unique_ptr<SimulatedLightroomFilmstrip> filmstrip_ = std::make_unique<SimulatedLightroomFilmstrip>(*this);
     SimulatedAccessibility& accessibility_;
     SimulatedWindowServer& windowServer_;
     std::filesystem::path preferencesFolder_;

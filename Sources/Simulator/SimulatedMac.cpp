@@ -15,7 +15,10 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
     lightroom_ = std::make_unique<SimulatedLightroom>(*session_, *accessibility_, *windowServer_, preferences);
     lightroom_->brushPanel().setClock(&clock);
     eventStream_->addDeliveryObserver([lightroom = lightroom_.get()](int pid, const SessionEvent& event, bool) {
-        if (lightroom->isRunning() && pid == lightroom->pid()) lightroom->develop().received(event);
+        if (lightroom->isRunning() && pid == lightroom->pid()) {
+            lightroom->develop().received(event);
+            lightroom->filmstrip().received(event);
+        }
     });
     eventStream_->addDeliveryObserver([lightroom = lightroom_.get()](int pid, const SessionEvent& event, bool) {
         if (lightroom->isRunning() && pid == lightroom->pid()) lightroom->receivedKey(event);

@@ -151,6 +151,11 @@ bool LocalEventBridge::eventFilter(QObject* watched, QEvent* event) {
     // Only where the window system hands an event to a window: each event once, before any widget.
     if (!watched->isWindowType() || !Platform::isInstalled()) return false;
     const auto type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress) return false;
+    // A window that stands for another application of the simulated session takes its own input.
+    if (auto* widget = widgetOfWindow(watched); widget && widget->property(kOtherApplicationProperty).toBool()) {
+        return false;
+    }
     std::optional<LocalEvent> local;
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
         local = localEvent(*static_cast<QKeyEvent*>(event), widgetOfWindow(watched));

@@ -20,6 +20,9 @@ namespace kestrune {
 // selected input source. A press of a modifier key alone is a flags change. Main thread.
 class LocalEventBridge : public QObject {
 public:
+    // A top-level widget with this property set to true stands for another application of the
+    // simulated session: the bridge leaves its events alone.
+    static constexpr const char* kOtherApplicationProperty = "kestruneOtherApplication";
     // Installs the bridge on the running Qt application once; later calls do nothing.
     static void install();
 

@@ -6,6 +6,7 @@
 #include "Kestrune/Shell/LaunchOptions.hpp"
 #include "Kestrune/Shell/LivePlatform.hpp"
 #include "Kestrune/Shell/LiveSessionViews.hpp"
+#include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
 #include "Platform/Logger.hpp"
 
 #include <QApplication>
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
         say(STDERR_FILENO, "kestrune: " + *problem + "\n\n" + LaunchOptions::usage());
         return 2;
     }
-    if (std::get<LaunchOptions>(parsed).help) {
+    const auto options = std::get<LaunchOptions>(parsed);
+    if (options.help) {
         say(STDOUT_FILENO, LaunchOptions::usage());
         return 0;
     }
@@ -88,6 +90,18 @@ int main(int argc, char** argv) {
     log.notice("starting; home %{public}s", {platform.home.home.string()});
 
     LiveSessionViews views(live.mac());
+    // The simulated Lightroom runs in front, in Develop, in its own window beside the application.
+    std::unique_ptr<SimulatedLightroomWindow> lightroomWindow;
+    if (options.lightroomLanguage) {
+        live.lightroom().install("14.1", {"en", "de", "ru"});
+        live.lightroom().setAppleLanguages(std::vector<std::string>{*options.lightroomLanguage});
+        if (live.lightroom().isRunning()) live.lightroom().restart();
+    }
+    if (options.lightroomWindow) {
+        if (!live.lightroom().isRunning()) live.lightroom().start();
+        live.lightroom().setModule("develop");
+        lightroomWindow = std::make_unique<SimulatedLightroomWindow>(live.mac(), platform.mainLoop);
+    }
     auto services = ShellServices::live();
     services.runLegacyMigration();
     auto delegate = AppDelegate::make(services);
@@ -101,9 +115,16 @@ int main(int argc, char** argv) {
         log.notice("terminated");
         // Nothing is written after the termination sequence: a relaunched instance may start now.
         instanceLock.reset();
-        QApplication::quit();
+        // Not Qt's quit, which first asks every window to close and gives up when one stays: after
+        // the termination sequence the main loop ends whatever the windows say.
+        QApplication::exit(0);
     };
     live.session().onTerminateRequest = [&] { platform.mainLoop.async(terminate); };
+    if (lightroomWindow) {
+        // Closing the simulated Lightroom's window ends the application as quitting it does.
+        lightroomWindow->onClose = [&] { platform.mainLoop.async(terminate); };
+        lightroomWindow->show();
+    }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
         // A closed terminal (SIGHUP) ends the application as Ctrl-C and SIGTERM do.
@@ -124,6 +145,7 @@ int main(int argc, char** argv) {
         log.notice("launch completed in %.3f s", {platform.clock.uptime() - started});
     });
     int status = QApplication::exec();
+    lightroomWindow.reset();
     delegate.reset();
     Platform::install(nullptr);
     return status;

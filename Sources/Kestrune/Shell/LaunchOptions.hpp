@@ -15,6 +15,8 @@ struct LaunchOptions {
     std::optional<std::filesystem::path> home;   // --home PATH
     std::optional<std::string> launchedAs;       // --launched-as login|service
     bool help = false;                           // --help
+    bool lightroomWindow = true;                 // off with --no-lightroom-window
+    std::optional<std::string> lightroomLanguage;  // --lightroom-language en|de|ru
 
     // The options, or what is wrong with the arguments (without the program name).
     static std::variant<LaunchOptions, std::string> parse(const std::vector<std::string>& arguments);

@@ -41,6 +41,11 @@ TEST(LaunchOptionsTest, ReadsItsOwnOptionsAndRefusesEverythingElse) {
         {{"--home", ""}, "option --home needs a folder"},
         {{"--home", "/a", "--home", "/b"}, "option --home given twice"},
         {{"--background", "--background"}, "option --background given twice"},
+        {{"--no-lightroom-window", "--lightroom-language", "ru"}, ""},
+        {{"--no-lightroom-window", "--no-lightroom-window"}, "option --no-lightroom-window given twice"},
+        {{"--lightroom-language"}, "option --lightroom-language needs en, de or ru"},
+        {{"--lightroom-language", "fr"}, "option --lightroom-language takes en, de or ru, not 'fr'"},
+        {{"--lightroom-language", "de", "--lightroom-language", "en"}, "option --lightroom-language given twice"},
     };
     for (const auto& c : cases) {
         auto parsed = LaunchOptions::parse(c.arguments);
@@ -52,6 +57,11 @@ TEST(LaunchOptionsTest, ReadsItsOwnOptionsAndRefusesEverythingElse) {
     EXPECT_EQ(all.home, fs::path("/h"));
     EXPECT_EQ(all.launchedAs, "login");
     EXPECT_FALSE(all.help);
+    EXPECT_TRUE(all.lightroomWindow);
+    EXPECT_EQ(all.lightroomLanguage, std::nullopt);
+    auto lightroom = std::get<LaunchOptions>(LaunchOptions::parse({"--lightroom-language", "de", "--no-lightroom-window"}));
+    EXPECT_FALSE(lightroom.lightroomWindow);
+    EXPECT_EQ(lightroom.lightroomLanguage, "de");
 }
 
 class HomeFolderTest : public ::testing::Test {

@@ -1,0 +1,67 @@
+#include "Kestrune/LiveSession/LightroomWindowInput.hpp"
+
+#include "Kestrune/Interface/LocalEventBridge.hpp"
+
+#include <QKeyEvent>
+
+namespace kestrune::LightroomWindowInput {
+
+std::optional<SessionEvent> key(const QKeyEvent& qtEvent) {
+    auto local = LocalEventBridge::localEvent(qtEvent, nullptr);
+    if (!local) return std::nullopt;
+    SessionEvent event(local->type);
+    event.setIntegerField(SessionEventField::keyboardKeycode, local->keyCode);
+    if (local->isARepeat) event.setIntegerField(SessionEventField::keyboardAutorepeat, 1);
+    std::uint64_t flags = local->modifierFlags;
+    if (local->type == SessionEventType::flagsChanged) {
+        // Window systems differ on whether a modifier key's own event carries its modifier: the
+        // flags after the change are what the session's event carries.
+        std::uint64_t own = 0;
+        switch (qtEvent.key()) {
+        case Qt::Key_Shift: own = SessionEventFlags::shift; break;
+        case Qt::Key_Control: own = SessionEventFlags::command; break;
+        case Qt::Key_Meta: own = SessionEventFlags::control; break;
+        case Qt::Key_Alt: own = SessionEventFlags::option; break;
+        default: break;
+        }
+        flags = qtEvent.type() == QEvent::KeyPress ? (flags | own) : (flags & ~own);
+    } else {
+        event.setUnicodeString(QString::fromStdString(local->characters).toStdU16String());
+    }
+    event.setFlags(flags);
+    return event;
+}
+
+std::optional<SessionEvent> mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+                                  Qt::KeyboardModifiers modifiers, Point screen) {
+    std::uint32_t kind = SessionEventType::null;
+    const bool right = button == Qt::RightButton;
+    const bool other = button != Qt::LeftButton && !right;
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        kind = right ? SessionEventType::rightMouseDown : other ? SessionEventType::otherMouseDown : SessionEventType::leftMouseDown;
+        break;
+    case QEvent::MouseButtonRelease:
+        kind = right ? SessionEventType::rightMouseUp : other ? SessionEventType::otherMouseUp : SessionEventType::leftMouseUp;
+        break;
+    case QEvent::MouseMove:
+        kind = buttons & Qt::LeftButton    ? SessionEventType::leftMouseDragged
+               : buttons & Qt::RightButton ? SessionEventType::rightMouseDragged
+               : buttons != Qt::NoButton   ? SessionEventType::otherMouseDragged
+                                           : SessionEventType::mouseMoved;
+        break;
+    default: return std::nullopt;
+    }
+    SessionEvent event = SessionEvent::mouse(kind, screen);
+    event.setFlags(LocalEventBridge::flags(modifiers) & SessionEventFlags::modifierKeys);
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+        event.setIntegerField(SessionEventField::clickState, 1);
+    } else if (type == QEvent::MouseButtonDblClick) {
+        event.setIntegerField(SessionEventField::clickState, 2);
+    }
+    if (other) event.setIntegerField(SessionEventField::buttonNumber, button == Qt::MiddleButton ? 2 : 3);
+    return event;
+}
+
+}  // namespace kestrune::LightroomWindowInput

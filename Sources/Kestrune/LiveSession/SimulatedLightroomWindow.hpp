@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Platform/Geometry.hpp"
+#include "Platform/RunLoop.hpp"
+#include "Platform/SessionEvent.hpp"
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+
+namespace kestrune {
+
+class SimulatedMac;
+class SimulatedAXNode;
+
+// The simulated Lightroom made visible: a window that draws what the simulated session's
+// Lightroom holds — its module, the filmstrip with the current photo and the selection, the
+// photo developed with its exposure, white balance and straighten angle, and every element of its
+// Accessibility tree that has a frame (the Develop panels' captions, sliders and fields, the
+// buttons and switches of the panel foot, its dialogs) where the tree places it — and a side strip
+// with the session as the system sees it: the frontmost application, the Accessibility permission
+// (a switch) and the last events Lightroom received. Keys, modifier changes and mouse actions over
+// the drawing go into the session's event stream at the head of the tap chain, at the point of the
+// simulated screen under the mouse; the window keeps no state of its own beyond its drawing.
+// Main thread.
+class SimulatedLightroomWindow : public QWidget {
+public:
+    static constexpr const char* kTitle = "Lightroom Classic (simulated)";
+    // How many received events the side strip lists.
+    static constexpr std::size_t kReceivedShown = 12;
+
+    // `loop` paces the redraws: every tenth of a second the window repaints if what it draws changed.
+    SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& loop);
+    ~SimulatedLightroomWindow() override;
+
+    // The drawing of Lightroom's main window (the part that takes input).
+    QWidget* canvas() const;
+    // The point of the simulated screen under a point of the canvas, and back.
+    Point screenPoint(QPointF canvasPoint) const;
+    QPointF canvasPoint(Point screen) const;
+    // Repaints now if what the window draws changed since the last drawing; answers whether it did.
+    // The menu bar follows Lightroom's menus at a change of the drawing or every fifth call.
+    bool refresh();
+    // The side strip's lines of the events Lightroom received, newest first.
+    std::vector<std::string> receivedLines() const;
+    // Draws the canvas into an image of its size.
+    QImage drawCanvas();
+    // The window's menu bar: Lightroom's menus as its Accessibility tree shows them; choosing an
+    // item presses it there.
+    QMenuBar* menuBar() const { return menuBar_; }
+    // Called when the user closes the window.
+    std::function<void()> onClose;
+
+    // One line of the received-events list: the event and how it came ("posted", the
+    // application's own tag).
+    static std::string describe(const SessionEvent& event, bool posted);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // The window system activating this window activates the simulated Lightroom, as a click on
+    // an application's window does on macOS.
+    void changeEvent(QEvent* event) override;
+
+private:
+    class Canvas;
+    struct Received;
+    void inject(const SessionEvent& event);
+    std::size_t signature() const;
+    void updateStrip();
+    void updateMenus();
+    void fillMenu(QMenu& menu, const std::shared_ptr<SimulatedAXNode>& node);
+
+    SimulatedMac& mac_;
+    Canvas* canvas_ = nullptr;
+    QLabel* frontmost_ = nullptr;
+    QCheckBox* trusted_ = nullptr;
+    QListWidget* received_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    std::size_t menusShown_ = 0;
+    std::shared_ptr<Received> log_;
+    TimerHandle timer_;
+    std::size_t drawn_ = 0;
+    std::size_t ticks_ = 0;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,265 @@
+// The simulated Lightroom's window: what it draws of Lightroom's state and how the user's input
+// over it reaches the session's event stream. With KESTRUNE_RENDER_DIR set, the drawings are
+// written there as PNG files for a person to look at.
+#include "Kestrune/LiveSession/LightroomPicture.hpp"
+#include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
+#include "Support/PlatformTest.hpp"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <cstdlib>
+
+namespace kestrune {
+namespace {
+
+class SimulatedLightroomWindowTest : public testing::PlatformTest {
+protected:
+    SimulatedLightroomWindowTest() {
+        lightroom().install();
+        lightroom().start();
+        lightroom().setModule("develop");
+        window = std::make_unique<SimulatedLightroomWindow>(sim().mac(), sim().runLoop());
+        window->show();
+    }
+    SimulatedLightroom& lightroom() { return sim().lightroom(); }
+    std::vector<SessionEvent> received() {
+        std::vector<SessionEvent> events;
+        for (const auto& entry : sim().eventStream().received(lightroom().pid())) events.push_back(entry.event);
+        return events;
+    }
+    QPoint at(Point screen) const { return window->canvasPoint(screen).toPoint(); }
+    QPoint centreOf(const SimulatedAXNode::Ptr& node) const {
+        auto frame = node->frame().value();
+        return at(Point{frame.minX() + frame.width() / 2, frame.minY() + frame.height() / 2});
+    }
+    void render(const QImage& image, const std::string& name) {
+        if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
+            image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+        }
+    }
+
+    std::unique_ptr<SimulatedLightroomWindow> window;
+};
+
+TEST_F(SimulatedLightroomWindowTest, KeysAndMouseActionsReachLightroomAsSessionEventsAfterTheTaps) {
+    // A tap at the head of the chain remaps W to S: what Lightroom receives is the rewritten key.
+    sim().session().setTrusted(true);
+    auto tap = platform().eventTaps.createSessionTap(SessionEventType::maskBit(SessionEventType::keyDown) |
+                                                         SessionEventType::maskBit(SessionEventType::keyUp),
+                                                     [](std::uint32_t, SessionEvent& event) {
+                                                         if (event.keyCode() == 13) event.setIntegerField(SessionEventField::keyboardKeycode, 1);
+                                                         return TapVerdict::pass;
+                                                     });
+    ASSERT_TRUE(tap);
+    QTest::keyClick(window->canvas(), Qt::Key_W);
+    QTest::keyPress(window->canvas(), Qt::Key_Right);
+    QTest::keyRelease(window->canvas(), Qt::Key_Right);
+    QTest::keyClick(window->canvas(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyPress(window->canvas(), Qt::Key_Shift);
+    const QPoint caption = centreOf(lightroom().captionNode("Exposure"));
+    QTest::mouseClick(window->canvas(), Qt::LeftButton, Qt::ShiftModifier, caption);
+    QTest::mouseMove(window->canvas(), caption + QPoint(30, 0));
+
+    auto events = received();
+    ASSERT_EQ(events.size(), 12u);
+    struct Expected {
+        std::uint32_t type;
+        std::uint16_t keyCode;
+        std::uint64_t flags;
+    };
+    const Expected expected[] = {
+        {SessionEventType::keyDown, 1, 0},
+        {SessionEventType::keyUp, 1, 0},
+        {SessionEventType::keyDown, 124, 0},
+        {SessionEventType::keyUp, 124, 0},
+        {SessionEventType::flagsChanged, 55, SessionEventFlags::command},  // Qt's Control is Command
+        {SessionEventType::keyDown, 6, SessionEventFlags::command},
+        {SessionEventType::keyUp, 6, SessionEventFlags::command},
+        {SessionEventType::flagsChanged, 55, 0},
+        {SessionEventType::flagsChanged, 56, SessionEventFlags::shift},
+        {SessionEventType::leftMouseDown, 0, SessionEventFlags::shift},
+        {SessionEventType::leftMouseUp, 0, SessionEventFlags::shift},
+        {SessionEventType::mouseMoved, 0, SessionEventFlags::shift},  // Shift is still held
+    };
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].type(), expected[i].type) << i;
+        if (SessionEventType::isKey(expected[i].type) || expected[i].type == SessionEventType::flagsChanged) {
+            EXPECT_EQ(events[i].keyCode(), expected[i].keyCode) << i;
+        }
+        EXPECT_EQ(events[i].flags() & SessionEventFlags::modifierKeys, expected[i].flags) << i;
+    }
+    EXPECT_EQ(events[0].unicodeString(), u"w");
+    // The arrow key stepped Lightroom's filmstrip; the click landed on the caption's element.
+    EXPECT_EQ(lightroom().develop().index(), 1u);
+    const Point click = events[9].location();
+    AXElementRef hit;
+    ASSERT_EQ(platform().accessibilityElements.createSystemWide()->copyElementAtPosition(float(click.x), float(click.y), hit),
+              kAXErrorSuccess);
+    EXPECT_EQ(sim().accessibility().nodeFor(hit), lightroom().captionNode("Exposure"));
+    EXPECT_GT(events[11].location().x, click.x + 40);
+    EXPECT_EQ(events[9].integerField(SessionEventField::clickState), 1);
+
+    // The side strip lists what Lightroom received, newest first.
+    auto lines = window->receivedLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("mouse moved", 0), 0u) << lines.front();
+}
+
+TEST_F(SimulatedLightroomWindowTest, TheSameEventsInjectedDirectlyLeaveLightroomInTheSameState) {
+    QTest::keyClick(window->canvas(), Qt::Key_Right);
+    QTest::keyClick(window->canvas(), Qt::Key_Right);
+    QTest::keyClick(window->canvas(), Qt::Key_Left, Qt::ShiftModifier);  // a modified arrow does not step
+    const auto throughWindow = received();
+    const auto index = lightroom().develop().index();
+    EXPECT_EQ(index, 2u);
+
+    lightroom().develop().select(0);
+    sim().eventStream().clearRecords();
+    for (const auto& event : throughWindow) {
+        SessionEvent copy = event;
+        copy.setTimestamp(0);
+        sim().eventStream().inject(copy);
+    }
+    EXPECT_EQ(lightroom().develop().index(), index);
+    auto direct = received();
+    ASSERT_EQ(direct.size(), throughWindow.size());
+    for (std::size_t i = 0; i < direct.size(); ++i) {
+        direct[i].setTimestamp(throughWindow[i].timestamp());
+        EXPECT_EQ(direct[i], throughWindow[i]) << i;
+    }
+}
+
+TEST_F(SimulatedLightroomWindowTest, DrawsThePhotoWithItsAdjustmentsAndRepaintsOnlyOnChange) {
+    SimulatedAXNode::Ptr imageNode;
+    for (const auto& child : lightroom().mainWindowNode()->children()) {
+        for (const auto& grandchild : child->children()) {
+            if (grandchild->role() == AXRole::image) imageNode = grandchild;
+        }
+    }
+    ASSERT_TRUE(imageNode);
+    const Rect area = *imageNode->frame();
+    // The picture fills the area's width; its top-left corner lies inside it.
+    const double pictureHeight = area.width() * LightroomPicture::kHeight / LightroomPicture::kWidth;
+    const QPoint corner = at(Point{area.minX() + 12, area.minY() + (area.height() - pictureHeight) / 2 + 12});
+    const QPoint middle = at(Point{area.minX() + area.width() / 2, area.minY() + area.height() * 0.6});
+    auto brightness = [](const QImage& drawn, QPoint point) {
+        QColor c = drawn.pixelColor(point);
+        return c.red() + c.green() + c.blue();
+    };
+
+    sim().advance(0.2);
+    EXPECT_FALSE(window->refresh()) << "nothing changed";
+    const QImage plain = window->drawCanvas();
+    render(plain, "lightroom-window-plain");
+    EXPECT_NE(plain.pixelColor(corner), QColor(45, 45, 45));
+
+    auto& photo = lightroom().develop().current();
+    photo.exposure = 1.5;
+    EXPECT_TRUE(window->refresh());
+    const QImage brighter = window->drawCanvas();
+    EXPECT_GT(brightness(brighter, middle), brightness(plain, middle) + 60);
+
+    photo.exposure = 0;
+    photo.temperature = 9500;
+    const QImage warm = window->drawCanvas();
+    photo.temperature = 3000;
+    const QImage cool = window->drawCanvas();
+    EXPECT_GT(warm.pixelColor(middle).red() - warm.pixelColor(middle).blue(),
+              cool.pixelColor(middle).red() - cool.pixelColor(middle).blue() + 40);
+
+    photo.temperature = 5500;
+    photo.angle = 15;
+    const QImage straightened = window->drawCanvas();
+    render(straightened, "lightroom-window-straightened");
+    EXPECT_EQ(straightened.pixelColor(corner), QColor(45, 45, 45)) << "the turned picture leaves the corner";
+
+    // The Develop panel's sliders are drawn where the tree holds them: a changed value redraws.
+    sim().advance(0.2);
+    lightroom().sliderNode("Exposure")->set(AXAttribute::value, 80.0);
+    EXPECT_TRUE(window->refresh());
+    EXPECT_FALSE(window->refresh());
+}
+
+TEST_F(SimulatedLightroomWindowTest, SideStripFollowsTheSessionAndClosingTheWindowIsReported) {
+    EXPECT_FALSE(sim().session().isProcessTrusted());
+    auto* trust = window->findChild<QCheckBox*>();
+    ASSERT_TRUE(trust);
+    trust->setChecked(true);
+    EXPECT_TRUE(sim().session().isProcessTrusted());
+    sim().session().setTrusted(false);
+    sim().advance(0.1);
+    EXPECT_FALSE(trust->isChecked());
+
+    auto* frontmost = window->findChild<QLabel*>();
+    ASSERT_TRUE(frontmost);
+    EXPECT_TRUE(frontmost->text().contains(SimulatedLightroom::kName)) << frontmost->text().toStdString();
+
+    int closed = 0;
+    window->onClose = [&] { ++closed; };
+    window->close();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(SimulatedLightroomWindowTest, TheMenuBarShowsLightroomsMenusInItsLanguageAndChoosingAnItemPressesIt) {
+    auto findAction = [&](const std::vector<std::string>& path) -> QAction* {
+        for (QAction* top : window->menuBar()->actions()) {
+            if (top->text().toStdString() != path.at(0) || !top->menu()) continue;
+            for (QAction* item : top->menu()->actions()) {
+                if (item->text().section('\t', 0, 0).toStdString() == path.at(1)) return item;
+            }
+        }
+        return nullptr;
+    };
+    lightroom().setAppleLanguages(std::vector<std::string>{"de"});
+    lightroom().restart();
+    lightroom().setModule("develop");
+    window->refresh();
+    const auto crop = lightroom().menus().path("Tools/Crop").value();
+    EXPECT_EQ(crop.at(0), "Werkzeuge");
+    QAction* action = findAction(crop);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->text().section('\t', 1).toStdString(), "R") << "R without Command";
+    EXPECT_TRUE(action->shortcut().isEmpty()) << "keys go through the event stream, not Qt shortcuts";
+    action->trigger();
+    ASSERT_FALSE(lightroom().menus().presses().empty());
+    EXPECT_EQ(lightroom().menus().presses().back(), crop);
+    EXPECT_EQ(lightroom().tool(), "crop");
+
+    // A disabled item is shown disabled, and the bar follows the module.
+    const auto sync = lightroom().menus().path(SimulatedLightroom::kSyncSettingsMenuItem).value();
+    ASSERT_TRUE(findAction(sync));
+    EXPECT_FALSE(findAction(sync)->isEnabled()) << "one photo selected";
+    lightroom().setSelectedPhotos(3);
+    window->refresh();
+    EXPECT_TRUE(findAction(sync)->isEnabled());
+    lightroom().setModule("library");
+    window->refresh();
+    EXPECT_EQ(findAction(crop), nullptr);
+}
+
+TEST(SimulatedLightroomWindowText, DescribesEachEventWithHowItCame) {
+    SessionEvent typed = SessionEvent::keyboard(13, true);
+    typed.setFlags(SessionEventFlags::shift | SessionEventFlags::command);
+    typed.setUnicodeString(u"W");
+    SessionEvent own = SessionEvent::keyboard(1, false);
+    own.setIntegerField(SessionEventField::sourceUserData, kOwnEventTag);
+    own.setIntegerField(SessionEventField::keyboardAutorepeat, 1);
+    SessionEvent click = SessionEvent::mouse(SessionEventType::leftMouseDown, Point{100.4, 200.6});
+    click.setFlags(SessionEventFlags::option);
+    SessionEvent flags(SessionEventType::flagsChanged);
+    flags.setFlags(SessionEventFlags::control);
+    const std::pair<std::string, std::string> cases[] = {
+        {SimulatedLightroomWindow::describe(typed, false), "key down \u21E7\u2318\"W\" (13)"},
+        {SimulatedLightroomWindow::describe(own, true), "key up (1) repeat [posted] [Kestrune]"},
+        {SimulatedLightroomWindow::describe(click, false), "mouse down \u2325100,201"},
+        {SimulatedLightroomWindow::describe(flags, false), "modifiers \u2303"},
+    };
+    for (const auto& [described, expected] : cases) EXPECT_EQ(described, expected);
+}
+
+}  // namespace
+}  // namespace kestrune
