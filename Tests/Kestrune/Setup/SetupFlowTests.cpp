@@ -80,7 +80,9 @@ TEST(StatusPacerTest, ALaterStatusWaitsForTheShownOnesTurn) {
     for (const auto& o : offers) {
         auto wait = pacer.offer(o.status, o.at);
         ASSERT_EQ(wait.has_value(), o.wait.has_value()) << o.status << " at " << o.at;
-        if (wait) EXPECT_NEAR(*wait, *o.wait, 1e-9) << o.status;
+        if (wait) {
+            EXPECT_NEAR(*wait, *o.wait, 1e-9) << o.status;
+        }
         EXPECT_EQ(pacer.shown, o.shown) << o.status;
         EXPECT_EQ(pacer.pending, o.pending) << o.status;
     }

@@ -195,7 +195,9 @@ TEST_F(UpdaterTest, ItemsOfAnotherChannelAreRefused) {
         item.channel = c.itemChannel;
         const auto refusal = u.mayProceed(u.controller->updater(), item);
         EXPECT_EQ(!refusal, c.proceeds) << toString(c.preferred) << " " << c.itemChannel.value_or("-");
-        if (refusal) EXPECT_EQ(*refusal, (UpdateError{"Kestrune.UpdateChannel", 1, KestruneUpdater::kChannelErrorText}));
+        if (refusal) {
+            EXPECT_EQ(*refusal, (UpdateError{"Kestrune.UpdateChannel", 1, KestruneUpdater::kChannelErrorText}));
+        }
     }
     // The framework leaves out items of channels that are not allowed; an item that reaches the
     // question anyway aborts the cycle.
