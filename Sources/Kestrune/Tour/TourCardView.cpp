@@ -324,7 +324,8 @@ void TourCardView::refresh() {
         });
         next->setParent(this);
         if (content_) {
-            column_->replaceWidget(content_, next);
+            // The layout hands back the old content's item, which is ours to delete.
+            delete column_->replaceWidget(content_, next);
             content_->hide();
             content_->deleteLater();
         } else {
