@@ -3,6 +3,7 @@
 #include "CorrectionCore/ScrubActivationKey.hpp"
 #include "Kestrune/Interface/LocalEventBridge.hpp"
 #include "Kestrune/Interface/SymbolIcons.hpp"
+#include "Kestrune/Interface/TextTint.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 #include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
@@ -115,15 +116,16 @@ void ShortcutRecorder::RecorderButton::showIdleFace() {
     if (idleTitle_.empty() && placeholderTitle_) {
         setText(QString::fromStdString(*placeholderTitle_));
         setFont(ViewFonts::system(11));
-        QPalette dimmed = palette();
-        QColor tertiary = dimmed.color(QPalette::ButtonText);
-        tertiary.setAlphaF(0.3);
-        dimmed.setColor(QPalette::ButtonText, tertiary);
-        setPalette(dimmed);
+        // Tertiary text, following the window's appearance.
+        TextTint::apply(this, 0.3);
     } else {
         setText(QString::fromStdString(idleTitle_));
-        if (compactKey_) setFont(ViewFonts::system(12));
-        setPalette(QPalette());
+        if (compactKey_) {
+            setFont(ViewFonts::system(12));
+            TextTint::apply(this, 1.0);
+        } else {
+            setPalette(QPalette());
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "CorrectionFeature/EmbeddedCorrectionControl.hpp"
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
 #include "Kestrune/Corrections/CorrectionService.hpp"
+#include "Kestrune/Interface/TextTint.hpp"
 #include "Kestrune/Settings/SettingsCards.hpp"
 #include "Kestrune/Settings/SettingsWindowState.hpp"
 #include "Kestrune/Tour/LoopingScene.hpp"
@@ -125,11 +126,7 @@ QLabel* statusLabel(QWidget* parent) {
     QFont caption = line->font();
     caption.setPointSizeF(10);
     line->setFont(caption);
-    QPalette colours = line->palette();
-    QColor text = colours.color(QPalette::WindowText);
-    text.setAlphaF(0.55f);
-    colours.setColor(QPalette::WindowText, text);
-    line->setPalette(colours);
+    TextTint::apply(line, 0.55);
     line->setContentsMargins(0, 0, 0, 10);
     return line;
 }

@@ -1,6 +1,7 @@
 #include "Kestrune/Settings/SettingsCards.hpp"
 
 #include "Kestrune/Interface/SymbolIcons.hpp"
+#include "Kestrune/Interface/TextTint.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Shell/ShellNotifications.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutReveal.hpp"
@@ -38,11 +39,7 @@ QLabel* wrappingLabel(const std::string& text, const QFont& font, QWidget* paren
     return view;
 }
 
-void secondaryStyle(QLabel* view) {
-    QPalette colours = view->palette();
-    colours.setColor(QPalette::WindowText, withAlpha(colours.color(QPalette::WindowText), 0.55));
-    view->setPalette(colours);
-}
+void secondaryStyle(QLabel* view) { TextTint::apply(view, 0.55); }
 
 QFont headline() { return ViewFonts::system(13, QFont::DemiBold); }
 

@@ -1,6 +1,7 @@
 #include "Kestrune/Settings/SettingsHelp.hpp"
 
 #include "Kestrune/Interface/SymbolIcons.hpp"
+#include "Kestrune/Interface/TextTint.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 
 #include <QBoxLayout>
@@ -19,13 +20,7 @@ QLabel* wrapping(const std::string& text, const QFont& font, QWidget* parent) {
     return view;
 }
 
-void secondary(QLabel* view) {
-    QPalette colours = view->palette();
-    QColor text = colours.color(QPalette::WindowText);
-    text.setAlphaF(0.55f);
-    colours.setColor(QPalette::WindowText, text);
-    view->setPalette(colours);
-}
+void secondary(QLabel* view) { TextTint::apply(view, 0.55); }
 
 }  // namespace
 

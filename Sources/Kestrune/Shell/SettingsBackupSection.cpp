@@ -1,5 +1,6 @@
 #include "Kestrune/Shell/SettingsBackupSection.hpp"
 
+#include "Kestrune/Interface/TextTint.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Recorder/KestruneDialogHost.hpp"
 #include "Kestrune/Settings/SettingsCards.hpp"
@@ -30,11 +31,7 @@ SettingsBackupSection::SettingsBackupSection(std::shared_ptr<SettingsBackupSecti
     status_ = new QLabel(card_);
     status_->setFont(ViewFonts::caption());
     status_->setWordWrap(true);
-    QPalette colours = status_->palette();
-    QColor text = colours.color(QPalette::WindowText);
-    text.setAlphaF(0.6);
-    colours.setColor(QPalette::WindowText, text);
-    status_->setPalette(colours);
+    TextTint::apply(status_, 0.6);
     card_->content()->addWidget(status_);
 
     if (model_->onReset) {

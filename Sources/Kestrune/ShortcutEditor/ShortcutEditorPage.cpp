@@ -236,7 +236,10 @@ ShortcutEditorPage::ShortcutEditorPage(std::shared_ptr<KeyboardAssignmentsModel>
         panel_);
     list_->setVerticalScrollBar(new ShortcutKnobScroller(list_));
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list_->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+    // The list draws on the panel's ground. No style sheet here: a styled scroll area takes the
+    // application's colours at polish time and its rows would keep them when the window's
+    // appearance changes.
+    list_->setAutoFillBackground(false);
     list_->viewport()->setAutoFillBackground(false);
     list_->onScrolled([weak, this](double top, double bottom) {
         auto page = weak.lock();

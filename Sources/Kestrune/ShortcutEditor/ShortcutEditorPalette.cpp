@@ -1,5 +1,6 @@
 #include "Kestrune/ShortcutEditor/ShortcutEditorPalette.hpp"
 
+#include "Kestrune/Interface/TextTint.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 
 #include <QGraphicsOpacityEffect>
@@ -15,12 +16,7 @@ QColor ShortcutEditorPalette::primary(const QWidget* widget, double alpha) {
     return color;
 }
 
-void ShortcutEditorPalette::makeSecondary(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, primary(widget, 0.6));
-    palette.setColor(QPalette::ButtonText, primary(widget, 0.6));
-    widget->setPalette(palette);
-}
+void ShortcutEditorPalette::makeSecondary(QWidget* widget) { TextTint::apply(widget, 0.6); }
 
 void ShortcutEditorPalette::setOpacity(QWidget* widget, double opacity) {
     if (opacity >= 1) {

@@ -147,7 +147,9 @@ ShortcutKeyField::ShortcutKeyField(QWidget* parent) : ShortcutKeycap(parent) {
     look_.interactive = true;
     button_ = new ShortcutRecorder::RecorderButton(this);
     button_->setFlat(true);
-    button_->setStyleSheet("QPushButton { background: transparent; border: none; }");
+    // No style sheet: a styled button keeps the colours it had when it was polished, and the
+    // keycap's label would stay dark when the window turns dark. A flat button draws no panel.
+    button_->setAutoFillBackground(false);
     button_->setFont(ShortcutEditorPalette::systemFont(12));
     setFocusProxy(button_);
     layoutChildren();

@@ -15,6 +15,8 @@ ShortcutListView::ShortcutListView(Make make, Update update, QWidget* parent)
     setWidgetResizable(false);
     content_ = new QWidget();
     setWidget(content_);
+    // The rows draw on the ground around the list (setting the widget turned the filling on).
+    content_->setAutoFillBackground(false);
 }
 
 void ShortcutListView::setRows(std::vector<Row> rows) {

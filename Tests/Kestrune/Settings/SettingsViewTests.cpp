@@ -7,6 +7,7 @@
 #include "Kestrune/Recorder/ShortcutDialogContent.hpp"
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
 #include "Kestrune/Settings/QuickEditSettingsPage.hpp"
+#include "Kestrune/Settings/SettingsCards.hpp"
 #include "Kestrune/Settings/SettingsPointer.hpp"
 #include "Kestrune/Settings/SettingsTabsModel.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
@@ -14,6 +15,7 @@
 #include "Kestrune/Shell/ShellNotifications.hpp"
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutEditorPage.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutKeyField.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutReveal.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "Support/UpdateFixtures.hpp"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -401,6 +404,61 @@ namespace {
 // Renders every page in the light and the dark appearance for a person to look at, when
 // KESTRUNE_RENDER_DIR names a folder: General with the approval row and an error line, each Quick
 // Edit card, and the plug-in card's outlined button.
+// Rows are laid out at the column's final width (a wrapped detail gets the lines it needs, not
+// those of a wider column), and secondary texts take the window's text colour in either appearance,
+// however early they were made.
+TEST_F(SettingsViewTest, RowsFitTheirTextAndSecondaryTextsFollowTheAppearance) {
+    defaults().set("setupCompleted", true);
+    for (bool dark : {false, true}) {
+        sim().systemSettings().setDarkAppearance(dark);
+        sim().loginItems().setStatus(LoginItemStatus::requiresApproval);
+        sim().loginItems().failUnregister("Operation not permitted");
+        controller_.reset();
+        auto& view = open();
+        for (const char* tab : {"general", "interface"}) {
+            view.select(tab);
+            sim().settle();
+            // Rows shown and texts changed after the page was laid out.
+            if (std::string(tab) == "general") view.setLaunchAtLogin(false);
+            sim().settle();
+            for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();  // the window system's layout passes
+            // The rows' class has no meta-object of its own: find them among all widgets.
+            std::vector<SettingsRow*> rows;
+            for (auto* widget : controller().window()->findChildren<QWidget*>()) {
+                auto* row = dynamic_cast<SettingsRow*>(widget);
+                if (row && row->isVisible()) rows.push_back(row);
+            }
+            ASSERT_FALSE(rows.empty()) << tab;
+            for (auto* row : rows) {
+                const std::string title = row->titleLabel()->text().toStdString();
+                EXPECT_GE(row->height(), row->heightForWidth(row->width())) << tab << ": " << title;
+                if (!row->detailLabel()->isVisible()) continue;
+                const QColor detail = row->detailLabel()->palette().color(QPalette::WindowText);
+                const QColor primary = row->titleLabel()->palette().color(QPalette::WindowText);
+                EXPECT_EQ(detail.rgb(), primary.rgb()) << (dark ? "dark: " : "light: ") << title;
+                EXPECT_LT(detail.alphaF(), 0.7) << title;
+                EXPECT_EQ(primary.lightness() > 128, dark) << title;
+            }
+        }
+        // The shortcut list's key fields (a styled button inside a scrolled list) and row titles.
+        view.select("shortcuts");
+        sim().settle();
+        int keyFields = 0;
+        for (auto* widget : controller().window()->findChildren<QWidget*>()) {
+            if (!widget->isVisible()) continue;
+            std::optional<QColor> text;
+            if (auto* field = dynamic_cast<ShortcutKeyField*>(widget)) {
+                ++keyFields;
+                text = field->findChild<QPushButton*>()->palette().color(QPalette::Active, QPalette::ButtonText);
+            } else if (widget->objectName() == "title") {
+                text = widget->palette().color(QPalette::Active, QPalette::WindowText);
+            }
+            if (text) EXPECT_EQ(text->lightness() > 128, dark) << widget->metaObject()->className();
+        }
+        EXPECT_GT(keyFields, 0);
+    }
+}
+
 TEST_F(SettingsViewTest, RendersEveryPageInBothAppearances) {
     const char* folder = std::getenv("KESTRUNE_RENDER_DIR");
     if (!folder) GTEST_SKIP() << "set KESTRUNE_RENDER_DIR to render";
@@ -418,6 +476,7 @@ TEST_F(SettingsViewTest, RendersEveryPageInBothAppearances) {
         auto& view = open();
         auto grab = [&](const QString& name) {
             sim().settle();
+            for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();  // the window system's layout passes
             const QImage image = controller().window()->grab().toImage();
             EXPECT_EQ(image.size(), QSize(700, 526)) << name.toStdString();
             EXPECT_TRUE(image.save(QString(folder) + "/Settings" + name + suffix)) << name.toStdString();
