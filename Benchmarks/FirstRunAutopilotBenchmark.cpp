@@ -39,7 +39,8 @@ struct Connected {
     std::unique_ptr<SimulatedLightroomPlugin> plugin;
 };
 
-void throttledTick(benchmark::State& state) {
+// Times a tick of an autopilot whose first full check found the connection ready.
+void readyTicks(benchmark::State& state, bool full) {
     Connected session;
     FirstRunAutopilot autopilot(FirstRunEnvironment::live());
     autopilot.tick(true);
@@ -47,20 +48,13 @@ void throttledTick(benchmark::State& state) {
         state.SkipWithError("the connection is not ready");
         return;
     }
-    for (auto _ : state) autopilot.tick(false);
+    for (auto _ : state) autopilot.tick(full);
 }
+
+void throttledTick(benchmark::State& state) { readyTicks(state, false); }
 BENCHMARK(throttledTick)->Unit(benchmark::kNanosecond);
 
-void fullTick(benchmark::State& state) {
-    Connected session;
-    FirstRunAutopilot autopilot(FirstRunEnvironment::live());
-    autopilot.tick(true);
-    if (autopilot.guidance->level != FirstRunGuidance::Level::ready) {
-        state.SkipWithError("the connection is not ready");
-        return;
-    }
-    for (auto _ : state) autopilot.tick(true);
-}
+void fullTick(benchmark::State& state) { readyTicks(state, true); }
 BENCHMARK(fullTick)->Unit(benchmark::kMicrosecond);
 
 void makeGuidance(benchmark::State& state) {
