@@ -1,5 +1,7 @@
 #include "Kestrune/Interface/SymbolIcons.hpp"
 
+#include "Platform/Logger.hpp"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -70,6 +72,41 @@ QPainterPath arrowRight(double width) {
     path.lineTo(0.86, 0.5);
     path.lineTo(0.56, 0.78);
     return stroked(path, width);
+}
+
+// An arc of the circle around the centre from `start` clockwise over `sweep` degrees (0 at three
+// o'clock), ending in a filled arrowhead that points on along the circle.
+QPainterPath circlingArrow(double radius, double start, double sweep, double width) {
+    const QRectF circle(0.5 - radius, 0.5 - radius, 2 * radius, 2 * radius);
+    QPainterPath arc;
+    arc.arcMoveTo(circle, start);
+    arc.arcTo(circle, start, -sweep);
+    QPainterPath path = stroked(arc, width);
+    const double end = (start - sweep) * std::numbers::pi / 180.0;
+    const QPointF tip = arc.currentPosition();
+    const QPointF ahead(std::sin(end), std::cos(end));     // clockwise along the circle (y down)
+    const QPointF outward(std::cos(end), -std::sin(end));  // away from the centre
+    const double head = width * 1.35;
+    QPainterPath arrowhead;
+    arrowhead.moveTo(tip + ahead * head * 1.2);
+    arrowhead.lineTo(tip + outward * head);
+    arrowhead.lineTo(tip - outward * head);
+    arrowhead.closeSubpath();
+    path.addPath(arrowhead);
+    path.setFillRule(Qt::WindingFill);  // overlapping strokes stay filled
+    return path;
+}
+
+// What an unknown name draws: a dashed rounded square, so that a missing drawing shows instead of
+// leaving its place empty.
+QPainterPath placeholder(double width) {
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(0.12, 0.12, 0.76, 0.76), 0.16, 0.16);
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setDashPattern(QList<qreal>{1.6, 1.2});
+    return stroker.createStroke(frame);
 }
 
 using Maker = std::function<Shape(bool bold)>;
@@ -478,6 +515,15 @@ const std::map<std::string, Maker>& shapes() {
              path.addPath(stroked(base, bold ? 0.1 : 0.07));
              return Shape{path, {}};
          }},
+        {"arrow.triangle.2.circlepath", [](bool bold) {
+             // Two arrows chasing each other round a circle: one over the top to the right, one
+             // under the bottom to the left.
+             const double width = bold ? 0.11 : 0.08;
+             QPainterPath path = circlingArrow(0.34, 165, 135, width);
+             path.addPath(circlingArrow(0.34, 345, 135, width));
+             path.setFillRule(Qt::WindingFill);  // overlapping strokes stay filled
+             return Shape{path, {}};
+         }},
         {"exclamationmark.triangle.fill", [](bool bold) {
              QPainterPath triangle;
              triangle.moveTo(0.5, 0.08);
@@ -495,7 +541,14 @@ const std::map<std::string, Maker>& shapes() {
 
 bool SymbolIcons::knows(const std::string& name) { return shapes().count(name) > 0; }
 
+std::vector<std::string> SymbolIcons::names() {
+    std::vector<std::string> all;
+    for (const auto& entry : shapes()) all.push_back(entry.first);
+    return all;
+}
+
 void SymbolIcons::paint(QPainter& painter, const std::string& name, const QRectF& box, const QColor& color, bool bold) {
+    if (name.empty()) return;  // no symbol
     // Each shape is built once per weight (strokes and cut-outs are costly) and then reused.
     // Entries are never removed, so a shape stays valid once found.
     static std::mutex mutex;
@@ -506,8 +559,16 @@ void SymbolIcons::paint(QPainter& painter, const std::string& name, const QRectF
         auto cached = built.find({name, bold});
         if (cached == built.end()) {
             auto maker = shapes().find(name);
-            if (maker == shapes().end()) return;
-            cached = built.emplace(std::make_pair(name, bold), maker->second(bold)).first;
+            Shape shape;
+            if (maker != shapes().end()) {
+                shape = maker->second(bold);
+            } else {
+                // Said once per name and weight, when the placeholder is first built.
+                Logger("com.kestrune.app", "Interface")
+                    .fault("no drawing for the symbol %{public}s; a placeholder stands in", {name});
+                shape = Shape{placeholder(bold ? 0.09 : 0.07), {}};
+            }
+            cached = built.emplace(std::make_pair(name, bold), std::move(shape)).first;
         }
         found = &cached->second;
     }

@@ -5,6 +5,7 @@
 #include <QRectF>
 
 #include <string>
+#include <vector>
 
 class QPainter;
 
@@ -14,8 +15,11 @@ namespace kestrune {
 // symbols they stand for ("checkmark.circle.fill", "clock.fill", "arrow.right", …).
 struct SymbolIcons {
     static bool knows(const std::string& name);
+    // Every name with a drawing, in order.
+    static std::vector<std::string> names();
     // Draws the symbol centred in `box`, `box`'s smaller side being the symbol's size; bold
-    // draws heavier strokes. Unknown names draw nothing.
+    // draws heavier strokes. An empty name draws nothing; an unknown one draws a dashed
+    // placeholder square and logs a fault the first time it is drawn.
     static void paint(QPainter& painter, const std::string& name, const QRectF& box, const QColor& color,
                       bool bold = false);
     static QPixmap pixmap(const std::string& name, double size, const QColor& color, bool bold = false);

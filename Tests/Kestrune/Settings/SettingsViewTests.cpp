@@ -2,6 +2,7 @@
 
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
 #include "Kestrune/Corrections/CorrectionService.hpp"
+#include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 #include "Kestrune/Recorder/KestruneDialogHost.hpp"
 #include "Kestrune/Recorder/ShortcutDialogContent.hpp"
@@ -453,10 +454,30 @@ TEST_F(SettingsViewTest, RowsFitTheirTextAndSecondaryTextsFollowTheAppearance) {
             } else if (widget->objectName() == "title") {
                 text = widget->palette().color(QPalette::Active, QPalette::WindowText);
             }
-            if (text) EXPECT_EQ(text->lightness() > 128, dark) << widget->metaObject()->className();
+            if (text) {
+                EXPECT_EQ(text->lightness() > 128, dark) << widget->metaObject()->className();
+            }
         }
         EXPECT_GT(keyFields, 0);
     }
+}
+
+// Every card's badge names a symbol that has a drawing, on every page.
+TEST_F(SettingsViewTest, EveryCardBadgeHasADrawing) {
+    testing::ScopedUpdateHost host;
+    auto& view = open();
+    int badges = 0;
+    for (const auto& tab : view.tabIDs()) {
+        view.select(tab);
+        sim().settle();
+        for (auto* widget : controller().window()->findChildren<QWidget*>()) {
+            auto* icon = dynamic_cast<SettingsCardIcon*>(widget);
+            if (!icon) continue;
+            ++badges;
+            EXPECT_TRUE(SymbolIcons::knows(icon->symbol())) << tab << ": " << icon->symbol();
+        }
+    }
+    EXPECT_GT(badges, 0);
 }
 
 TEST_F(SettingsViewTest, RendersEveryPageInBothAppearances) {

@@ -1,4 +1,5 @@
 #include "Kestrune/Connection/PluginUpdateCoordinator.hpp"
+#include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Settings/SettingsCards.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "Kestrune/Updates/UpdateSettingsSection.hpp"
@@ -7,6 +8,7 @@
 #include "Support/UpdateFixtures.hpp"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -94,6 +96,29 @@ TEST_F(UpdateSettingsSectionTest, AStableInstallationShowsFourRowsAndTheCheck) {
     s.checkButton()->click();
     sim().settle();
     EXPECT_EQ(sim().simulatedUpdates()->feedRequests().size(), 2u) << "the manual check ran";
+}
+
+// The badge is the green tile with the white glyph on it; a glyph without a drawing would leave
+// the tile bare.
+TEST_F(UpdateSettingsSectionTest, TheBadgeDrawsItsGlyphOnTheTile) {
+    configure();
+    auto& s = section();
+    s.show();
+    SettingsCardIcon* icon = s.card()->icon();
+    ASSERT_TRUE(SymbolIcons::knows(icon->symbol())) << icon->symbol();
+    const QImage image = icon->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int glyph = 0;
+    int tile = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.red() > 230 && pixel.green() > 230 && pixel.blue() > 230) ++glyph;
+            if (pixel.green() > 150 && pixel.red() < 120 && pixel.blue() < 140) ++tile;
+        }
+    }
+    const int area = image.width() * image.height();
+    EXPECT_GT(glyph, area / 20) << "white glyph pixels";
+    EXPECT_GT(tile, area / 3) << "green tile pixels";
 }
 
 TEST_F(UpdateSettingsSectionTest, ChoosingTheOtherChannelOffersItsBuild) {
