@@ -214,6 +214,10 @@ void ConnectionSetupView::rebuild() {
     input.lastChecked = autopilot_.lastChecked.get();
     input.pluginInstalledAt = autopilot_.pluginInstalledAt.get();
     page_ = ConnectionPageModel::make(input);
+    // Actions that cannot be carried out here (a download without a download page) get no button.
+    std::erase_if(page_.status.buttons, [this](const ConnectionPageModel::Button& button) {
+        return button.action && !autopilot_.offers(*button.action);
+    });
     // The setup window follows setup by itself and keeps its pacing and completion wait.
     if (isInitialSetup_ && content_) return;
 

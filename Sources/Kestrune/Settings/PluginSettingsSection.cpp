@@ -217,7 +217,7 @@ void PluginSettingsSection::refresh() {
     spinner_->setVisible(state_.busy);
     cancel_->setVisible(state_.cancel.has_value());
     if (state_.cancel) cancel_->setText(buttonTitle(*state_.cancel));
-    action_->setVisible(state_.action.has_value());
+    action_->setVisible(state_.action && autopilot_.offers(*state_.action));
     if (state_.action) action_->setText(buttonTitle(*state_.action));
     check_->setVisible(state_.healthy);
 }

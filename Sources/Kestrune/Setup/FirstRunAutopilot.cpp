@@ -193,6 +193,10 @@ void FirstRunAutopilot::startEnable(bool userStarted) {
     });
 }
 
+bool FirstRunAutopilot::offers(FirstRunAction action) const {
+    return action != FirstRunAction::downloadApp || env.downloadURL().has_value();
+}
+
 bool FirstRunAutopilot::canReloadPlugin() const {
     const auto& current = snapshot.get();
     return current && current->lightroomRunning && !enableInFlight_ &&
@@ -255,7 +259,9 @@ void FirstRunAutopilot::perform(FirstRunAction action) {
         for (const auto& app : env.otherCopies()) app->terminate();
         break;
     case FirstRunAction::checkForUpdates: env.checkForUpdates(); break;
-    case FirstRunAction::downloadApp: env.open(env.downloadURL()); break;
+    case FirstRunAction::downloadApp:
+        if (auto page = env.downloadURL()) env.open(*page);
+        break;
     case FirstRunAction::getLightroom: env.open(FirstRunEnvironment::lightroomPage); break;
     case FirstRunAction::openCreativeCloud: env.open(FirstRunEnvironment::creativeCloud); break;
     }

@@ -61,6 +61,9 @@ public:
     void tick(bool force);
     // Carries out an action, then checks at once.
     void perform(FirstRunAction action);
+    // Whether the views show a button for `action`: every action can be carried out except the
+    // download of the application while there is no download page.
+    bool offers(FirstRunAction action) const;
     // Starts an enable through the Plug-in Manager unless one is in flight. Only an enable the
     // user started may put the plug-in's path on the pasteboard.
     void startEnable(bool userStarted);

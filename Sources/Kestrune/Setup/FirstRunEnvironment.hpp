@@ -41,7 +41,8 @@ struct FirstRunEnvironment {
     std::function<std::vector<RunningApplicationPtr>()> otherCopies;
     std::function<bool()> listenAccessWorks;
     std::function<void()> checkForUpdates;
-    std::function<std::string()> downloadURL;
+    // The manual download page; none when the build has no update host.
+    std::function<std::optional<std::string>()> downloadURL;
     std::function<bool()> settingsVisible;
     std::function<void()> permissionOpened;
     // The completion runs exactly once, on the main thread (before this returns when the

@@ -356,12 +356,12 @@ QWidget* SetupWindowView::guidancePanel(const std::string& symbol, QWidget* pare
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 4, 0, 0);
     buttons->setSpacing(18);
-    if (settled_.primary) {
+    if (settled_.primary && autopilot_.offers(*settled_.primary)) {
         const FirstRunAction action = *settled_.primary;
         buttons->addWidget(
             primaryButton(std::string(kestrune::label(action)), [this, action] { autopilot_.perform(action); }, panel));
     }
-    if (settled_.secondary) {
+    if (settled_.secondary && autopilot_.offers(*settled_.secondary)) {
         const FirstRunAction action = *settled_.secondary;
         auto* secondary = new QPushButton(QString::fromStdString(std::string(kestrune::label(action))), panel);
         secondary->setFlat(true);

@@ -208,8 +208,9 @@ std::string KestruneUpdater::manualCheckTitle() const {
     return "Check for Updates\u2026";
 }
 
-std::string KestruneUpdater::manualDownloadURL() const {
+std::optional<std::string> KestruneUpdater::manualDownloadURL() const {
     const auto host = updateHost();
+    if (host.empty()) return std::nullopt;
     return "https://" + host + (preferredChannel.get() == KestruneReleaseChannel::beta ? "/testing/" : "/");
 }
 
@@ -268,12 +269,12 @@ void KestruneUpdater::presentStartupFailure() {
     dialog.title = kStartFailed;
     dialog.detail = "Try again after restarting Kestrune or download the app manually. Your photos and settings are "
                     "preserved.";
-    dialog.confirmLabel = "Download manually\u2026";
     dialog.cancelLabel = "Close";
-    std::weak_ptr<KestruneUpdater> weak = weak_from_this();
-    dialog.confirm = [weak] {
-        if (auto self = weak.lock()) Platform::current().workspace.open(self->manualDownloadURL());
-    };
+    // Without a download page the dialog is only acknowledged.
+    if (auto page = manualDownloadURL()) {
+        dialog.confirmLabel = "Download manually\u2026";
+        dialog.confirm = [page = *page] { Platform::current().workspace.open(page); };
+    }
     (void)ShortcutDialogPresenter::runModal(dialog);
 }
 

@@ -75,7 +75,9 @@ public:
     // The user's check; every caller passes no sender.
     void checkForUpdates(const void* sender);
     std::string manualCheckTitle() const;
-    std::string manualDownloadURL() const;
+    // The download page of the preferred channel; none while the build has no update host, so
+    // that no caller offers an address without one.
+    std::optional<std::string> manualDownloadURL() const;
     std::vector<std::string> diagnosticLines() const;
     bool configured() const;
     KestruneReleaseChannel installedChannel() const;

@@ -30,6 +30,7 @@ struct FakeSystem {
     FirstRunEnvironment::EnableCompletion pendingEnable;
     std::vector<RunningApplicationPtr> copies;
     AppInstallLocation location = AppInstallLocation::applications;
+    std::optional<std::string> downloadPage = "https://example.test/download";
     int captures = 0;
     int probes = 0;
     std::vector<std::string> calls;
@@ -75,7 +76,7 @@ struct FakeSystem {
             return listenWorks;
         };
         env.checkForUpdates = call("checkForUpdates");
-        env.downloadURL = [] { return std::string("https://example.test/download"); };
+        env.downloadURL = [this] { return downloadPage; };
         env.settingsVisible = [this] { return settingsVisible; };
         env.permissionOpened = call("permissionOpened");
         env.enablePlugin = [this](FirstRunEnvironment::EnableCompletion completion) {
@@ -458,6 +459,25 @@ TEST_F(FirstRunAutopilotTest, ActionsReachTheirOperations) {
     autopilot().perform(FirstRunAction::restartLightroom);
     autopilot().perform(FirstRunAction::cancelLightroomClose);
     EXPECT_FALSE(autopilot().closeRequestedAt());
+}
+
+// Without a download page the download is not offered, and carrying it out opens nothing; every
+// other action stays on offer.
+TEST_F(FirstRunAutopilotTest, TheDownloadIsOfferedOnlyWithADownloadPage) {
+    for (const std::optional<std::string>& page : {std::optional<std::string>(), std::optional<std::string>("https://example.test/")}) {
+        system.downloadPage = page;
+        system.calls.clear();
+        EXPECT_EQ(autopilot().offers(FirstRunAction::downloadApp), page.has_value());
+        for (FirstRunAction action : allFirstRunActions()) {
+            if (action != FirstRunAction::downloadApp) {
+                EXPECT_TRUE(autopilot().offers(action)) << toString(action);
+            }
+        }
+        const int before = system.captures;
+        autopilot().perform(FirstRunAction::downloadApp);
+        EXPECT_EQ(system.calls, page ? std::vector<std::string>{"open " + *page} : std::vector<std::string>{});
+        EXPECT_EQ(system.captures, before + 1) << "the action still checks at once";
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Setup/PermissionHelperPanel.hpp"
 #include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Support/UpdateFixtures.hpp"
 
 namespace kestrune {
 namespace {
@@ -183,6 +184,16 @@ TEST_F(FirstRunEndToEndTest, TheEnvironmentsOwnOperations) {
     sim().eventStream().setInputMonitoringAllowed(false);
     EXPECT_FALSE(env.listenAccessWorks());
     EXPECT_EQ(sim().eventStream().listenOnlyTapsCreated(), 1);
+
+    // The download page exists only with an update host.
+    {
+        testing::ScopedUpdateHost none("");
+        EXPECT_EQ(env.downloadURL(), std::nullopt);
+    }
+    {
+        testing::ScopedUpdateHost host;
+        EXPECT_EQ(env.downloadURL(), std::optional<std::string>("https://updates.test/"));
+    }
 
     sim().pasteboard().setString("what the user had");
     env.copyToClipboard("/x/Kestrune.lrplugin");

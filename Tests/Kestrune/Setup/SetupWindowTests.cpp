@@ -8,6 +8,7 @@
 #include "Kestrune/Shell/ShellFixtures.hpp"
 #include "Kestrune/Shell/ShellNotifications.hpp"
 #include "Support/PlatformTest.hpp"
+#include "Support/UpdateFixtures.hpp"
 
 #include <gmock/gmock.h>
 
@@ -125,6 +126,31 @@ TEST_F(SetupWindowTest, TheSidebarAndThePanelFollowTheFlow) {
     EXPECT_NE(view->button("Open Lightroom"), nullptr);
     EXPECT_NE(view->button("Restart Lightroom"), nullptr);
     render(*view, "SetupLightroom");
+}
+
+// "Download Kestrune again" leads to the update host's download page; a build without an update
+// host has no page to open, and the panel shows no button for it.
+TEST_F(SetupWindowTest, TheDownloadButtonNeedsADownloadPage) {
+    for (const std::string host : {"", "updates.test"}) {
+        testing::ScopedUpdateHost scoped(host);
+        autopilot().snapshot = testing::snapshotWith(Issue::bundleUnavailable);
+        autopilot().guidance = guidance(Level::attention, "This copy of Kestrune is incomplete", "",
+                                        FirstRunAction::downloadApp);
+        auto view = open();
+        sim().advance(3);  // past the pacing of the statuses before
+        EXPECT_THAT(view->panelTexts(), ElementsAre("This copy of Kestrune is incomplete")) << host;
+        QPushButton* download = view->button("Download Kestrune again");
+        EXPECT_EQ(download != nullptr, !host.empty()) << host;
+        const auto opened = sim().session().openedURLs();
+        if (download) download->click();
+        sim().settle();
+        if (host.empty()) {
+            EXPECT_EQ(sim().session().openedURLs(), opened);
+        } else {
+            ASSERT_EQ(sim().session().openedURLs().size(), opened.size() + 1);
+            EXPECT_EQ(sim().session().openedURLs().back(), "https://updates.test/");
+        }
+    }
 }
 
 TEST_F(SetupWindowTest, StatusesStayOnScreenForTheirTimeAndCountersUpdateAtOnce) {

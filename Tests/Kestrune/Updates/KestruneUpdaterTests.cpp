@@ -142,6 +142,24 @@ TEST_F(UpdaterTest, AStartFailureOffersARetryAndThenTheManualDownload) {
     EXPECT_TRUE(messageIs("No new updates found."));
 }
 
+// The download page needs the update host: without one there is no address to offer, and a check
+// after a start failure asks nothing and opens nothing (a build without a host is not configured).
+TEST_F(UpdaterTest, WithoutAnUpdateHostNoDownloadPageIsOffered) {
+    framework().setStartFails(true);
+    updater().start();
+    sim().settle();
+    EXPECT_EQ(updater().manualDownloadURL(), std::optional<std::string>("https://updates.test/"));
+    KestruneUpdater::overrideUpdateHost(std::string());
+    EXPECT_EQ(updater().manualDownloadURL(), std::nullopt);
+    updater().setPreferredChannel(Channel::beta);
+    EXPECT_EQ(updater().manualDownloadURL(), std::nullopt);
+    answers.answer = [](const ShortcutDialog& dialog) { return dialog.confirm ? Role::confirm : Role::cancel; };
+    updater().checkForUpdates(nullptr);
+    sim().settle();
+    EXPECT_TRUE(answers.presented.empty());
+    EXPECT_TRUE(sim().session().openedURLs().empty());
+}
+
 TEST_F(UpdaterTest, ACheckBeforeTheUpdaterIsReadyStartsByItself) {
     started();
     framework().setReady(false);
