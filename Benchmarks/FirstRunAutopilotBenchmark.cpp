@@ -2,10 +2,14 @@
 // the last full check under 15 s ago) ≤ 2 µs — it runs every 2 s for the whole run; a full tick
 // with the real connection capture (the bundled plug-in installed and answering) ≤ 6 ms; one
 // FirstRunGuidance::make ≤ 5 µs.
+// For reference, without a budget: the throttled tick right after the plug-in rewrote its records
+// (as it does every few seconds while Lightroom runs), which has to read the changed records again,
+// beside the same tick with a heartbeat check that reads every record on every call.
 #include "Kestrune/Connection/ConnectionDiagnostics.hpp"
 #include "Kestrune/Connection/PluginInstaller.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Platform/Bundle.hpp"
+#include "Platform/Platform.hpp"
 #include "Simulator/SimulatedLightroomPlugin.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 
@@ -39,20 +43,43 @@ struct Connected {
     std::unique_ptr<SimulatedLightroomPlugin> plugin;
 };
 
-// Times a tick of an autopilot whose first full check found the connection ready.
-void readyTicks(benchmark::State& state, bool full) {
+// Times a tick of an autopilot whose first full check found the connection ready; with
+// `rewritten`, the plug-in writes a round of its records (untimed) before each tick.
+void readyTicks(benchmark::State& state, bool full, bool rewritten = false, bool readEveryTime = false) {
     Connected session;
-    FirstRunAutopilot autopilot(FirstRunEnvironment::live());
+    FirstRunEnvironment environment = FirstRunEnvironment::live();
+    if (readEveryTime) {
+        const auto folder = PluginInstaller::bundled().exchangeFolder();
+        environment.heartbeatLost = [folder] {
+            if (!FirstRunEnvironment::lightroom()) return false;
+            return !ConnectionDiagnostics::heartbeatFresh(folder, Platform::current().clock.now());
+        };
+    }
+    FirstRunAutopilot autopilot(std::move(environment));
     autopilot.tick(true);
     if (autopilot.guidance->level != FirstRunGuidance::Level::ready) {
         state.SkipWithError("the connection is not ready");
         return;
     }
-    for (auto _ : state) autopilot.tick(full);
+    for (auto _ : state) {
+        if (rewritten) {
+            state.PauseTiming();
+            session.plugin->writeNow();
+            state.ResumeTiming();
+        }
+        autopilot.tick(full);
+    }
+    if (autopilot.guidance->level != FirstRunGuidance::Level::ready) state.SkipWithError("the connection was lost");
 }
 
 void throttledTick(benchmark::State& state) { readyTicks(state, false); }
 BENCHMARK(throttledTick)->Unit(benchmark::kNanosecond);
+
+void throttledTickAfterPluginWrites(benchmark::State& state) { readyTicks(state, false, true); }
+BENCHMARK(throttledTickAfterPluginWrites)->Unit(benchmark::kNanosecond);
+
+void throttledTickAfterPluginWritesReadingEveryTime(benchmark::State& state) { readyTicks(state, false, true, true); }
+BENCHMARK(throttledTickAfterPluginWritesReadingEveryTime)->Unit(benchmark::kNanosecond);
 
 void fullTick(benchmark::State& state) { readyTicks(state, true); }
 BENCHMARK(fullTick)->Unit(benchmark::kMicrosecond);

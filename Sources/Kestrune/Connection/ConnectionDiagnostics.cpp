@@ -60,19 +60,41 @@ ConnectionSnapshot ConnectionDiagnostics::capture() {
 }
 
 bool ConnectionDiagnostics::heartbeatFresh(const std::filesystem::path& exchangeFolder, double now) {
+    return HeartbeatRecords::read(exchangeFolder).freshAt(now);
+}
+
+HeartbeatRecords HeartbeatRecords::read(const std::filesystem::path& exchangeFolder) {
+    HeartbeatRecords records;
+    records.readState(exchangeFolder);
+    records.readGeneration(exchangeFolder);
+    records.readModule(exchangeFolder);
+    return records;
+}
+
+void HeartbeatRecords::readState(const std::filesystem::path& exchangeFolder) {
+    heartbeat.reset();
     auto state = LightroomPlugin::readRecord(exchangeFolder / LightroomPlugin::kStateFile);
-    if (!state) return false;
+    if (!state) return;
     auto lines = LightroomPlugin::lines(*state);
-    if (lines.size() < 8 || lines[0] != "v1") return false;
-    auto heartbeat = Unicode::parseDecimal(lines[1]);
+    if (lines.size() < 8 || lines[0] != "v1") return;
+    heartbeat = Unicode::parseDecimal(lines[1]);
+}
+
+void HeartbeatRecords::readGeneration(const std::filesystem::path& exchangeFolder) {
+    generation = LightroomDevelopModule::generation(exchangeFolder);
+    moduleWrittenAt = generation && moduleText ? DevelopModuleSnapshot::writtenAt(*moduleText, *generation) : std::nullopt;
+}
+
+void HeartbeatRecords::readModule(const std::filesystem::path& exchangeFolder) {
+    moduleText = LightroomPlugin::readRecord(exchangeFolder / LightroomPlugin::kModuleFile);
+    moduleWrittenAt = generation && moduleText ? DevelopModuleSnapshot::writtenAt(*moduleText, *generation) : std::nullopt;
+}
+
+bool HeartbeatRecords::freshAt(double now) const {
     if (!heartbeat) return false;
     double age = now - *heartbeat;
     if (!(age >= -2.0 && age < 5.0)) return false;
-    auto generation = LightroomDevelopModule::generation(exchangeFolder);
-    if (!generation) return false;
-    auto module = LightroomPlugin::readRecord(exchangeFolder / LightroomPlugin::kModuleFile);
-    if (!module) return false;
-    return DevelopModuleSnapshot::parse(*module, *generation, now).has_value();
+    return moduleWrittenAt && DevelopModuleSnapshot::isCurrent(*moduleWrittenAt, now);
 }
 
 }  // namespace kestrune

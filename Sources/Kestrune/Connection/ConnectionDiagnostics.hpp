@@ -3,8 +3,27 @@
 #include "Kestrune/Connection/ConnectionSnapshot.hpp"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace kestrune {
+
+// What the heartbeat check reads from the plug-in exchange folder, each file checked as far as
+// it can be without the time; `freshAt` finishes the check for a time.
+struct HeartbeatRecords {
+    std::optional<double> heartbeat;        // the state record's time, when the record passes
+    std::optional<std::string> generation;  // the plug-in's current generation
+    std::optional<std::string> moduleText;  // the module record as read
+    std::optional<double> moduleWrittenAt;  // its time, when it passes for the generation
+
+    static HeartbeatRecords read(const std::filesystem::path& exchangeFolder);
+    void readState(const std::filesystem::path& exchangeFolder);
+    // Each judges the module record again, against the generation it now has.
+    void readGeneration(const std::filesystem::path& exchangeFolder);
+    void readModule(const std::filesystem::path& exchangeFolder);
+
+    bool freshAt(double now) const;
+};
 
 // The connection check: gathers a fresh ConnectionSnapshot on each call; nothing is cached and
 // nothing written.

@@ -11,8 +11,15 @@
 
 namespace kestrune {
 
-std::optional<DevelopModuleSnapshot> DevelopModuleSnapshot::parse(std::string_view text, std::string_view generation,
-                                                                   double now) {
+namespace {
+
+struct ModuleRecord {
+    double writtenAt;
+    std::string_view module;
+};
+
+// Every check of a record but its age.
+std::optional<ModuleRecord> readModuleRecord(std::string_view text, std::string_view generation) {
     if (!Uuid::parse(generation).has_value()) return std::nullopt;
     auto parts = LightroomPlugin::lines(text);
     if (parts.size() != 4) return std::nullopt;
@@ -20,14 +27,32 @@ std::optional<DevelopModuleSnapshot> DevelopModuleSnapshot::parse(std::string_vi
     if (parts[1] != generation) return std::nullopt;
     auto time = Unicode::parseDecimal(parts[2]);
     if (!time) return std::nullopt;
-    double age = now - *time;
-    if (!(age >= 0 && age <= kMaximumAge)) return std::nullopt;
     std::string_view module = parts[3];
     if (module.empty() || module.size() > 32) return std::nullopt;
     for (char c : module) {
         if (c < 'a' || c > 'z') return std::nullopt;
     }
-    return DevelopModuleSnapshot{std::string(module)};
+    return ModuleRecord{*time, module};
+}
+
+}  // namespace
+
+std::optional<DevelopModuleSnapshot> DevelopModuleSnapshot::parse(std::string_view text, std::string_view generation,
+                                                                   double now) {
+    auto record = readModuleRecord(text, generation);
+    if (!record || !isCurrent(record->writtenAt, now)) return std::nullopt;
+    return DevelopModuleSnapshot{std::string(record->module)};
+}
+
+std::optional<double> DevelopModuleSnapshot::writtenAt(std::string_view text, std::string_view generation) {
+    auto record = readModuleRecord(text, generation);
+    if (!record) return std::nullopt;
+    return record->writtenAt;
+}
+
+bool DevelopModuleSnapshot::isCurrent(double writtenAt, double now) {
+    double age = now - writtenAt;
+    return age >= 0 && age <= kMaximumAge;
 }
 
 std::optional<std::string> LightroomDevelopModule::generation(const std::filesystem::path& folder) {

@@ -16,6 +16,11 @@ struct DevelopModuleSnapshot {
     // Parses a record text against the (trimmed) generation at a wall-clock time in Unix
     // seconds; none unless every check passes and the record is at most 4 s old.
     static std::optional<DevelopModuleSnapshot> parse(std::string_view text, std::string_view generation, double now);
+    // The checks of `parse` that do not depend on the time: the record's time of writing when
+    // they all pass, for `isCurrent` to judge at any time.
+    static std::optional<double> writtenAt(std::string_view text, std::string_view generation);
+    // Whether a record written at `writtenAt` is current at `now`: at most 4 s old, not ahead.
+    static bool isCurrent(double writtenAt, double now);
 
     static constexpr double kMaximumAge = 4.0;
 };

@@ -5,6 +5,7 @@
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Connection/ConnectionDiagnostics.hpp"
 #include "Kestrune/Connection/ConnectionSetupView.hpp"
+#include "Kestrune/Connection/HeartbeatMonitor.hpp"
 #include "Kestrune/Connection/LightroomPluginEnabler.hpp"
 #include "Kestrune/Connection/PluginInstallation.hpp"
 #include "Kestrune/Connection/PluginInstaller.hpp"
@@ -135,9 +136,11 @@ FirstRunEnvironment FirstRunEnvironment::live() {
         auto front = FrontmostTracker::shared().application();
         return front && front->bundleIdentifier() == std::optional<std::string>(kLightroom);
     };
-    env.heartbeatLost = [installer] {
+    // Asked on every 2 s tick: the records are read again only when the folder says they changed.
+    auto heartbeat = std::make_shared<HeartbeatMonitor>(installer->exchangeFolder());
+    env.heartbeatLost = [heartbeat] {
         if (!lightroom()) return false;
-        return !ConnectionDiagnostics::heartbeatFresh(installer->exchangeFolder(), Platform::current().clock.now());
+        return !heartbeat->fresh(Platform::current().clock.now());
     };
     env.pluginPath = [installer] { return installer->destination().string(); };
     env.copyToClipboard = [](const std::string& text) {

@@ -1,8 +1,11 @@
 #include "Kestrune/Connection/ConnectionTest.hpp"
 
 #include "Kestrune/Connection/ConnectionDiagnostics.hpp"
+#include "Kestrune/Connection/HeartbeatMonitor.hpp"
 
 #include <charconv>
+#include <fstream>
+#include <functional>
 
 namespace kestrune {
 namespace {
@@ -138,6 +141,84 @@ TEST_F(ConnectionDiagnosticsTest, TheHeartbeatIsFreshForFiveSecondsAndTwoAhead) 
     plugin().writeNow();
     fs::remove(exchange() / "Kestrune.tracked-generation");
     EXPECT_FALSE(ConnectionDiagnostics::heartbeatFresh(exchange(), now)) << "no generation";
+}
+
+// The monitor reads a record again only when the folder reports it changed; after every kind of
+// change, and as time passes over unchanged records, it answers what a fresh check answers.
+TEST_F(ConnectionDiagnosticsTest, TheHeartbeatMonitorAnswersAsAFreshCheck) {
+    connect();
+    plugin().stop();
+    plugin().writeNow();
+    const double now = sim().clock().now();
+    const fs::path stateFile = exchange() / "Kestrune.tracked-state";
+    auto state = [&](double time) { return "v1\n" + stamp(time) + "\n1\n\n\n\n0\n0"; };
+    auto inPlace = [&](const std::string& text) { std::ofstream(stateFile, std::ios::trunc) << text; };
+    write(stateFile, state(now));
+    HeartbeatMonitor monitor(exchange());
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        double at;  // seconds after the records were written
+        bool fresh;
+    };
+    const std::vector<Step> steps = {
+        {"as written", [] {}, 0, true},
+        {"asked again", [] {}, 0, true},
+        {"unchanged, 4 s on", [] {}, 4, true},
+        {"unchanged, 4.5 s on: the module record is too old", [] {}, 4.5, false},
+        {"unchanged, back at the time of writing", [] {}, 0, true},
+        {"the state record under another tag", [&] { write(stateFile, "v2\n" + stamp(now) + "\n1\n\n\n\n0\n0"); }, 0,
+         false},
+        {"the state record fresh again", [&] { write(stateFile, state(now)); }, 0, true},
+        {"the state record cut short in place", [&] { inPlace("v1\n"); }, 0, false},
+        {"the state record written whole in place", [&] { inPlace(state(now)); }, 0, true},
+        {"the state record 2.5 s ahead", [&] { write(stateFile, state(now + 2.5)); }, 0, false},
+        {"the state record current", [&] { write(stateFile, state(now)); }, 0, true},
+        {"a module record of another run",
+         [&] {
+             plugin().switches(Record::module).foreignGeneration = true;
+             plugin().writeNow();
+             write(stateFile, state(now));
+         },
+         0, false},
+        {"the module record of this run",
+         [&] {
+             plugin().switches(Record::module).foreignGeneration = false;
+             plugin().writeNow();
+             write(stateFile, state(now));
+         },
+         0, true},
+        {"no generation", [&] { fs::remove(exchange() / "Kestrune.tracked-generation"); }, 0, false},
+        {"a new run of the plug-in",
+         [&] {
+             plugin().startNewRun();
+             plugin().writeNow();
+             write(stateFile, state(now));
+         },
+         0, true},
+        {"the exchange folder moved away", [&] { fs::rename(exchange(), exchange().string() + ".moved"); }, 0, false},
+        {"and back", [&] { fs::rename(exchange().string() + ".moved", exchange()); }, 0, true},
+        {"its parent replaced by another folder",
+         [&] {
+             const fs::path parent = exchange().parent_path();
+             fs::rename(parent, parent.string() + ".old");
+             fs::create_directories(exchange());
+         },
+         0, false},
+        {"the old one back in place",
+         [&] {
+             const fs::path parent = exchange().parent_path();
+             fs::remove_all(parent);
+             fs::rename(parent.string() + ".old", parent);
+         },
+         0, true},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const bool direct = ConnectionDiagnostics::heartbeatFresh(exchange(), now + step.at);
+        EXPECT_EQ(direct, step.fresh) << step.name;
+        EXPECT_EQ(monitor.fresh(now + step.at), direct) << step.name;
+    }
 }
 
 TEST_F(ConnectionDiagnosticsTest, WithLightroomClosedThePluginsFilesCountForNothing) {

@@ -203,6 +203,61 @@ TEST_F(FirstRunEndToEndTest, TheEnvironmentsOwnOperations) {
               "plug-in out of it yourself.");
 }
 
+// While all is well the 2 s ticks stay quiet for 15 s; a heartbeat lost in between, whether by
+// time alone or by a record that changed, lets the next tick through to a full check.
+TEST_F(FirstRunEndToEndTest, AHeartbeatLostBetweenQuietTicksIsNoticedAtTheNextTick) {
+    lightroom().install("14.1");
+    installCopy();
+    lightroom().setPluginEnabled(true);
+    sim().session().setTrusted(true);
+    lightroom().start();
+    plugin().start();
+    autopilot().start();
+    const fs::path exchange = sim().home().pluginExchange();
+    struct Case {
+        const char* name;
+        std::function<void()> lose;
+        double noticedWithin;
+        std::function<void()> restore;
+    };
+    const std::vector<Case> cases = {
+        {"the plug-in falls silent", [&] { plugin().stop(); }, 6, [] {}},
+        {"its state record is damaged",
+         [&] {
+             plugin().stop();
+             Files::writeAtomically(exchange / "Kestrune.tracked-state", "v1\nnot a time\n\n\n\n\n\n");
+         },
+         2, [] {}},
+        {"its module record belongs to another run",
+         [&] { plugin().switches(SimulatedLightroomPlugin::Record::module).foreignGeneration = true; }, 2,
+         [&] { plugin().switches(SimulatedLightroomPlugin::Record::module).foreignGeneration = false; }},
+        {"its module record is removed",
+         [&] {
+             plugin().stop();
+             fs::remove(exchange / "Kestrune.tracked-module");
+         },
+         2, [] {}},
+    };
+    for (const auto& c : cases) {
+        // The plug-in answering again with current records, and a full check that sees it.
+        if (plugin().isLoaded()) {
+            plugin().writeNow();
+        } else {
+            plugin().start();
+        }
+        autopilot().tick(true);
+        ASSERT_EQ(issue(), Issue::ready) << c.name;
+        const auto checked = autopilot().lastChecked.get();
+        run(4);
+        EXPECT_EQ(autopilot().lastChecked.get(), checked) << "quiet while the plug-in answers: " << c.name;
+        c.lose();
+        run(c.noticedWithin);
+        EXPECT_NE(autopilot().lastChecked.get(), checked) << c.name;
+        EXPECT_EQ(issue(), Issue::waitingForPlugin) << c.name;
+        c.restore();
+    }
+}
+
 TEST_F(FirstRunEndToEndTest, TheInstallationChainStopsAtItsFirstFailure) {
     lightroom().install("14.1");
     auto env = FirstRunEnvironment::live();

@@ -1,0 +1,108 @@
+#include "Platform/FolderChanges.hpp"
+
+#include "Platform/Files.hpp"
+
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+
+class FolderChangesTest : public ::testing::Test {
+protected:
+    FolderChangesTest() {
+        std::string pattern = (fs::temp_directory_path() / "kestrune-changes-XXXXXX").string();
+        root = ::mkdtemp(pattern.data());
+        folder = root / "Adobe" / "Lightroom";
+        fs::create_directories(folder);
+        Files::writeAtomically(folder / "record", "one");
+    }
+    ~FolderChangesTest() override { fs::remove_all(root); }
+    fs::path root;
+    fs::path folder;
+};
+
+// Each change of an entry is named; a quiet folder reports nothing; a change on the path to the
+// folder (or of the folder itself) reports everything, and the next answer after that is
+// everything again once the watch is set up at the path as it is then.
+TEST_F(FolderChangesTest, NamesChangedEntriesAndTreatsPathChangesAsEverything) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& root, const fs::path& folder)> change;
+        bool everything;
+        const char* entry;  // named when not everything
+    };
+    const std::vector<Case> cases = {
+        {"replaced by a rename", [](auto&, auto& f) { Files::writeAtomically(f / "record", "two"); }, false, "record"},
+        {"written in place", [](auto&, auto& f) { std::ofstream(f / "record", std::ios::app) << "more"; }, false,
+         "record"},
+        {"removed", [](auto&, auto& f) { fs::remove(f / "record"); }, false, "record"},
+        {"created", [](auto&, auto& f) { std::ofstream(f / "record") << "again"; }, false, "record"},
+        {"made unreadable", [](auto&, auto& f) { ::chmod((f / "record").c_str(), 0); }, false, "record"},
+        {"a parent renamed away and back",
+         [](auto& r, auto&) {
+             fs::rename(r / "Adobe", r / "Elsewhere");
+             fs::rename(r / "Elsewhere", r / "Adobe");
+         },
+         true, nullptr},
+        {"the folder replaced",
+         [](auto&, auto& f) {
+             fs::remove_all(f);
+             fs::create_directories(f);
+         },
+         true, nullptr},
+    };
+    for (const auto& c : cases) {
+        FolderChanges changes(folder);
+        EXPECT_TRUE(changes.take().everything) << "the first answer: " << c.name;
+        ASSERT_TRUE(changes.watching()) << c.name;
+        const auto quiet = changes.take();
+        EXPECT_FALSE(quiet.everything) << c.name;
+        EXPECT_TRUE(quiet.entries.empty()) << c.name;
+
+        c.change(root, folder);
+        const auto report = changes.take();
+        EXPECT_EQ(report.everything, c.everything) << c.name;
+        if (c.entry) {
+            EXPECT_THAT(report.entries, Contains(std::string(c.entry))) << c.name;
+        }
+        if (c.everything) {
+            EXPECT_TRUE(changes.take().everything) << "watched afresh: " << c.name;
+        }
+        EXPECT_FALSE(changes.take().everything) << "quiet again: " << c.name;
+        ::chmod((folder / "record").c_str(), 0600);
+    }
+}
+
+TEST_F(FolderChangesTest, OtherEntriesOnThePathAreNotChanges) {
+    FolderChanges changes(folder);
+    ASSERT_TRUE(changes.take().everything);
+    std::ofstream(root / "Adobe" / "Photoshop") << "x";
+    std::ofstream(root / "unrelated") << "y";
+    const auto report = changes.take();
+    EXPECT_FALSE(report.everything);
+    EXPECT_TRUE(report.entries.empty());
+}
+
+TEST_F(FolderChangesTest, AMissingFolderIsEverythingUntilItExists) {
+    FolderChanges changes(root / "not-yet");
+    for (int turn = 0; turn < 2; ++turn) {
+        EXPECT_TRUE(changes.take().everything);
+        EXPECT_FALSE(changes.watching());
+    }
+    fs::create_directories(root / "not-yet");
+    EXPECT_TRUE(changes.take().everything);
+    EXPECT_TRUE(changes.watching());
+    EXPECT_FALSE(changes.take().everything);
+}
+
+}  // namespace
+}  // namespace kestrune
