@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace kestrune {
 namespace {
@@ -104,9 +105,14 @@ private:
         if (auto session = LightroomWindowInput::key(event)) owner_.inject(*session);
         event.accept();
     }
+    void leaveEvent(QEvent*) override { last_.reset(); }
     void mouse(QMouseEvent& event) {
+        // The motion since the mouse's previous event over the canvas (none on entering it).
+        const Point screen = toScreen(event.position());
+        const Point motion = last_ ? Point{screen.x - last_->x, screen.y - last_->y} : Point{};
+        last_ = screen;
         auto session = LightroomWindowInput::mouse(event.type(), event.button(), event.buttons(), event.modifiers(),
-                                                   toScreen(event.position()));
+                                                   screen, motion);
         if (session) owner_.inject(*session);
         event.accept();
     }
@@ -117,6 +123,7 @@ private:
     SimulatedLightroomWindow& owner_;
     SimulatedMac& mac_;
     std::vector<QImage> originals_;
+    std::optional<Point> last_;
 };
 
 void SimulatedLightroomWindow::Canvas::draw(QPainter& painter) {
@@ -338,8 +345,8 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
     updateStrip();
     updateMenus();
     drawn_ = signature();
-    timer_ = loop.scheduleTimer(0.1, true, RunLoopMode::common, [this] { refresh(); });
-    timer_->setTolerance(0.05);
+    timer_ = loop.scheduleTimer(kRefreshInterval, true, RunLoopMode::common, [this] { refresh(); });
+    timer_->setTolerance(kRefreshInterval / 2);
 }
 
 SimulatedLightroomWindow::~SimulatedLightroomWindow() {
@@ -403,8 +410,8 @@ void SimulatedLightroomWindow::updateStrip() {
 }
 
 bool SimulatedLightroomWindow::refresh() {
-    // The menus change seldom: they are compared every half second, and whenever the rest changes.
-    if (++ticks_ % 5 == 0) updateMenus();
+    // The menus change seldom: they are compared every second call, and whenever the rest changes.
+    if (++ticks_ % 2 == 0) updateMenus();
     const std::size_t now = signature();
     if (now == drawn_) return false;
     drawn_ = now;
