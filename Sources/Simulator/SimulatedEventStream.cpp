@@ -230,6 +230,7 @@ void SimulatedEventStream::record(int pid, const SessionEvent& event, bool poste
     std::vector<std::function<void(int, const SessionEvent&, bool)>> observers;
     {
         std::lock_guard lock(mutex_);
+        if (received_.size() == kReceivedKept) received_.pop_front();
         received_.emplace_back(pid, Received{event, posted});
         observers = deliveryObservers_;
     }

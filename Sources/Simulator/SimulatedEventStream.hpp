@@ -3,7 +3,9 @@
 #include "Platform/Clock.hpp"
 #include "Platform/EventTaps.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -137,6 +139,9 @@ public:
     // Called with every event a process receives (injected and delivered, or posted to it).
     void addDeliveryObserver(std::function<void(int pid, const SessionEvent& event, bool posted)> observer);
 
+    // What a process received, oldest first, among the most recent `kReceivedKept` deliveries to
+    // any process: a long live session keeps no more.
+    static constexpr std::size_t kReceivedKept = 10000;
     std::vector<Received> received(int pid) const;
     std::vector<Post> posts() const;
     // Forgets what processes received and what was posted.
@@ -164,7 +169,7 @@ private:
     std::vector<std::weak_ptr<SimulatedEventTapPort>> taps_;  // oldest first
     std::vector<std::shared_ptr<Monitor>> monitors_;
     std::vector<std::shared_ptr<LocalMonitor>> localMonitors_;
-    std::vector<std::pair<int, Received>> received_;
+    std::deque<std::pair<int, Received>> received_;  // a ring of the last kReceivedKept
     std::vector<Post> posts_;
     std::vector<std::function<void(int, const SessionEvent&, bool)>> deliveryObservers_;
     std::set<std::uint16_t> hidKeys_;

@@ -101,6 +101,9 @@ TEST_F(SimulatedLightroomWindowTest, KeysAndMouseActionsReachLightroomAsSessionE
               kAXErrorSuccess);
     EXPECT_EQ(sim().accessibility().nodeFor(hit), lightroom().captionNode("Exposure"));
     EXPECT_GT(events[11].location().x, click.x + 40);
+    // The move carries its motion since the click: a correction holding the pointer reads it there.
+    EXPECT_DOUBLE_EQ(events[11].doubleField(SessionEventField::deltaX), events[11].location().x - click.x);
+    EXPECT_DOUBLE_EQ(events[11].doubleField(SessionEventField::deltaY), events[11].location().y - click.y);
     EXPECT_EQ(events[9].integerField(SessionEventField::clickState), 1);
 
     // The side strip lists what Lightroom received, newest first.
@@ -191,7 +194,7 @@ TEST_F(SimulatedLightroomWindowTest, SideStripFollowsTheSessionAndClosingTheWind
     trust->setChecked(true);
     EXPECT_TRUE(sim().session().isProcessTrusted());
     sim().session().setTrusted(false);
-    sim().advance(0.1);
+    sim().advance(SimulatedLightroomWindow::kRefreshInterval);
     EXPECT_FALSE(trust->isChecked());
 
     auto* frontmost = window->findChild<QLabel*>();

@@ -1,8 +1,10 @@
+#include "Platform/FileTreeIdentity.hpp"
 #include "Platform/Files.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +97,52 @@ TEST_F(FilesTest, FoldersAreMadeWithoutFollowingTheirOwnLinkAndOnlyNewOnesGetAMo
 
 namespace kestrune {
 namespace {
+
+TEST_F(FilesTest, ATreeIdentityChangesWithAnyChangeBelowItAndIsWithheldWhileAChangeIsRecent) {
+    const auto tree = folder / "plugin";
+    const auto outside = folder / "outside";
+    auto make = [&] {
+        std::filesystem::remove_all(tree);
+        std::filesystem::remove_all(outside);
+        std::filesystem::create_directories(tree / "module");
+        std::filesystem::create_directories(outside);
+        std::ofstream(tree / "Info.lua") << "info";
+        std::ofstream(tree / "module" / "Init.lua") << "init";
+        std::ofstream(outside / "target") << "target";
+        std::filesystem::create_symlink(outside / "target", tree / "link");
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"a deep file rewritten in place, longer", [&] { std::ofstream(tree / "module" / "Init.lua") << "init, longer"; }, true},
+        {"a deep file replaced atomically", [&] { Files::writeAtomically(tree / "module" / "Init.lua", "init"); }, true},
+        {"a file added", [&] { std::ofstream(tree / "module" / "New.lua") << ""; }, true},
+        {"a file removed", [&] { std::filesystem::remove(tree / "Info.lua"); }, true},
+        {"a file renamed", [&] { std::filesystem::rename(tree / "Info.lua", tree / "Info2.lua"); }, true},
+        {"a date set back", [&] { Files::setModificationDate(tree / "Info.lua", 1000); }, true},
+        {"the link's target changed (links are not followed)", [&] { std::ofstream(outside / "target") << "changed!"; }, false},
+    };
+    for (const auto& c : cases) {
+        make();
+        // A settle time of zero: every change counts as settled.
+        const auto before = FileTreeIdentity::of({tree, folder / "missing"}, 0);
+        ASSERT_TRUE(before) << c.name;
+        c.change();
+        const auto after = FileTreeIdentity::of({tree, folder / "missing"}, 0);
+        ASSERT_TRUE(after) << c.name;
+        EXPECT_EQ(*before != *after, c.changes) << c.name;
+    }
+    // A missing path has an identity of its own, and one appearing changes it.
+    const auto without = FileTreeIdentity::of({folder / "missing"}, 0);
+    std::ofstream(folder / "missing") << "";
+    EXPECT_NE(without, FileTreeIdentity::of({folder / "missing"}, 0));
+    // Just made: within an hour's settle time nothing can be told.
+    EXPECT_EQ(FileTreeIdentity::of({tree}, 3600), std::nullopt);
+}
 
 TEST_F(FilesTest, ModificationDatesCanBeReadAndSetWithoutFollowingLinks) {
     auto file = folder / "request";

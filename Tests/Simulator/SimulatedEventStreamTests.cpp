@@ -1,5 +1,6 @@
 #include "Support/PlatformTest.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,44 @@ TEST_F(SimulatedEventStreamTest, PostedEventsGoToTheirProcessAlonePastEveryTap) 
     stream().setEventCreationFails(true);
     EXPECT_FALSE(platform().eventTaps.createKeyboardEvent(6, false));
     EXPECT_FALSE(platform().eventTaps.createEvent());
+}
+
+TEST_F(SimulatedEventStreamTest, OnlyTheMostRecentDeliveriesAreKeptWhateverProcessTheyWentTo) {
+    const auto other = session().launchApplication(std::string("com.example.Other"), "Other", false);
+    const int lightroomPid = lightroom->processIdentifier();
+    const int otherPid = other->processIdentifier();
+    // Deliveries alternate between the two processes; each carries its number as its time stamp.
+    const std::size_t total = SimulatedEventStream::kReceivedKept + 7;
+    for (std::size_t number = 0; number < total; ++number) {
+        SessionEvent event = SessionEvent::keyboard(1, true);
+        event.setTimestamp(number + 1);
+        if (number % 2 == 0) {
+            stream().inject(event);
+        } else {
+            platform().eventTaps.postToPid(otherPid, event);
+        }
+    }
+    auto stamps = [&](int pid) {
+        std::vector<std::uint64_t> kept;
+        for (const auto& entry : stream().received(pid)) kept.push_back(entry.event.timestamp());
+        return kept;
+    };
+    const auto toLightroom = stamps(lightroomPid);
+    const auto toOther = stamps(otherPid);
+    EXPECT_EQ(toLightroom.size() + toOther.size(), SimulatedEventStream::kReceivedKept);
+    // The seven oldest went: numbers 0…6 (stamps 1…7); the newest is kept, in order.
+    ASSERT_FALSE(toLightroom.empty());
+    ASSERT_FALSE(toOther.empty());
+    EXPECT_EQ(toLightroom.front(), 9u);
+    EXPECT_EQ(toOther.front(), 8u);
+    EXPECT_EQ(std::max(toLightroom.back(), toOther.back()), total);
+    EXPECT_TRUE(std::is_sorted(toLightroom.begin(), toLightroom.end()));
+    EXPECT_TRUE(std::is_sorted(toOther.begin(), toOther.end()));
+
+    stream().clearRecords();
+    EXPECT_TRUE(stream().received(lightroomPid).empty());
+    stream().inject(SessionEvent::keyboard(2, true));
+    EXPECT_EQ(receivedCodes(lightroomPid), std::vector<std::uint16_t>{2});
 }
 
 TEST_F(SimulatedEventStreamTest, GlobalMonitorsSeeOnlyEventsForOtherApplications) {

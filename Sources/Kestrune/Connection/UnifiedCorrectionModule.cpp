@@ -1,6 +1,7 @@
 #include "Kestrune/Connection/UnifiedCorrectionModule.hpp"
 
 #include "Kestrune/Connection/PluginFiles.hpp"
+#include "Platform/FileTreeIdentity.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Uuid.hpp"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 
@@ -135,10 +137,41 @@ bool UnifiedCorrectionModule::installedCopyMatches(const KestruneModuleInstallat
     return carriedModule && installedModule && *carriedModule == *installedModule;
 }
 
+namespace {
+
+// The last answer of ready() and the files it was read from.
+struct ReadyAnswer {
+    std::mutex mutex;
+    std::string files;
+    bool ready = false;
+};
+
+ReadyAnswer& lastReadyAnswer() {
+    static ReadyAnswer answer;
+    return answer;
+}
+
+}  // namespace
+
 bool UnifiedCorrectionModule::ready(const KestruneModuleInstallation& installation) {
-    if (!validate(installation)) return false;
-    if (PluginFiles::exists(legacyModule(installation))) return false;
-    return installedCopyMatches(installation);
+    // The answer reads and compares every file of the carried and the installed plug-in. While
+    // none of them changed (the same items with the same identity, size and times), the last
+    // answer stands; the identity is taken first, so a change during the check is seen next time.
+    const auto files = FileTreeIdentity::of(
+        {installation.main.source, installation.main.destination(), legacyModule(installation)});
+    auto& last = lastReadyAnswer();
+    if (files) {
+        std::lock_guard lock(last.mutex);
+        if (last.files == *files) return last.ready;
+    }
+    const bool ready = validate(installation) && !PluginFiles::exists(legacyModule(installation)) &&
+                       installedCopyMatches(installation);
+    if (files) {
+        std::lock_guard lock(last.mutex);
+        last.files = *files;
+        last.ready = ready;
+    }
+    return ready;
 }
 
 Outcome<void> UnifiedCorrectionModule::validateLegacy(const KestruneModuleInstallation& installation) {

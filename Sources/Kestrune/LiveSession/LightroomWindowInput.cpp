@@ -33,7 +33,7 @@ std::optional<SessionEvent> key(const QKeyEvent& qtEvent) {
 }
 
 std::optional<SessionEvent> mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
-                                  Qt::KeyboardModifiers modifiers, Point screen) {
+                                  Qt::KeyboardModifiers modifiers, Point screen, Point motion) {
     std::uint32_t kind = SessionEventType::null;
     const bool right = button == Qt::RightButton;
     const bool other = button != Qt::LeftButton && !right;
@@ -59,6 +59,10 @@ std::optional<SessionEvent> mouse(QEvent::Type type, Qt::MouseButton button, Qt:
         event.setIntegerField(SessionEventField::clickState, 1);
     } else if (type == QEvent::MouseButtonDblClick) {
         event.setIntegerField(SessionEventField::clickState, 2);
+    }
+    if (type == QEvent::MouseMove) {
+        event.setDoubleField(SessionEventField::deltaX, motion.x);
+        event.setDoubleField(SessionEventField::deltaY, motion.y);
     }
     if (other) event.setIntegerField(SessionEventField::buttonNumber, button == Qt::MiddleButton ? 2 : 3);
     return event;

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 namespace kestrune {
 namespace {
@@ -104,9 +106,14 @@ private:
         if (auto session = LightroomWindowInput::key(event)) owner_.inject(*session);
         event.accept();
     }
+    void leaveEvent(QEvent*) override { last_.reset(); }
     void mouse(QMouseEvent& event) {
+        // The motion since the mouse's previous event over the canvas (none on entering it).
+        const Point screen = toScreen(event.position());
+        const Point motion = last_ ? Point{screen.x - last_->x, screen.y - last_->y} : Point{};
+        last_ = screen;
         auto session = LightroomWindowInput::mouse(event.type(), event.button(), event.buttons(), event.modifiers(),
-                                                   toScreen(event.position()));
+                                                   screen, motion);
         if (session) owner_.inject(*session);
         event.accept();
     }
@@ -117,6 +124,7 @@ private:
     SimulatedLightroomWindow& owner_;
     SimulatedMac& mac_;
     std::vector<QImage> originals_;
+    std::optional<Point> last_;
 };
 
 void SimulatedLightroomWindow::Canvas::draw(QPainter& painter) {
@@ -338,8 +346,8 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
     updateStrip();
     updateMenus();
     drawn_ = signature();
-    timer_ = loop.scheduleTimer(0.1, true, RunLoopMode::common, [this] { refresh(); });
-    timer_->setTolerance(0.05);
+    timer_ = loop.scheduleTimer(kRefreshInterval, true, RunLoopMode::common, [this] { refresh(); });
+    timer_->setTolerance(kRefreshInterval / 2);
 }
 
 SimulatedLightroomWindow::~SimulatedLightroomWindow() {
@@ -355,41 +363,86 @@ void SimulatedLightroomWindow::inject(const SessionEvent& event) {
     mac_.eventStream().inject(event);
 }
 
+namespace {
+
+// A running hash (FNV-1a) of what a drawing shows, so that an unchanged session costs a walk and
+// no text.
+struct DrawnHash {
+    std::size_t value = 14695981039346656037ull;
+    void bytes(const void* data, std::size_t size) {
+        const auto* at = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            value ^= at[i];
+            value *= 1099511628211ull;
+        }
+    }
+    void text(std::string_view shown) {
+        bytes(shown.data(), shown.size());
+        bytes("", 1);
+    }
+    void number(double shown) { bytes(&shown, sizeof shown); }
+    void integer(std::uint64_t shown) { bytes(&shown, sizeof shown); }
+    void attribute(const SimulatedAXNode& node, const char* name) {
+        const auto stored = node.storedValue(name);
+        if (!stored) {
+            integer(0);
+        } else if (auto shown = stored->string()) {
+            text(*shown);
+        } else if (auto number = stored->number()) {
+            this->number(*number);
+        } else {
+            integer(stored->storage().index() + 1);
+        }
+    }
+};
+
+// The windows' elements as the drawing shows them: role, frame and shown attributes, down to
+// the elements without a frame, which the drawing leaves out with everything below them.
+void hashDrawn(DrawnHash& hash, const SimulatedAXNode& node) {
+    hash.text(node.role());
+    const auto frame = node.frame();
+    if (frame) {
+        hash.number(frame->minX());
+        hash.number(frame->minY());
+        hash.number(frame->width());
+        hash.number(frame->height());
+    }
+    for (const char* attribute : {AXAttribute::value, AXAttribute::title, AXAttribute::enabled, AXAttribute::selected,
+                                  AXAttribute::minimized}) {
+        hash.attribute(node, attribute);
+    }
+    if (!frame && node.role() != AXRole::window) return;
+    for (const auto& child : node.children()) hashDrawn(hash, *child);
+}
+
+}  // namespace
+
 std::size_t SimulatedLightroomWindow::signature() const {
     auto& lightroom = mac_.lightroom();
-    std::string text = lightroom.module() + "|" + lightroom.tool() + "|" + lightroom.catalogWindowTitle() + "|" +
-                       std::to_string(lightroom.selectedPhotos()) + "|" + std::to_string(lightroom.develop().index());
+    DrawnHash hash;
+    hash.text(lightroom.module());
+    hash.text(lightroom.tool());
+    hash.text(lightroom.catalogWindowTitle());
+    hash.integer(std::uint64_t(lightroom.selectedPhotos()));
+    hash.integer(lightroom.develop().index());
     for (std::size_t index = 0; index < lightroom.develop().photos().size(); ++index) {
         const auto& photo = lightroom.develop().photos()[index];
-        text += lightroom.filmstrip().isSelected(index) ? "|s" : "|";
-        text += std::to_string(photo.exposure) + "," + std::to_string(photo.temperature) + "," +
-                std::to_string(photo.tint) + "," + std::to_string(photo.angle);
+        hash.integer(lightroom.filmstrip().isSelected(index));
+        for (double adjustment : {photo.exposure, photo.temperature, photo.tint, photo.angle}) hash.number(adjustment);
     }
     auto front = mac_.session().frontmostApplication();
-    text += "|" + std::to_string(front ? front->processIdentifier() : 0) + (mac_.session().isProcessTrusted() ? "T" : "F");
+    hash.integer(std::uint64_t(front ? front->processIdentifier() : 0));
+    hash.integer(mac_.session().isProcessTrusted());
     {
         std::lock_guard lock(log_->mutex);
-        text += "|" + std::to_string(log_->total);
+        hash.integer(log_->total);
     }
-    std::function<void(const SimulatedAXNode&)> walk = [&](const SimulatedAXNode& node) {
-        text += node.role();
-        if (auto frame = node.frame()) {
-            text += std::to_string(frame->minX()) + "," + std::to_string(frame->minY()) + "," +
-                    std::to_string(frame->width());
-        }
-        for (const char* attribute : {AXAttribute::value, AXAttribute::title, AXAttribute::enabled, AXAttribute::selected,
-                                      AXAttribute::minimized}) {
-            text += valueText(node.storedValue(attribute)) + ";";
-        }
-        if (!node.frame() && node.role() != AXRole::window) return;  // what the drawing leaves out
-        for (const auto& child : node.children()) walk(*child);
-    };
     if (auto app = lightroom.applicationNode()) {
         for (const auto& child : app->children()) {
-            if (child->role() == AXRole::window) walk(*child);
+            if (child->role() == AXRole::window) hashDrawn(hash, *child);
         }
     }
-    return std::hash<std::string>{}(text);
+    return hash.value;
 }
 
 void SimulatedLightroomWindow::updateStrip() {
@@ -403,8 +456,8 @@ void SimulatedLightroomWindow::updateStrip() {
 }
 
 bool SimulatedLightroomWindow::refresh() {
-    // The menus change seldom: they are compared every half second, and whenever the rest changes.
-    if (++ticks_ % 5 == 0) updateMenus();
+    // The menus change seldom: they are compared every second call, and whenever the rest changes.
+    if (++ticks_ % 2 == 0) updateMenus();
     const std::size_t now = signature();
     if (now == drawn_) return false;
     drawn_ = now;
@@ -431,15 +484,18 @@ QString keyEquivalent(const SimulatedAXNode& item) {
     return marks + QString::fromStdString(*character->string()).toUpper();
 }
 
+void hashMenus(DrawnHash& hash, const SimulatedAXNode& node) {
+    hash.text(node.role());
+    for (const char* attribute : {AXAttribute::title, AXAttribute::enabled, AXAttribute::menuItemMarkChar}) {
+        hash.attribute(node, attribute);
+    }
+    for (const auto& child : node.children()) hashMenus(hash, *child);
+}
+
 std::size_t menuSignature(const SimulatedAXNode& node) {
-    std::string text;
-    std::function<void(const SimulatedAXNode&)> walk = [&](const SimulatedAXNode& at) {
-        text += at.role() + valueText(at.storedValue(AXAttribute::title)) + valueText(at.storedValue(AXAttribute::enabled)) +
-                valueText(at.storedValue(AXAttribute::menuItemMarkChar)) + ";";
-        for (const auto& child : at.children()) walk(*child);
-    };
-    walk(node);
-    return std::hash<std::string>{}(text);
+    DrawnHash hash;
+    hashMenus(hash, node);
+    return hash.value;
 }
 
 }  // namespace

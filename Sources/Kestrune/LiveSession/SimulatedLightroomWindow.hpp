@@ -41,8 +41,11 @@ public:
     static constexpr const char* kTitle = "Lightroom Classic (simulated)";
     // How many received events the side strip lists.
     static constexpr std::size_t kReceivedShown = 12;
+    // How often the window compares what it draws with the session, in seconds.
+    static constexpr double kRefreshInterval = 0.25;
 
-    // `loop` paces the redraws: every tenth of a second the window repaints if what it draws changed.
+    // `loop` paces the redraws: every quarter of a second the window repaints if what it draws
+    // changed.
     SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& loop);
     ~SimulatedLightroomWindow() override;
 
@@ -52,7 +55,7 @@ public:
     Point screenPoint(QPointF canvasPoint) const;
     QPointF canvasPoint(Point screen) const;
     // Repaints now if what the window draws changed since the last drawing; answers whether it did.
-    // The menu bar follows Lightroom's menus at a change of the drawing or every fifth call.
+    // The menu bar follows Lightroom's menus at a change of the drawing or every second call.
     bool refresh();
     // The side strip's lines of the events Lightroom received, newest first.
     std::vector<std::string> receivedLines() const;

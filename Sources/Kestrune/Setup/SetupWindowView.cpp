@@ -215,6 +215,13 @@ void SetupWindowView::settle(const FirstRunGuidance& guidance) {
 void SetupWindowView::refresh() {
     flow_ = SetupFlow::make(autopilot_.snapshot.get(), autopilot_.guidance);
     panel_ = SetupWindowModel::panel(flow_, autopilot_.guidance);
+    // The autopilot publishes on every check; the view is rebuilt only when what it shows changed.
+    Shown shown{flow_, panel_, settled_, autopilot_.pluginInstalledAt.get(), autopilot_.notices.get()};
+    if (shown_ && *shown_ == shown) {
+        updateCompletion();
+        return;
+    }
+    shown_ = std::move(shown);
     rebuildSidebar();
     rebuildDetail();
     // Widgets made while the view is on screen stay hidden until shown.

@@ -74,6 +74,16 @@ private:
     StatusPacer<SetupWindowModel::StatusKey> pacer_;
     SetupFlow flow_;
     SetupWindowModel::Panel panel_ = SetupWindowModel::Panel::plugin;
+    // What the view shows was built from.
+    struct Shown {
+        SetupFlow flow;
+        SetupWindowModel::Panel panel;
+        FirstRunGuidance guidance;
+        std::optional<double> pluginInstalledAt;
+        std::vector<FirstRunNotice> notices;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> shown_;
     bool heroWorking_ = false;
     bool heroAttention_ = false;
     std::optional<bool> completeKey_;

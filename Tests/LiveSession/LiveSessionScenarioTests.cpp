@@ -1,0 +1,341 @@
+// The application started on the simulated session with every service live, and the simulated
+// Lightroom's window in front of it: what the user does over the window reaches the application's
+// taps first, and Lightroom (with its plug-in and correction module running) shows the outcome.
+// The same run is then repeated with the window's events injected straight into the session's
+// event stream: Lightroom ends in the same state and the window draws the same picture.
+#include "CorrectionFeature/FrontmostTracker.hpp"
+#include "Kestrune/Connection/PluginInstallation.hpp"
+#include "Kestrune/Connection/PluginInstaller.hpp"
+#include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
+#include "Kestrune/Shell/AppDelegate.hpp"
+#include "Kestrune/Shell/ShellServices.hpp"
+#include "Simulator/SimulatedCorrectionModule.hpp"
+#include "Simulator/SimulatedLightroomPlugin.hpp"
+#include "Simulator/SimulatedPlatform.hpp"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+constexpr std::uint16_t kKeyK = 40;
+constexpr std::uint16_t kKeyW = 13;
+constexpr std::uint16_t kRightArrow = 124;
+
+// K is remapped to the Right arrow; the exposure correction is on (hold W).
+const char* const kAssignments = R"({"version": 2, "commands": {}, "disabled": [], "remaps": [
+    {"id": "0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F1", "enabled": true,
+     "source": {"keyCode": 40, "modifiers": 0, "keyName": "K"},
+     "target": {"keyCode": 124, "modifiers": 0, "keyName": "\u2192"}}]})";
+
+// One fresh simulated session with Lightroom in Develop (three photos selected, its plug-in and
+// exposure correction module running), the application launched with its live services, and the
+// simulated Lightroom's window shown.
+class LiveWorld {
+public:
+    LiveWorld() : sim_(options()) {
+        sim_.launch().arguments = {"--background"};
+        sim_.session().setTrusted(true, false);
+        const std::string assignments = kAssignments;
+        sim_.defaults().set("keyboard.assignments.v2", PlistValue(PlistValue::Data(assignments.begin(), assignments.end())));
+        sim_.defaults().set("correctionExposureEnabled", PlistValue(true));
+        sim_.defaults().set("setupCompleted", PlistValue(true));
+        FrontmostTracker::shared();
+        auto& lightroom = sim_.lightroom();
+        lightroom.install("14.1", {"en"});
+        EXPECT_TRUE(PluginInstallation::run(PluginInstaller::bundled(), std::string("14.1"), [] { return false; }).ok());
+        lightroom.setModule("develop");
+        lightroom.start(true);
+        // The Develop panels' captions as Lightroom's right panel shows them, as `make run` does.
+        lightroom.developLabels().show();
+        plugin_ = std::make_unique<SimulatedLightroomPlugin>(lightroom, sim_.home(), sim_.runLoop(), sim_.clock());
+        plugin_->setSelectedCount(3);
+        plugin_->setVisualSelectedCount(3);
+        plugin_->start(0.1);
+        module_ = SimulatedCorrectionModule::forLightroom(SimulatedCorrectionModule::Mode::exposure, lightroom,
+                                                          sim_.home().pluginExchange(), sim_.clock());
+        module_->start(sim_.runLoop(), 0.05);
+
+        ShellServices services = ShellServices::live();
+        services.relaunch = [] {};
+        delegate_ = AppDelegate::make(services);
+        delegate_->applicationWillFinishLaunching();
+        delegate_->applicationDidFinishLaunching();
+        window_ = std::make_unique<SimulatedLightroomWindow>(sim_.mac(), sim_.runLoop());
+        window_->show();
+        QApplication::processEvents();
+        sim_.advance(1.0);
+        lightroom.bringForward();
+        sim_.advance(0.5);
+        sim_.eventStream().clearRecords();
+        // A tap made now sits at the head of the chain: it sees what the window injects, before
+        // the application's taps.
+        head_ = sim_.eventStream().createSessionTap(~std::uint64_t(0), [this](std::uint32_t, SessionEvent& event) {
+            // The application's own events (posted into the session) are left out: it posts them again.
+            if (event.type() < SessionEventType::tapDisabledByTimeout && !event.isOwnEvent()) injected_.push_back(event);
+            return TapVerdict::pass;
+        });
+        EXPECT_TRUE(head_);
+    }
+    ~LiveWorld() {
+        window_.reset();
+        if (delegate_) delegate_->applicationWillTerminate();
+        sim_.settle();
+    }
+
+    SimulatedPlatform& sim() { return sim_; }
+    SimulatedLightroom& lightroom() { return sim_.lightroom(); }
+    SimulatedLightroomPlugin& plugin() { return *plugin_; }
+    SimulatedLightroomWindow& window() { return *window_; }
+    // What reached the head of the chain since the last call.
+    std::vector<SessionEvent> takeInjected() { return std::exchange(injected_, {}); }
+    std::vector<SessionEvent> received() {
+        std::vector<SessionEvent> events;
+        for (const auto& entry : sim_.eventStream().received(lightroom().pid())) events.push_back(entry.event);
+        return events;
+    }
+    // Waits on the session's virtual time, letting the window follow.
+    void advance(double seconds) {
+        sim_.advance(seconds);
+        QApplication::processEvents();
+    }
+
+    // The photo's area, and points of it, on the canvas.
+    Rect photoArea() {
+        for (const auto& child : lightroom().mainWindowNode()->children()) {
+            for (const auto& grandchild : child->children()) {
+                if (grandchild->role() == AXRole::image) return *grandchild->frame();
+            }
+        }
+        ADD_FAILURE() << "no photo";
+        return {};
+    }
+    QPoint onCanvas(Point screen) const { return window_->canvasPoint(screen).toPoint(); }
+    QPoint photoPoint(double shareX, double shareY) {
+        const Rect area = photoArea();
+        return onCanvas(Point{area.minX() + area.width() * shareX, area.minY() + area.height() * shareY});
+    }
+    // The middle of a Develop caption's ink.
+    QPoint captionCentre(const std::string& key) {
+        auto& labels = lightroom().developLabels();
+        const Rect ink = labels.ink(labels.text(key)).value();
+        return onCanvas(Point{ink.midX(), ink.midY()});
+    }
+    // The drawn photo's mean brightness around its middle.
+    int photoBrightness() {
+        const QImage drawn = window_->drawCanvas();
+        const QPoint middle = photoPoint(0.5, 0.55);
+        int sum = 0;
+        for (int dx = -10; dx <= 10; dx += 5) {
+            for (int dy = -10; dy <= 10; dy += 5) {
+                const QColor c = drawn.pixelColor(middle + QPoint(dx, dy));
+                sum += c.red() + c.green() + c.blue();
+            }
+        }
+        return sum / 25;
+    }
+
+private:
+    static SimulatedPlatform::Options options() {
+        SimulatedPlatform::Options o;
+        o.bundle = KESTRUNE_BUNDLE_DIR;
+        return o;
+    }
+
+    SimulatedPlatform sim_;
+    std::unique_ptr<SimulatedLightroomPlugin> plugin_;
+    std::unique_ptr<SimulatedCorrectionModule> module_;
+    std::shared_ptr<AppDelegate> delegate_;
+    std::unique_ptr<SimulatedLightroomWindow> window_;
+    EventTapPortPtr head_;
+    std::vector<SessionEvent> injected_;
+};
+
+// What the user does, one step at a time, with the virtual time that passes after it.
+struct Step {
+    enum Kind { move, press, repeat, release, shiftClick } kind;
+    QPoint at;           // move, shiftClick
+    Qt::Key key{};       // press, repeat, release
+    double wait = 0.05;  // seconds after the step
+};
+
+// Performs the steps over the window, keeping what each one injected; or, given what each step
+// injected before, injects that straight into the session's event stream instead.
+void play(LiveWorld& world, const std::vector<Step>& steps, std::vector<std::vector<SessionEvent>>& injected,
+          bool replay) {
+    QWidget* canvas = world.window().canvas();
+    for (const auto& step : steps) {
+        if (replay) {
+            ASSERT_FALSE(injected.empty());
+            for (SessionEvent event : injected.front()) {
+                event.setTimestamp(0);
+                world.sim().eventStream().inject(event);
+            }
+            injected.erase(injected.begin());
+            world.takeInjected();
+            world.advance(step.wait);
+            continue;
+        }
+        switch (step.kind) {
+        case Step::move:
+            // To the window itself: the application's own windows may lie over it on the screen.
+            QTest::mouseMove(world.window().windowHandle(), canvas->mapTo(&world.window(), step.at));
+            break;
+        case Step::press: QTest::keyPress(canvas, step.key); break;
+        case Step::repeat: {
+            QKeyEvent repeated(QEvent::KeyPress, step.key, Qt::NoModifier, QString(QChar(step.key)).toLower(), true);
+            QApplication::sendEvent(canvas, &repeated);
+            break;
+        }
+        case Step::release: QTest::keyRelease(canvas, step.key); break;
+        case Step::shiftClick:
+            QTest::keyPress(canvas, Qt::Key_Shift);
+            QTest::mouseClick(canvas, Qt::LeftButton, Qt::ShiftModifier, step.at);
+            QTest::keyRelease(canvas, Qt::Key_Shift, Qt::ShiftModifier);
+            break;
+        }
+        injected.push_back(world.takeInjected());
+        EXPECT_FALSE(injected.back().empty()) << "step " << injected.size() << " reached the session";
+        world.advance(step.wait);
+    }
+}
+
+std::vector<std::string> syncCommands(LiveWorld& world) {
+    std::vector<std::string> syncs;
+    for (const auto& command : world.plugin().commands()) {
+        if (command.rfind("sync:", 0) == 0) syncs.push_back(command);
+    }
+    return syncs;
+}
+
+// Lightroom's state as the run left it, the window's drawing of it included.
+struct Outcome {
+    std::vector<double> exposures;
+    std::size_t photo = 0;
+    std::vector<std::string> commands;
+    std::vector<std::string> received;
+    QImage drawn;
+};
+
+Outcome outcomeOf(LiveWorld& world) {
+    Outcome outcome;
+    for (const auto& photo : world.lightroom().develop().photos()) outcome.exposures.push_back(photo.exposure);
+    outcome.photo = world.lightroom().develop().index();
+    outcome.commands = syncCommands(world);
+    for (const auto& event : world.received()) outcome.received.push_back(SimulatedLightroomWindow::describe(event, false));
+    world.window().refresh();
+    outcome.drawn = world.window().drawCanvas();
+    return outcome;
+}
+
+// The user's input in phases; each phase starts with Lightroom's received events forgotten.
+struct Phase {
+    std::vector<Step> steps;
+    bool reportsSelection = false;  // the plug-in reports its selection (three photos) first
+};
+
+void begin(LiveWorld& world, const Phase& phase) {
+    world.sim().eventStream().clearRecords();
+    if (phase.reportsSelection) world.plugin().writeSelection("3");
+}
+
+TEST(LiveSessionScenario, HoldShiftClickAndRemapThroughTheWindowActOnLightroomAsTheSameEventsInjectedDirectly) {
+    std::vector<Phase> phases;
+    std::vector<std::vector<SessionEvent>> injected;
+    Outcome throughWindow;
+    {
+        LiveWorld world;
+        const double beforeHold = world.lightroom().develop().current().exposure;
+        const int drawnBefore = world.photoBrightness();
+        const QPoint start = world.photoPoint(0.3, 0.5);
+        const QPoint end = world.photoPoint(0.7, 0.5);
+        const double travelled = world.window().screenPoint(end).x - world.window().screenPoint(start).x;
+        ASSERT_GT(travelled, 100);
+
+        // (a) Holding W over the photo while the mouse moves right raises its exposure; Lightroom
+        // sees neither the key nor the motion.
+        phases.push_back({{{Step::move, start, {}, 0.1}}});
+        Phase hold{{{Step::press, {}, Qt::Key_W, 0.4}, {Step::repeat, {}, Qt::Key_W, 0.05}}};
+        for (int i = 1; i <= 8; ++i) hold.steps.push_back({Step::move, start + (end - start) * i / 8, {}, 0.05});
+        hold.steps.back().wait = 0.3;
+        phases.push_back(hold);
+        for (std::size_t phase = 0; phase < 2; ++phase) {
+            begin(world, phases[phase]);
+            play(world, phases[phase].steps, injected, false);
+        }
+        const double held = world.lightroom().develop().current().exposure;
+        EXPECT_NEAR(held - beforeHold, travelled / 200, 0.05) << "one EV for every 200 points the mouse moved";
+        EXPECT_GT(world.photoBrightness(), drawnBefore + 30) << "the window draws the brighter photo";
+        phases.push_back({{{Step::release, {}, Qt::Key_W, 0.6}}});
+        play(world, phases.back().steps, injected, false);
+        EXPECT_DOUBLE_EQ(world.lightroom().develop().current().exposure, held) << "the release keeps the value";
+        for (const auto& event : world.received()) {
+            EXPECT_FALSE(SessionEventType::isKey(event.type()) && event.keyCode() == kKeyW)
+                << SimulatedLightroomWindow::describe(event, false);
+            EXPECT_NE(event.type(), SessionEventType::mouseMoved) << "the motion was the correction's";
+        }
+
+        // (b) A Shift-click on the Exposure caption with three photos selected syncs the setting to
+        // them; the click itself never reaches Lightroom.
+        phases.push_back({{{Step::shiftClick, world.captionCentre("AgCameraRawUI/Exposure"), {}, 0.3}}, true});
+        begin(world, phases.back());
+        play(world, phases.back().steps, injected, false);
+        EXPECT_EQ(syncCommands(world), std::vector<std::string>{"sync:Exposure2012"});
+        for (const auto& event : world.received()) {
+            EXPECT_NE(event.type(), SessionEventType::leftMouseDown);
+            EXPECT_NE(event.type(), SessionEventType::leftMouseUp);
+        }
+
+        // (c) K, remapped to the Right arrow, steps Lightroom's filmstrip; Lightroom receives the
+        // arrow, tagged as the application's own.
+        const std::size_t before = world.lightroom().develop().index();
+        phases.push_back({{{Step::press, {}, Qt::Key_K, 0.05}, {Step::release, {}, Qt::Key_K, 0.3}}});
+        begin(world, phases.back());
+        play(world, phases.back().steps, injected, false);
+        EXPECT_EQ(injected[injected.size() - 2].front().keyCode(), kKeyK) << "the window sends K as the user typed it";
+        EXPECT_EQ(world.lightroom().develop().index(), before + 1);
+        std::vector<std::uint16_t> keys;
+        for (const auto& event : world.received()) {
+            if (!SessionEventType::isKey(event.type())) continue;
+            keys.push_back(event.keyCode());
+            EXPECT_TRUE(event.isOwnEvent());
+        }
+        EXPECT_EQ(keys, (std::vector<std::uint16_t>{kRightArrow, kRightArrow}));
+        world.advance(0.3);
+        const auto lines = world.window().receivedLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.front().find("(124)"), std::string::npos) << lines.front();
+        EXPECT_NE(lines.front().find("[Kestrune]"), std::string::npos) << lines.front();
+        throughWindow = outcomeOf(world);
+        if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
+            throughWindow.drawn.save(QString::fromStdString(std::string(folder) + "/lightroom-window-live-scenario.png"));
+        }
+    }
+
+    // The same events, injected straight into the stream with the same pauses.
+    LiveWorld world;
+    for (const auto& phase : phases) {
+        begin(world, phase);
+        play(world, phase.steps, injected, true);
+    }
+    EXPECT_TRUE(injected.empty());
+    world.advance(0.3);
+    const Outcome direct = outcomeOf(world);
+    EXPECT_EQ(direct.exposures, throughWindow.exposures);
+    EXPECT_EQ(direct.photo, throughWindow.photo);
+    EXPECT_EQ(direct.commands, throughWindow.commands);
+    EXPECT_EQ(direct.received, throughWindow.received);
+    EXPECT_TRUE(direct.drawn == throughWindow.drawn) << "the window draws the same state the same way";
+}
+
+}  // namespace
+}  // namespace kestrune
