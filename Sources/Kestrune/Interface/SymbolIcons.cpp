@@ -487,6 +487,66 @@ const std::map<std::string, Maker>& shapes() {
              QPainterPath rounded = triangle.united(stroked(triangle, 0.08));
              return Shape{rounded, exclamation(0.55, bold ? 0.11 : 0.09).translated(0, 0.08)};
          }},
+        {"app.fill", [](bool) {
+             QPainterPath tile;
+             tile.addRoundedRect(QRectF(0.08, 0.08, 0.84, 0.84), 0.22, 0.22);
+             return Shape{tile, {}};
+         }},
+        {"doc", [](bool bold) {
+             // A sheet with its top right corner folded.
+             QPainterPath sheet;
+             sheet.moveTo(0.2, 0.08);
+             sheet.lineTo(0.58, 0.08);
+             sheet.lineTo(0.8, 0.3);
+             sheet.lineTo(0.8, 0.92);
+             sheet.lineTo(0.2, 0.92);
+             sheet.closeSubpath();
+             sheet.moveTo(0.58, 0.08);
+             sheet.lineTo(0.58, 0.3);
+             sheet.lineTo(0.8, 0.3);
+             return Shape{stroked(sheet, bold ? 0.09 : 0.07), {}};
+         }},
+        {"doc.text", [](bool bold) {
+             QPainterPath sheet;
+             sheet.moveTo(0.2, 0.08);
+             sheet.lineTo(0.58, 0.08);
+             sheet.lineTo(0.8, 0.3);
+             sheet.lineTo(0.8, 0.92);
+             sheet.lineTo(0.2, 0.92);
+             sheet.closeSubpath();
+             sheet.moveTo(0.58, 0.08);
+             sheet.lineTo(0.58, 0.3);
+             sheet.lineTo(0.8, 0.3);
+             for (double y : {0.48, 0.62, 0.76}) {
+                 sheet.moveTo(0.33, y);
+                 sheet.lineTo(0.67, y);
+             }
+             return Shape{stroked(sheet, bold ? 0.09 : 0.07), {}};
+         }},
+        {"photo", [](bool bold) {
+             // A framed landscape: a mountain and the sun.
+             QPainterPath frame;
+             frame.addRoundedRect(QRectF(0.08, 0.18, 0.84, 0.64), 0.08, 0.08);
+             QPainterPath path = stroked(frame, bold ? 0.09 : 0.07);
+             QPainterPath hills;
+             hills.moveTo(0.14, 0.76);
+             hills.lineTo(0.4, 0.46);
+             hills.lineTo(0.58, 0.64);
+             hills.lineTo(0.7, 0.54);
+             hills.lineTo(0.86, 0.76);
+             hills.closeSubpath();
+             path.addPath(hills);
+             path.addEllipse(QPointF(0.68, 0.36), 0.07, 0.07);
+             return Shape{path, {}};
+         }},
+        {"xmark.circle.fill", [](bool bold) {
+             QPainterPath cross;
+             cross.moveTo(0.34, 0.34);
+             cross.lineTo(0.66, 0.66);
+             cross.moveTo(0.66, 0.34);
+             cross.lineTo(0.34, 0.66);
+             return Shape{disc(), stroked(cross, bold ? 0.11 : 0.09)};
+         }},
     };
     return table;
 }
