@@ -91,6 +91,11 @@ const std::map<std::string, Maker>& shapes() {
          }},
         {"exclamationmark", [](bool bold) { return Shape{exclamation(1.0, bold ? 0.16 : 0.12), {}}; }},
         {"exclamationmark.circle.fill", [](bool bold) { return Shape{disc(), exclamation(0.6, bold ? 0.12 : 0.1)}; }},
+        {"exclamationmark.circle", [](bool bold) {
+             QPainterPath path = ring(bold ? 0.1 : 0.07);
+             path.addPath(exclamation(0.56, bold ? 0.11 : 0.09));
+             return Shape{path, {}};
+         }},
         {"info.circle.fill", [](bool bold) {
              QPainterPath cut;
              QPainterPath bar;
@@ -182,6 +187,16 @@ const std::map<std::string, Maker>& shapes() {
              shackle.arcTo(QRectF(0.56, 0.06, 0.34, 0.4), 180, -180);
              shackle.lineTo(0.9, 0.34);
              return Shape{body.united(stroked(shackle, bold ? 0.12 : 0.1)), {}};
+         }},
+        {"lock", [](bool bold) {
+             QPainterPath body;
+             body.addRoundedRect(QRectF(0.2, 0.48, 0.6, 0.44), 0.08, 0.08);
+             QPainterPath shackle;
+             shackle.moveTo(0.33, 0.48);
+             shackle.lineTo(0.33, 0.32);
+             shackle.arcTo(QRectF(0.33, 0.1, 0.34, 0.4), 180, -180);
+             shackle.lineTo(0.67, 0.48);
+             return Shape{stroked(body, bold ? 0.1 : 0.08).united(stroked(shackle, bold ? 0.1 : 0.08)), {}};
          }},
         {"arrow.up.forward.app.fill", [](bool bold) {
              QPainterPath frame;
