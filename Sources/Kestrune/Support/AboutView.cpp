@@ -182,7 +182,7 @@ QWidget* AboutView::makeBanner(QWidget* parent) {
     bannerProgress_->setMaximumWidth(260);
     bannerProgress_->setTextVisible(false);
     bannerProgress_->setFixedHeight(6);
-    texts->addWidget(bannerProgress_);
+    texts->addWidget(bannerProgress_, 0, Qt::AlignLeft);
     label->addLayout(texts, 1);
     column->addLayout(label);
 
