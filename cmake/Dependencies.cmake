@@ -14,6 +14,8 @@ pkg_check_modules(UNWIND REQUIRED IMPORTED_TARGET libunwind)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 # The live-session test's screenshot of a virtual X display, and its close request.
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+# HEIC and HEIF pictures attached to problem reports (Qt reads the other kinds).
+pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)

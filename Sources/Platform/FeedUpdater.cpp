@@ -157,7 +157,8 @@ private:
             abort(UpdateErrors::make(UpdateErrors::feedFailed, "The update feed is not an https address."));
             return;
         }
-        UserDefaults::standard().set(UpdateFrameworkKeys::kLastCheckTime, Platform::current().clock.now());
+        UserDefaults::standard().set(UpdateFrameworkKeys::kLastCheckTime,
+                                     PlistValue::Date::fromUnixSeconds(Platform::current().clock.now()));
         std::weak_ptr<FeedUpdater> weak = weak_from_this();
         framework_.backend().fetchFeed(url, [weak, id](UpdateBackend::FeedResult result) {
             auto self = weak.lock();

@@ -27,6 +27,8 @@ struct SavePanelOptions {
 
 struct OpenPanelOptions {
     std::vector<FileContentType> allowedContentTypes;
+    // The panel's prompt above the files; empty shows none.
+    std::string message;
     bool allowsMultipleSelection = false;
     bool canChooseDirectories = false;
     bool canChooseFiles = true;

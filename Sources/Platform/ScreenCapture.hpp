@@ -57,6 +57,9 @@ public:
 
     // The system's version; screen capture exists from macOS 14.0 on.
     virtual OperatingSystemVersion operatingSystemVersion() const = 0;
+    // The system's human-readable version, as the process information gives it:
+    // "Version 14.5 (Build 23F79)".
+    virtual std::string operatingSystemVersionString() const = 0;
     // Whether this process may record the screen now. Never prompts.
     virtual bool preflightPermission() const = 0;
 

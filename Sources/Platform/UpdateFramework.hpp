@@ -25,7 +25,7 @@ inline constexpr const char* kAutomaticChecks = "UpdateAutomaticChecks";  // Boo
 inline constexpr const char* kSkippedVersion = "UpdateSkippedVersion";
 inline constexpr const char* kSkippedMajorVersion = "UpdateSkippedMajorVersion";
 inline constexpr const char* kSkippedMajorSubreleaseVersion = "UpdateSkippedMajorSubreleaseVersion";
-inline constexpr const char* kLastCheckTime = "UpdateLastCheckTime";  // real: Unix seconds
+inline constexpr const char* kLastCheckTime = "UpdateLastCheckTime";  // date
 inline constexpr const char* kEnableAutomaticChecks = "UpdateEnableAutomaticChecks";
 inline constexpr const char* kAutomaticallyUpdate = "UpdateAutomaticallyUpdate";
 }  // namespace UpdateFrameworkKeys

@@ -43,6 +43,18 @@ OperatingSystemVersion SimulatedScreenCapture::operatingSystemVersion() const {
     return version_;
 }
 
+std::string SimulatedScreenCapture::operatingSystemVersionString() const {
+    std::lock_guard lock(mutex_);
+    std::string text = "Version " + std::to_string(version_.major) + "." + std::to_string(version_.minor);
+    if (version_.patch != 0) text += "." + std::to_string(version_.patch);
+    return text + " (Build " + build_ + ")";
+}
+
+void SimulatedScreenCapture::setOperatingSystemBuild(std::string build) {
+    std::lock_guard lock(mutex_);
+    build_ = std::move(build);
+}
+
 bool SimulatedScreenCapture::preflightPermission() const {
     std::lock_guard lock(mutex_);
     ++permissionChecks_;

@@ -5,6 +5,7 @@
 #include "Platform/WindowServer.hpp"
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace kestrune {
@@ -21,6 +22,8 @@ public:
     void setMainLoop(RunLoop* loop);
 
     OperatingSystemVersion operatingSystemVersion() const override;
+    // "Version " + major.minor (+ ".patch" when not zero) + " (Build " + the build + ")".
+    std::string operatingSystemVersionString() const override;
     bool preflightPermission() const override;
     void shareableWindows(bool excludeDesktopWindows, bool onScreenOnly, ContentCompletion completion) override;
     void captureWindow(std::uint32_t windowID, const CaptureConfiguration& configuration,
@@ -28,6 +31,7 @@ public:
 
     // Simulation controls.
     void setOperatingSystemVersion(OperatingSystemVersion version);
+    void setOperatingSystemBuild(std::string build);
     void setPermission(bool granted);
     void setQueryFails(bool fails);
     void setCaptureFails(bool fails);
@@ -51,6 +55,7 @@ private:
     mutable std::mutex mutex_;
     RunLoop* loop_ = nullptr;
     OperatingSystemVersion version_{14, 5, 0};
+    std::string build_ = "23F79";
     bool permission_ = false;
     bool queryFails_ = false;
     bool captureFails_ = false;

@@ -128,6 +128,11 @@ const std::map<std::string, Maker>& shapes() {
          }},
         {"exclamationmark", [](bool bold) { return Shape{exclamation(1.0, bold ? 0.16 : 0.12), {}}; }},
         {"exclamationmark.circle.fill", [](bool bold) { return Shape{disc(), exclamation(0.6, bold ? 0.12 : 0.1)}; }},
+        {"exclamationmark.circle", [](bool bold) {
+             QPainterPath path = ring(bold ? 0.1 : 0.07);
+             path.addPath(exclamation(0.56, bold ? 0.11 : 0.09));
+             return Shape{path, {}};
+         }},
         {"info.circle.fill", [](bool bold) {
              QPainterPath cut;
              QPainterPath bar;
@@ -219,6 +224,16 @@ const std::map<std::string, Maker>& shapes() {
              shackle.arcTo(QRectF(0.56, 0.06, 0.34, 0.4), 180, -180);
              shackle.lineTo(0.9, 0.34);
              return Shape{body.united(stroked(shackle, bold ? 0.12 : 0.1)), {}};
+         }},
+        {"lock", [](bool bold) {
+             QPainterPath body;
+             body.addRoundedRect(QRectF(0.2, 0.48, 0.6, 0.44), 0.08, 0.08);
+             QPainterPath shackle;
+             shackle.moveTo(0.33, 0.48);
+             shackle.lineTo(0.33, 0.32);
+             shackle.arcTo(QRectF(0.33, 0.1, 0.34, 0.4), 180, -180);
+             shackle.lineTo(0.67, 0.48);
+             return Shape{stroked(body, bold ? 0.1 : 0.08).united(stroked(shackle, bold ? 0.1 : 0.08)), {}};
          }},
         {"arrow.up.forward.app.fill", [](bool bold) {
              QPainterPath frame;
@@ -532,6 +547,66 @@ const std::map<std::string, Maker>& shapes() {
              triangle.closeSubpath();
              QPainterPath rounded = triangle.united(stroked(triangle, 0.08));
              return Shape{rounded, exclamation(0.55, bold ? 0.11 : 0.09).translated(0, 0.08)};
+         }},
+        {"app.fill", [](bool) {
+             QPainterPath tile;
+             tile.addRoundedRect(QRectF(0.08, 0.08, 0.84, 0.84), 0.22, 0.22);
+             return Shape{tile, {}};
+         }},
+        {"doc", [](bool bold) {
+             // A sheet with its top right corner folded.
+             QPainterPath sheet;
+             sheet.moveTo(0.2, 0.08);
+             sheet.lineTo(0.58, 0.08);
+             sheet.lineTo(0.8, 0.3);
+             sheet.lineTo(0.8, 0.92);
+             sheet.lineTo(0.2, 0.92);
+             sheet.closeSubpath();
+             sheet.moveTo(0.58, 0.08);
+             sheet.lineTo(0.58, 0.3);
+             sheet.lineTo(0.8, 0.3);
+             return Shape{stroked(sheet, bold ? 0.09 : 0.07), {}};
+         }},
+        {"doc.text", [](bool bold) {
+             QPainterPath sheet;
+             sheet.moveTo(0.2, 0.08);
+             sheet.lineTo(0.58, 0.08);
+             sheet.lineTo(0.8, 0.3);
+             sheet.lineTo(0.8, 0.92);
+             sheet.lineTo(0.2, 0.92);
+             sheet.closeSubpath();
+             sheet.moveTo(0.58, 0.08);
+             sheet.lineTo(0.58, 0.3);
+             sheet.lineTo(0.8, 0.3);
+             for (double y : {0.48, 0.62, 0.76}) {
+                 sheet.moveTo(0.33, y);
+                 sheet.lineTo(0.67, y);
+             }
+             return Shape{stroked(sheet, bold ? 0.09 : 0.07), {}};
+         }},
+        {"photo", [](bool bold) {
+             // A framed landscape: a mountain and the sun.
+             QPainterPath frame;
+             frame.addRoundedRect(QRectF(0.08, 0.18, 0.84, 0.64), 0.08, 0.08);
+             QPainterPath path = stroked(frame, bold ? 0.09 : 0.07);
+             QPainterPath hills;
+             hills.moveTo(0.14, 0.76);
+             hills.lineTo(0.4, 0.46);
+             hills.lineTo(0.58, 0.64);
+             hills.lineTo(0.7, 0.54);
+             hills.lineTo(0.86, 0.76);
+             hills.closeSubpath();
+             path.addPath(hills);
+             path.addEllipse(QPointF(0.68, 0.36), 0.07, 0.07);
+             return Shape{path, {}};
+         }},
+        {"xmark.circle.fill", [](bool bold) {
+             QPainterPath cross;
+             cross.moveTo(0.34, 0.34);
+             cross.lineTo(0.66, 0.66);
+             cross.moveTo(0.66, 0.34);
+             cross.lineTo(0.34, 0.66);
+             return Shape{disc(), stroked(cross, bold ? 0.11 : 0.09)};
          }},
     };
     return table;

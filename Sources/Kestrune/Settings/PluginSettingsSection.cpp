@@ -1,6 +1,7 @@
 #include "Kestrune/Settings/PluginSettingsSection.hpp"
 
 #include "Kestrune/Connection/PluginInstaller.hpp"
+#include "Kestrune/Interface/SmallSpinner.hpp"
 #include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Settings/SettingsCards.hpp"
 #include "Kestrune/Settings/SettingsPointerOutline.hpp"
@@ -20,31 +21,6 @@ using Issue = ConnectionSnapshot::Issue;
 
 constexpr const char* kClosingSentence =
     " Lightroom has to close for a moment while Kestrune puts it in place, then it opens again.";
-
-// A small indeterminate spinner, drawn still: setup's own progress moves the card on.
-class SmallSpinner final : public QWidget {
-public:
-    explicit SmallSpinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(16, 16);
-        setAccessibleName("In progress");
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor colour = palette().color(QPalette::WindowText);
-        for (int spoke = 0; spoke < 8; ++spoke) {
-            colour.setAlphaF(0.2f + 0.1f * static_cast<float>(spoke));
-            painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap));
-            painter.save();
-            painter.translate(8, 8);
-            painter.rotate(spoke * 45.0);
-            painter.drawLine(QPointF(0, -3.5), QPointF(0, -6.5));
-            painter.restore();
-        }
-    }
-};
 
 QString buttonTitle(FirstRunAction action) {
     const std::string_view text = label(action);

@@ -76,7 +76,7 @@ LiveSessionViews::LiveSessionViews(SimulatedMac& mac) : mac_(mac) {
         dialog->open();
     };
     files.onOpen = [&files](const OpenPanelOptions& options) {
-        auto* dialog = new QFileDialog(nullptr, "Open");
+        auto* dialog = new QFileDialog(nullptr, options.message.empty() ? QString("Open") : QString::fromStdString(options.message));
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         dialog->setNameFilters(nameFilters(options.allowedContentTypes));

@@ -1,0 +1,68 @@
+#include "Kestrune/Support/AppIconImage.hpp"
+
+#include "Kestrune/Interface/SymbolIcons.hpp"
+#include "Kestrune/Shell/KestruneBranding.hpp"
+#include "Platform/ApplicationHost.hpp"
+#include "Platform/Platform.hpp"
+
+#include <QPainter>
+
+#include <cstdint>
+
+namespace kestrune {
+namespace {
+
+std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+}  // namespace
+
+AppIconImage::AppIconImage(QWidget* parent) : QWidget(parent) {
+    auto& platform = Platform::current();
+    auto icon = KestruneBranding::icon(platform.mainBundle);
+    if (!icon) icon = platform.application.imageNamed(kApplicationIconName);
+    if (icon) image_ = decode(icon->bytes);
+    setAccessibleName(QString());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QImage AppIconImage::decode(const std::string& icns) {
+    // An icon file: "icns", its length, then elements of a four-letter type, their own length
+    // (header included) and data; the larger sizes hold PNG data.
+    static const std::string png("\x89PNG\r\n\x1a\n", 8);
+    QImage best;
+    if (icns.size() < 8 || icns.compare(0, 4, "icns") != 0) return best;
+    const std::size_t end = std::min<std::size_t>(icns.size(), bigEndian32(icns, 4));
+    std::size_t at = 8;
+    while (at + 8 <= end) {
+        const std::size_t length = bigEndian32(icns, at + 4);
+        if (length < 8 || length > end - at) break;
+        if (length > 8 + png.size() && icns.compare(at + 8, png.size(), png) == 0) {
+            QImage image;
+            if (image.loadFromData(reinterpret_cast<const uchar*>(icns.data() + at + 8), static_cast<int>(length - 8), "PNG") &&
+                image.width() > best.width()) {
+                best = image;
+            }
+        }
+        at += length;
+    }
+    return best;
+}
+
+void AppIconImage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!image_.isNull()) {
+        painter.drawImage(rect(), image_);
+        return;
+    }
+    QColor secondary = palette().color(QPalette::WindowText);
+    secondary.setAlphaF(0.5);
+    SymbolIcons::paint(painter, "app.fill", QRectF(rect()), secondary);
+}
+
+}  // namespace kestrune

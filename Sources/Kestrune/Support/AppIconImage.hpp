@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <string>
+
+namespace kestrune {
+
+struct NamedImage;
+
+// The application icon, stretched to the frame its container gives it and drawn smoothly: the
+// bundle's icon, else the image registered under the application-icon name, else the "app.fill"
+// symbol in the secondary colour. Hidden from Accessibility.
+class AppIconImage final : public QWidget {
+public:
+    explicit AppIconImage(QWidget* parent = nullptr);
+    // The picture drawn; null when the symbol stands in.
+    const QImage& image() const { return image_; }
+
+    // The largest picture of an icon file (its PNG elements); null when it holds none.
+    static QImage decode(const std::string& icns);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage image_;
+};
+
+}  // namespace kestrune
