@@ -32,6 +32,21 @@ QPainterPath stroked(const QPainterPath& path, double width) {
     return stroker.createStroke(path);
 }
 
+// A sheet of paper with its top right corner folded down.
+QPainterPath foldedSheet() {
+    QPainterPath sheet;
+    sheet.moveTo(0.2, 0.08);
+    sheet.lineTo(0.58, 0.08);
+    sheet.lineTo(0.8, 0.3);
+    sheet.lineTo(0.8, 0.92);
+    sheet.lineTo(0.2, 0.92);
+    sheet.closeSubpath();
+    sheet.moveTo(0.58, 0.08);
+    sheet.lineTo(0.58, 0.3);
+    sheet.lineTo(0.8, 0.3);
+    return sheet;
+}
+
 QPainterPath disc() {
     QPainterPath path;
     path.addEllipse(QRectF(0.04, 0.04, 0.92, 0.92));
@@ -554,30 +569,10 @@ const std::map<std::string, Maker>& shapes() {
              return Shape{tile, {}};
          }},
         {"doc", [](bool bold) {
-             // A sheet with its top right corner folded.
-             QPainterPath sheet;
-             sheet.moveTo(0.2, 0.08);
-             sheet.lineTo(0.58, 0.08);
-             sheet.lineTo(0.8, 0.3);
-             sheet.lineTo(0.8, 0.92);
-             sheet.lineTo(0.2, 0.92);
-             sheet.closeSubpath();
-             sheet.moveTo(0.58, 0.08);
-             sheet.lineTo(0.58, 0.3);
-             sheet.lineTo(0.8, 0.3);
-             return Shape{stroked(sheet, bold ? 0.09 : 0.07), {}};
+             return Shape{stroked(foldedSheet(), bold ? 0.09 : 0.07), {}};
          }},
         {"doc.text", [](bool bold) {
-             QPainterPath sheet;
-             sheet.moveTo(0.2, 0.08);
-             sheet.lineTo(0.58, 0.08);
-             sheet.lineTo(0.8, 0.3);
-             sheet.lineTo(0.8, 0.92);
-             sheet.lineTo(0.2, 0.92);
-             sheet.closeSubpath();
-             sheet.moveTo(0.58, 0.08);
-             sheet.lineTo(0.58, 0.3);
-             sheet.lineTo(0.8, 0.3);
+             QPainterPath sheet = foldedSheet();
              for (double y : {0.48, 0.62, 0.76}) {
                  sheet.moveTo(0.33, y);
                  sheet.lineTo(0.67, y);
