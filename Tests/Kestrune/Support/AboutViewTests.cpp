@@ -2,6 +2,8 @@
 // and without its banner and the guide sheet are also written there as pictures.
 #include "Kestrune/Support/AboutView.hpp"
 
+#include "FeedbackTestSupport.hpp"
+
 #include "Kestrune/Analytics/AnalyticsBench.hpp"
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Connection/ConnectionSetupView.hpp"
@@ -39,17 +41,8 @@ namespace {
 using Issue = ConnectionSnapshot::Issue;
 using Level = FirstRunGuidance::Level;
 
-void settleQt() {
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void render(QWidget* widget, const char* name) {
-    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
-        settleQt();
-        widget->grab().save(QString(folder) + "/" + name + ".png");
-    }
-}
+using testing::render;
+using testing::settleQt;
 
 void pressEscape(QWidget* widget) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

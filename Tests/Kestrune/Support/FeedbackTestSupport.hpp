@@ -2,6 +2,11 @@
 
 #include "Kestrune/Support/FeedbackDestination.hpp"
 
+#include <QApplication>
+#include <QString>
+#include <QWidget>
+
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -15,5 +20,19 @@ public:
     ScopedFeedbackHost(const ScopedFeedbackHost&) = delete;
     ScopedFeedbackHost& operator=(const ScopedFeedbackHost&) = delete;
 };
+
+// Runs the posted Qt events (layout passes, deferred deletes) that the virtual run loop leaves alone.
+inline void settleQt() {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Renders a view for a person to look at when KESTRUNE_RENDER_DIR is set.
+inline void render(QWidget* widget, const char* name) {
+    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
+        settleQt();
+        widget->grab().save(QString(folder) + "/" + name + ".png");
+    }
+}
 
 }  // namespace kestrune::testing

@@ -44,17 +44,8 @@ constexpr const char* kFailedNote = "Could not send. Check your connection and t
 constexpr const char* kRateNote = "Too many messages just now. Please try again in a minute.";
 constexpr const char* kReplyNote = "That does not look like an email address.";
 
-void settleQt() {
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void render(QWidget* widget, const char* name) {
-    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
-        settleQt();
-        widget->grab().save(QString(folder) + "/" + name + ".png");
-    }
-}
+using testing::render;
+using testing::settleQt;
 
 using testing::ScopedFeedbackHost;
 

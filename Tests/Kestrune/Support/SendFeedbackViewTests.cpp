@@ -25,13 +25,7 @@ using Note = SendFeedbackForm::Note;
 using Outcome = FeedbackDestination::Outcome;
 using testing::ScopedFeedbackHost;
 
-// Renders the view for a person to look at when KESTRUNE_RENDER_DIR is set.
-void render(QWidget* widget, const char* name) {
-    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
-        QApplication::processEvents();
-        widget->grab().save(QString(folder) + "/" + name + ".png");
-    }
-}
+using testing::render;
 
 class SendFeedbackFormTest : public testing::PlatformTest {
 protected:
