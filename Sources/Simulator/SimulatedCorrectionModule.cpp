@@ -10,6 +10,8 @@
 namespace kestrune {
 namespace {
 
+constexpr int kGenerationRewriteRounds = 10;
+
 std::vector<std::string> linesOf(const std::optional<std::string>& text) {
     std::vector<std::string> lines;
     if (!text) return lines;
@@ -129,7 +131,12 @@ void SimulatedCorrectionModule::tick() {
         pendingAcknowledgement_.reset();
     }
     if (switches_.silent) return;
-    write("generation", generation_ + (switches_.generationLineBreak ? "\n" : ""));
+    const std::string generation = generation_ + (switches_.generationLineBreak ? "\n" : "");
+    if (generation != writtenGeneration_ || ++roundsSinceGeneration_ >= kGenerationRewriteRounds) {
+        write("generation", generation);
+        writtenGeneration_ = generation;
+        roundsSinceGeneration_ = 0;
+    }
     write(writeA_ ? "status-a" : "status-b", statusText());
     writeA_ = !writeA_;
 }

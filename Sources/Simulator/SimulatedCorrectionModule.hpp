@@ -85,6 +85,7 @@ public:
     // A new run: a new generation, no session.
     void restart();
 
+    Mode mode() const { return mode_; }
     Switches& switches() { return switches_; }
     const std::string& generation() const { return generation_; }
     const std::string& session() const { return session_; }
@@ -127,6 +128,10 @@ private:
     double baseTint_ = 0;
     std::string sessionOwner_;
     bool writeA_ = true;
+    // The "generation" text last written and the rounds since: it is written again when it
+    // changes, and every few rounds in case the file went.
+    std::string writtenGeneration_;
+    int roundsSinceGeneration_ = 0;
     std::vector<Taken> taken_;
     std::vector<std::string> intents_;
     std::string lastIntent_;

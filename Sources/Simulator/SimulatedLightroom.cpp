@@ -7,6 +7,7 @@
 #include "Simulator/SimulatedLightroomStrings.hpp"
 
 #include <cctype>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -140,7 +141,8 @@ SimulatedApplicationPtr SimulatedLightroom::start(bool activate) {
     pid_ = app->processIdentifier();
     language_ = chooseLanguage();
     installedAtStart_ = pluginFolderPresent();
-    loadedThisRun_ = false;
+    if (auto stored = Files::readRegularFile(pluginStateFile(), 64)) kestruneEnabled_ = *stored == "enabled";
+    if (std::exchange(loadedThisRun_, false) && pluginUnloader_) pluginUnloader_();
     buildInterface();
     if (activate) session_.activateApplication(app);
     if (kestruneEnabled_) loadPlugin();
@@ -608,13 +610,15 @@ void SimulatedLightroom::pressPluginButton(const std::string& which) {
         plugin.enabled = true;
         if (ours) {
             kestruneEnabled_ = true;
+            storePluginEnabled();
             loadPlugin();
         }
     } else if (which == "disable" && plugin.enabled) {
         plugin.enabled = false;
         if (ours) {
             kestruneEnabled_ = false;
-            loadedThisRun_ = false;
+            storePluginEnabled();
+            if (std::exchange(loadedThisRun_, false) && pluginUnloader_) pluginUnloader_();
         }
     } else if (which == "reload" && plugin.enabled && ours) {
         loadPlugin();
@@ -645,8 +649,18 @@ void SimulatedLightroom::closePluginManager() {
 
 bool SimulatedLightroom::isPluginManagerOpen() const { return managerWindow_ != nullptr; }
 
+std::filesystem::path SimulatedLightroom::pluginStateFile() const {
+    return preferencesFolder_ / (std::string(kBundleIdentifier) + ".simulated-plugin-state");
+}
+
+void SimulatedLightroom::storePluginEnabled() {
+    Files::createDirectory(preferencesFolder_);
+    Files::writeAtomically(pluginStateFile(), kestruneEnabled_ ? "enabled" : "disabled");
+}
+
 void SimulatedLightroom::setPluginEnabled(bool enabled) {
     kestruneEnabled_ = enabled;
+    storePluginEnabled();
     for (auto& plugin : listed_) {
         if (plugin.name == "Kestrune") plugin.enabled = enabled;
     }
@@ -655,6 +669,8 @@ void SimulatedLightroom::setPluginEnabled(bool enabled) {
 
 bool SimulatedLightroom::pluginEnabled() const { return kestruneEnabled_; }
 void SimulatedLightroom::setPluginLoader(std::function<void()> loader) { pluginLoader_ = std::move(loader); }
+
+void SimulatedLightroom::setPluginUnloader(std::function<void()> unloader) { pluginUnloader_ = std::move(unloader); }
 int SimulatedLightroom::pluginLoads() const { return pluginLoads_; }
 SimulatedAXNode::Ptr SimulatedLightroom::menuBarNode() const { return menuBar_; }
 SimulatedAXNode::Ptr SimulatedLightroom::pluginManagerWindowNode() const { return managerWindow_; }

@@ -139,11 +139,16 @@ public:
     bool isPluginManagerOpen() const;
     // A key event delivered to Lightroom: its Plug-in Manager shortcut opens the Plug-in Manager.
     void receivedKey(const SessionEvent& event);
-    // Whether Lightroom has the application's plug-in switched on; kept across starts.
+    // Whether Lightroom has the application's plug-in switched on; kept across starts, and across
+    // runs of the simulation in a file beside Lightroom's preferences (read at start when present).
     void setPluginEnabled(bool enabled);
     bool pluginEnabled() const;
+    std::filesystem::path pluginStateFile() const;
     // Called each time Lightroom loads the application's plug-in.
     void setPluginLoader(std::function<void()> loader);
+    // Called when Lightroom lets go of a loaded plug-in: it is disabled in the Plug-in Manager, or
+    // Lightroom starts again after a run that had it loaded.
+    void setPluginUnloader(std::function<void()> unloader);
     int pluginLoads() const;
     std::filesystem::path modulesFolder() const;
     SimulatedAXNode::Ptr menuBarNode() const;
@@ -206,6 +211,7 @@ private:
     void pressPluginButton(const std::string& which);
     void loadPlugin();
     bool pluginFolderPresent() const;
+    void storePluginEnabled();
 
     SimulatedSession& session_;
     std::unique_ptr<SimulatedLightroomMenus> menus_;
@@ -258,6 +264,7 @@ private:
     bool installedAtStart_ = false;
     int pluginLoads_ = 0;
     bool loadedThisRun_ = false;
+    std::function<void()> pluginUnloader_;
     SimulatedAXNode::Ptr menuBar_, managerWindow_, enableButton_, disableButton_, reloadButton_;
     std::vector<ListedPlugin> listed_;
     std::size_t selectedRow_ = 0;

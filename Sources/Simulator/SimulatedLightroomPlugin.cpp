@@ -97,6 +97,16 @@ std::string SimulatedLightroomPlugin::recordText(Record record) const {
 
 void SimulatedLightroomPlugin::writeNow() {
     if (!lightroom_.isRunning()) return;
+    if (reportsLightroomSelection_) {
+        selected_ = visualSelected_ = lightroom_.selectedPhotos();
+        const std::string count = std::to_string(selected_);
+        const double now = clock_.uptime();
+        if (!switches(Record::state).silent && (count != selectionWritten_ || now - selectionWrittenAt_ >= 1.0)) {
+            writeSelection(count);
+            selectionWritten_ = count;
+            selectionWrittenAt_ = now;
+        }
+    }
     writeRecords();
     ++rounds_;
     takeInput();
@@ -108,7 +118,8 @@ void SimulatedLightroomPlugin::writeRecords() {
     for (std::size_t i = 0; i < kRecordCount; ++i) {
         auto record = static_cast<Record>(i);
         if (switches_[i].silent) continue;
-        Files::writeAtomically(path(record), recordText(record));
+        // Written as a Lua plug-in writes a file: replaced whole, never flushed to the disk.
+        Files::writeAtomically(path(record), recordText(record), 0644, Files::WriteDurability::unsynced);
     }
     writeSchema();
 }

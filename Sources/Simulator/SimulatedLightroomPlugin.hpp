@@ -116,6 +116,11 @@ public:
         lightroom_.setSelectedPhotos(count);
     }
     void setVisualSelectedCount(int count) { visualSelected_ = count; }
+    // On, each round reports Lightroom's own selection, as the plug-in inside Lightroom does: the
+    // count of selected photos goes into the records and, with the state record, into
+    // "Kestrune.selection" (written when the count changes, and again each second so that it
+    // stays fresh). Off (the default), the counts are the ones set above.
+    void setReportsLightroomSelection(bool on) { reportsLightroomSelection_ = on; }
     int selectedCount() const { return selected_; }
 
     Tracking& tracking() { return tracking_; }
@@ -212,6 +217,9 @@ private:
     std::string owner_;
     int selected_ = 1;
     int visualSelected_ = 1;
+    bool reportsLightroomSelection_ = false;
+    std::string selectionWritten_;
+    double selectionWrittenAt_ = 0;
     SimulatedTrackedState trackedState_;
     SimulatedAIUpdateState aiUpdateState_{home_};
     int rounds_ = 0;

@@ -8,15 +8,13 @@
 //
 // Ends on SIGTERM or SIGINT, and when its parent process ends.
 #include "Platform/Clock.hpp"
-#include "Simulator/SimulatedCorrectionModule.hpp"
+#include "Simulator/SimulatedCorrectionModules.hpp"
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <poll.h>
 #include <string>
-#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
@@ -33,13 +31,6 @@ struct Photo {
     double tint = 0;
     double angle = 0;
 };
-
-bool requestFile(const char* name) {
-    for (const char* watched : {"request", "request-tint", "client", "intent", "close", "axis"}) {
-        if (std::strcmp(name, watched) == 0) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -81,44 +72,26 @@ int main(int argc, char** argv) {
                            : mode == SimulatedCorrectionModule::Mode::whiteBalance ? "whiteBalance"
                                                                                    : "crop";
         if (modes != "all" && modes != name) continue;
-        auto folder = exchange / SimulatedCorrectionModule::folderName(mode);
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        served.push_back(std::make_unique<SimulatedCorrectionModule>(mode, folder, clock, host));
+        served.push_back(std::make_unique<SimulatedCorrectionModule>(
+            mode, exchange / SimulatedCorrectionModule::folderName(mode), clock, host));
     }
     if (served.empty()) return 2;
+    kestrune::SimulatedCorrectionModules modules(std::move(served));
+    // Running without a run loop: this loop ticks them.
+    for (const auto& module : modules.modules()) module->tick();
 
-    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    std::vector<int> watches;
-    for (const auto& module : served) {
-        watches.push_back(watcher < 0 ? -1 : ::inotify_add_watch(watcher, module->folder().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO));
-        module->tick();
-    }
+    const int watcher = modules.changeDescriptor();
     double nextRound = clock.uptime() + cadence;
     while (!stopping) {
         const int wait = static_cast<int>(std::max(0.0, (nextRound - clock.uptime()) * 1000));
         pollfd descriptor{watcher, POLLIN, 0};
         const int ready = watcher < 0 ? ::poll(nullptr, 0, wait) : ::poll(&descriptor, 1, wait);
-        if (ready > 0) {
-            // Answer at once the folders whose engine files changed.
-            alignas(inotify_event) char buffer[4096];
-            for (ssize_t length; (length = ::read(watcher, buffer, sizeof buffer)) > 0;) {
-                for (char* at = buffer; at < buffer + length;) {
-                    const auto* event = reinterpret_cast<const inotify_event*>(at);
-                    if (event->len > 0 && requestFile(event->name)) {
-                        for (std::size_t i = 0; i < watches.size(); ++i) {
-                            if (watches[i] == event->wd) served[i]->tick();
-                        }
-                    }
-                    at += sizeof(inotify_event) + event->len;
-                }
-            }
-        }
+        // Answer at once the folders whose engine files changed.
+        if (ready > 0) modules.answerChanges();
         if (clock.uptime() >= nextRound) {
-            for (const auto& module : served) module->tick();
+            for (const auto& module : modules.modules()) module->tick();
             nextRound = clock.uptime() + cadence;
         }
     }
-    if (watcher >= 0) ::close(watcher);
     return 0;
 }

@@ -6,11 +6,10 @@
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Connection/PluginInstallation.hpp"
 #include "Kestrune/Connection/PluginInstaller.hpp"
+#include "Kestrune/LiveSession/LiveLightroomPlugin.hpp"
 #include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
 #include "Kestrune/Shell/AppDelegate.hpp"
 #include "Kestrune/Shell/ShellServices.hpp"
-#include "Simulator/SimulatedCorrectionModule.hpp"
-#include "Simulator/SimulatedLightroomPlugin.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 
 #include <QApplication>
@@ -37,9 +36,9 @@ const char* const kAssignments = R"({"version": 2, "commands": {}, "disabled": [
      "source": {"keyCode": 40, "modifiers": 0, "keyName": "K"},
      "target": {"keyCode": 124, "modifiers": 0, "keyName": "\u2192"}}]})";
 
-// One fresh simulated session with Lightroom in Develop (three photos selected, its plug-in and
-// exposure correction module running), the application launched with its live services, and the
-// simulated Lightroom's window shown.
+// One fresh simulated session with Lightroom in Develop (three photos selected), the plug-in
+// installed and run as `make run` runs it (its records and correction modules), the application
+// launched with its live services, and the simulated Lightroom's window shown.
 class LiveWorld {
 public:
     LiveWorld() : sim_(options()) {
@@ -53,17 +52,15 @@ public:
         auto& lightroom = sim_.lightroom();
         lightroom.install("14.1", {"en"});
         EXPECT_TRUE(PluginInstallation::run(PluginInstaller::bundled(), std::string("14.1"), [] { return false; }).ok());
+        lightroom.setPluginEnabled(true);
+        plugin_ = std::make_unique<LiveLightroomPlugin>(lightroom, sim_.home(), sim_.runLoop(), sim_.clock());
         lightroom.setModule("develop");
         lightroom.start(true);
         // The Develop panels' captions as Lightroom's right panel shows them, as `make run` does.
         lightroom.developLabels().show();
-        plugin_ = std::make_unique<SimulatedLightroomPlugin>(lightroom, sim_.home(), sim_.runLoop(), sim_.clock());
-        plugin_->setSelectedCount(3);
-        plugin_->setVisualSelectedCount(3);
-        plugin_->start(0.1);
-        module_ = SimulatedCorrectionModule::forLightroom(SimulatedCorrectionModule::Mode::exposure, lightroom,
-                                                          sim_.home().pluginExchange(), sim_.clock());
-        module_->start(sim_.runLoop(), 0.05);
+        lightroom.setSelectedPhotos(3);
+        sim_.advance(0.1);
+        EXPECT_TRUE(plugin_->isRunning()) << "Lightroom loaded the installed plug-in";
 
         ShellServices services = ShellServices::live();
         services.relaunch = [] {};
@@ -71,6 +68,7 @@ public:
         delegate_->applicationWillFinishLaunching();
         delegate_->applicationDidFinishLaunching();
         window_ = std::make_unique<SimulatedLightroomWindow>(sim_.mac(), sim_.runLoop());
+        window_->showPlugin(*plugin_);
         window_->show();
         QApplication::processEvents();
         sim_.advance(1.0);
@@ -94,7 +92,7 @@ public:
 
     SimulatedPlatform& sim() { return sim_; }
     SimulatedLightroom& lightroom() { return sim_.lightroom(); }
-    SimulatedLightroomPlugin& plugin() { return *plugin_; }
+    SimulatedLightroomPlugin& plugin() { return plugin_->plugin(); }
     SimulatedLightroomWindow& window() { return *window_; }
     // What reached the head of the chain since the last call.
     std::vector<SessionEvent> takeInjected() { return std::exchange(injected_, {}); }
@@ -152,8 +150,7 @@ private:
     }
 
     SimulatedPlatform sim_;
-    std::unique_ptr<SimulatedLightroomPlugin> plugin_;
-    std::unique_ptr<SimulatedCorrectionModule> module_;
+    std::unique_ptr<LiveLightroomPlugin> plugin_;
     std::shared_ptr<AppDelegate> delegate_;
     std::unique_ptr<SimulatedLightroomWindow> window_;
     EventTapPortPtr head_;
@@ -240,13 +237,9 @@ Outcome outcomeOf(LiveWorld& world) {
 // The user's input in phases; each phase starts with Lightroom's received events forgotten.
 struct Phase {
     std::vector<Step> steps;
-    bool reportsSelection = false;  // the plug-in reports its selection (three photos) first
 };
 
-void begin(LiveWorld& world, const Phase& phase) {
-    world.sim().eventStream().clearRecords();
-    if (phase.reportsSelection) world.plugin().writeSelection("3");
-}
+void begin(LiveWorld& world, const Phase&) { world.sim().eventStream().clearRecords(); }
 
 TEST(LiveSessionScenario, HoldShiftClickAndRemapThroughTheWindowActOnLightroomAsTheSameEventsInjectedDirectly) {
     std::vector<Phase> phases;
@@ -286,7 +279,7 @@ TEST(LiveSessionScenario, HoldShiftClickAndRemapThroughTheWindowActOnLightroomAs
 
         // (b) A Shift-click on the Exposure caption with three photos selected syncs the setting to
         // them; the click itself never reaches Lightroom.
-        phases.push_back({{{Step::shiftClick, world.captionCentre("AgCameraRawUI/Exposure"), {}, 0.3}}, true});
+        phases.push_back({{{Step::shiftClick, world.captionCentre("AgCameraRawUI/Exposure"), {}, 0.3}}});
         begin(world, phases.back());
         play(world, phases.back().steps, injected, false);
         EXPECT_EQ(syncCommands(world), std::vector<std::string>{"sync:Exposure2012"});

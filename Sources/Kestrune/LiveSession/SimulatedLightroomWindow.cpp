@@ -3,6 +3,7 @@
 #include "Kestrune/LiveSession/LightroomPicture.hpp"
 #include "Kestrune/Interface/LocalEventBridge.hpp"
 #include "Kestrune/LiveSession/LightroomWindowInput.hpp"
+#include "Kestrune/LiveSession/LiveLightroomPlugin.hpp"
 #include "Simulator/SimulatedMac.hpp"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -307,7 +309,7 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
     canvas_ = new Canvas(*this, mac);
     auto* strip = new QWidget(this);
     strip->setFixedWidth(280);
-    auto* column = new QVBoxLayout(strip);
+    auto* column = strip_ = new QVBoxLayout(strip);
     frontmost_ = new QLabel(strip);
     frontmost_->setWordWrap(true);
     trusted_ = new QCheckBox("Accessibility permission granted", strip);
@@ -352,6 +354,36 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
 
 SimulatedLightroomWindow::~SimulatedLightroomWindow() {
     if (timer_) timer_->cancel();
+}
+
+void SimulatedLightroomWindow::showPlugin(LiveLightroomPlugin& plugin) {
+    if (plugin_) return;
+    plugin_ = &plugin;
+    QWidget* strip = trusted_->parentWidget();
+    pluginRunning_ = new QCheckBox("Plug-in running", strip);
+    pluginSilent_ = new QCheckBox("Plug-in silent (writes nothing)", strip);
+    pluginRestart_ = new QPushButton("Restart Plug-in", strip);
+    const int after = strip_->indexOf(trusted_) + 1;
+    strip_->insertWidget(after, pluginRunning_);
+    strip_->insertWidget(after + 1, pluginSilent_);
+    strip_->insertWidget(after + 2, pluginRestart_, 0, Qt::AlignLeft);
+    for (QWidget* control : std::initializer_list<QWidget*>{pluginRunning_, pluginSilent_, pluginRestart_}) {
+        control->setFocusPolicy(Qt::NoFocus);
+    }
+    QObject::connect(pluginRunning_, &QCheckBox::toggled, this, [this](bool on) {
+        if (plugin_->isRunning() != on) plugin_->setRunning(on);
+        refresh();
+    });
+    QObject::connect(pluginSilent_, &QCheckBox::toggled, this, [this](bool on) {
+        if (plugin_->isSilent() != on) plugin_->setSilent(on);
+        refresh();
+    });
+    QObject::connect(pluginRestart_, &QPushButton::clicked, this, [this] {
+        plugin_->restart();
+        refresh();
+    });
+    updateStrip();
+    drawn_ = signature();
 }
 
 QWidget* SimulatedLightroomWindow::canvas() const { return canvas_; }
@@ -433,6 +465,7 @@ std::size_t SimulatedLightroomWindow::signature() const {
     auto front = mac_.session().frontmostApplication();
     hash.integer(std::uint64_t(front ? front->processIdentifier() : 0));
     hash.integer(mac_.session().isProcessTrusted());
+    if (plugin_) hash.text(plugin_->stateSignature());
     {
         std::lock_guard lock(log_->mutex);
         hash.integer(log_->total);
@@ -451,6 +484,14 @@ void SimulatedLightroomWindow::updateStrip() {
                         QString::fromStdString(front ? front->localizedName() : std::string("none")));
     const bool trusted = mac_.session().isProcessTrusted();
     if (trusted_->isChecked() != trusted) trusted_->setChecked(trusted);
+    if (plugin_) {
+        // The plug-in runs only inside a running Lightroom.
+        const bool lightroom = mac_.lightroom().isRunning();
+        pluginRunning_->setEnabled(lightroom);
+        if (pluginRunning_->isChecked() != plugin_->isRunning()) pluginRunning_->setChecked(plugin_->isRunning());
+        if (pluginSilent_->isChecked() != plugin_->isSilent()) pluginSilent_->setChecked(plugin_->isSilent());
+        pluginRestart_->setEnabled(lightroom);
+    }
     received_->clear();
     for (const auto& line : receivedLines()) received_->addItem(QString::fromStdString(line));
 }

@@ -20,11 +20,14 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QMenuBar;
+class QPushButton;
+class QVBoxLayout;
 
 namespace kestrune {
 
 class SimulatedMac;
 class SimulatedAXNode;
+class LiveLightroomPlugin;
 
 // The simulated Lightroom made visible: a window that draws what the simulated session's
 // Lightroom holds — its module, the filmstrip with the current photo and the selection, the
@@ -32,7 +35,8 @@ class SimulatedAXNode;
 // Accessibility tree that has a frame (the Develop panels' captions, sliders and fields, the
 // buttons and switches of the panel foot, its dialogs) where the tree places it — and a side strip
 // with the session as the system sees it: the frontmost application, the Accessibility permission
-// (a switch) and the last events Lightroom received. Keys, modifier changes and mouse actions over
+// (a switch), the plug-in's state when one is shown (switches) and the last events Lightroom
+// received. Keys, modifier changes and mouse actions over
 // the drawing go into the session's event stream at the head of the tap chain, at the point of the
 // simulated screen under the mouse; the window keeps no state of its own beyond its drawing.
 // Main thread.
@@ -66,6 +70,8 @@ public:
     QMenuBar* menuBar() const { return menuBar_; }
     // Called when the user closes the window.
     std::function<void()> onClose;
+    // Adds the plug-in's switches to the side strip: running, silent, and a button for a new run.
+    void showPlugin(LiveLightroomPlugin& plugin);
 
     // One line of the received-events list: the event and how it came ("posted", the
     // application's own tag).
@@ -90,6 +96,11 @@ private:
     Canvas* canvas_ = nullptr;
     QLabel* frontmost_ = nullptr;
     QCheckBox* trusted_ = nullptr;
+    QVBoxLayout* strip_ = nullptr;
+    LiveLightroomPlugin* plugin_ = nullptr;
+    QCheckBox* pluginRunning_ = nullptr;
+    QCheckBox* pluginSilent_ = nullptr;
+    QPushButton* pluginRestart_ = nullptr;
     QListWidget* received_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     std::size_t menusShown_ = 0;

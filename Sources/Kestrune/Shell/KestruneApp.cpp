@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
         if (!live.lightroom().isRunning()) live.lightroom().start();
         live.lightroom().setModule("develop");
         lightroomWindow = std::make_unique<SimulatedLightroomWindow>(live.mac(), platform.mainLoop);
+        lightroomWindow->showPlugin(live.plugin());
     }
     auto services = ShellServices::live();
     services.runLegacyMigration();

@@ -2,12 +2,7 @@
 
 #include "Kestrune/Updates/UpdateWindow.hpp"
 
-#include <csignal>
 #include <cstdlib>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace kestrune {
 
@@ -75,6 +70,8 @@ LivePlatform::LivePlatform(Options options) {
         launch_.openTool = openTool.string();
     }
     mac_->lightroom().install();
+    // Lightroom loads the plug-in when it starts with the plug-in installed and enabled.
+    plugin_ = std::make_unique<LiveLightroomPlugin>(mac_->lightroom(), home, runLoop_, clock_);
     // KESTRUNE_LIGHTROOM=running starts the simulated Lightroom in front, with its catalog window up.
     if (const char* lightroom = std::getenv("KESTRUNE_LIGHTROOM"); lightroom && std::string(lightroom) == "running") {
         mac_->lightroom().start();
@@ -87,24 +84,8 @@ LivePlatform::LivePlatform(Options options) {
                                                 processes_, archiveTool_, https_, crashReporting_, *loginItems_,
                                                 updates_});
     updates_.setUserDriver(std::make_shared<UpdateWindowDriver>());
-    // The correction module answers the hold corrections' exchange files from a process of its own.
-    const auto module = options.executable.parent_path() / "kestrune-correction-module";
-    std::error_code error;
-    if (std::filesystem::is_regular_file(module, error)) {
-        const std::string program = module.string();
-        const std::string folder = home.pluginExchange().string();
-        std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--folder"),
-                                   const_cast<char*>(folder.c_str()), nullptr};
-        pid_t pid = -1;
-        if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0) correctionModule_ = pid;
-    }
 }
 
-LivePlatform::~LivePlatform() {
-    if (correctionModule_ > 0) {
-        ::kill(correctionModule_, SIGTERM);
-        ::waitpid(correctionModule_, nullptr, 0);
-    }
-}
+LivePlatform::~LivePlatform() = default;
 
 }  // namespace kestrune

@@ -5,6 +5,7 @@
 #include "Platform/QtRunLoop.hpp"
 #include "Simulator/SimulatedMac.hpp"
 #include "Platform/HttpsUpdateBackend.hpp"
+#include "Kestrune/LiveSession/LiveLightroomPlugin.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -15,7 +16,9 @@ namespace kestrune {
 
 // The application's platform on Linux: real clock, run loop, queues, files, user defaults,
 // log and process launcher, over the simulated macOS session with a simulated Lightroom
-// installed. The home folder is a sandbox of its own, never the user's real Library.
+// installed, whose plug-in and correction modules run on the main loop while Lightroom has the
+// plug-in loaded. The home folder is a sandbox of its own, never the user's real Library.
+// Made after the Qt application.
 class LivePlatform {
 public:
     struct Options {
@@ -31,6 +34,7 @@ public:
     SimulatedSession& session() { return mac_->session(); }
     SimulatedLightroom& lightroom() { return mac_->lightroom(); }
     SimulatedMac& mac() { return *mac_; }
+    LiveLightroomPlugin& plugin() { return *plugin_; }
     static std::filesystem::path homeFor(const std::vector<std::string>& arguments);
     // The simulated session's "open" tool: "open -n BUNDLE" starts the bundle's executable
     // (named `executableName`) again with `home` as its home folder.
@@ -56,8 +60,7 @@ private:
     std::unique_ptr<SimulatedMac> mac_;
     std::unique_ptr<AutostartLoginItems> loginItems_;
     std::unique_ptr<Platform> platform_;
-    // The plug-in's correction module, run as a process of its own beside the application.
-    int correctionModule_ = -1;
+    std::unique_ptr<LiveLightroomPlugin> plugin_;
 };
 
 }  // namespace kestrune

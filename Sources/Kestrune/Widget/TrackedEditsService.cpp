@@ -147,7 +147,9 @@ void TrackedEditsService::publishRecordingOptions() {
     lastRecordingOptionsKey_ = key;
     lastRecordingOptionsWrite_ = uptime;
     const std::string text = "v1\n" + *generation + "\n" + LightroomPlugin::timeText(clock.now()) + "\n" + flag;
-    Files::writeAtomically(directory_ / LightroomPlugin::kRecordingOptionsFile, text);
+    // Rewritten every half second while the plug-in runs: a message for it, not data to keep.
+    Files::writeAtomically(directory_ / LightroomPlugin::kRecordingOptionsFile, text, 0644,
+                           Files::WriteDurability::unsynced);
 }
 
 void TrackedEditsService::poll() {
