@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrune/LiveSession/SimulatedLightroomDialog.hpp"
 #include "Platform/Geometry.hpp"
 #include "Platform/RunLoop.hpp"
 #include "Platform/SessionEvent.hpp"
@@ -30,7 +31,8 @@ class SimulatedAXNode;
 // Lightroom holds — its module, the filmstrip with the current photo and the selection, the
 // photo developed with its exposure, white balance and straighten angle, and every element of its
 // Accessibility tree that has a frame (the Develop panels' captions, sliders and fields, the
-// buttons and switches of the panel foot, its dialogs) where the tree places it — and a side strip
+// buttons and switches of the panel foot) where the tree places it, its dialogs as real dialogs
+// above the window (see SimulatedLightroomDialog) — and a side strip
 // with the session as the system sees it: the frontmost application, the Accessibility permission
 // (a switch) and the last events Lightroom received. Keys, modifier changes and mouse actions over
 // the drawing go into the session's event stream at the head of the tap chain, at the point of the
@@ -64,6 +66,9 @@ public:
     // The window's menu bar: Lightroom's menus as its Accessibility tree shows them; choosing an
     // item presses it there.
     QMenuBar* menuBar() const { return menuBar_; }
+    // Lightroom's open dialogs as the window shows them; they follow their elements at every
+    // refresh.
+    SimulatedLightroomDialogs& dialogs() const { return *dialogs_; }
     // Called when the user closes the window.
     std::function<void()> onClose;
 
@@ -97,6 +102,7 @@ private:
     TimerHandle timer_;
     std::size_t drawn_ = 0;
     std::size_t ticks_ = 0;
+    std::unique_ptr<SimulatedLightroomDialogs> dialogs_ = std::make_unique<SimulatedLightroomDialogs>(mac_, *this);
 };
 
 }  // namespace kestrune
