@@ -108,6 +108,11 @@ TEST_F(SimulatedLightroomDialogTest, ThePluginManagerIsARealDialogThatActsOnLigh
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle().toStdString(), titleOf(manager));
     EXPECT_EQ(dialog->parentWidget(), window.get());
+    // It is Lightroom's window: activating it brings Lightroom to the front of the session.
+    sim().session().activateApplication(sim().session().launchApplication(std::nullopt, "Helper"));
+    ASSERT_NE(sim().session().frontmostApplication()->processIdentifier(), lightroom().pid());
+    QApplication::setActiveWindow(dialog);
+    EXPECT_EQ(sim().session().frontmostApplication()->processIdentifier(), lightroom().pid());
     // The drawing does not show it in place any more.
     EXPECT_EQ(window->drawCanvas(), before);
 
@@ -167,10 +172,14 @@ TEST_F(SimulatedLightroomDialogTest, ThePluginManagerIsARealDialogThatActsOnLigh
     EXPECT_FALSE(disable->isEnabled());
     sim().advance(SimulatedLightroomWindow::kRefreshInterval);
     EXPECT_TRUE(disable->isEnabled());
-    manager->addChild(AXRole::staticText)->set(AXAttribute::value, "Plug-in Author Tools");
+    auto added = manager->addChild(AXRole::staticText);
+    added->set(AXAttribute::value, "Plug-in Author Tools");
     sim().advance(SimulatedLightroomWindow::kRefreshInterval);
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_TRUE(titled<QLabel>(shown().front(), "Plug-in Author Tools"));
+    added->destroy();
+    sim().advance(SimulatedLightroomWindow::kRefreshInterval);
+    EXPECT_FALSE(titled<QLabel>(shown().front(), "Plug-in Author Tools"));
 
     // Done closes Lightroom's dialog and this one.
     done = titled<QPushButton>(shown().front(), "Done");

@@ -379,7 +379,12 @@ void SimulatedLightroomDialog::update() {
 
 void SimulatedLightroomDialog::follow() {
     if (!isOpen()) return;
-    if (structureOf(node_) != structure_) {
+    // An element gone also means a new one may stand where it stood (the same place in memory).
+    const bool gone = std::any_of(bindings_.begin(), bindings_.end(), [](const Binding& binding) {
+        auto element = binding.element.lock();
+        return !element || !element->isValid();
+    });
+    if (gone || structureOf(node_) != structure_) {
         build();
     } else {
         update();
@@ -449,6 +454,14 @@ void SimulatedLightroomDialog::closeEvent(QCloseEvent* event) {
 
 void SimulatedLightroomDialog::reject() {
     if (cancel()) QDialog::reject();
+}
+
+void SimulatedLightroomDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    auto& lightroom = mac_.lightroom();
+    auto front = mac_.session().frontmostApplication();
+    if (lightroom.isRunning() && (!front || front->processIdentifier() != lightroom.pid())) lightroom.bringForward();
 }
 
 SimulatedLightroomDialogs::SimulatedLightroomDialogs(SimulatedMac& mac, QWidget& owner) : mac_(mac), owner_(owner) {}

@@ -45,6 +45,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    // The window system activating the dialog activates the simulated Lightroom, whose window it is.
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Binding;
