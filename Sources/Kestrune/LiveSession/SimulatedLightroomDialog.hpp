@@ -23,7 +23,8 @@ class SimulatedAXNode;
 // Accessibility client does; what the element then holds is what the widget shows. Closing the
 // dialog by its title bar (or Escape) presses the dialog's Cancel button, or its default button
 // where it has no Cancel (the Plug-in Manager's Done); while Lightroom keeps the dialog open the
-// dialog stays. Keys typed here are not handed to Lightroom. Main thread.
+// dialog stays. Return clicks the default button, as in any dialog; keys typed here do not go into
+// the session's event stream. Main thread.
 class SimulatedLightroomDialog : public QDialog {
 public:
     SimulatedLightroomDialog(SimulatedMac& mac, std::shared_ptr<SimulatedAXNode> node, QWidget* parent);
