@@ -232,6 +232,8 @@ void SimulatedLightroomWindow::Canvas::drawPhoto(QPainter& painter, const QRectF
 void SimulatedLightroomWindow::Canvas::drawNode(QPainter& painter, const SimulatedAXNode& node, int depth) {
     const std::string role = node.role();
     if (role == AXRole::menuBar || role == AXRole::menu) return;
+    // Dialogs and sheets are windows of their own above this one.
+    if (SimulatedLightroomDialog::isDialog(node)) return;
     auto frame = node.frame();
     const bool enabled = enabledNode(node);
     const QColor ink = enabled ? QColor(220, 220, 220) : QColor(110, 110, 110);
@@ -497,6 +499,9 @@ void SimulatedLightroomWindow::updateStrip() {
 }
 
 bool SimulatedLightroomWindow::refresh() {
+    // The dialogs look at their elements every time (the Plug-in Manager's have no frame, which
+    // the drawing's signature leaves out).
+    dialogs_->follow();
     // The menus change seldom: they are compared every second call, and whenever the rest changes.
     if (++ticks_ % 2 == 0) updateMenus();
     const std::size_t now = signature();

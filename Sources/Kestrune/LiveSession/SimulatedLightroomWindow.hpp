@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrune/LiveSession/SimulatedLightroomDialog.hpp"
 #include "Platform/Geometry.hpp"
 #include "Platform/RunLoop.hpp"
 #include "Platform/SessionEvent.hpp"
@@ -33,7 +34,8 @@ class LiveLightroomPlugin;
 // Lightroom holds — its module, the filmstrip with the current photo and the selection, the
 // photo developed with its exposure, white balance and straighten angle, and every element of its
 // Accessibility tree that has a frame (the Develop panels' captions, sliders and fields, the
-// buttons and switches of the panel foot, its dialogs) where the tree places it — and a side strip
+// buttons and switches of the panel foot) where the tree places it, its dialogs as real dialogs
+// above the window (see SimulatedLightroomDialog) — and a side strip
 // with the session as the system sees it: the frontmost application, the Accessibility permission
 // (a switch), the plug-in's state when one is shown (switches) and the last events Lightroom
 // received. Keys, modifier changes and mouse actions over
@@ -68,6 +70,9 @@ public:
     // The window's menu bar: Lightroom's menus as its Accessibility tree shows them; choosing an
     // item presses it there.
     QMenuBar* menuBar() const { return menuBar_; }
+    // Lightroom's open dialogs as the window shows them; they follow their elements at every
+    // refresh.
+    SimulatedLightroomDialogs& dialogs() const { return *dialogs_; }
     // Called when the user closes the window.
     std::function<void()> onClose;
     // Adds the plug-in's switches to the side strip: running, silent, and a button for a new run.
@@ -108,6 +113,7 @@ private:
     TimerHandle timer_;
     std::size_t drawn_ = 0;
     std::size_t ticks_ = 0;
+    std::unique_ptr<SimulatedLightroomDialogs> dialogs_ = std::make_unique<SimulatedLightroomDialogs>(mac_, *this);
 };
 
 }  // namespace kestrune
