@@ -255,6 +255,8 @@ void SimulatedLightroom::buildInterface() {
     applyAutoSyncSwitchMode();
     brushPanel_->rebuild();
     develop_->buildToolbar(mainWindow_);
+    // The Develop panels' captions shown before this start are shown again.
+    if (developLabels_) developLabels_->rebuild();
 }
 
 void SimulatedLightroom::buildButtonRow() {

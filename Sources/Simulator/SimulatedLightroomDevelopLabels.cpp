@@ -5,6 +5,7 @@
 #include "Simulator/SimulatedLightroomStrings.hpp"
 
 #include <algorithm>
+#include <functional>
 
 namespace kestrune {
 namespace {
@@ -13,6 +14,7 @@ constexpr double kInset = 8;
 constexpr double kCaptionWidth = 110;
 constexpr double kSliderWidth = 150;
 constexpr double kButtonWidth = 16;
+constexpr double kPanelGap = 10;  // between the rows and the panels that follow them
 
 using Element = SimulatedLightroomDevelopLabels::Element;
 using Row = SimulatedLightroomDevelopLabels::Row;
@@ -101,9 +103,16 @@ std::string SimulatedLightroomDevelopLabels::displayed(const std::string& keyOrT
 }
 
 void SimulatedLightroomDevelopLabels::show(const std::vector<Row>& rows) {
+    shown_ = rows;
+    rebuild();
+}
+
+void SimulatedLightroomDevelopLabels::rebuild() {
     if (group_) group_->destroy();
     group_.reset();
     nodes_.clear();
+    if (!shown_) return;
+    const std::vector<Row>& rows = *shown_;
     auto window = lightroom_.rightPanelWindowNode();
     if (!window || !window->isValid()) return;
     SimulatedAXNode::Ptr area;
@@ -112,7 +121,7 @@ void SimulatedLightroomDevelopLabels::show(const std::vector<Row>& rows) {
     }
     if (!area || !area->frame()) return;
     const Rect bounds = *area->frame();
-    // In front of the Basic panel that the window shows without them.
+    // First in the scroll area, before the Basic panel that the window shows without them.
     group_ = area->addChild(AXRole::group, 0);
     double y = bounds.minY();
     for (const auto& row : rows) {
@@ -149,6 +158,25 @@ void SimulatedLightroomDevelopLabels::show(const std::vector<Row>& rows) {
         y += rowHeight;
     }
     group_->setFrame(Rect(bounds.minX(), bounds.minY(), bounds.width(), y - bounds.minY()));
+    stackBelow(area, y + kPanelGap);
+}
+
+void SimulatedLightroomDevelopLabels::stackBelow(const SimulatedAXNode::Ptr& area, double top) {
+    // The scroll area's other panels keep their layout among themselves and start at `top`.
+    std::optional<double> first;
+    for (const auto& child : area->children()) {
+        if (child == group_) continue;
+        if (auto frame = child->frame()) first = std::min(first.value_or(frame->minY()), frame->minY());
+    }
+    if (!first) return;
+    const double dy = top - *first;
+    std::function<void(const SimulatedAXNode::Ptr&)> move = [&](const SimulatedAXNode::Ptr& node) {
+        if (auto frame = node->frame()) node->setFrame(Rect(frame->minX(), frame->minY() + dy, frame->width(), frame->height()));
+        for (const auto& child : node->children()) move(child);
+    };
+    for (const auto& child : area->children()) {
+        if (child != group_) move(child);
+    }
 }
 
 std::optional<Rect> SimulatedLightroomDevelopLabels::ink(const SimulatedAXNode::Ptr& node) const {

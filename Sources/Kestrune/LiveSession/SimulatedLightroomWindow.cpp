@@ -255,8 +255,13 @@ void SimulatedLightroomWindow::Canvas::drawNode(QPainter& painter, const Simulat
         } else if (role == AXRole::staticText) {
             painter.setPen(ink);
             QString shown = value.section('\t', 0, 0) + (value.contains('\t') ? "   " + value.section('\t', 1) : "");
-            shown = painter.fontMetrics().elidedText(shown, Qt::ElideRight, int(box.width()));
-            painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
+            if (box.height() >= 2 * painter.fontMetrics().lineSpacing()) {
+                // A caption of several lines wraps within its frame.
+                painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, shown);
+            } else {
+                shown = painter.fontMetrics().elidedText(shown, Qt::ElideRight, int(box.width()));
+                painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
+            }
         } else if (role == AXRole::slider) {
             double minimum = node.storedValue("AXMinValue").value_or(AXValue(-100.0)).number().value_or(-100);
             double maximum = node.storedValue("AXMaxValue").value_or(AXValue(100.0)).number().value_or(100);
@@ -296,7 +301,14 @@ void SimulatedLightroomWindow::Canvas::drawNode(QPainter& painter, const Simulat
     }
     // An element without a frame is not drawn, nor is anything below it.
     if (!frame && role != AXRole::window) return;
+    // A scroll area shows what lies within its frame.
+    const bool clips = frame && role == AXRole::scrollArea;
+    if (clips) {
+        painter.save();
+        painter.setClipRect(rectOf(*frame), Qt::IntersectClip);
+    }
     for (const auto& child : node.children()) drawNode(painter, *child, depth + 1);
+    if (clips) painter.restore();
 }
 
 SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& loop)
