@@ -445,7 +445,10 @@ std::string SimulatedLightroom::module() const { return module_; }
 
 void SimulatedLightroom::setTool(const std::string& tool) {
     tool_ = tool;
-    if (app_) brushPanel_->rebuild();
+    if (!app_) return;
+    brushPanel_->rebuild();
+    // The Develop panels' captions, when shown, make way for the tool's panel above them.
+    if (developLabels_) developLabels_->rebuild();
 }
 
 std::string SimulatedLightroom::tool() const { return tool_; }

@@ -33,6 +33,13 @@ Row control(std::string key, std::string identifier, bool sliderHasID = true) {
 
 std::size_t utf16Length(const std::string& text) { return Unicode::utf16Length(text); }
 
+// The panel of the brush tool that is on, at the top of the scroll area (none while no tool is on).
+SimulatedAXNode::Ptr toolPanel(SimulatedLightroom& lightroom, const SimulatedAXNode::Ptr& area) {
+    auto panel = lightroom.brushPanel().groupNode();
+    if (!panel || !panel->isValid() || panel->parent() != area || !panel->frame()) return nullptr;
+    return panel;
+}
+
 }  // namespace
 
 SimulatedLightroomDevelopLabels::SimulatedLightroomDevelopLabels(SimulatedLightroom& lightroom) : lightroom_(lightroom) {}
@@ -121,9 +128,12 @@ void SimulatedLightroomDevelopLabels::rebuild() {
     }
     if (!area || !area->frame()) return;
     const Rect bounds = *area->frame();
-    // First in the scroll area, before the Basic panel that the window shows without them.
+    // First in the scroll area, before the Basic panel that the window shows without them; only
+    // the panel of a brush tool that is on stays above them.
     group_ = area->addChild(AXRole::group, 0);
     double y = bounds.minY();
+    if (auto tool = toolPanel(lightroom_, area)) y = tool->frame()->maxY() + kPanelGap;
+    const double top = y;
     for (const auto& row : rows) {
         double x = bounds.minX() + kInset;
         double rowHeight = kRowHeight;
@@ -157,15 +167,17 @@ void SimulatedLightroomDevelopLabels::rebuild() {
         }
         y += rowHeight;
     }
-    group_->setFrame(Rect(bounds.minX(), bounds.minY(), bounds.width(), y - bounds.minY()));
+    group_->setFrame(Rect(bounds.minX(), top, bounds.width(), y - top));
     stackBelow(area, y + kPanelGap);
 }
 
 void SimulatedLightroomDevelopLabels::stackBelow(const SimulatedAXNode::Ptr& area, double top) {
     // The scroll area's other panels keep their layout among themselves and start at `top`.
+    const auto tool = toolPanel(lightroom_, area);
+    auto stays = [&](const SimulatedAXNode::Ptr& child) { return child == group_ || child == tool; };
     std::optional<double> first;
     for (const auto& child : area->children()) {
-        if (child == group_) continue;
+        if (stays(child)) continue;
         if (auto frame = child->frame()) first = std::min(first.value_or(frame->minY()), frame->minY());
     }
     if (!first) return;
@@ -175,7 +187,7 @@ void SimulatedLightroomDevelopLabels::stackBelow(const SimulatedAXNode::Ptr& are
         for (const auto& child : node->children()) move(child);
     };
     for (const auto& child : area->children()) {
-        if (child != group_) move(child);
+        if (!stays(child)) move(child);
     }
 }
 

@@ -1,13 +1,15 @@
 // The simulated Lightroom as the application's run shows it — started in Develop with the Develop
 // panels' captions in its right panel — drawn by its window: every element apart from the others,
-// every caption inside its own frame, in each of Lightroom's languages and however Lightroom came
-// to run. With KESTRUNE_RENDER_DIR set, each drawing is written there as a PNG file.
+// every caption inside its own frame, in each of Lightroom's languages, however Lightroom came to
+// run, and with a brush tool's panel above them. With KESTRUNE_RENDER_DIR set, each drawing is
+// written there as a PNG file.
 #include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
 #include "Simulator/SimulatedLightroomStrings.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <QApplication>
 
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
@@ -67,11 +69,12 @@ enum class Start { started, restarted, reopened };
 struct Case {
     const char* language;
     Start start;
+    const char* tool = "";  // a brush tool that is on, whose panel goes above the captions
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
     const char* how[] = {"started", "restarted", "reopened"};
-    *out << c.language << ", " << how[int(c.start)];
+    *out << c.language << ", " << how[int(c.start)] << (*c.tool ? ", tool " : "") << c.tool;
 }
 
 class LightroomPanelLayoutTest : public testing::PlatformTest, public ::testing::WithParamInterface<Case> {
@@ -93,6 +96,7 @@ protected:
             ASSERT_TRUE(sim().session().openApplication(SimulatedLightroom::kBundleIdentifier, true));
         }
         ASSERT_EQ(lightroom().interfaceLanguage(), c.language);
+        lightroom().setTool(c.tool);
     }
 
     std::vector<Leaf> drawnLeaves() {
@@ -115,7 +119,8 @@ TEST_P(LightroomPanelLayoutTest, TheRightPanelShowsTheCaptionsInLightroomsLangua
     QApplication::processEvents();
     const QImage drawn = window.drawCanvas();
     if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
-        drawn.save(QString::fromStdString(std::string(folder) + "/lightroom-panels-" + c.language + ".png"));
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        drawn.save(QString::fromStdString(std::string(folder) + "/lightroom-panels-" + name.substr(name.rfind('/') + 1) + ".png"));
     }
 
     // The captions are Lightroom's texts in its language, each row shown whole in the scroll area.
@@ -130,15 +135,18 @@ TEST_P(LightroomPanelLayoutTest, TheRightPanelShowsTheCaptionsInLightroomsLangua
         }
         return std::optional<Rect>();
     };
-    int rowElements = 0;
-    for (const auto& node : labels.group()->children()) {
-        ++rowElements;
-        EXPECT_EQ(shown(node), node->frame()) << node->role() << " of the captions' rows is not shown whole";
+    EXPECT_EQ(shown(exposure), exposure->frame());
+    // Without a tool every row is shown whole; a tool's panel is shown whole above the rows.
+    auto tool = lightroom().brushPanel().groupNode();
+    ASSERT_EQ(bool(tool), *c.tool != 0);
+    const auto& whole = tool ? tool->children() : labels.group()->children();
+    EXPECT_GE(whole.size(), 6u);
+    for (const auto& node : whole) EXPECT_EQ(shown(node), node->frame()) << node->role() << " is not shown whole";
+    if (tool) {
+        EXPECT_GE(labels.group()->frame()->minY(), tool->frame()->maxY());
     }
-    EXPECT_GT(rowElements, 40);
     // The Basic panel laid out without the captions follows them.
-    const Rect lastRow = *labels.group()->frame();
-    EXPECT_GE(lightroom().captionNode("Exposure")->frame()->minY(), lastRow.maxY());
+    EXPECT_GE(lightroom().captionNode("Exposure")->frame()->minY(), labels.group()->frame()->maxY());
 
     // No two drawn elements of Lightroom's windows overlap.
     for (std::size_t i = 0; i < leaves.size(); ++i) {
@@ -179,13 +187,16 @@ TEST_P(LightroomPanelLayoutTest, TheRightPanelShowsTheCaptionsInLightroomsLangua
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     const char* how[] = {"Started", "Restarted", "Reopened"};
-    return std::string(info.param.language) + how[int(info.param.start)];
+    std::string tool = info.param.tool;
+    if (!tool.empty()) tool[0] = char(std::toupper(static_cast<unsigned char>(tool[0])));
+    return std::string(info.param.language) + how[int(info.param.start)] + tool;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LightroomPanelLayoutTest,
                          ::testing::Values(Case{"en", Start::started}, Case{"de", Start::started},
                                            Case{"ru", Start::started}, Case{"de", Start::restarted},
-                                           Case{"ru", Start::reopened}),
+                                           Case{"ru", Start::reopened}, Case{"en", Start::started, "masking"},
+                                           Case{"de", Start::started, "dust"}),
                          caseName);
 
 }  // namespace

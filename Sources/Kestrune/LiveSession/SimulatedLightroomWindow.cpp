@@ -272,7 +272,9 @@ void SimulatedLightroomWindow::Canvas::drawNode(QPainter& painter, const Simulat
             painter.drawLine(QPointF(box.left(), y), QPointF(box.right(), y));
             painter.setPen(Qt::NoPen);
             painter.setBrush(ink);
-            painter.drawEllipse(QPointF(box.left() + share * box.width(), y), 5, 5);
+            // The knob travels within the slider's frame.
+            const double knob = std::min(5.0, box.height() / 2);
+            painter.drawEllipse(QPointF(box.left() + knob + share * (box.width() - 2 * knob), y), knob, knob);
         } else if (role == AXRole::textField || role == AXRole::textArea || role == AXRole::comboBox ||
                    role == "AXPopUpButton") {
             painter.setPen(QColor(90, 90, 90));
