@@ -257,6 +257,8 @@ void SimulatedLightroom::buildInterface() {
     applyAutoSyncSwitchMode();
     brushPanel_->rebuild();
     develop_->buildToolbar(mainWindow_);
+    // The Develop panels' captions shown before this start are shown again.
+    if (developLabels_) developLabels_->rebuild();
 }
 
 void SimulatedLightroom::buildButtonRow() {
@@ -445,7 +447,10 @@ std::string SimulatedLightroom::module() const { return module_; }
 
 void SimulatedLightroom::setTool(const std::string& tool) {
     tool_ = tool;
-    if (app_) brushPanel_->rebuild();
+    if (!app_) return;
+    brushPanel_->rebuild();
+    // The Develop panels' captions, when shown, make way for the tool's panel above them.
+    if (developLabels_) developLabels_->rebuild();
 }
 
 std::string SimulatedLightroom::tool() const { return tool_; }

@@ -5,6 +5,7 @@
 #include "Simulator/SimulatedLightroomStrings.hpp"
 
 #include <algorithm>
+#include <functional>
 
 namespace kestrune {
 namespace {
@@ -13,6 +14,7 @@ constexpr double kInset = 8;
 constexpr double kCaptionWidth = 110;
 constexpr double kSliderWidth = 150;
 constexpr double kButtonWidth = 16;
+constexpr double kPanelGap = 10;  // between the rows and the panels that follow them
 
 using Element = SimulatedLightroomDevelopLabels::Element;
 using Row = SimulatedLightroomDevelopLabels::Row;
@@ -30,6 +32,13 @@ Row control(std::string key, std::string identifier, bool sliderHasID = true) {
 }
 
 std::size_t utf16Length(const std::string& text) { return Unicode::utf16Length(text); }
+
+// The panel of the brush tool that is on, at the top of the scroll area (none while no tool is on).
+SimulatedAXNode::Ptr toolPanel(SimulatedLightroom& lightroom, const SimulatedAXNode::Ptr& area) {
+    auto panel = lightroom.brushPanel().groupNode();
+    if (!panel || !panel->isValid() || panel->parent() != area || !panel->frame()) return nullptr;
+    return panel;
+}
 
 }  // namespace
 
@@ -101,9 +110,16 @@ std::string SimulatedLightroomDevelopLabels::displayed(const std::string& keyOrT
 }
 
 void SimulatedLightroomDevelopLabels::show(const std::vector<Row>& rows) {
+    shown_ = rows;
+    rebuild();
+}
+
+void SimulatedLightroomDevelopLabels::rebuild() {
     if (group_) group_->destroy();
     group_.reset();
     nodes_.clear();
+    if (!shown_) return;
+    const std::vector<Row>& rows = *shown_;
     auto window = lightroom_.rightPanelWindowNode();
     if (!window || !window->isValid()) return;
     SimulatedAXNode::Ptr area;
@@ -112,9 +128,12 @@ void SimulatedLightroomDevelopLabels::show(const std::vector<Row>& rows) {
     }
     if (!area || !area->frame()) return;
     const Rect bounds = *area->frame();
-    // In front of the Basic panel that the window shows without them.
+    // First in the scroll area, before the Basic panel that the window shows without them; only
+    // the panel of a brush tool that is on stays above them.
     group_ = area->addChild(AXRole::group, 0);
     double y = bounds.minY();
+    if (auto tool = toolPanel(lightroom_, area)) y = tool->frame()->maxY() + kPanelGap;
+    const double top = y;
     for (const auto& row : rows) {
         double x = bounds.minX() + kInset;
         double rowHeight = kRowHeight;
@@ -148,7 +167,28 @@ void SimulatedLightroomDevelopLabels::show(const std::vector<Row>& rows) {
         }
         y += rowHeight;
     }
-    group_->setFrame(Rect(bounds.minX(), bounds.minY(), bounds.width(), y - bounds.minY()));
+    group_->setFrame(Rect(bounds.minX(), top, bounds.width(), y - top));
+    stackBelow(area, y + kPanelGap);
+}
+
+void SimulatedLightroomDevelopLabels::stackBelow(const SimulatedAXNode::Ptr& area, double top) {
+    // The scroll area's other panels keep their layout among themselves and start at `top`.
+    const auto tool = toolPanel(lightroom_, area);
+    auto stays = [&](const SimulatedAXNode::Ptr& child) { return child == group_ || child == tool; };
+    std::optional<double> first;
+    for (const auto& child : area->children()) {
+        if (stays(child)) continue;
+        if (auto frame = child->frame()) first = std::min(first.value_or(frame->minY()), frame->minY());
+    }
+    if (!first) return;
+    const double dy = top - *first;
+    std::function<void(const SimulatedAXNode::Ptr&)> move = [&](const SimulatedAXNode::Ptr& node) {
+        if (auto frame = node->frame()) node->setFrame(Rect(frame->minX(), frame->minY() + dy, frame->width(), frame->height()));
+        for (const auto& child : node->children()) move(child);
+    };
+    for (const auto& child : area->children()) {
+        if (!stays(child)) move(child);
+    }
 }
 
 std::optional<Rect> SimulatedLightroomDevelopLabels::ink(const SimulatedAXNode::Ptr& node) const {

@@ -76,8 +76,13 @@ public:
     // present, removed when not.
     void setCaptionFont(bool present);
 
-    // Builds the rows into the running Lightroom's right panel (replacing an earlier build).
+    // Builds the rows into the running Lightroom's right panel (replacing an earlier build), at
+    // the top of its scroll area: the panels laid out there before them (the Basic panel's
+    // profile, sliders and fields) move down below the last row, as a scroll area's content
+    // does. Lightroom keeps showing them: each start builds them again, in its language.
     void show(const std::vector<Row>& rows = defaultLayout());
+    // Builds the rows shown last into the right panel again (nothing when none were shown).
+    void rebuild();
     // The static text showing the text of `key` (or that text), its `occurrence`-th one.
     SimulatedAXNode::Ptr text(const std::string& keyOrText, int occurrence = 0) const;
     // The element carrying the identifier.
@@ -91,8 +96,11 @@ public:
 
 private:
     std::string displayed(const std::string& keyOrText) const;
+    // Moves the scroll area's other panels, with everything in them, to start at `top`.
+    void stackBelow(const SimulatedAXNode::Ptr& area, double top);
 
     SimulatedLightroom& lightroom_;
+    std::optional<std::vector<Row>> shown_;
     SimulatedAXNode::Ptr group_;
     std::vector<SimulatedAXNode::Ptr> nodes_;
     TextBounds mode_ = TextBounds::normal;

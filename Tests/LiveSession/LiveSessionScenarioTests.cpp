@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -127,6 +128,27 @@ public:
         auto& labels = lightroom().developLabels();
         const Rect ink = labels.ink(labels.text(key)).value();
         return onCanvas(Point{ink.midX(), ink.midY()});
+    }
+    // How many pixels of the drawing within `radius` of a point are lit (text, not background).
+    int litPixelsAround(QPoint centre, int radius) {
+        const QImage drawn = window_->drawCanvas();
+        int lit = 0;
+        for (int dy = -radius; dy <= radius; ++dy) {
+            for (int dx = -radius; dx <= radius; ++dx) {
+                const QColor c = drawn.pixelColor(centre + QPoint(dx, dy));
+                if (std::max({c.red(), c.green(), c.blue()}) >= 170) ++lit;
+            }
+        }
+        return lit;
+    }
+    // The element of Lightroom's tree at a point of the screen.
+    SimulatedAXNode::Ptr elementAt(Point screen) {
+        AXElementRef hit;
+        if (sim_.platform().accessibilityElements.createSystemWide()->copyElementAtPosition(float(screen.x), float(screen.y),
+                                                                                          hit) != kAXErrorSuccess) {
+            return nullptr;
+        }
+        return sim_.accessibility().nodeFor(hit);
     }
     // The drawn photo's mean brightness around its middle.
     int photoBrightness() {
@@ -278,10 +300,19 @@ TEST(LiveSessionScenario, HoldShiftClickAndRemapThroughTheWindowActOnLightroomAs
         }
 
         // (b) A Shift-click on the Exposure caption with three photos selected syncs the setting to
-        // them; the click itself never reaches Lightroom.
-        phases.push_back({{{Step::shiftClick, world.captionCentre("AgCameraRawUI/Exposure"), {}, 0.3}}});
+        // them; the click itself never reaches Lightroom. The caption is drawn where the tree
+        // places it, and the click lands on it.
+        const QPoint caption = world.captionCentre("AgCameraRawUI/Exposure");
+        EXPECT_GT(world.litPixelsAround(caption, 8), 10) << "the caption's text is drawn there";
+        phases.push_back({{{Step::shiftClick, caption, {}, 0.3}}});
         begin(world, phases.back());
         play(world, phases.back().steps, injected, false);
+        const auto clicks = injected.back();
+        const auto down = std::find_if(clicks.begin(), clicks.end(), [](const SessionEvent& event) {
+            return event.type() == SessionEventType::leftMouseDown;
+        });
+        ASSERT_NE(down, clicks.end());
+        EXPECT_EQ(world.elementAt(down->location()), world.lightroom().developLabels().text("AgCameraRawUI/Exposure"));
         EXPECT_EQ(syncCommands(world), std::vector<std::string>{"sync:Exposure2012"});
         for (const auto& event : world.received()) {
             EXPECT_NE(event.type(), SessionEventType::leftMouseDown);

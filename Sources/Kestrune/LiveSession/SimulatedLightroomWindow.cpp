@@ -259,8 +259,13 @@ void SimulatedLightroomWindow::Canvas::drawNode(QPainter& painter, const Simulat
         } else if (role == AXRole::staticText) {
             painter.setPen(ink);
             QString shown = value.section('\t', 0, 0) + (value.contains('\t') ? "   " + value.section('\t', 1) : "");
-            shown = painter.fontMetrics().elidedText(shown, Qt::ElideRight, int(box.width()));
-            painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
+            if (box.height() >= 2 * painter.fontMetrics().lineSpacing()) {
+                // A caption of several lines wraps within its frame.
+                painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, shown);
+            } else {
+                shown = painter.fontMetrics().elidedText(shown, Qt::ElideRight, int(box.width()));
+                painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
+            }
         } else if (role == AXRole::slider) {
             double minimum = node.storedValue("AXMinValue").value_or(AXValue(-100.0)).number().value_or(-100);
             double maximum = node.storedValue("AXMaxValue").value_or(AXValue(100.0)).number().value_or(100);
@@ -271,7 +276,9 @@ void SimulatedLightroomWindow::Canvas::drawNode(QPainter& painter, const Simulat
             painter.drawLine(QPointF(box.left(), y), QPointF(box.right(), y));
             painter.setPen(Qt::NoPen);
             painter.setBrush(ink);
-            painter.drawEllipse(QPointF(box.left() + share * box.width(), y), 5, 5);
+            // The knob travels within the slider's frame.
+            const double knob = std::min(5.0, box.height() / 2);
+            painter.drawEllipse(QPointF(box.left() + knob + share * (box.width() - 2 * knob), y), knob, knob);
         } else if (role == AXRole::textField || role == AXRole::textArea || role == AXRole::comboBox ||
                    role == "AXPopUpButton") {
             painter.setPen(QColor(90, 90, 90));
@@ -300,7 +307,14 @@ void SimulatedLightroomWindow::Canvas::drawNode(QPainter& painter, const Simulat
     }
     // An element without a frame is not drawn, nor is anything below it.
     if (!frame && role != AXRole::window) return;
+    // A scroll area shows what lies within its frame.
+    const bool clips = frame && role == AXRole::scrollArea;
+    if (clips) {
+        painter.save();
+        painter.setClipRect(rectOf(*frame), Qt::IntersectClip);
+    }
     for (const auto& child : node.children()) drawNode(painter, *child, depth + 1);
+    if (clips) painter.restore();
 }
 
 SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& loop)

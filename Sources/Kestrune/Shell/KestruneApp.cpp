@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
     if (options.lightroomWindow) {
         if (!live.lightroom().isRunning()) live.lightroom().start();
         live.lightroom().setModule("develop");
+        // The Develop panels' captions that Shift-click sync and the hover highlight find.
+        live.lightroom().developLabels().show();
         lightroomWindow = std::make_unique<SimulatedLightroomWindow>(live.mac(), platform.mainLoop);
         lightroomWindow->showPlugin(live.plugin());
     }
