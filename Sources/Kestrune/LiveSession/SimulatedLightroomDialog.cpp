@@ -1,6 +1,7 @@
 #include "Kestrune/LiveSession/SimulatedLightroomDialog.hpp"
 
 #include "Kestrune/Interface/LocalEventBridge.hpp"
+#include "Kestrune/LiveSession/LightroomViewSupport.hpp"
 #include "Simulator/SimulatedLightroomStrings.hpp"
 #include "Simulator/SimulatedMac.hpp"
 
@@ -46,11 +47,6 @@ QString shownText(const SimulatedAXNode& node) {
         if (!text.empty()) return QString::fromStdString(text);
     }
     return {};
-}
-
-bool enabledNode(const SimulatedAXNode& node) {
-    auto enabled = node.storedValue(AXAttribute::enabled);
-    return !enabled || enabled->boolean().value_or(enabled->number().value_or(1) != 0);
 }
 
 bool selectedNode(const SimulatedAXNode& node) {
@@ -349,14 +345,14 @@ void SimulatedLightroomDialog::update() {
         case Binding::Kind::button: {
             auto* button = static_cast<QAbstractButton*>(binding.widget);
             setTextIfChanged(button, QString::fromStdString(textOf(*element, AXAttribute::title)));
-            button->setEnabled(enabledNode(*element));
+            button->setEnabled(LightroomViewSupport::isEnabled(*element));
             if (auto* push = dynamic_cast<QPushButton*>(button)) push->setDefault(element == defaultButton);
             break;
         }
         case Binding::Kind::checkBox: {
             auto* box = static_cast<QCheckBox*>(binding.widget);
             setTextIfChanged(box, QString::fromStdString(textOf(*element, AXAttribute::title)));
-            box->setEnabled(enabledNode(*element));
+            box->setEnabled(LightroomViewSupport::isEnabled(*element));
             const Qt::CheckState state = checkState(*element);
             if (state == Qt::PartiallyChecked) box->setTristate(true);
             if (box->checkState() != state) box->setCheckState(state);
@@ -369,7 +365,7 @@ void SimulatedLightroomDialog::update() {
             }
             const bool selected = selectedNode(*element);
             if (binding.item->isSelected() != selected) binding.item->setSelected(selected);
-            binding.item->setDisabled(!enabledNode(*element));
+            binding.item->setDisabled(!LightroomViewSupport::isEnabled(*element));
             break;
         }
         }
@@ -459,9 +455,7 @@ void SimulatedLightroomDialog::reject() {
 void SimulatedLightroomDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
-    auto& lightroom = mac_.lightroom();
-    auto front = mac_.session().frontmostApplication();
-    if (lightroom.isRunning() && (!front || front->processIdentifier() != lightroom.pid())) lightroom.bringForward();
+    LightroomViewSupport::activateLightroom(mac_);
 }
 
 SimulatedLightroomDialogs::SimulatedLightroomDialogs(SimulatedMac& mac, QWidget& owner) : mac_(mac), owner_(owner) {}

@@ -2,6 +2,7 @@
 
 #include "Kestrune/LiveSession/LightroomPicture.hpp"
 #include "Kestrune/Interface/LocalEventBridge.hpp"
+#include "Kestrune/LiveSession/LightroomViewSupport.hpp"
 #include "Kestrune/LiveSession/LightroomWindowInput.hpp"
 #include "Kestrune/LiveSession/LiveLightroomPlugin.hpp"
 #include "Simulator/SimulatedMac.hpp"
@@ -36,11 +37,6 @@ std::string valueText(const std::optional<AXValue>& value) {
         return shown.toStdString();
     }
     return {};
-}
-
-bool enabledNode(const SimulatedAXNode& node) {
-    auto enabled = node.storedValue(AXAttribute::enabled);
-    return !enabled || enabled->boolean().value_or(enabled->number().value_or(1) != 0);
 }
 
 QRectF rectOf(const Rect& frame) { return QRectF(frame.minX(), frame.minY(), frame.width(), frame.height()); }
@@ -235,7 +231,7 @@ void SimulatedLightroomWindow::Canvas::drawNode(QPainter& painter, const Simulat
     // Dialogs and sheets are windows of their own above this one.
     if (SimulatedLightroomDialog::isDialog(node)) return;
     auto frame = node.frame();
-    const bool enabled = enabledNode(node);
+    const bool enabled = LightroomViewSupport::isEnabled(node);
     const QColor ink = enabled ? QColor(220, 220, 220) : QColor(110, 110, 110);
     if (frame) {
         const QRectF box = rectOf(*frame);
@@ -598,7 +594,7 @@ void SimulatedLightroomWindow::fillMenu(QMenu& menu, const std::shared_ptr<Simul
         // The key equivalent is shown, not bound: keys reach Lightroom through the event stream.
         const QString shortcut = keyEquivalent(*item);
         QAction* action = menu.addAction(shortcut.isEmpty() ? title : title + "\t" + shortcut);
-        action->setEnabled(enabledNode(*item));
+        action->setEnabled(LightroomViewSupport::isEnabled(*item));
         const auto mark = item->storedValue(AXAttribute::menuItemMarkChar);
         const bool checked = mark && !mark->isNone();
         action->setCheckable(checked);
@@ -632,9 +628,7 @@ void SimulatedLightroomWindow::closeEvent(QCloseEvent* event) {
 void SimulatedLightroomWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
-    auto& lightroom = mac_.lightroom();
-    auto front = mac_.session().frontmostApplication();
-    if (lightroom.isRunning() && (!front || front->processIdentifier() != lightroom.pid())) lightroom.bringForward();
+    LightroomViewSupport::activateLightroom(mac_);
     refresh();
 }
 
