@@ -21,7 +21,10 @@ public:
 
     void start(double interval) {
         timer_ = std::make_unique<QTimer>();
-        timer_->setTimerType(Qt::PreciseTimer);
+        // A repeating timer may fire a few per cent early or late, which lets Qt wake the process
+        // once for all the polls that fall due together; a one-shot timer is a deadline and never
+        // fires before its time.
+        timer_->setTimerType(repeats_ ? Qt::CoarseTimer : Qt::PreciseTimer);
         timer_->setSingleShot(!repeats_);
         timer_->setInterval(static_cast<int>(std::max(0.0, std::round(interval * 1000.0))));
         std::weak_ptr<QtTimer> weak = shared_from_this();
