@@ -107,13 +107,17 @@ void SimulatedCorrectionModule::restart() {
 }
 
 void SimulatedCorrectionModule::write(const std::string& name, const std::string& text) {
-    Files::writeAtomically(folder_ / name, text, 0644, Files::WriteDurability::unsynced);
+    constexpr auto unsynced = Files::WriteDurability::unsynced;
+    if (Files::writeAtomically(folder_ / name, text, 0644, unsynced)) return;
+    // The folder is gone: make it again, and write the generation again at the next round.
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    Files::writeAtomically(folder_ / name, text, 0644, unsynced);
+    writtenGeneration_.clear();
 }
 
 void SimulatedCorrectionModule::tick() {
     if (!host_.running || !host_.running()) return;
-    std::error_code error;
-    std::filesystem::create_directories(folder_, error);
     if (auto words = linesOf(readSmall(folder_ / "client")); words.size() >= 3 && words[0] == "v1") client_ = words[2];
     if (mode_ == Mode::whiteBalance) {
         if (auto lines = linesOf(readSmall(folder_ / "axis")); lines.size() >= 4 && lines[0] == "v1") axis_ = lines[3];

@@ -118,10 +118,19 @@ void SimulatedLightroomPlugin::writeRecords() {
     for (std::size_t i = 0; i < kRecordCount; ++i) {
         auto record = static_cast<Record>(i);
         if (switches_[i].silent) continue;
+        if (record == Record::generation || record == Record::list) {
+            writeUnlessHeld(path(record), recordText(record));
+            continue;
+        }
         // Written as a Lua plug-in writes a file: replaced whole, never flushed to the disk.
         Files::writeAtomically(path(record), recordText(record), 0644, Files::WriteDurability::unsynced);
     }
     writeSchema();
+}
+
+void SimulatedLightroomPlugin::writeUnlessHeld(const std::filesystem::path& file, const std::string& text) {
+    if (auto held = Files::readRegularFile(file, text.size()); held && *held == text) return;
+    Files::writeAtomically(file, text, 0644, Files::WriteDurability::unsynced);
 }
 
 void SimulatedLightroomPlugin::setRecordedEdits(std::vector<RecordedEdit> edits) {

@@ -194,6 +194,9 @@ private:
     // The records of one round (nothing while Lightroom is not running).
     void writeRecords();
     void writeSchema();
+    // Writes a record that carries no time only when the file no longer holds its text: rewriting
+    // the same bytes every round would only churn the folder under its readers.
+    static void writeUnlessHeld(const std::filesystem::path& file, const std::string& text);
     // Takes what the application left in the exchange folder (each round).
     void takeInput();
     void takeCommand();

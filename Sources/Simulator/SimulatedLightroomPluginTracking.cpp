@@ -37,11 +37,10 @@ void SimulatedLightroomPlugin::setErrorFile(const std::optional<std::string>& te
 
 void SimulatedLightroomPlugin::writeSchema() {
     const auto file = exchangeFile(kSchemaFile);
-    constexpr auto unsynced = Files::WriteDurability::unsynced;
     switch (tracking_.schema) {
-    case Tracking::Schema::current: Files::writeAtomically(file, generation_, 0644, unsynced); break;
-    case Tracking::Schema::older: Files::writeAtomically(file, foreignGeneration_, 0644, unsynced); break;
-    case Tracking::Schema::trailingBreak: Files::writeAtomically(file, generation_ + "\n", 0644, unsynced); break;
+    case Tracking::Schema::current: writeUnlessHeld(file, generation_); break;
+    case Tracking::Schema::older: writeUnlessHeld(file, foreignGeneration_); break;
+    case Tracking::Schema::trailingBreak: writeUnlessHeld(file, generation_ + "\n"); break;
     case Tracking::Schema::missing: {
         std::error_code error;
         std::filesystem::remove(file, error);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace kestrune {
 namespace {
 
@@ -39,6 +41,9 @@ TEST_F(SimulatedCorrectionModuleTest, WritesFreshRecordsOfItsRun) {
     EXPECT_EQ(record->catalogScope, "99");
     sim().advance(2);
     EXPECT_TRUE(status()) << "rewritten on its cadence";
+    std::filesystem::remove_all(module->folder());
+    sim().advance(0.12);
+    EXPECT_TRUE(status()) << "a folder taken away is made again, with the run's generation";
     sim().lightroom().setModule("library");
     sim().advance(0.1);
     EXPECT_EQ(status()->message, "Open Develop");

@@ -112,9 +112,18 @@ TEST_F(SimulatedLightroomPluginTest, WritesEveryRecordAtOnceAndThenOnItsCadence)
 
     sim().advance(1.2);
     EXPECT_EQ(plugin.rounds(), 3);
+    // A record without a time in it is replaced only when the file no longer holds it.
+    const auto generationFile = Files::status(plugin.path(Record::generation));
+    ASSERT_TRUE(generationFile);
+    sim().advance(0.5);
+    EXPECT_EQ(Files::status(plugin.path(Record::generation))->inode, generationFile->inode);
+    ASSERT_TRUE(Files::writeAtomically(plugin.path(Record::generation), "another run"));
+    sim().advance(0.5);
+    EXPECT_EQ(file(Record::generation), plugin.generation());
+    EXPECT_EQ(plugin.rounds(), 5);
     lightroom().quit();
     sim().advance(1.0);
-    EXPECT_EQ(plugin.rounds(), 3);
+    EXPECT_EQ(plugin.rounds(), 5);
     // Nothing but the records themselves: atomic writes leave no temporary files behind.
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(sim().home().pluginExchange())) ++files;
