@@ -29,6 +29,29 @@ timespec toTimespec(double unixSeconds) {
     return time;
 }
 
+bool writeAll(int fd, const std::string& bytes) {
+    const char* cursor = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, cursor, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        cursor += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Dates a written file with the platform's clock, so that they agree with its (possibly virtual) now.
+bool stampWithPlatformClock(int fd) {
+    if (!Platform::isInstalled()) return true;
+    timespec stamp = toTimespec(Platform::current().clock.now());
+    timespec times[2] = {stamp, stamp};
+    return ::futimens(fd, times) == 0;
+}
+
 }  // namespace
 
 bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode,
@@ -51,25 +74,9 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& bytes
         error = lastError();
         ok = false;
     };
-    const char* cursor = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, cursor, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            fail();
-            break;
-        }
-        cursor += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    if (!writeAll(fd, bytes)) fail();
     if (ok && ::fchmod(fd, mode) != 0) fail();
-    if (ok && Platform::isInstalled()) {
-        // Stamped with the platform's clock, so that dates agree with its (possibly virtual) now.
-        timespec stamp = toTimespec(Platform::current().clock.now());
-        timespec times[2] = {stamp, stamp};
-        if (::futimens(fd, times) != 0) fail();
-    }
+    if (ok && !stampWithPlatformClock(fd)) fail();
     if (ok && durability == WriteDurability::synced && ::fsync(fd) != 0) fail();
     if (::close(fd) != 0 && ok) fail();
     struct stat target {};
@@ -84,6 +91,28 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& bytes
     if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) fail();
     if (!ok) ::unlink(temporary.c_str());
     return ok;
+}
+
+bool replaceThroughScratch(const std::filesystem::path& path, const std::string& bytes,
+                           const std::filesystem::path& scratch, mode_t mode) {
+    constexpr int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+    int fd = ::open(scratch.c_str(), flags, mode);
+    if (fd < 0 && errno == ENOENT) {
+        std::error_code error;
+        std::filesystem::create_directories(scratch.parent_path(), error);
+        fd = ::open(scratch.c_str(), flags, mode);
+    }
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+              ::fchmod(fd, mode) == 0 && stampWithPlatformClock(fd);
+    if (::close(fd) != 0 || !ok) return false;
+    struct stat target {};
+    if (::lstat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+        ::renameat2(AT_FDCWD, scratch.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        return true;
+    }
+    // No file to swap with yet (or a file system that cannot swap): the scratch file becomes it.
+    return ::rename(scratch.c_str(), path.c_str()) == 0;
 }
 
 std::optional<FileStatus> status(const std::filesystem::path& path) { return status(path.c_str()); }

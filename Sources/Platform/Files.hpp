@@ -29,6 +29,14 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& bytes
 bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, mode_t mode, std::error_code& error,
                      WriteDurability durability = WriteDurability::synced);
 
+// Replaces `path` whole for its readers, like an unsynced `writeAtomically`, for a file rewritten
+// several times a second: the bytes go in place into `scratch` (a file of the same file system,
+// made when missing), which is then swapped with `path`, so that no write allocates or frees a
+// file. `scratch` keeps the previous bytes until the next write through it. Answers false (and
+// leaves `path` as it was) on any failure.
+bool replaceThroughScratch(const std::filesystem::path& path, const std::string& bytes,
+                           const std::filesystem::path& scratch, mode_t mode = 0644);
+
 // What the file system says of a path, without following a final symbolic link.
 struct FileStatus {
     struct Time {

@@ -3,6 +3,7 @@
 #include "Platform/Files.hpp"
 #include "Platform/Uuid.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
+#include "Simulator/SimulatedRecordSwitches.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -107,12 +108,11 @@ void SimulatedCorrectionModule::restart() {
 }
 
 void SimulatedCorrectionModule::write(const std::string& name, const std::string& text) {
-    constexpr auto unsynced = Files::WriteDurability::unsynced;
-    if (Files::writeAtomically(folder_ / name, text, 0644, unsynced)) return;
+    if (writeRecordFile(folder_.parent_path(), folder_ / name, text)) return;
     // The folder is gone: make it again, and write the generation again at the next round.
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
-    Files::writeAtomically(folder_ / name, text, 0644, unsynced);
+    writeRecordFile(folder_.parent_path(), folder_ / name, text);
     writtenGeneration_.clear();
 }
 

@@ -123,14 +123,14 @@ void SimulatedLightroomPlugin::writeRecords() {
             continue;
         }
         // Written as a Lua plug-in writes a file: replaced whole, never flushed to the disk.
-        Files::writeAtomically(path(record), recordText(record), 0644, Files::WriteDurability::unsynced);
+        writeRecordFile(home_.pluginExchange(), path(record), recordText(record));
     }
     writeSchema();
 }
 
-void SimulatedLightroomPlugin::writeUnlessHeld(const std::filesystem::path& file, const std::string& text) {
+void SimulatedLightroomPlugin::writeUnlessHeld(const std::filesystem::path& file, const std::string& text) const {
     if (auto held = Files::readRegularFile(file, text.size()); held && *held == text) return;
-    Files::writeAtomically(file, text, 0644, Files::WriteDurability::unsynced);
+    writeRecordFile(home_.pluginExchange(), file, text);
 }
 
 void SimulatedLightroomPlugin::setRecordedEdits(std::vector<RecordedEdit> edits) {

@@ -196,7 +196,7 @@ private:
     void writeSchema();
     // Writes a record that carries no time only when the file no longer holds its text: rewriting
     // the same bytes every round would only churn the folder under its readers.
-    static void writeUnlessHeld(const std::filesystem::path& file, const std::string& text);
+    void writeUnlessHeld(const std::filesystem::path& file, const std::string& text) const;
     // Takes what the application left in the exchange folder (each round).
     void takeInput();
     void takeCommand();

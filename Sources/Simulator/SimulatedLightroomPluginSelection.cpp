@@ -13,7 +13,7 @@ void SimulatedLightroomPlugin::writeSelection(const std::optional<std::string>& 
         return;
     }
     Files::createDirectory(home_.pluginExchange());
-    Files::writeAtomically(file, *text, 0644, Files::WriteDurability::unsynced);
+    writeRecordFile(home_.pluginExchange(), file, *text);
 }
 
 void SimulatedLightroomPlugin::writeMaskContext(const std::string& contextNumber, const std::string& maskKey,

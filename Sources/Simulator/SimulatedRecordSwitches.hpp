@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace kestrune {
@@ -25,5 +26,11 @@ std::string recordTime(double now, const SimulatedRecordSwitches& switches);
 
 // The text as the switches shape it: a line break after the last line, carriage returns, padding.
 std::string shapeRecord(std::string text, const SimulatedRecordSwitches& switches);
+
+// Writes a file of the exchange folder that the simulated plug-in rewrites all the time, whole for
+// its readers, through a scratch twin kept in a hidden folder beside the exchange folder (so that
+// no reader of the exchange folder ever sees it); an ordinary atomic write where that fails.
+bool writeRecordFile(const std::filesystem::path& exchangeFolder, const std::filesystem::path& file,
+                     const std::string& text);
 
 }  // namespace kestrune

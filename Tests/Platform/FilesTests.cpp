@@ -33,6 +33,35 @@ TEST_F(FilesTest, AtomicWritesReplaceWholeFilesWithTheGivenPermissions) {
     EXPECT_FALSE(Files::writeAtomically(folder / "missing" / "x", "y"));
 }
 
+TEST_F(FilesTest, ReplacingThroughAScratchFileSwapsWholeFilesAndMakesNoNewOnes) {
+    const auto records = folder / "records";
+    std::filesystem::create_directory(records);
+    const auto path = records / "status";
+    const auto scratch = folder / "scratch" / "status";  // its folder is made by the first write
+    ASSERT_TRUE(Files::replaceThroughScratch(path, "a first and longer text", scratch));
+    EXPECT_EQ(Files::readRegularFile(path, 1024), "a first and longer text");
+    const auto first = Files::status(path);
+    ASSERT_TRUE(first);
+
+    ASSERT_TRUE(Files::replaceThroughScratch(path, "short", scratch, 0600));
+    EXPECT_EQ(Files::readRegularFile(path, 1024), "short") << "nothing of the longer text is left";
+    EXPECT_EQ(Files::permissions(path), 0600u);
+    EXPECT_NE(Files::status(path)->inode, first->inode) << "swapped in whole, not rewritten in place";
+    EXPECT_EQ(Files::readRegularFile(scratch, 1024), "a first and longer text");
+
+    ASSERT_TRUE(Files::replaceThroughScratch(path, "third", scratch));
+    EXPECT_EQ(Files::readRegularFile(path, 1024), "third");
+    EXPECT_EQ(Files::status(path)->inode, first->inode) << "the two files take turns";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(records), std::filesystem::directory_iterator()), 1);
+
+    // What cannot be replaced is left as it was.
+    std::filesystem::create_directory(records / "folder");
+    EXPECT_FALSE(Files::replaceThroughScratch(records / "folder", "x", scratch));
+    EXPECT_TRUE(std::filesystem::is_directory(records / "folder"));
+    EXPECT_FALSE(Files::replaceThroughScratch(folder / "missing" / "x", "y", scratch));
+    EXPECT_EQ(Files::readRegularFile(path, 1024), "third");
+}
+
 TEST_F(FilesTest, BoundedReadsRefuseWhatIsNotASmallRegularFile) {
     auto file = folder / "record";
     Files::writeAtomically(file, std::string(100, 'x'));
