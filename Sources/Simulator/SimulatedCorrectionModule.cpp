@@ -117,7 +117,19 @@ void SimulatedCorrectionModule::write(const std::string& name, const std::string
 }
 
 void SimulatedCorrectionModule::tick() {
-    if (!host_.running || !host_.running()) return;
+    if (!readEngineFiles() || switches_.silent) return;
+    const std::string generation = generation_ + (switches_.generationLineBreak ? "\n" : "");
+    if (generation != writtenGeneration_ || ++roundsSinceGeneration_ >= kGenerationRewriteRounds) {
+        write("generation", generation);
+        writtenGeneration_ = generation;
+        roundsSinceGeneration_ = 0;
+    }
+    write(writeA_ ? "status-a" : "status-b", statusText());
+    writeA_ = !writeA_;
+}
+
+bool SimulatedCorrectionModule::readEngineFiles() {
+    if (!host_.running || !host_.running()) return false;
     if (auto words = linesOf(readSmall(folder_ / "client")); words.size() >= 3 && words[0] == "v1") client_ = words[2];
     if (mode_ == Mode::whiteBalance) {
         if (auto lines = linesOf(readSmall(folder_ / "axis")); lines.size() >= 4 && lines[0] == "v1") axis_ = lines[3];
@@ -134,15 +146,7 @@ void SimulatedCorrectionModule::tick() {
         acknowledged_ = std::max(acknowledged_, *pendingAcknowledgement_);
         pendingAcknowledgement_.reset();
     }
-    if (switches_.silent) return;
-    const std::string generation = generation_ + (switches_.generationLineBreak ? "\n" : "");
-    if (generation != writtenGeneration_ || ++roundsSinceGeneration_ >= kGenerationRewriteRounds) {
-        write("generation", generation);
-        writtenGeneration_ = generation;
-        roundsSinceGeneration_ = 0;
-    }
-    write(writeA_ ? "status-a" : "status-b", statusText());
-    writeA_ = !writeA_;
+    return true;
 }
 
 void SimulatedCorrectionModule::readRequest() {

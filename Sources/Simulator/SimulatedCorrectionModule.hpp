@@ -82,6 +82,9 @@ public:
     bool isRunning() const { return timer_ != nullptr; }
     // One round: read, act, write.
     void tick();
+    // The first half of a round: reads the engine's files and acts on them, writing nothing; false
+    // (and nothing read) while the host is not running.
+    bool readEngineFiles();
     // A new run: a new generation, no session.
     void restart();
 

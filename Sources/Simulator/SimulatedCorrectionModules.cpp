@@ -1,5 +1,6 @@
 #include "Simulator/SimulatedCorrectionModules.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <sys/inotify.h>
 #include <system_error>
@@ -31,6 +32,10 @@ bool SimulatedCorrectionModules::isEngineFile(const std::string& name) {
         if (name == read) return true;
     }
     return false;
+}
+
+bool SimulatedCorrectionModules::isAnsweredFile(const std::string& name) {
+    return isEngineFile(name) && name != "client" && name != "axis";
 }
 
 void SimulatedCorrectionModules::watchFolders() {
@@ -73,7 +78,8 @@ void SimulatedCorrectionModules::setSilent(bool silent) {
 
 int SimulatedCorrectionModules::answerChanges() {
     if (watch_ < 0) return 0;
-    std::vector<bool> changed(modules_.size(), false);
+    enum class Change { none, read, answer };
+    std::vector<Change> changed(modules_.size(), Change::none);
     alignas(inotify_event) char buffer[4096];
     for (ssize_t length; (length = ::read(watch_, buffer, sizeof buffer)) > 0;) {
         for (char* at = buffer; at < buffer + length;) {
@@ -81,18 +87,23 @@ int SimulatedCorrectionModules::answerChanges() {
             std::memcpy(&event, at, sizeof event);
             const std::string name = event.len > 0 ? std::string(at + sizeof event) : std::string();
             for (std::size_t i = 0; i < watches_.size(); ++i) {
-                if (watches_[i] == event.wd && isEngineFile(name)) changed[i] = true;
+                if (watches_[i] != event.wd || !isEngineFile(name)) continue;
+                changed[i] = isAnsweredFile(name) ? Change::answer : std::max(changed[i], Change::read);
             }
             at += sizeof event + event.len;
         }
     }
-    int rounds = 0;
+    int read = 0;
     for (std::size_t i = 0; i < modules_.size(); ++i) {
-        if (!changed[i] || !running_) continue;
-        modules_[i]->tick();
-        ++rounds;
+        if (changed[i] == Change::none || !running_) continue;
+        if (changed[i] == Change::answer) {
+            modules_[i]->tick();
+        } else {
+            modules_[i]->readEngineFiles();  // a lease only: the status waits for the next round
+        }
+        ++read;
     }
-    return rounds;
+    return read;
 }
 
 SimulatedCorrectionModule* SimulatedCorrectionModules::module(Mode mode) const {

@@ -25,8 +25,10 @@ public:
     static std::unique_ptr<SimulatedCorrectionModules> forLightroom(SimulatedLightroom& lightroom,
                                                                     const std::filesystem::path& exchangeFolder,
                                                                     const Clock& clock);
-    // Whether an engine file's name is one a module reads.
+    // Whether an engine file's name is one a module reads, and whether it is one the module answers
+    // at once with a new status (a request, a crop intent or close; not the client or axis leases).
     static bool isEngineFile(const std::string& name);
+    static bool isAnsweredFile(const std::string& name);
 
     // The modules answer changes from the start, and `tick()` runs their rounds; `start` adds a
     // round of each on `cadence` from now on (each writes at once); `stop` ends both until the
@@ -45,8 +47,8 @@ public:
     // A descriptor that turns readable when an engine file was written or moved into a mode folder;
     // -1 when the folders cannot be watched, and then only the cadence answers.
     int changeDescriptor() const { return watch_; }
-    // Reads the pending notifications and runs a round of each running module whose engine files
-    // changed; answers how many rounds ran.
+    // Reads the pending notifications; each running module whose engine files changed reads them,
+    // and writes its status at once when one of them is answered. Answers how many modules read.
     int answerChanges();
 
     SimulatedCorrectionModule* module(Mode mode) const;

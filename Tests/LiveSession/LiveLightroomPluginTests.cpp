@@ -173,10 +173,23 @@ TEST_F(LiveLightroomPluginTest, ModulesAnswerAnEngineFileTheMomentItLands) {
     auto* exposure = live->modules().module(Mode::exposure);
     ASSERT_TRUE(exposure);
     const auto folder = exposure->folder();
+    const auto statusFiles = [&] {
+        std::string files;
+        for (const char* name : {"status-a", "status-b"}) {
+            const auto status = Files::status(folder / name);
+            files += std::to_string(status ? status->inode : 0) + " ";
+        }
+        return files;
+    };
+    const std::string written = statusFiles();
     // No virtual time passes: only the file notification can make the module read the file.
     Files::writeAtomically(folder / "client", "v1\nKestrune\nenabled");
     for (int turn = 0; turn < 3 && exposure->client().empty(); ++turn) QApplication::processEvents();
     EXPECT_EQ(exposure->client(), "enabled");
+    EXPECT_EQ(statusFiles(), written) << "a lease is taken in without a status of its own";
+    Files::writeAtomically(folder / "request", "v1\nanother run");
+    for (int turn = 0; turn < 3 && statusFiles() == written; ++turn) QApplication::processEvents();
+    EXPECT_NE(statusFiles(), written) << "a request is answered with a status at once";
     // Files the engine does not write wake no module.
     Files::writeAtomically(folder / "notes", "anything");
     QApplication::processEvents();
