@@ -1,5 +1,7 @@
 #include "Simulator/SimulatedSession.hpp"
 
+#include "Platform/Files.hpp"
+
 #include <algorithm>
 #include <unistd.h>
 
@@ -365,12 +367,27 @@ void SimulatedSession::clearFrontmost() {
 
 void SimulatedSession::setTrusted(bool trusted, bool announce) {
     bool changed = false;
+    bool keep = false;
     {
         std::lock_guard lock(mutex_);
         changed = trusted_ != trusted;
         trusted_ = trusted;
+        keep = keepsTrust_;
+    }
+    if (changed && keep && Files::createDirectory(trustFile().parent_path())) {
+        Files::writeAtomically(trustFile(), trusted ? "granted" : "denied");
     }
     if (changed && announce) distributedCenter_.post(kAccessibilityApiNotification);
+}
+
+std::filesystem::path SimulatedSession::trustFile() const {
+    return systemRoot_ / "Library" / "Application Support" / "com.apple.TCC" / "simulated-accessibility";
+}
+
+void SimulatedSession::keepTrustAcrossRuns() {
+    if (Files::readRegularFile(trustFile(), 64) == std::optional<std::string>("granted")) setTrusted(true, false);
+    std::lock_guard lock(mutex_);
+    keepsTrust_ = true;
 }
 
 int SimulatedSession::promptCount() const {

@@ -146,6 +146,11 @@ public:
 
     // Sets the permission; a change posts "com.apple.accessibility.api" unless `announce` is false.
     void setTrusted(bool trusted, bool announce = true);
+    // Keeps the permission across runs of the session, as the system keeps its privacy choices: in
+    // `trustFile()` below the session's root. A permission kept as granted is granted now (without
+    // an announcement), and every later change is kept.
+    void keepTrustAcrossRuns();
+    std::filesystem::path trustFile() const;
     int promptCount() const;
 
     // The system beeps played so far.
@@ -178,6 +183,7 @@ private:
     std::map<std::string, std::filesystem::path> installed_;
     int nextPid_ = 500;
     bool trusted_ = false;
+    bool keepsTrust_ = false;
     int prompts_ = 0;
     ActivationPolicy policy_ = ActivationPolicy::regular;
     std::shared_ptr<Menu> mainMenu_;

@@ -1,3 +1,5 @@
+#include "Platform/Accessibility.hpp"
+#include "Platform/Files.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <algorithm>
@@ -233,6 +235,32 @@ TEST_F(SimulatedEventStreamTest, TapsAreRefusedWithoutThePermissionOrWhenTheSess
     EXPECT_FALSE(tap(1, pass));
     stream().setRefusesTaps(false);
     EXPECT_TRUE(tap(1, pass));
+}
+
+TEST_F(SimulatedEventStreamTest, AKeptPermissionOutlivesTheRunOfTheSession) {
+    const auto root = session().systemRoot();
+    const auto file = session().trustFile();
+    session().setTrusted(false);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "kept only when the session is asked to keep it";
+    session().keepTrustAcrossRuns();
+    EXPECT_FALSE(session().isProcessTrusted()) << "nothing kept yet";
+    session().setTrusted(true);
+    EXPECT_EQ(Files::readRegularFile(file, 64), "granted");
+
+    std::vector<std::string> announced;
+    auto observer = platform().distributedNotifications.addObserver(
+        kAccessibilityApiNotification, nullptr, DeliveryQueue::postingThread,
+        [&](const Notification& notification) { announced.push_back(notification.name); });
+    const auto nextRun = [&] {
+        SimulatedSession next(sim().clock(), platform().workspaceNotifications, platform().distributedNotifications, root);
+        next.keepTrustAcrossRuns();
+        return next.isProcessTrusted();
+    };
+    EXPECT_TRUE(nextRun());
+    EXPECT_TRUE(announced.empty()) << "a kept permission is there from the start, not a change";
+    session().setTrusted(false);
+    EXPECT_EQ(Files::readRegularFile(file, 64), "denied");
+    EXPECT_FALSE(nextRun());
 }
 
 TEST_F(SimulatedEventStreamTest, TheSessionCountsBeepsAndAnnouncesSpaceChangesSleepAndSessionSwitches) {

@@ -69,6 +69,7 @@ LivePlatform::LivePlatform(Options options) {
         Files::writeAtomically(openTool, openToolScript(bundle_->executablePath().filename().string(), home.home), 0755)) {
         launch_.openTool = openTool.string();
     }
+    mac_->session().keepTrustAcrossRuns();
     mac_->lightroom().install();
     // Lightroom loads the plug-in when it starts with the plug-in installed and enabled.
     plugin_ = std::make_unique<LiveLightroomPlugin>(mac_->lightroom(), home, runLoop_, clock_);
