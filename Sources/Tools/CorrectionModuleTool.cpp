@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     if (served.empty()) return 2;
     kestrune::SimulatedCorrectionModules modules(std::move(served));
     // Running without a run loop: this loop ticks them.
-    for (const auto& module : modules.modules()) module->tick();
+    modules.tick();
 
     const int watcher = modules.changeDescriptor();
     double nextRound = clock.uptime() + cadence;
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         // Answer at once the folders whose engine files changed.
         if (ready > 0) modules.answerChanges();
         if (clock.uptime() >= nextRound) {
-            for (const auto& module : modules.modules()) module->tick();
+            modules.tick();
             nextRound = clock.uptime() + cadence;
         }
     }
