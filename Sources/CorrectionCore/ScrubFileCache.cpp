@@ -10,35 +10,11 @@ ScrubFileCache& ScrubFileCache::shared() {
 }
 
 std::shared_ptr<const std::string> ScrubFileCache::data(const std::string& path) {
-    auto status = Files::status(path.c_str());
-    if (!status || !status->regular || status->size > kMaximumSize) {
-        std::lock_guard guard(lock_);
-        entries_.erase(path);
-        return nullptr;
-    }
-    {
-        std::lock_guard guard(lock_);
-        if (auto found = entries_.find(path); found != entries_.end() && found->second.status == *status) {
-            return found->second.data;
-        }
-    }
-    auto bytes = Files::readRegularFile(path, static_cast<std::uintmax_t>(kMaximumSize));
-    if (!bytes) return nullptr;
-    auto shared = std::make_shared<const std::string>(std::move(*bytes));
-    std::lock_guard guard(lock_);
-    ++diskReads_;
-    entries_[path] = Entry{*status, shared};
-    return shared;
+    return files_.read(path, static_cast<std::uintmax_t>(kMaximumSize));
 }
 
-void ScrubFileCache::removeAll() {
-    std::lock_guard guard(lock_);
-    entries_.clear();
-}
+void ScrubFileCache::removeAll() { files_.removeAll(); }
 
-std::int64_t ScrubFileCache::diskReads() const {
-    std::lock_guard guard(lock_);
-    return diskReads_;
-}
+std::int64_t ScrubFileCache::diskReads() const { return files_.diskReads(); }
 
 }  // namespace kestrune

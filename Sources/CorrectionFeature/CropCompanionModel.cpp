@@ -400,7 +400,9 @@ void CropCompanionModel::cancel() {
 }
 
 bool CropCompanionModel::write(const std::string& name, const std::string& text) {
-    return Files::writeAtomically(root_ / name, text, 0644, Files::WriteDurability::unsynced);
+    // The client and axis files are rewritten ten times a second and the requests with every tick
+    // of a hold: each goes through a twin kept beside the exchange folder.
+    return Files::replaceFrequentlyWritten(root_.parent_path(), root_ / name, text, "Kestrune");
 }
 
 void CropCompanionModel::writeClient(bool force) {

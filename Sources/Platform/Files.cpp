@@ -3,6 +3,7 @@
 #include "Platform/Platform.hpp"
 #include "Platform/Unicode.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -115,6 +116,17 @@ bool replaceThroughScratch(const std::filesystem::path& path, const std::string&
     return ::rename(scratch.c_str(), path.c_str()) == 0;
 }
 
+bool replaceFrequentlyWritten(const std::filesystem::path& tree, const std::filesystem::path& file,
+                              const std::string& bytes, std::string_view writer, mode_t mode) {
+    std::string name = file.lexically_relative(tree).string();
+    if (name.empty() || name == "." || name.rfind("..", 0) == 0) name = file.filename().string();
+    std::replace(name.begin(), name.end(), '/', '.');
+    auto folder = "." + tree.filename().string() + " ";
+    folder.append(writer);
+    return replaceThroughScratch(file, bytes, tree.parent_path() / folder / name, mode) ||
+           writeAtomically(file, bytes, mode, WriteDurability::unsynced);
+}
+
 std::optional<FileStatus> status(const std::filesystem::path& path) { return status(path.c_str()); }
 
 std::optional<FileStatus> status(const char* path) {
@@ -152,22 +164,29 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
         ::close(fd);
         return std::nullopt;
     }
+    // One byte more than the file's size is asked for: a read that stops short of it has met the
+    // end, so an unchanged file takes a single read.
+    const auto size = static_cast<std::size_t>(info.st_size);
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(info.st_size));
+    bytes.resize(size + 1);
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        const std::size_t wanted = bytes.size() - filled;
+        ssize_t got = ::read(fd, bytes.data() + filled, wanted);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         filled += static_cast<std::size_t>(got);
+        if (filled >= size && static_cast<std::size_t>(got) < wanted) break;
     }
-    // A file that grew past the limit while being read is refused as well.
-    char extra = 0;
-    bool grew = filled == bytes.size() && ::read(fd, &extra, 1) > 0 && bytes.size() + 1 > maxSize;
     ::close(fd);
-    if (grew) {
-        error = std::make_error_code(std::errc::file_too_large);
-        return std::nullopt;
+    // A file that grew past the limit while being read is refused as well; one that grew within
+    // it gives the bytes its size promised.
+    if (filled > size) {
+        if (size + 1 > maxSize) {
+            error = std::make_error_code(std::errc::file_too_large);
+            return std::nullopt;
+        }
+        filled = size;
     }
     error.clear();
     bytes.resize(filled);

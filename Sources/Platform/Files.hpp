@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <system_error>
 
@@ -36,6 +37,13 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& bytes
 // leaves `path` as it was) on any failure.
 bool replaceThroughScratch(const std::filesystem::path& path, const std::string& bytes,
                            const std::filesystem::path& scratch, mode_t mode = 0644);
+// `replaceThroughScratch` for `file` inside `tree`, rewritten by one writer: its twin lives in a
+// hidden folder beside `tree` ("." + the tree's name + " " + `writer`), so that no reader of the
+// tree ever sees it, under the file's path inside the tree with "/" turned into "."; where the
+// swap fails, an unsynced `writeAtomically`. Answers false only when that fails too. Each writer
+// names its own twins: two writers of one file must not share them.
+bool replaceFrequentlyWritten(const std::filesystem::path& tree, const std::filesystem::path& file,
+                              const std::string& bytes, std::string_view writer, mode_t mode = 0644);
 
 // What the file system says of a path, without following a final symbolic link.
 struct FileStatus {

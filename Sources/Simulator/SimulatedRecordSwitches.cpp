@@ -2,7 +2,6 @@
 
 #include "Platform/Files.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -31,12 +30,7 @@ std::string shapeRecord(std::string text, const SimulatedRecordSwitches& switche
 
 bool writeRecordFile(const std::filesystem::path& exchangeFolder, const std::filesystem::path& file,
                      const std::string& text) {
-    std::string name = file.lexically_relative(exchangeFolder).string();
-    if (name.empty() || name.rfind("..", 0) == 0) name = file.filename().string();
-    std::replace(name.begin(), name.end(), '/', '.');
-    const auto scratch = exchangeFolder.parent_path() / ("." + exchangeFolder.filename().string() + " scratch") / name;
-    return Files::replaceThroughScratch(file, text, scratch) ||
-           Files::writeAtomically(file, text, 0644, Files::WriteDurability::unsynced);
+    return Files::replaceFrequentlyWritten(exchangeFolder, file, text, "scratch");
 }
 
 }  // namespace kestrune

@@ -62,6 +62,26 @@ TEST_F(FilesTest, ReplacingThroughAScratchFileSwapsWholeFilesAndMakesNoNewOnes) 
     EXPECT_EQ(Files::readRegularFile(path, 1024), "third");
 }
 
+TEST_F(FilesTest, FrequentlyWrittenFilesKeepTheirTwinsOutsideTheirTree) {
+    const auto tree = folder / "Lightroom";
+    std::filesystem::create_directories(tree / "Mode");
+    const auto file = tree / "Mode" / "client";
+    ASSERT_TRUE(Files::replaceFrequentlyWritten(tree, file, "v1\nenabled\n", "App"));
+    ASSERT_TRUE(Files::replaceFrequentlyWritten(tree, file, "v1\ndisabled\n", "App"));
+    EXPECT_EQ(Files::readRegularFile(file, 64), "v1\ndisabled\n");
+    EXPECT_EQ(Files::readRegularFile(folder / ".Lightroom App" / "Mode.client", 64), "v1\nenabled\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree / "Mode"), std::filesystem::directory_iterator()), 1);
+
+    // Where no twin can be kept the file is still written, atomically and leaving nothing behind.
+    const auto other = folder / "Other";
+    std::filesystem::create_directory(other);
+    std::ofstream(folder / ".Other App") << "a file where the twins' folder would be";
+    ASSERT_TRUE(Files::replaceFrequentlyWritten(other, other / "axis", "v1\n", "App"));
+    EXPECT_EQ(Files::readRegularFile(other / "axis", 64), "v1\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other), std::filesystem::directory_iterator()), 1);
+    EXPECT_FALSE(Files::replaceFrequentlyWritten(other, other / "missing" / "x", "y", "App"));
+}
+
 TEST_F(FilesTest, BoundedReadsRefuseWhatIsNotASmallRegularFile) {
     auto file = folder / "record";
     Files::writeAtomically(file, std::string(100, 'x'));
@@ -72,6 +92,8 @@ TEST_F(FilesTest, BoundedReadsRefuseWhatIsNotASmallRegularFile) {
 
     EXPECT_EQ(Files::readRegularFile(file, 100)->size(), 100u);
     EXPECT_FALSE(Files::readRegularFile(file, 99));
+    Files::writeAtomically(folder / "empty", "");
+    EXPECT_EQ(Files::readRegularFile(folder / "empty", 0), "");
     EXPECT_FALSE(Files::readRegularFile(link, 1000));
     EXPECT_FALSE(Files::readRegularFile(fifo, 1000));
     EXPECT_FALSE(Files::readRegularFile(folder, 1000));

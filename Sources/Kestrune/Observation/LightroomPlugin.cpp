@@ -1,7 +1,8 @@
 #include "Kestrune/Observation/LightroomPlugin.hpp"
 
-#include "Platform/Files.hpp"
+#include "Platform/FileSnapshotCache.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/SharedInstances.hpp"
 #include "Platform/Unicode.hpp"
 
 #include <charconv>
@@ -10,10 +11,20 @@ namespace kestrune {
 
 std::filesystem::path LightroomPlugin::exchangeFolder() { return Platform::current().home.pluginExchange(); }
 
+namespace {
+
+// The records are polled by several services many times a second and change far less often.
+FileSnapshotCache& recordCache() {
+    static SharedInstance<FileSnapshotCache> instance;
+    return instance.get([] { return std::make_shared<FileSnapshotCache>(); });
+}
+
+}  // namespace
+
 std::optional<std::string> LightroomPlugin::readRecord(const std::filesystem::path& path, std::uintmax_t maximumSize) {
-    auto bytes = Files::readRegularFile(path, maximumSize);
+    auto bytes = recordCache().read(path.native(), maximumSize);
     if (!bytes || !Unicode::isValidUtf8(*bytes)) return std::nullopt;
-    return bytes;
+    return *bytes;
 }
 
 std::string LightroomPlugin::timeText(double unixSeconds) {

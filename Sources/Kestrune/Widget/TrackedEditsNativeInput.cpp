@@ -59,7 +59,7 @@ void TrackedEditsService::publishHistoryCoverage() {
     if (!generation) return;
     const bool ready = historyObserverReady && historyObserverReady();
     if (auto text = historyInput.coveragePayload(*generation, clock.now(), ready)) {
-        Files::writeAtomically(directory_ / kHistoryCoverageFile, *text, 0644, Files::WriteDurability::unsynced);
+        Files::replaceFrequentlyWritten(directory_, directory_ / kHistoryCoverageFile, *text, "Kestrune");
     }
 }
 

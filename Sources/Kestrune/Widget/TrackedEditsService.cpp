@@ -148,8 +148,7 @@ void TrackedEditsService::publishRecordingOptions() {
     lastRecordingOptionsWrite_ = uptime;
     const std::string text = "v1\n" + *generation + "\n" + LightroomPlugin::timeText(clock.now()) + "\n" + flag;
     // Rewritten every half second while the plug-in runs: a message for it, not data to keep.
-    Files::writeAtomically(directory_ / LightroomPlugin::kRecordingOptionsFile, text, 0644,
-                           Files::WriteDurability::unsynced);
+    Files::replaceFrequentlyWritten(directory_, directory_ / LightroomPlugin::kRecordingOptionsFile, text, "Kestrune");
 }
 
 void TrackedEditsService::poll() {
