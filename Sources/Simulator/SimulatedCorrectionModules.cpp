@@ -1,4 +1,5 @@
 #include "Simulator/SimulatedCorrectionModules.hpp"
+#include "Simulator/SimulatedProcessorTime.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -51,7 +52,10 @@ void SimulatedCorrectionModules::watchFolders() {
 void SimulatedCorrectionModules::start(RunLoop& loop, double cadence) {
     stop();
     running_ = true;
-    timer_ = loop.scheduleTimer(cadence, true, RunLoopMode::common, [this] { tick(); });
+    timer_ = loop.scheduleTimer(cadence, true, RunLoopMode::common, [this] {
+        SimulatedProcessorTime::Scope meter;
+        tick();
+    });
     tick();
 }
 

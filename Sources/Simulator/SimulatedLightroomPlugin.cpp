@@ -1,6 +1,7 @@
 #include "Simulator/SimulatedLightroomPlugin.hpp"
 
 #include "Platform/Uuid.hpp"
+#include "Simulator/SimulatedProcessorTime.hpp"
 
 namespace kestrune {
 
@@ -52,7 +53,10 @@ void SimulatedLightroomPlugin::start(double cadence) {
     trackedState_.takenRequest.clear();
     trackedState_.completedRequest.clear();
     trackedState_.rejectedRequest.clear();
-    timer_ = loop_.scheduleTimer(cadence, true, RunLoopMode::common, [this] { writeNow(); });
+    timer_ = loop_.scheduleTimer(cadence, true, RunLoopMode::common, [this] {
+        SimulatedProcessorTime::Scope meter;
+        writeNow();
+    });
     writeNow();
 }
 

@@ -1,6 +1,7 @@
 #include "Kestrune/LiveSession/LiveLightroomPlugin.hpp"
 
 #include "Simulator/SimulatedLightroom.hpp"
+#include "Simulator/SimulatedProcessorTime.hpp"
 
 #include <QSocketNotifier>
 
@@ -16,7 +17,10 @@ LiveLightroomPlugin::LiveLightroomPlugin(SimulatedLightroom& lightroom, const Ho
     modules_->stop();
     if (modules_->changeDescriptor() >= 0) {
         changes_ = std::make_unique<QSocketNotifier>(modules_->changeDescriptor(), QSocketNotifier::Read);
-        QObject::connect(changes_.get(), &QSocketNotifier::activated, [this] { modules_->answerChanges(); });
+        QObject::connect(changes_.get(), &QSocketNotifier::activated, [this] {
+            SimulatedProcessorTime::Scope meter;
+            modules_->answerChanges();
+        });
     }
     // Lightroom loads the plug-in on the main loop's next turn, as the plug-in's own loader does;
     // a load that Lightroom took back before that turn (disabled, or a new start) does not happen.

@@ -6,6 +6,7 @@
 #include "Kestrune/LiveSession/LightroomWindowInput.hpp"
 #include "Kestrune/LiveSession/LiveLightroomPlugin.hpp"
 #include "Simulator/SimulatedMac.hpp"
+#include "Simulator/SimulatedProcessorTime.hpp"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -360,7 +361,10 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
     updateStrip();
     updateMenus();
     drawn_ = signature();
-    timer_ = loop.scheduleTimer(kRefreshInterval, true, RunLoopMode::common, [this] { refresh(); });
+    timer_ = loop.scheduleTimer(kRefreshInterval, true, RunLoopMode::common, [this] {
+        SimulatedProcessorTime::Scope meter;
+        refresh();
+    });
     timer_->setTolerance(kRefreshInterval / 2);
 }
 

@@ -8,6 +8,7 @@
 #include "Kestrune/Shell/LiveSessionViews.hpp"
 #include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
 #include "Platform/Logger.hpp"
+#include "Simulator/SimulatedProcessorTime.hpp"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <variant>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -130,16 +132,25 @@ int main(int argc, char** argv) {
     }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
-        // A closed terminal (SIGHUP) ends the application as Ctrl-C and SIGTERM do.
-        for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, forwardSignal);
+        // A closed terminal (SIGHUP) ends the application as Ctrl-C and SIGTERM do. SIGUSR1 asks
+        // for the processor time used so far, and how much of it the simulated Lightroom took.
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) std::signal(signal, forwardSignal);
     }
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
         char byte = 0;
-        if (::read(signalPipe[0], &byte, 1) == 1) {
-            log.notice("received signal %d", {int(byte)});
-            terminate();
+        if (::read(signalPipe[0], &byte, 1) != 1) return;
+        if (byte == SIGUSR1) {
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            const double used = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+            log.notice("processor time: %.6f s, of which the simulated Lightroom %.6f s",
+                       {used, SimulatedProcessorTime::seconds()});
+            return;
         }
+        log.notice("received signal %d", {int(byte)});
+        terminate();
     });
 
     delegate->applicationWillFinishLaunching();
