@@ -400,8 +400,8 @@ void CropCompanionModel::cancel() {
 }
 
 bool CropCompanionModel::write(const std::string& name, const std::string& text) {
-    // The client and axis files are rewritten ten times a second and the requests with every tick
-    // of a hold: each goes through a twin kept beside the exchange folder.
+    // The client file is rewritten ten times a second and the request and intent files as a hold
+    // goes on: each goes through a twin kept beside the exchange folder.
     return Files::replaceFrequentlyWritten(root_.parent_path(), root_ / name, text, "Kestrune");
 }
 
