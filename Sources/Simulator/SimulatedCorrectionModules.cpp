@@ -1,4 +1,5 @@
 #include "Simulator/SimulatedCorrectionModules.hpp"
+
 #include "Simulator/SimulatedProcessorTime.hpp"
 
 #include <algorithm>
