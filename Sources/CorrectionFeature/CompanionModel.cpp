@@ -69,9 +69,7 @@ void CompanionModel::create() {
     inputFocus_->didSample = [weak](const QuorInputFocus::Sample& sample) {
         if (auto self = weak.lock()) self->focusSample_ = sample;
     };
-    timer_ = platform.mainLoop.scheduleTimer(kPollInterval, true, RunLoopMode::common, [weak] {
-        if (auto self = weak.lock()) self->poll();
-    });
+    pacePolls();
     observers_.push_back(platform.workspaceNotifications.addObserver(kWorkspaceDidActivateApplication, nullptr, DeliveryQueue::main,
                                                                      [weak](const Notification&) {
                                                                          auto self = weak.lock();
@@ -139,7 +137,10 @@ void CompanionModel::setEnabled(bool on) {
         std::weak_ptr<CompanionModel> weak = weak_from_this();
         auto tap = platform.eventTaps.createSessionTap(kTapMask, [weak](std::uint32_t type, SessionEvent& event) {
             auto self = weak.lock();
-            return self ? self->handle(type, event) : TapVerdict::pass;
+            if (!self) return TapVerdict::pass;
+            const auto verdict = self->handle(type, event);
+            self->pacePolls();
+            return verdict;
         });
         if (!tap) {
             setMessage("tap");
@@ -188,6 +189,7 @@ void CompanionModel::toggleLockedMode() {
         if (!running.empty()) running.front()->activate(true);
     }
     syncPresentation();
+    pacePolls();
 }
 
 void CompanionModel::shutdown() {
@@ -197,6 +199,7 @@ void CompanionModel::shutdown() {
     writeClient(false);
     removeTap();
     MaskPresentationController::shared().finish(maskPresentationClient_);
+    pollsStopped_ = true;
     if (timer_) timer_->cancel();
     timer_.reset();
     gestureMonitor_.reset();
@@ -258,12 +261,30 @@ void CompanionModel::forgetOwnedKey() {
     hardwareLostAt_.reset();
 }
 
+bool CompanionModel::idle() const {
+    return !hold_.held() && gesture_.phase() == ScrubGesture::Phase::idle && !keys_.ownedKey();
+}
+
+void CompanionModel::pacePolls() {
+    if (pollsStopped_) return;
+    const double interval = idle() ? kIdleSpacing : kPollInterval;
+    if (timer_ && timer_->isValid() && interval == timerInterval_) return;
+    if (timer_) timer_->cancel();
+    timerInterval_ = interval;
+    std::weak_ptr<CompanionModel> weak = weak_from_this();
+    timer_ = Platform::current().mainLoop.scheduleTimer(interval, true, RunLoopMode::common, [weak] {
+        if (auto self = weak.lock()) {
+            self->poll();
+            self->pacePolls();
+        }
+    });
+}
+
 void CompanionModel::poll() {
     auto& platform = Platform::current();
     const double uptime = platform.clock.uptime();
-    const bool idle = !hold_.held() && gesture_.phase() == ScrubGesture::Phase::idle && !keys_.ownedKey();
-    if (idle) {
-        if (uptime - lastIdlePoll_ < kIdleSpacing) return;
+    if (idle()) {
+        if (uptime - lastIdlePoll_ < kIdleSpacing - kEarlyFire) return;
         lastIdlePoll_ = uptime;
     }
     currentStatus_ = ScrubStatus::read(root_, platform.clock.now());
@@ -288,7 +309,7 @@ void CompanionModel::poll() {
         syncPresentation();
         return;
     }
-    if (platform.clock.now() - lastClientWrite_ >= kClientHeartbeat) {
+    if (platform.clock.now() - lastClientWrite_ >= kClientHeartbeat - kEarlyFire) {
         writeClient(true);
         lastClientWrite_ = platform.clock.now();
     }

@@ -54,6 +54,9 @@ public:
     static constexpr double kPollInterval = 1.0 / 30.0;
     static constexpr double kIdleSpacing = 0.1;
     static constexpr double kClientHeartbeat = 0.1;
+    // A repeating run-loop timer may fire up to 5 % of its interval early; spacings of 0.1 s
+    // allow for that much.
+    static constexpr double kEarlyFire = 0.005;
     static constexpr double kLostKeyUp = 0.15;
     static constexpr double kFocusFreshness = 0.35;
     static constexpr double kReadinessFreshness = 0.2;
@@ -109,6 +112,11 @@ public:
 private:
     void create();
     void poll();
+    // Not held, no gesture and no key owned: polls are spaced by kIdleSpacing.
+    bool idle() const;
+    // Runs the poll timer at kIdleSpacing while idle and at kPollInterval otherwise, so that an
+    // idle companion does not wake the process 30 times a second to skip two polls of three.
+    void pacePolls();
     void beginIfReady();
     void send(bool ending, bool cancelled);
     void finishSegment(bool cancelled);
@@ -170,6 +178,8 @@ private:
     bool ownsCursorHold_ = false;
     EventTapPortPtr tap_;
     TimerHandle timer_;
+    double timerInterval_ = 0;
+    bool pollsStopped_ = false;
     double lastClientWrite_ = 0;
     double lastIdlePoll_ = 0;
     std::vector<ObserverHandle> observers_;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 namespace kestrune {
 namespace {
@@ -151,6 +152,41 @@ TEST_F(CompanionTest, SwitchingOnAndOffAndTheClientHeartbeat) {
     model->setEnabled(true);
     sim().advance(0.2);
     EXPECT_EQ(model->message.get(), "No connection to the separate module");
+}
+
+TEST_F(CompanionTest, PollsTenTimesASecondWhileIdleAndThirtyWhileARunningSegmentNeedsThem) {
+    auto model = CompanionModel::make(false);
+    model->setEnabled(true);
+    sim().advance(0.3);
+    // Idle: every poll refreshes the client file, so its times count the polls.
+    std::set<double> heartbeats;
+    for (int step = 0; step < 100; ++step) {
+        sim().advance(0.01);
+        heartbeats.insert(*clientTime("KestruneQuorvale"));
+    }
+    EXPECT_GE(heartbeats.size(), 9u);
+    EXPECT_LE(heartbeats.size(), 11u);
+    // Held with a running segment: a request packet at every poll, right from the key press.
+    key(13, true);
+    SessionEvent move = SessionEvent::mouse(SessionEventType::mouseMoved, Point{700, 500});
+    move.setDoubleField(SessionEventField::deltaX, 10);
+    sim().eventStream().inject(move);
+    sim().advance(0.3);
+    ASSERT_EQ(model->gesture().phase(), ScrubGesture::Phase::active);
+    const auto before = model->gesture().sequence();
+    sim().advance(1.0);
+    EXPECT_NEAR(static_cast<double>(model->gesture().sequence() - before), 30, 1);
+    // Released: back to ten polls a second.
+    key(13, false);
+    sim().advance(0.3);
+    ASSERT_EQ(model->gesture().phase(), ScrubGesture::Phase::idle);
+    heartbeats.clear();
+    for (int step = 0; step < 100; ++step) {
+        sim().advance(0.01);
+        heartbeats.insert(*clientTime("KestruneQuorvale"));
+    }
+    EXPECT_GE(heartbeats.size(), 9u);
+    EXPECT_LE(heartbeats.size(), 11u);
 }
 
 TEST_F(CompanionTest, SwitchedOffWithTheKeyDownTheTapStaysForItsRelease) {
