@@ -51,9 +51,7 @@ void CropCompanionModel::create() {
     readiness_->didSample = [weak](const QuorNativeReadiness::Sample& sample) {
         if (auto self = weak.lock()) self->nativeSample_ = sample;
     };
-    timer_ = platform.mainLoop.scheduleTimer(kPollInterval, true, RunLoopMode::common, [weak] {
-        if (auto self = weak.lock()) self->poll();
-    });
+    pacePolls();
     observers_.push_back(platform.notifications.addObserver(CompanionModel::kWillBegin, nullptr, DeliveryQueue::main,
                                                             [weak](const Notification& note) {
                                                                 auto self = weak.lock();
@@ -140,7 +138,10 @@ void CropCompanionModel::setEnabled(bool on) {
             std::weak_ptr<CropCompanionModel> weak = weak_from_this();
             auto tap = platform.eventTaps.createSessionTap(kTapMask, [weak](std::uint32_t type, SessionEvent& event) {
                 auto self = weak.lock();
-                return self ? self->handle(type, event) : TapVerdict::pass;
+                if (!self) return TapVerdict::pass;
+                const auto verdict = self->handle(type, event);
+                self->pacePolls();
+                return verdict;
             });
             if (!tap) return;
             tap_ = tap;
@@ -176,6 +177,7 @@ void CropCompanionModel::shutdown() {
     enabled = false;
     writeClient(true);
     removeTap();
+    pollsStopped_ = true;
     if (timer_) timer_->cancel();
     timer_.reset();
     nativeGestureMonitor_.reset();
@@ -211,6 +213,7 @@ void CropCompanionModel::toggleLockedMode() {
         if (!running.empty()) running.front()->activate(true);
     }
     updatePresentation();
+    pacePolls();
 }
 
 // --- The poll -------------------------------------------------------------------------------
@@ -219,11 +222,26 @@ void CropCompanionModel::requestFocus() {
     if (auto front = frontmost()) focus_->request(front->processIdentifier());
 }
 
+void CropCompanionModel::pacePolls() {
+    if (pollsStopped_) return;
+    const double interval = idle() ? kIdleSpacing : kPollInterval;
+    if (timer_ && timer_->isValid() && interval == timerInterval_) return;
+    if (timer_) timer_->cancel();
+    timerInterval_ = interval;
+    std::weak_ptr<CropCompanionModel> weak = weak_from_this();
+    timer_ = Platform::current().mainLoop.scheduleTimer(interval, true, RunLoopMode::common, [weak] {
+        if (auto self = weak.lock()) {
+            self->poll();
+            self->pacePolls();
+        }
+    });
+}
+
 void CropCompanionModel::poll() {
     auto& platform = Platform::current();
     const double uptime = platform.clock.uptime();
     if (idle()) {
-        if (uptime - lastIdlePoll_ < kIdleSpacing) return;
+        if (uptime - lastIdlePoll_ < kIdleSpacing - CompanionModel::kEarlyFire) return;
         lastIdlePoll_ = uptime;
     }
     const double now = platform.clock.now();
@@ -407,7 +425,7 @@ bool CropCompanionModel::write(const std::string& name, const std::string& text)
 
 void CropCompanionModel::writeClient(bool force) {
     const double now = Platform::current().clock.now();
-    if (!force && now - lastClientAt_ < kFileRefresh) return;
+    if (!force && now - lastClientAt_ < kFileRefresh - CompanionModel::kEarlyFire) return;
     lastClientAt_ = now;
     write("client", ExchangeText::lines({"v1", ExchangeText::shortest(now), enabled ? "enabled" : "disabled"}));
 }

@@ -98,6 +98,8 @@ public:
 private:
     void create();
     void poll();
+    // Runs the poll timer at kIdleSpacing while idle and at kPollInterval otherwise.
+    void pacePolls();
     void pollHolding(double now, double uptime);
     void admit(const ScrubStatus& record, bool toggle);
     void finishSession();
@@ -156,6 +158,8 @@ private:
     std::int64_t sequence_ = 0;
     double armingAt_ = 0;
     TimerHandle timer_;
+    double timerInterval_ = 0;
+    bool pollsStopped_ = false;
     EventTapPortPtr tap_;
     std::vector<ObserverHandle> observers_;
     std::optional<double> lostKeyAt_;

@@ -66,6 +66,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 
 namespace kestrune::testing {
 namespace {
@@ -349,6 +350,33 @@ TEST_P(CorrectionScenarioTest, Matches) {
     }
     expectMatches(scenario, observed);
     control_.reset();
+}
+
+// An idle crop correction polls ten times a second; a running crop session polls 60 times a
+// second, so that every change of the angle reaches the module at once.
+using CorrectionPollCadenceTest = CorrectionScenarioTest;
+
+TEST_F(CorrectionPollCadenceTest, CropSessionSendsEveryChangeOfASixtiethOfASecond) {
+    run(json::parse(R"({"setup": {"correction": "crop"},
+                        "steps": [{"down": "X"}, {"wait": 0.5}, {"repeat": "X"}, {"move": [0, 2]}, {"wait": 0.3}]})"));
+    ASSERT_FALSE(module_->taken().empty());
+    const auto before = module_->taken().back().sequence;
+    for (int step = 0; step < 60; ++step) {
+        perform(json{{"move", {0, 2}}});
+        sim_.advance(1.0 / 60.0);
+    }
+    sim_.advance(0.06);
+    EXPECT_NEAR(static_cast<double>(module_->taken().back().sequence - before), 60, 3);
+    perform(json{{"up", "X"}});
+    sim_.advance(0.5);
+    // Idle again: the client file is refreshed at every poll.
+    std::set<std::string> clients;
+    for (int step = 0; step < 100; ++step) {
+        sim_.advance(0.01);
+        clients.insert(Files::readRegularFile(module_->folder() / "client", 256).value_or(""));
+    }
+    EXPECT_GE(clients.size(), 9u);
+    EXPECT_LE(clients.size(), 11u);
 }
 
 KESTRUNE_SCENARIOS(CorrectionScenarioTest, "corrections");
