@@ -48,7 +48,6 @@ CompanionModel::CompanionModel(bool whiteBalance) : whiteBalance_(whiteBalance) 
 }
 
 CompanionModel::~CompanionModel() {
-    if (timer_) timer_->cancel();
     if (tap_) tap_->invalidate();
 }
 
@@ -199,9 +198,7 @@ void CompanionModel::shutdown() {
     writeClient(false);
     removeTap();
     MaskPresentationController::shared().finish(maskPresentationClient_);
-    pollsStopped_ = true;
-    if (timer_) timer_->cancel();
-    timer_.reset();
+    timer_.stop();
     gestureMonitor_.reset();
 }
 
@@ -266,13 +263,8 @@ bool CompanionModel::idle() const {
 }
 
 void CompanionModel::pacePolls() {
-    if (pollsStopped_) return;
-    const double interval = idle() ? kIdleSpacing : kPollInterval;
-    if (timer_ && timer_->isValid() && interval == timerInterval_) return;
-    if (timer_) timer_->cancel();
-    timerInterval_ = interval;
     std::weak_ptr<CompanionModel> weak = weak_from_this();
-    timer_ = Platform::current().mainLoop.scheduleTimer(interval, true, RunLoopMode::common, [weak] {
+    timer_.pace(idle() ? kIdleSpacing : kPollInterval, [weak] {
         if (auto self = weak.lock()) {
             self->poll();
             self->pacePolls();

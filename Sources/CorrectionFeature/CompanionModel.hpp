@@ -13,6 +13,7 @@
 #include "CorrectionCore/WhiteBalanceMotion.hpp"
 #include "CorrectionFeature/ExposureHoldBanner.hpp"
 #include "CorrectionFeature/HoldBannerView.hpp"
+#include "CorrectionFeature/PacedPollTimer.hpp"
 #include "CorrectionFeature/QuorInputFocus.hpp"
 #include "CorrectionFeature/QuorNativeReadiness.hpp"
 #include "CorrectionFeature/RelayedKeys.hpp"
@@ -177,9 +178,7 @@ private:
     ScrubPointerIntent pointer_;
     bool ownsCursorHold_ = false;
     EventTapPortPtr tap_;
-    TimerHandle timer_;
-    double timerInterval_ = 0;
-    bool pollsStopped_ = false;
+    PacedPollTimer timer_;
     double lastClientWrite_ = 0;
     double lastIdlePoll_ = 0;
     std::vector<ObserverHandle> observers_;

@@ -37,7 +37,6 @@ CropCompanionModel::CropCompanionModel()
 }
 
 CropCompanionModel::~CropCompanionModel() {
-    if (timer_) timer_->cancel();
     if (tap_) tap_->invalidate();
 }
 
@@ -177,9 +176,7 @@ void CropCompanionModel::shutdown() {
     enabled = false;
     writeClient(true);
     removeTap();
-    pollsStopped_ = true;
-    if (timer_) timer_->cancel();
-    timer_.reset();
+    timer_.stop();
     nativeGestureMonitor_.reset();
 }
 
@@ -223,13 +220,8 @@ void CropCompanionModel::requestFocus() {
 }
 
 void CropCompanionModel::pacePolls() {
-    if (pollsStopped_) return;
-    const double interval = idle() ? kIdleSpacing : kPollInterval;
-    if (timer_ && timer_->isValid() && interval == timerInterval_) return;
-    if (timer_) timer_->cancel();
-    timerInterval_ = interval;
     std::weak_ptr<CropCompanionModel> weak = weak_from_this();
-    timer_ = Platform::current().mainLoop.scheduleTimer(interval, true, RunLoopMode::common, [weak] {
+    timer_.pace(idle() ? kIdleSpacing : kPollInterval, [weak] {
         if (auto self = weak.lock()) {
             self->poll();
             self->pacePolls();

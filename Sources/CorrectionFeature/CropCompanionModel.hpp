@@ -12,6 +12,7 @@
 #include "CorrectionCore/ScrubPointerIntent.hpp"
 #include "CorrectionFeature/CropHoldBanner.hpp"
 #include "CorrectionFeature/HoldBannerView.hpp"
+#include "CorrectionFeature/PacedPollTimer.hpp"
 #include "CorrectionFeature/QuorInputFocus.hpp"
 #include "CorrectionFeature/QuorNativeReadiness.hpp"
 #include "CorrectionFeature/RelayedKeys.hpp"
@@ -157,9 +158,7 @@ private:
     std::array<double, 4> totals_{0, 0, 0, 0};
     std::int64_t sequence_ = 0;
     double armingAt_ = 0;
-    TimerHandle timer_;
-    double timerInterval_ = 0;
-    bool pollsStopped_ = false;
+    PacedPollTimer timer_;
     EventTapPortPtr tap_;
     std::vector<ObserverHandle> observers_;
     std::optional<double> lostKeyAt_;
