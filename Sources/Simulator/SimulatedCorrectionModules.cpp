@@ -2,7 +2,6 @@
 
 #include "Simulator/SimulatedProcessorTime.hpp"
 
-#include <algorithm>
 #include <cstring>
 #include <sys/inotify.h>
 #include <system_error>
@@ -83,8 +82,7 @@ void SimulatedCorrectionModules::setSilent(bool silent) {
 
 int SimulatedCorrectionModules::answerChanges() {
     if (watch_ < 0) return 0;
-    enum class Change { none, read, answer };
-    std::vector<Change> changed(modules_.size(), Change::none);
+    std::vector<bool> changed(modules_.size(), false);
     alignas(inotify_event) char buffer[4096];
     for (ssize_t length; (length = ::read(watch_, buffer, sizeof buffer)) > 0;) {
         for (char* at = buffer; at < buffer + length;) {
@@ -92,23 +90,21 @@ int SimulatedCorrectionModules::answerChanges() {
             std::memcpy(&event, at, sizeof event);
             const std::string name = event.len > 0 ? std::string(at + sizeof event) : std::string();
             for (std::size_t i = 0; i < watches_.size(); ++i) {
-                if (watches_[i] != event.wd || !isEngineFile(name)) continue;
-                changed[i] = isAnsweredFile(name) ? Change::answer : std::max(changed[i], Change::read);
+                if (watches_[i] == event.wd && isAnsweredFile(name)) changed[i] = true;
             }
             at += sizeof event + event.len;
         }
     }
-    int read = 0;
+    // A client or axis lease alone waits for the module's next round, which reads every engine
+    // file: the engine refreshes those ten times a second, and taking each in at once would only
+    // read it again.
+    int answered = 0;
     for (std::size_t i = 0; i < modules_.size(); ++i) {
-        if (changed[i] == Change::none || !running_) continue;
-        if (changed[i] == Change::answer) {
-            modules_[i]->tick();
-        } else {
-            modules_[i]->readEngineFiles();  // a lease only: the status waits for the next round
-        }
-        ++read;
+        if (!changed[i] || !running_) continue;
+        modules_[i]->tick();
+        ++answered;
     }
-    return read;
+    return answered;
 }
 
 SimulatedCorrectionModule* SimulatedCorrectionModules::module(Mode mode) const {

@@ -47,8 +47,8 @@ public:
     // A descriptor that turns readable when an engine file was written or moved into a mode folder;
     // -1 when the folders cannot be watched, and then only the cadence answers.
     int changeDescriptor() const { return watch_; }
-    // Reads the pending notifications; each running module whose engine files changed reads them,
-    // and writes its status at once when one of them is answered. Answers how many modules read.
+    // Reads the pending notifications; each running module that was sent a file it answers runs a
+    // round at once (reading all its engine files and writing its status). Answers how many did.
     int answerChanges();
 
     SimulatedCorrectionModule* module(Mode mode) const;

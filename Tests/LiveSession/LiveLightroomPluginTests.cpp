@@ -184,12 +184,13 @@ TEST_F(LiveLightroomPluginTest, ModulesAnswerAnEngineFileTheMomentItLands) {
     const std::string written = statusFiles();
     // No virtual time passes: only the file notification can make the module read the file.
     Files::writeAtomically(folder / "client", "v1\nKestrune\nenabled");
-    for (int turn = 0; turn < 3 && exposure->client().empty(); ++turn) QApplication::processEvents();
-    EXPECT_EQ(exposure->client(), "enabled");
-    EXPECT_EQ(statusFiles(), written) << "a lease is taken in without a status of its own";
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    EXPECT_EQ(exposure->client(), "") << "a lease alone waits for the module's next round";
+    EXPECT_EQ(statusFiles(), written);
     Files::writeAtomically(folder / "request", "v1\nanother run");
     for (int turn = 0; turn < 3 && statusFiles() == written; ++turn) QApplication::processEvents();
     EXPECT_NE(statusFiles(), written) << "a request is answered with a status at once";
+    EXPECT_EQ(exposure->client(), "enabled") << "the round that answers it reads the lease too";
     // Files the engine does not write wake no module.
     Files::writeAtomically(folder / "notes", "anything");
     QApplication::processEvents();
