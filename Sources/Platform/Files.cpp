@@ -46,9 +46,12 @@ bool writeAll(int fd, const std::string& bytes) {
 }
 
 // Dates a written file with the platform's clock, so that they agree with its (possibly virtual) now.
+// On the system clock the file system has dated the write with that now already.
 bool stampWithPlatformClock(int fd) {
     if (!Platform::isInstalled()) return true;
-    timespec stamp = toTimespec(Platform::current().clock.now());
+    const Clock& clock = Platform::current().clock;
+    if (dynamic_cast<const SystemClock*>(&clock)) return true;
+    timespec stamp = toTimespec(clock.now());
     timespec times[2] = {stamp, stamp};
     return ::futimens(fd, times) == 0;
 }
