@@ -276,7 +276,7 @@ void CompanionModel::poll() {
     auto& platform = Platform::current();
     const double uptime = platform.clock.uptime();
     if (idle()) {
-        if (uptime - lastIdlePoll_ < kIdleSpacing - kEarlyFire) return;
+        if (uptime - lastIdlePoll_ < kIdleSpacing * (1 - PacedTimer::kEarlyShare)) return;
         lastIdlePoll_ = uptime;
     }
     currentStatus_ = ScrubStatus::read(root_, platform.clock.now());
@@ -301,7 +301,7 @@ void CompanionModel::poll() {
         syncPresentation();
         return;
     }
-    if (platform.clock.now() - lastClientWrite_ >= kClientHeartbeat - kEarlyFire) {
+    if (platform.clock.now() - lastClientWrite_ >= kClientHeartbeat * (1 - PacedTimer::kEarlyShare)) {
         writeClient(true);
         lastClientWrite_ = platform.clock.now();
     }

@@ -13,12 +13,12 @@
 #include "CorrectionCore/WhiteBalanceMotion.hpp"
 #include "CorrectionFeature/ExposureHoldBanner.hpp"
 #include "CorrectionFeature/HoldBannerView.hpp"
-#include "CorrectionFeature/PacedPollTimer.hpp"
 #include "CorrectionFeature/QuorInputFocus.hpp"
 #include "CorrectionFeature/QuorNativeReadiness.hpp"
 #include "CorrectionFeature/RelayedKeys.hpp"
 #include "Platform/EventTaps.hpp"
 #include "Platform/Logger.hpp"
+#include "Platform/PacedTimer.hpp"
 #include "Platform/RunLoop.hpp"
 #include "Platform/Uuid.hpp"
 #include "Platform/Workspace.hpp"
@@ -55,9 +55,6 @@ public:
     static constexpr double kPollInterval = 1.0 / 30.0;
     static constexpr double kIdleSpacing = 0.1;
     static constexpr double kClientHeartbeat = 0.1;
-    // A repeating run-loop timer may fire up to 5 % of its interval early; spacings of 0.1 s
-    // allow for that much.
-    static constexpr double kEarlyFire = 0.005;
     static constexpr double kLostKeyUp = 0.15;
     static constexpr double kFocusFreshness = 0.35;
     static constexpr double kReadinessFreshness = 0.2;
@@ -178,7 +175,7 @@ private:
     ScrubPointerIntent pointer_;
     bool ownsCursorHold_ = false;
     EventTapPortPtr tap_;
-    PacedPollTimer timer_;
+    PacedTimer timer_;
     double lastClientWrite_ = 0;
     double lastIdlePoll_ = 0;
     std::vector<ObserverHandle> observers_;

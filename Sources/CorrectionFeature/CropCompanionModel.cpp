@@ -233,7 +233,7 @@ void CropCompanionModel::poll() {
     auto& platform = Platform::current();
     const double uptime = platform.clock.uptime();
     if (idle()) {
-        if (uptime - lastIdlePoll_ < kIdleSpacing - CompanionModel::kEarlyFire) return;
+        if (uptime - lastIdlePoll_ < kIdleSpacing * (1 - PacedTimer::kEarlyShare)) return;
         lastIdlePoll_ = uptime;
     }
     const double now = platform.clock.now();
@@ -417,7 +417,7 @@ bool CropCompanionModel::write(const std::string& name, const std::string& text)
 
 void CropCompanionModel::writeClient(bool force) {
     const double now = Platform::current().clock.now();
-    if (!force && now - lastClientAt_ < kFileRefresh - CompanionModel::kEarlyFire) return;
+    if (!force && now - lastClientAt_ < kFileRefresh * (1 - PacedTimer::kEarlyShare)) return;
     lastClientAt_ = now;
     write("client", ExchangeText::lines({"v1", ExchangeText::shortest(now), enabled ? "enabled" : "disabled"}));
 }

@@ -12,12 +12,12 @@
 #include "CorrectionCore/ScrubPointerIntent.hpp"
 #include "CorrectionFeature/CropHoldBanner.hpp"
 #include "CorrectionFeature/HoldBannerView.hpp"
-#include "CorrectionFeature/PacedPollTimer.hpp"
 #include "CorrectionFeature/QuorInputFocus.hpp"
 #include "CorrectionFeature/QuorNativeReadiness.hpp"
 #include "CorrectionFeature/RelayedKeys.hpp"
 #include "Platform/EventTaps.hpp"
 #include "Platform/Logger.hpp"
+#include "Platform/PacedTimer.hpp"
 #include "Platform/RunLoop.hpp"
 #include "Platform/Workspace.hpp"
 
@@ -158,7 +158,7 @@ private:
     std::array<double, 4> totals_{0, 0, 0, 0};
     std::int64_t sequence_ = 0;
     double armingAt_ = 0;
-    PacedPollTimer timer_;
+    PacedTimer timer_;
     EventTapPortPtr tap_;
     std::vector<ObserverHandle> observers_;
     std::optional<double> lostKeyAt_;

@@ -79,7 +79,7 @@ bool ShiftClickSyncMonitor::updateCommandAutoSync(std::optional<std::uint64_t> f
     if (!heldNow && !commandOriginalAutoSync && !commandPendingAutoSync) {
         commandHeldSince.reset();
         commandSuppressed = false;
-        if (now - idleAutoSyncReadAt < kIdleReadInterval) return false;
+        if (now - idleAutoSyncReadAt < kIdleReadInterval * (1 - PacedTimer::kEarlyShare)) return false;
         idleAutoSyncReadAt = now;
     }
 
@@ -300,6 +300,13 @@ void ShiftClickSyncMonitor::togglePermanentAutoSync() {
     permanentAutoSyncNextCheck = now;
 }
 
+bool ShiftClickSyncMonitor::relativeTickActive(std::uint64_t flags) const {
+    const bool leaseHeld = autoSyncLease && autoSyncLease->lease().isHeld();
+    return held(ModifierRole::autoSync, flags) || held(ModifierRole::relative, flags) || commandOriginalAutoSync ||
+           commandPendingAutoSync || relativeHeld || relativeParameter || leaseHeld || relativeState == "preparing" ||
+           relativeState == "suspendingAutoSync" || relativeState == "applying";
+}
+
 bool ShiftClickSyncMonitor::autoSyncTickSteps() {
     auto& platform = Platform::current();
     const double now = platform.clock.uptime();
@@ -344,11 +351,9 @@ bool ShiftClickSyncMonitor::autoSyncTickSteps() {
 
     // 3. The idle throttle.
     const std::uint64_t flags = platform.windowServer.modifierFlags();
-    const bool active = held(ModifierRole::autoSync, flags) || held(ModifierRole::relative, flags) || commandOriginalAutoSync ||
-                        commandPendingAutoSync || relativeHeld || relativeParameter || leaseHeld ||
-                        relativeState == "preparing" || relativeState == "suspendingAutoSync" || relativeState == "applying";
-    if (!active) {
-        if (lastIdlePoll && now - *lastIdlePoll < kIdleReadInterval) return true;
+    if (!relativeTickActive(flags)) {
+        // The loop runs every kIdleReadInterval now, and its timer may fire a little early.
+        if (lastIdlePoll && now - *lastIdlePoll < kIdleReadInterval * (1 - PacedTimer::kEarlyShare)) return true;
         lastIdlePoll = now;
     }
 

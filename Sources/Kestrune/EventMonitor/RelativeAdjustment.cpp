@@ -102,6 +102,11 @@ void ShiftClickSyncMonitor::applyRelativeReply(const RelativeReply& reply, bool 
 }
 
 void ShiftClickSyncMonitor::updateRelativeMode() {
+    relativeTick();
+    paceRelativeLoop();
+}
+
+void ShiftClickSyncMonitor::relativeTick() {
     auto& platform = Platform::current();
     if (WidgetDragSession::active()) {
         advanceHandoff();

@@ -73,7 +73,6 @@ std::shared_ptr<ShiftClickSyncMonitor> ShiftClickSyncMonitor::make(LightroomMenu
 
 ShiftClickSyncMonitor::~ShiftClickSyncMonitor() {
     if (permissionTimer) permissionTimer->cancel();
-    if (relativeTimer) relativeTimer->cancel();
     if (clickEventTap) clickEventTap->invalidate();
 }
 
@@ -110,7 +109,15 @@ void ShiftClickSyncMonitor::start() {
         if (auto self = weak.lock()) self->process(event);
     });
     installClickEventTap();
-    relativeTimer = platform.mainLoop.scheduleTimer(kRelativeInterval, true, RunLoopMode::common, [weak] {
+    paceRelativeLoop();
+}
+
+void ShiftClickSyncMonitor::paceRelativeLoop() {
+    if (!monitor) return;
+    const bool throttled = !WidgetDragSession::active() && !commandDoubleTapHandoff.deadline && !permanentAutoSyncTarget &&
+                           !relativeTickActive(Platform::current().windowServer.modifierFlags());
+    std::weak_ptr<ShiftClickSyncMonitor> weak = weak_from_this();
+    relativeTimer.pace(throttled ? kIdleReadInterval : kRelativeInterval, [weak] {
         if (auto self = weak.lock()) self->updateRelativeMode();
     });
 }

@@ -14,6 +14,7 @@
 #include "Platform/EventTaps.hpp"
 #include "Platform/Geometry.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/PacedTimer.hpp"
 #include "Platform/RunLoop.hpp"
 #include "Platform/SessionEvent.hpp"
 
@@ -99,7 +100,9 @@ public:
     EventTapPortPtr clickEventTap;
     TimerHandle permissionTimer;
     bool didRequestPermission = false;
-    TimerHandle relativeTimer;
+    // The relative loop's timer: every kRelativeInterval while anything is held or busy, and at
+    // the idle throttle's kIdleReadInterval while a tick would be throttled anyway.
+    PacedTimer relativeTimer;
     std::filesystem::path relativeDirectory;
     std::string relativeState = "idle";
     std::optional<std::string> relativeParameter;
@@ -181,8 +184,13 @@ public:
     bool updateCommandAutoSync(std::optional<std::uint64_t> flagsOverride);
     // Flips Auto Sync for good after a double tap.
     void togglePermanentAutoSync();
-    // The relative loop's tick (every 0.025 s).
+    // The relative loop's tick (every 0.025 s while held or busy); it paces the loop afterwards.
     void updateRelativeMode();
+    // The idle throttle's condition: whether a tick is active with these HID modifier flags.
+    bool relativeTickActive(std::uint64_t flags) const;
+    // The tick's steps, and the choice of the loop's interval after them.
+    void relativeTick();
+    void paceRelativeLoop();
     // The number of selected photos the plug-in reports in "Kestrune.selection", if readable.
     std::optional<std::int64_t> selectionCount() const;
     MaskGroupHeaderGesture maskGroupGesture;

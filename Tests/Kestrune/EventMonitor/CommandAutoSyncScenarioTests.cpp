@@ -135,6 +135,29 @@ TEST_P(CommandAutoSyncScenarioTest, Matches) {
 
 KESTRUNE_SCENARIOS(CommandAutoSyncScenarioTest, "command-auto-sync");
 
+// Every tick that gets past the idle throttle posts an Auto Sync notice, so the notices count the
+// ticks: four a second while nothing is held, forty from the moment Command is held, and four
+// again after its release.
+TEST_F(CommandAutoSyncDriver, TheLoopTicksAtTheIdlePaceUntilCommandIsHeld) {
+    run(json{{"steps", json::array()}});
+    int notices = 0;
+    auto counting = sim().platform().notifications.addObserver(TrackedEditsService::kNativeAutoSyncChanged, nullptr,
+                                                               DeliveryQueue::main, [&](const Notification&) { ++notices; });
+    const auto noticesOver = [&](double seconds) {
+        notices = 0;
+        sim().advance(seconds);
+        return notices;
+    };
+    EXPECT_NEAR(noticesOver(1.0), 4, 1);
+    SessionEvent down(Type::flagsChanged);
+    down.setFlags(Flags::command);
+    sim().eventStream().inject(down);
+    EXPECT_NEAR(noticesOver(1.0), 40, 2);
+    sim().eventStream().inject(SessionEvent(Type::flagsChanged));
+    sim().advance(0.5);
+    EXPECT_NEAR(noticesOver(1.0), 4, 1);
+}
+
 TEST(CommandAutoSyncScenarioFiles, AreFound) { EXPECT_FALSE(testing::scenarioNames("command-auto-sync").empty()); }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(ShiftClickSyncMonitorTest, StartWaitsForTheAccessibilityPermissionAndRetr
     EXPECT_TRUE(monitor->monitor);
     ASSERT_TRUE(monitor->clickEventTap);
     EXPECT_TRUE(monitor->clickEventTap->isEnabled());
-    EXPECT_TRUE(monitor->relativeTimer && monitor->relativeTimer->isValid());
+    EXPECT_TRUE(monitor->relativeTimer.isRunning());
     EXPECT_FALSE(EventTapHealth::clickTapFailed());
 
     auto tap = monitor->clickEventTap;
