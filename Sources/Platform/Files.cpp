@@ -107,8 +107,12 @@ bool replaceThroughScratch(const std::filesystem::path& path, const std::string&
         fd = ::open(scratch.c_str(), flags, mode);
     }
     if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
-              ::fchmod(fd, mode) == 0 && stampWithPlatformClock(fd);
+    // The twin is normally the file's previous version, of the same length and mode: shortening it
+    // or setting its mode again would only make the file system journal another change.
+    struct stat twin {};
+    const auto size = static_cast<off_t>(bytes.size());
+    bool ok = ::fstat(fd, &twin) == 0 && writeAll(fd, bytes) && (twin.st_size <= size || ::ftruncate(fd, size) == 0) &&
+              ((twin.st_mode & 07777) == (mode & 07777) || ::fchmod(fd, mode) == 0) && stampWithPlatformClock(fd);
     if (::close(fd) != 0 || !ok) return false;
     struct stat target {};
     if (::lstat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&

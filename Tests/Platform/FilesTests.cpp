@@ -52,6 +52,11 @@ TEST_F(FilesTest, ReplacingThroughAScratchFileSwapsWholeFilesAndMakesNoNewOnes) 
     ASSERT_TRUE(Files::replaceThroughScratch(path, "third", scratch));
     EXPECT_EQ(Files::readRegularFile(path, 1024), "third");
     EXPECT_EQ(Files::status(path)->inode, first->inode) << "the two files take turns";
+    EXPECT_EQ(Files::permissions(path), 0644u);
+    // The other twin still has the mode of the write before: it is set again.
+    ASSERT_TRUE(Files::replaceThroughScratch(path, "fourth", scratch));
+    EXPECT_EQ(Files::readRegularFile(path, 1024), "fourth");
+    EXPECT_EQ(Files::permissions(path), 0644u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(records), std::filesystem::directory_iterator()), 1);
 
     // What cannot be replaced is left as it was.
@@ -59,7 +64,7 @@ TEST_F(FilesTest, ReplacingThroughAScratchFileSwapsWholeFilesAndMakesNoNewOnes) 
     EXPECT_FALSE(Files::replaceThroughScratch(records / "folder", "x", scratch));
     EXPECT_TRUE(std::filesystem::is_directory(records / "folder"));
     EXPECT_FALSE(Files::replaceThroughScratch(folder / "missing" / "x", "y", scratch));
-    EXPECT_EQ(Files::readRegularFile(path, 1024), "third");
+    EXPECT_EQ(Files::readRegularFile(path, 1024), "fourth");
 }
 
 TEST_F(FilesTest, FrequentlyWrittenFilesKeepTheirTwinsOutsideTheirTree) {
