@@ -114,8 +114,9 @@ void ShiftClickSyncMonitor::start() {
 
 void ShiftClickSyncMonitor::paceRelativeLoop() {
     if (!monitor) return;
-    const bool throttled = !WidgetDragSession::active() && !commandDoubleTapHandoff.deadline && !permanentAutoSyncTarget &&
-                           !relativeTickActive(Platform::current().windowServer.modifierFlags());
+    // Without the click tap nothing but the loop sees a modifier change, so it keeps its full pace.
+    const bool throttled = clickEventTap && !WidgetDragSession::active() && !commandDoubleTapHandoff.deadline &&
+                           !permanentAutoSyncTarget && !relativeTickActive(Platform::current().windowServer.modifierFlags());
     std::weak_ptr<ShiftClickSyncMonitor> weak = weak_from_this();
     relativeTimer.pace(throttled ? kIdleReadInterval : kRelativeInterval, [weak] {
         if (auto self = weak.lock()) self->updateRelativeMode();

@@ -110,10 +110,15 @@ TEST_F(ShiftClickSyncMonitorTest, ARefusedTapIsRecordedAndCanBeRetried) {
     EXPECT_TRUE(monitor->monitor);
     EXPECT_FALSE(monitor->clickEventTap);
     EXPECT_TRUE(EventTapHealth::clickTapFailed());
+    sim().advance(0.3);
+    EXPECT_EQ(monitor->relativeTimer.interval(), ShiftClickSyncMonitor::kRelativeInterval)
+        << "without the tap only the loop sees a modifier change";
     sim().eventStream().setRefusesTaps(false);
     monitor->installClickEventTap();
     EXPECT_TRUE(monitor->clickEventTap);
     EXPECT_FALSE(EventTapHealth::clickTapFailed());
+    sim().advance(0.1);
+    EXPECT_EQ(monitor->relativeTimer.interval(), ShiftClickSyncMonitor::kIdleReadInterval);
 }
 
 TEST_F(ShiftClickSyncMonitorTest, ADisabledTapCancelsEveryGestureAndComesBackWhenAllowed) {
