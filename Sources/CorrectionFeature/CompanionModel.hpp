@@ -112,8 +112,8 @@ private:
     void poll();
     // Not held, no gesture and no key owned: polls are spaced by kIdleSpacing.
     bool idle() const;
-    // Runs the poll timer at kIdleSpacing while idle and at kPollInterval otherwise, so that an
-    // idle companion does not wake the process 30 times a second to skip two polls of three.
+    // Runs the poll timer at kIdleSpacing while idle and at kPollInterval otherwise: an idle
+    // companion wakes the process only for the polls it runs.
     void pacePolls();
     void beginIfReady();
     void send(bool ending, bool cancelled);
