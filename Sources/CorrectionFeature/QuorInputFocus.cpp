@@ -30,7 +30,7 @@ bool blockingRole(std::string_view role) {
 
 std::shared_ptr<QuorInputFocus> QuorInputFocus::make() { return std::make_shared<QuorInputFocus>(); }
 
-QuorInputFocus::QuorInputFocus() : queue_(Platform::current().queues.makeSerial("Quorvale.InputFocus")) {}
+QuorInputFocus::QuorInputFocus() : queue_(Platform::current().queues.makeTargetedSerial("Quorvale.InputFocus", DispatchQueues::kPollSamplesTarget)) {}
 
 const char* QuorInputFocus::toString(State state) {
     switch (state) {

@@ -79,7 +79,7 @@ std::shared_ptr<QuorNativeReadiness> QuorNativeReadiness::make(bool whiteBalance
 }
 
 QuorNativeReadiness::QuorNativeReadiness(bool whiteBalance, bool crop)
-    : queue_(Platform::current().queues.makeSerial("Quorvale.NativeReadiness")),
+    : queue_(Platform::current().queues.makeTargetedSerial("Quorvale.NativeReadiness", DispatchQueues::kPollSamplesTarget)),
       worker_(std::make_shared<Worker>(modeFolder(whiteBalance, crop))) {}
 
 QuorNativeReadiness::~QuorNativeReadiness() = default;

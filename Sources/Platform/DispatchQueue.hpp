@@ -22,8 +22,23 @@ public:
 
 class DispatchQueues {
 public:
+    // The target of the queues that sample Lightroom on a poll: the input focus, the readiness of
+    // the Develop controls and the Develop presentation.
+    static constexpr const char* kPollSamplesTarget = "Kestrune.PollSamples";
+
     virtual ~DispatchQueues() = default;
     virtual std::shared_ptr<DispatchQueue> makeSerial(const std::string& label) = 0;
+    // A serial queue whose tasks run on the one thread of `target`, shared by every queue made
+    // with that target (a queue with a serial target queue on the Mac): each stays serial, and the
+    // queues of one target also take turns with each other. For short tasks that several owners
+    // queue at the same moment, such as the samples of one poll, which then wake one thread
+    // instead of one each. Tasks queued before the queue is released still run. `sync` is never
+    // called from a task of a queue of the same target. Here, without threads of their own, a
+    // plain serial queue.
+    virtual std::shared_ptr<DispatchQueue> makeTargetedSerial(const std::string& label, const std::string& target) {
+        (void)target;
+        return makeSerial(label);
+    }
     virtual DispatchQueue& global() = 0;
 };
 

@@ -205,6 +205,20 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// A serial queue of its own name whose tasks go to the worker of its target.
+class ThreadDispatchQueues::Targeted final : public DispatchQueue {
+public:
+    Targeted(std::string label, std::shared_ptr<Worker> target) : label_(std::move(label)), target_(std::move(target)) {}
+    void async(std::function<void()> task) override { target_->async(std::move(task)); }
+    void asyncAfter(double delay, std::function<void()> task) override { target_->asyncAfter(delay, std::move(task)); }
+    void sync(std::function<void()> task) override { target_->sync(std::move(task)); }
+    const std::string& label() const override { return label_; }
+
+private:
+    std::string label_;
+    std::shared_ptr<Worker> target_;
+};
+
 ThreadDispatchQueues::ThreadDispatchQueues(unsigned globalThreads)
     : global_(std::make_shared<Worker>("global", std::max(1u, globalThreads))) {}
 
@@ -212,6 +226,13 @@ ThreadDispatchQueues::~ThreadDispatchQueues() = default;
 
 std::shared_ptr<DispatchQueue> ThreadDispatchQueues::makeSerial(const std::string& label) {
     return std::make_shared<Worker>(label, 1);
+}
+
+std::shared_ptr<DispatchQueue> ThreadDispatchQueues::makeTargetedSerial(const std::string& label, const std::string& target) {
+    std::lock_guard lock(targetsMutex_);
+    auto& worker = targets_[target];
+    if (!worker) worker = std::make_shared<Worker>(target, 1);
+    return std::make_shared<Targeted>(label, worker);
 }
 
 DispatchQueue& ThreadDispatchQueues::global() { return *global_; }

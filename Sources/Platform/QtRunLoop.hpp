@@ -6,8 +6,10 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,17 +39,22 @@ private:
     std::vector<std::weak_ptr<QtTimer>> deferred_;
 };
 
-// Worker threads: one per serial queue, a small pool for the global queue.
+// Worker threads: one per serial queue and one per target of targeted serial queues, a small pool
+// for the global queue.
 class ThreadDispatchQueues final : public DispatchQueues {
 public:
     explicit ThreadDispatchQueues(unsigned globalThreads = 4);
     ~ThreadDispatchQueues() override;
     std::shared_ptr<DispatchQueue> makeSerial(const std::string& label) override;
+    std::shared_ptr<DispatchQueue> makeTargetedSerial(const std::string& label, const std::string& target) override;
     DispatchQueue& global() override;
 
 private:
     class Worker;
+    class Targeted;
     std::shared_ptr<Worker> global_;
+    std::mutex targetsMutex_;
+    std::map<std::string, std::shared_ptr<Worker>> targets_;
 };
 
 }  // namespace kestrune

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +181,51 @@ TEST(ThreadDispatchQueuesTest, SyncWaitsForEarlierTasksAndDelayedTasksWaitTheirT
     for (int i = 0; i < 52; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
     serial.reset();  // a task not yet due is dropped with its queue
     EXPECT_FALSE(delayedRan.load());
+}
+
+TEST(ThreadDispatchQueuesTest, QueuesOfOneTargetShareItsThreadAndTakeTurns) {
+    ThreadDispatchQueues queues(2);
+    auto first = queues.makeTargetedSerial("first", "samples");
+    auto second = queues.makeTargetedSerial("second", "samples");
+    auto elsewhere = queues.makeTargetedSerial("elsewhere", "other");
+    EXPECT_EQ(first->label(), "first");
+    EXPECT_EQ(second->label(), "second");
+
+    std::mutex mutex;
+    std::set<std::thread::id> sharedThreads;
+    std::vector<std::string> order;
+    std::atomic<int> inFlight{0};
+    std::atomic<bool> overlapped{false};
+    auto task = [&](std::string name) {
+        return [&, name] {
+            if (inFlight.fetch_add(1) != 0) overlapped = true;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            {
+                std::lock_guard lock(mutex);
+                sharedThreads.insert(std::this_thread::get_id());
+                order.push_back(name);
+            }
+            inFlight.fetch_sub(1);
+        };
+    };
+    for (int i = 0; i < 20; ++i) {
+        first->async(task("first " + std::to_string(i)));
+        second->async(task("second " + std::to_string(i)));
+    }
+    std::thread::id otherThread;
+    elsewhere->sync([&] { otherThread = std::this_thread::get_id(); });
+    // Released queues keep what they queued: the target runs it.
+    first.reset();
+    second->sync([] {});
+    EXPECT_FALSE(overlapped) << "two queues of one target ran at once";
+    ASSERT_EQ(order.size(), 40u);
+    EXPECT_EQ(sharedThreads.size(), 1u);
+    EXPECT_EQ(sharedThreads.count(otherThread), 0u) << "another target has a thread of its own";
+    for (int i = 0; i < 20; ++i) {
+        // Each queue in its own order, the two in the order they were given.
+        EXPECT_EQ(order[static_cast<std::size_t>(2 * i)], "first " + std::to_string(i));
+        EXPECT_EQ(order[static_cast<std::size_t>(2 * i + 1)], "second " + std::to_string(i));
+    }
 }
 
 }  // namespace

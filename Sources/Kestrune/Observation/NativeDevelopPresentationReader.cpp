@@ -46,7 +46,7 @@ public:
     using Result = std::function<void(const NativeDevelopPresentationSample&)>;
 
     Worker()
-        : queue_(Platform::current().queues.makeSerial(kQueueLabel)),
+        : queue_(Platform::current().queues.makeTargetedSerial(kQueueLabel, DispatchQueues::kPollSamplesTarget)),
           log_("com.kestrune.app", "NativeDevelopPresentation"),
           mail_(LightroomPlugin::exchangeFolder()) {}
 
