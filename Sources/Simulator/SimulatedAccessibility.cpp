@@ -79,6 +79,7 @@ SimulatedAXNode::Ptr SimulatedAXNode::set(const std::string& attribute, AXValue 
     std::lock_guard lock(tree_.mutex_);
     if (attribute == AXAttribute::role && value.string()) role_ = *value.string();
     attributes_[attribute] = std::move(value);
+    tree_.changedLocked();
     return shared_from_this();
 }
 
@@ -89,6 +90,7 @@ SimulatedAXNode::Ptr SimulatedAXNode::setNode(const std::string& attribute, cons
     } else {
         attributes_[attribute] = AXValue();
     }
+    tree_.changedLocked();
     return shared_from_this();
 }
 
@@ -96,12 +98,13 @@ SimulatedAXNode::Ptr SimulatedAXNode::setNodes(const std::string& attribute, con
     std::lock_guard lock(tree_.mutex_);
     std::vector<std::weak_ptr<SimulatedAXNode>> weak(nodes.begin(), nodes.end());
     attributes_[attribute] = std::move(weak);
+    tree_.changedLocked();
     return shared_from_this();
 }
 
 SimulatedAXNode::Ptr SimulatedAXNode::remove(const std::string& attribute) {
     std::lock_guard lock(tree_.mutex_);
-    attributes_.erase(attribute);
+    if (attributes_.erase(attribute) > 0) tree_.changedLocked();
     return shared_from_this();
 }
 
@@ -181,6 +184,7 @@ SimulatedAXNode::Ptr SimulatedAXNode::setFrame(const Rect& frame) {
     std::lock_guard lock(tree_.mutex_);
     attributes_[AXAttribute::position] = AXValue(frame.origin);
     attributes_[AXAttribute::size] = AXValue(frame.size);
+    tree_.changedLocked();
     return shared_from_this();
 }
 
@@ -214,6 +218,7 @@ SimulatedAXNode::Ptr SimulatedAXNode::addChild(const std::string& role, std::opt
     } else {
         children_.push_back(child);
     }
+    tree_.changedLocked();
     return child;
 }
 
@@ -237,6 +242,7 @@ std::optional<AXValue> SimulatedAXNode::storedValue(const std::string& attribute
 
 void SimulatedAXNode::invalidateLocked() {
     valid_ = false;
+    tree_.changedLocked();
     for (auto& child : children_) child->invalidateLocked();
 }
 
@@ -274,7 +280,10 @@ AXElementRef SimulatedAccessibility::createSystemWide() {
 SimulatedAXNode::Ptr SimulatedAccessibility::application(int pid) {
     std::lock_guard lock(mutex_);
     auto& slot = applications_[pid];
-    if (!slot) slot = std::make_shared<SimulatedAXNode>(*this, pid, AXRole::application);
+    if (!slot) {
+        slot = std::make_shared<SimulatedAXNode>(*this, pid, AXRole::application);
+        changedLocked();
+    }
     return slot;
 }
 
@@ -494,6 +503,7 @@ AXError SimulatedAXElementHandle::setAttributeValue(const std::string& attribute
         } else {
             node->attributes_[attribute] = value;
         }
+        tree_.changedLocked();
         if (auto found = node->setHandlers_.find(attribute); found != node->setHandlers_.end()) handler = found->second;
     }
     if (handler) handler(value);

@@ -4,6 +4,7 @@
 #include "Platform/VirtualTime.hpp"
 #include "Platform/WindowServer.hpp"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -127,6 +128,10 @@ public:
     // The node behind a handle of this tree, if it still exists.
     SimulatedAXNode::Ptr nodeFor(const AXElementRef& element) const;
 
+    // Advances with every change of an element's stored attributes, its children or its
+    // validity: a reader that finds the revision it saw before finds the trees as they were.
+    std::uint64_t revision() const { return revision_.load(std::memory_order_acquire); }
+
     // Counters of the messages answered or timed out since the last reset.
     int messageCount() const;
     int readCount(const std::string& attribute) const;
@@ -138,6 +143,7 @@ private:
     friend class SimulatedAXElementHandle;
     AXError beginMessage(const SimulatedAXNode::Ptr& node, int pid, float handleTimeout, double extraLatency);
     SimulatedAXNode::Ptr hitTestLocked(int pid, Point point) const;
+    void changedLocked() { revision_.fetch_add(1, std::memory_order_release); }
 
     VirtualClock* clock_;  // null on real time
     const WindowServer& windowServer_;
@@ -146,6 +152,7 @@ private:
     std::map<int, double> latency_;
     std::map<int, bool> responding_;
     double defaultTimeout_ = kDefaultMessagingTimeout;
+    std::atomic<std::uint64_t> revision_{0};
     int messages_ = 0;
     int hitTests_ = 0;
     std::map<std::string, int> reads_;

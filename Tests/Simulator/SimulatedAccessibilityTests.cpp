@@ -1,5 +1,6 @@
 #include "Support/PlatformTest.hpp"
 
+#include <functional>
 #include <thread>
 
 namespace kestrune {
@@ -120,6 +121,44 @@ TEST_F(SimulatedAccessibilityTest, SettableAttributesAndActions) {
     EXPECT_EQ(buttonHandle->performAction(AXAction::press), kAXErrorSuccess);
     EXPECT_EQ(buttonHandle->performAction(AXAction::cancel), kAXErrorActionUnsupported);
     EXPECT_EQ(presses, 1);
+}
+
+TEST_F(SimulatedAccessibilityTest, TheRevisionAdvancesWithEveryChangeOfTheTreesAndOnlyThen) {
+    auto main = window();
+    auto field = main->addChild(AXRole::textField);
+    field->set(AXAttribute::value, "0")->setSettable(AXAttribute::value, true);
+    auto other = main->addChild(AXRole::button);
+    auto handle = ax().elementFor(field);
+
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"set", [&] { field->set(AXAttribute::title, "Exposure"); }},
+        {"set an element", [&] { main->setNode(AXAttribute::focusedUIElement, field); }},
+        {"set elements", [&] { main->setNodes(AXAttribute::childrenInNavigationOrder, {field, other}); }},
+        {"remove", [&] { field->remove(AXAttribute::title); }},
+        {"frame", [&] { field->setFrame(Rect(10, 10, 50, 20)); }},
+        {"child", [&] { field->addChild(AXRole::staticText); }},
+        {"set through a handle", [&] { EXPECT_EQ(handle->setAttributeValue(AXAttribute::value, AXValue("1")), kAXErrorSuccess); }},
+        {"destroy", [&] { other->destroy(); }},
+        {"new application", [&] { ax().application(kPid + 1); }},
+        {"application gone", [&] { ax().removeApplication(kPid + 1); }},
+    };
+    for (const auto& [name, change] : changes) {
+        const auto before = ax().revision();
+        change();
+        EXPECT_GT(ax().revision(), before) << name;
+    }
+
+    // Reads, hit tests and what no element shows leave it alone.
+    const auto before = ax().revision();
+    EXPECT_TRUE(copyAttribute(*handle, AXAttribute::value).ok());
+    (void)field->storedValue(AXAttribute::value);
+    (void)field->frame();
+    (void)main->children();
+    AXElementRef hit;
+    (void)ax().createApplication(kPid)->copyElementAtPosition(20, 20, hit);
+    field->remove(AXAttribute::help);
+    ax().application(kPid);
+    EXPECT_EQ(ax().revision(), before);
 }
 
 TEST_F(SimulatedAccessibilityTest, HitTestsFindTheDeepestElementAndTheSystemWideOneAsksTheTopmostWindow) {

@@ -497,11 +497,19 @@ std::size_t SimulatedLightroomWindow::signature() const {
         std::lock_guard lock(log_->mutex);
         hash.integer(log_->total);
     }
-    if (auto app = lightroom.applicationNode()) {
-        for (const auto& child : app->children()) {
-            if (child->role() == AXRole::window) hashDrawn(hash, *child);
+    // The revision is read before the walk: a change during it leaves a newer one.
+    const std::uint64_t revision = mac_.accessibility().revision();
+    if (windowsRevision_ != revision) {
+        DrawnHash windows;
+        if (auto app = lightroom.applicationNode()) {
+            for (const auto& child : app->children()) {
+                if (child->role() == AXRole::window) hashDrawn(windows, *child);
+            }
         }
+        windowsHash_ = windows.value;
+        windowsRevision_ = revision;
     }
+    hash.integer(windowsHash_);
     return hash.value;
 }
 
@@ -572,6 +580,9 @@ std::size_t menuSignature(const SimulatedAXNode& node) {
 }  // namespace
 
 void SimulatedLightroomWindow::updateMenus() {
+    const std::uint64_t revision = mac_.accessibility().revision();
+    if (menusRevision_ == revision) return;
+    menusRevision_ = revision;
     auto bar = mac_.lightroom().menuBarNode();
     const std::size_t shown = bar && bar->isValid() ? menuSignature(*bar) : 0;
     if (shown == menusShown_ && !menuBar_->actions().isEmpty() == (shown != 0)) return;

@@ -9,10 +9,12 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,11 @@ private:
     TimerHandle timer_;
     std::size_t drawn_ = 0;
     std::size_t ticks_ = 0;
+    // The hash of the windows' elements and the Accessibility revision it was taken at, and the
+    // revision the menus were last compared at: an unchanged tree is not walked again.
+    mutable std::optional<std::uint64_t> windowsRevision_;
+    mutable std::size_t windowsHash_ = 0;
+    std::optional<std::uint64_t> menusRevision_;
     std::unique_ptr<SimulatedLightroomDialogs> dialogs_ = std::make_unique<SimulatedLightroomDialogs>(mac_, *this);
 };
 
