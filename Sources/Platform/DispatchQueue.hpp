@@ -33,8 +33,8 @@ public:
     // queues of one target also take turns with each other. For short tasks that several owners
     // queue at the same moment, such as the samples of one poll, which then wake one thread
     // instead of one each. Tasks queued before the queue is released still run. `sync` is never
-    // called from a task of a queue of the same target. Here, without threads of their own, a
-    // plain serial queue.
+    // called from a task of a queue of the same target. By default, for queues without threads
+    // (the virtual ones of the tests), a plain serial queue.
     virtual std::shared_ptr<DispatchQueue> makeTargetedSerial(const std::string& label, const std::string& target) {
         (void)target;
         return makeSerial(label);
