@@ -28,15 +28,11 @@ std::unique_ptr<SimulatedCorrectionModules> SimulatedCorrectionModules::forLight
     return std::make_unique<SimulatedCorrectionModules>(std::move(modules));
 }
 
-bool SimulatedCorrectionModules::isEngineFile(const std::string& name) {
-    for (const char* read : {"request", "request-tint", "client", "intent", "close", "axis"}) {
-        if (name == read) return true;
+bool SimulatedCorrectionModules::isAnsweredFile(const std::string& name) {
+    for (const char* answered : {"request", "request-tint", "intent", "close"}) {
+        if (name == answered) return true;
     }
     return false;
-}
-
-bool SimulatedCorrectionModules::isAnsweredFile(const std::string& name) {
-    return isEngineFile(name) && name != "client" && name != "axis";
 }
 
 void SimulatedCorrectionModules::watchFolders() {

@@ -25,9 +25,8 @@ public:
     static std::unique_ptr<SimulatedCorrectionModules> forLightroom(SimulatedLightroom& lightroom,
                                                                     const std::filesystem::path& exchangeFolder,
                                                                     const Clock& clock);
-    // Whether an engine file's name is one a module reads, and whether it is one the module answers
-    // at once with a new status (a request, a crop intent or close; not the client or axis leases).
-    static bool isEngineFile(const std::string& name);
+    // Whether an engine file's name is one the module answers at once with a new status: a
+    // request, a crop intent or close (not the client or axis leases, which wait for its round).
     static bool isAnsweredFile(const std::string& name);
 
     // The modules answer changes from the start, and `tick()` runs their rounds; `start` adds a
