@@ -23,6 +23,13 @@ SyncExclusionPreferences::IDs SyncExclusionPreferences::load(const UserDefaults&
     return load(defaults, SyncExclusionCatalog::shared());
 }
 
+std::array<std::optional<PlistValue>, 4> SyncExclusionPreferences::storedValues(const UserDefaults& defaults) {
+    std::array<std::optional<PlistValue>, 4> values;
+    values[0] = defaults.object(kOptionsKey);
+    for (std::size_t i = 0; i < legacy().size(); ++i) values[i + 1] = defaults.object(legacy()[i].second);
+    return values;
+}
+
 SyncExclusionPreferences::IDs SyncExclusionPreferences::load(const UserDefaults& defaults,
                                                              const SyncExclusionCatalog& catalog) {
     IDs ids;

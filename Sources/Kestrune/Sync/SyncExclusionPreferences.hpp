@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/PlistValue.hpp"
+
 #include <array>
 #include <optional>
 #include <set>
@@ -26,6 +28,9 @@ struct SyncExclusionPreferences {
     // The excluded ids; normalized when the catalog has rows. A Boolean setting that is absent or
     // not a Boolean counts as excluded; a stored list that is not text counts as absent.
     static IDs load(const UserDefaults& defaults);
+    // The stored values that `load` reads: the list and the three Boolean settings, in that
+    // order. Equal stored values load equal ids from one catalog.
+    static std::array<std::optional<PlistValue>, 4> storedValues(const UserDefaults& defaults);
     // Whether one of the three groups with a switch of its own ("transform", "crop", "remove") is
     // excluded, read as `load` reads it: a switch that is absent or not a Boolean excludes.
     static bool legacyExcluded(const UserDefaults& defaults, std::string_view id);

@@ -15,9 +15,11 @@
 #include "Kestrune/Widget/WidgetVisualState.hpp"
 #include "Platform/AXElement.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/PlistValue.hpp"
 #include "Platform/RunLoop.hpp"
 #include "Platform/SessionEvent.hpp"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -222,7 +224,14 @@ public:
     std::optional<RecordedUpdateFeedback::Context> recordedFeedbackContext() const;
     void refreshRecordedUpdateEmphasis();
     // One flag per exclusion-catalog option (catalog order): whether the user excludes it.
+    // Worked out again only when the stored exclusions changed: the emphasis asks for it on
+    // every tick.
     std::vector<bool> exclusionFeedbackState() const;
+    struct ExclusionFeedbackMemo {
+        std::array<std::optional<PlistValue>, 4> stored;
+        std::vector<bool> flags;
+    };
+    mutable std::optional<ExclusionFeedbackMemo> exclusionFeedbackMemo_;
     RecordedUpdateFeedback recordedUpdateFeedback;
 
     // --- The Synchronize Settings automation ---

@@ -78,11 +78,15 @@ void TrackedEditsService::publishVisualState(const WidgetVisualState& state) {
 }
 
 std::vector<bool> TrackedEditsService::exclusionFeedbackState() const {
-    const auto excluded = SyncExclusionPreferences::load(UserDefaults::standard());
+    const auto& defaults = UserDefaults::standard();
+    auto stored = SyncExclusionPreferences::storedValues(defaults);
+    if (exclusionFeedbackMemo_ && exclusionFeedbackMemo_->stored == stored) return exclusionFeedbackMemo_->flags;
+    const auto excluded = SyncExclusionPreferences::load(defaults);
     std::vector<bool> flags;
     const auto& options = SyncExclusionCatalog::shared().options();
     flags.reserve(options.size());
     for (const auto& option : options) flags.push_back(excluded.count(option.id) > 0);
+    exclusionFeedbackMemo_ = ExclusionFeedbackMemo{std::move(stored), flags};
     return flags;
 }
 

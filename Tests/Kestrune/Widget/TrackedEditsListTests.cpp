@@ -390,13 +390,16 @@ TEST_F(WidgetVisualStateTest, AValueChangedAsTheExclusionsChangeIsNotEmphasised)
     auto& t = tracked();
     struct Case {
         bool excludeCrop;
+        const char* options;  // the stored list of other exclusions
         const char* exposure;
         double emphasis;
     };
-    const Case cases[] = {{false, "0.6", 1}, {true, "0.7", 0}, {true, "0.8", 1}};
+    const Case cases[] = {{false, "", "0.6", 1}, {true, "", "0.7", 0},        {true, "", "0.8", 1},
+                          {true, "profile", "0.9", 0}, {true, "profile", "1.0", 1}};
     for (const auto& c : cases) {
         sim().advance(0.5);
         defaults().set("syncExcludeCrop", c.excludeCrop);
+        defaults().set("syncExclusionOptions", std::string(c.options));
         plugin().setRecordedEdits({{"Exposure2012", "Exposure2012", c.exposure}, {"Contrast2012", "Contrast2012", "12"}});
         sim().advance(0.1);
         EXPECT_EQ(t.recordedUpdateEmphasis.get(), c.emphasis) << c.exposure;
