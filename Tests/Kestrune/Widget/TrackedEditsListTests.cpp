@@ -394,7 +394,7 @@ TEST_F(WidgetVisualStateTest, AValueChangedAsTheExclusionsChangeIsNotEmphasised)
         const char* exposure;
         double emphasis;
     };
-    const Case cases[] = {{false, "", "0.6", 1}, {true, "", "0.7", 0},        {true, "", "0.8", 1},
+    const Case cases[] = {{false, "", "0.6", 1},       {true, "", "0.7", 0}, {true, "", "0.8", 1},
                           {true, "profile", "0.9", 0}, {true, "profile", "1.0", 1}};
     for (const auto& c : cases) {
         sim().advance(0.5);
