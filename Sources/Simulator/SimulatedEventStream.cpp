@@ -152,7 +152,7 @@ std::optional<SessionEvent> SimulatedEventStream::createEvent() {
 void SimulatedEventStream::postToPid(int pid, const SessionEvent& event) {
     {
         std::lock_guard lock(mutex_);
-        posts_.push_back(Post{pid, event});
+        keep(posts_, Post{pid, event});
         if (event.type() == SessionEventType::keyDown) combinedKeys_.insert(event.keyCode());
         if (event.type() == SessionEventType::keyUp) combinedKeys_.erase(event.keyCode());
     }
@@ -230,8 +230,7 @@ void SimulatedEventStream::record(int pid, const SessionEvent& event, bool poste
     std::vector<std::function<void(int, const SessionEvent&, bool)>> observers;
     {
         std::lock_guard lock(mutex_);
-        if (received_.size() == kReceivedKept) received_.pop_front();
-        received_.emplace_back(pid, Received{event, posted});
+        keep(received_, std::pair<int, Received>(pid, Received{event, posted}));
         observers = deliveryObservers_;
     }
     for (const auto& observer : observers) observer(pid, event, posted);
@@ -396,7 +395,7 @@ std::vector<SimulatedEventStream::Received> SimulatedEventStream::received(int p
 
 std::vector<SimulatedEventStream::Post> SimulatedEventStream::posts() const {
     std::lock_guard lock(mutex_);
-    return posts_;
+    return {posts_.begin(), posts_.end()};
 }
 
 void SimulatedEventStream::clearRecords() {
@@ -424,7 +423,7 @@ bool SimulatedEventStream::buttonState(EventStateSource, std::uint32_t button) c
 bool SimulatedEventStream::warpPointer(Point point) {
     {
         std::lock_guard lock(mutex_);
-        warps_.push_back(point);
+        keep(warps_, point);
         if (warpFails_) return false;
     }
     windowServer_.setPointerLocation(point);
@@ -485,7 +484,7 @@ int SimulatedEventStream::detachCount() const {
 
 std::vector<Point> SimulatedEventStream::warps() const {
     std::lock_guard lock(mutex_);
-    return warps_;
+    return {warps_.begin(), warps_.end()};
 }
 
 std::size_t SimulatedEventStream::globalMonitorCount() const {

@@ -140,7 +140,8 @@ public:
     void addDeliveryObserver(std::function<void(int pid, const SessionEvent& event, bool posted)> observer);
 
     // What a process received, oldest first, among the most recent `kReceivedKept` deliveries to
-    // any process: a long live session keeps no more.
+    // any process: a long live session keeps no more. The posts, the session posts and the warps
+    // keep as many of their most recent too.
     static constexpr std::size_t kReceivedKept = 10000;
     std::vector<Received> received(int pid) const;
     std::vector<Post> posts() const;
@@ -155,6 +156,12 @@ private:
     class MonitorToken;
     std::vector<std::shared_ptr<SimulatedEventTapPort>> liveTaps() const;
     void record(int pid, const SessionEvent& event, bool posted);
+    // Appends to one of the records, dropping its oldest entry once it holds `kReceivedKept`.
+    template <typename Entry>
+    static void keep(std::deque<Entry>& records, Entry entry) {
+        if (records.size() == kReceivedKept) records.pop_front();
+        records.push_back(std::move(entry));
+    }
     // Whether a pointer event lands on one of this application's visible windows that take clicks.
     bool hitsOwnWindow(const SessionEvent& event) const;
     // Runs the local monitors; answers the event to deliver, or none when one dropped it.
@@ -170,7 +177,7 @@ private:
     std::vector<std::shared_ptr<Monitor>> monitors_;
     std::vector<std::shared_ptr<LocalMonitor>> localMonitors_;
     std::deque<std::pair<int, Received>> received_;  // a ring of the last kReceivedKept
-    std::vector<Post> posts_;
+    std::deque<Post> posts_;
     std::vector<std::function<void(int, const SessionEvent&, bool)>> deliveryObservers_;
     std::set<std::uint16_t> hidKeys_;
     std::set<std::uint16_t> combinedKeys_;
@@ -179,14 +186,14 @@ private:
     bool detachFails_ = false;
     bool attachFails_ = false;
     bool attached_ = true;
-    std::vector<Point> warps_;
+    std::deque<Point> warps_;
     int detaches_ = 0;
     double tapTimeout_ = kDefaultTapTimeout;
     bool refusesTaps_ = false;
     bool creationFails_ = false;
     bool inputMonitoringAllowed_ = true;
     int listenOnlyTaps_ = 0;
-    std::vector<SessionEvent> sessionPosts_;
+    std::deque<SessionEvent> sessionPosts_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

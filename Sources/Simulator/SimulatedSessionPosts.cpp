@@ -8,7 +8,7 @@ void SimulatedEventStream::postToSession(const SessionEvent& event) {
     std::set<std::uint16_t> hidKeys;
     {
         std::lock_guard lock(mutex_);
-        sessionPosts_.push_back(event);
+        keep(sessionPosts_, event);
         hidFlags = hidFlags_;
         hidKeys = hidKeys_;
     }
@@ -47,7 +47,7 @@ int SimulatedEventStream::listenOnlyTapsCreated() const {
 
 std::vector<SessionEvent> SimulatedEventStream::sessionPosts() const {
     std::lock_guard lock(mutex_);
-    return sessionPosts_;
+    return {sessionPosts_.begin(), sessionPosts_.end()};
 }
 
 }  // namespace kestrune

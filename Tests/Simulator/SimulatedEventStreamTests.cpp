@@ -169,6 +169,34 @@ TEST_F(SimulatedEventStreamTest, OnlyTheMostRecentDeliveriesAreKeptWhateverProce
     EXPECT_EQ(receivedCodes(lightroomPid), std::vector<std::uint16_t>{2});
 }
 
+TEST_F(SimulatedEventStreamTest, PostsSessionPostsAndWarpsKeepOnlyTheirMostRecent) {
+    // Each record numbers its entries from 1 (a time stamp, or a point's x) and gets seven more
+    // than it keeps: the seven oldest go, the rest stay in order.
+    const std::size_t total = SimulatedEventStream::kReceivedKept + 7;
+    const int pid = lightroom->processIdentifier();
+    for (std::size_t number = 1; number <= total; ++number) {
+        SessionEvent event = SessionEvent::keyboard(1, number % 2 == 1);
+        event.setTimestamp(number);
+        platform().eventTaps.postToPid(pid, event);
+        platform().eventTaps.postToSession(event);
+        stream().warpPointer(Point{static_cast<double>(number), 5});
+    }
+    std::vector<std::uint64_t> posts, sessionPosts;
+    std::vector<double> warps;
+    for (const auto& post : stream().posts()) posts.push_back(post.event.timestamp());
+    for (const auto& event : stream().sessionPosts()) sessionPosts.push_back(event.timestamp());
+    for (const auto& point : stream().warps()) warps.push_back(point.x);
+    const auto check = [&](const auto& kept, const char* record) {
+        ASSERT_EQ(kept.size(), SimulatedEventStream::kReceivedKept) << record;
+        EXPECT_EQ(kept.front(), 8u) << record;
+        EXPECT_EQ(kept.back(), total) << record;
+        EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end())) << record;
+    };
+    check(posts, "posts");
+    check(sessionPosts, "session posts");
+    check(warps, "warps");
+}
+
 TEST_F(SimulatedEventStreamTest, GlobalMonitorsSeeOnlyEventsForOtherApplications) {
     std::vector<std::uint32_t> seen;
     auto monitor = platform().eventTaps.addGlobalMonitor(Type::maskBit(Type::leftMouseDown) | Type::maskBit(Type::keyDown),
