@@ -112,7 +112,8 @@ public:
     void setDetachFails(bool fails);
     void setAttachFails(bool fails);
     bool isPointerAttached() const;
-    // Every point a warp was asked for, refused ones included.
+    // The points warps were asked for, refused ones included, oldest first (the most recent
+    // `kReceivedKept`).
     std::vector<Point> warps() const;
     // How often the pointer was detached from the mouse.
     int detachCount() const;
@@ -133,7 +134,7 @@ public:
     void setInputMonitoringAllowed(bool allowed);
     // How many listen-only taps were made (refused ones not counted).
     int listenOnlyTapsCreated() const;
-    // The events posted into the session, in order.
+    // The events posted into the session, in order (the most recent `kReceivedKept`).
     std::vector<SessionEvent> sessionPosts() const;
 
     // Called with every event a process receives (injected and delivered, or posted to it).
