@@ -4,6 +4,13 @@
 #include "Platform/UserDefaults.hpp"
 
 namespace kestrune {
+namespace {
+
+// A group's switch excludes it unless it holds false: an absent switch, or one that is not a
+// Boolean, excludes.
+bool switchExcludes(const std::optional<PlistValue>& value) { return !value || !value->boolValue() || *value->boolValue(); }
+
+}  // namespace
 
 const std::array<std::pair<const char*, const char*>, 3>& SyncExclusionPreferences::legacy() {
     static const std::array<std::pair<const char*, const char*>, 3> table = {{
@@ -32,10 +39,11 @@ std::array<std::optional<PlistValue>, 4> SyncExclusionPreferences::storedValues(
 
 SyncExclusionPreferences::IDs SyncExclusionPreferences::load(const UserDefaults& defaults,
                                                              const SyncExclusionCatalog& catalog) {
+    // Read through `storedValues`, so that equal stored values always load equal ids.
+    const auto stored = storedValues(defaults);
     IDs ids;
-    auto stored = defaults.object(kOptionsKey);
-    if (stored && stored->stringValue()) {
-        const std::string& text = *stored->stringValue();
+    if (stored[0] && stored[0]->stringValue()) {
+        const std::string& text = *stored[0]->stringValue();
         std::size_t start = 0;
         while (start <= text.size()) {
             std::size_t end = text.find(',', start);
@@ -44,9 +52,10 @@ SyncExclusionPreferences::IDs SyncExclusionPreferences::load(const UserDefaults&
             start = end + 1;
         }
     }
-    for (const auto& [id, key] : legacy()) {
+    for (std::size_t i = 0; i < legacy().size(); ++i) {
+        const char* id = legacy()[i].first;
         ids.erase(id);
-        if (legacyExcluded(defaults, id)) ids.insert(id);
+        if (switchExcludes(stored[i + 1])) ids.insert(id);
     }
     return catalog.options().empty() ? ids : catalog.normalized(ids);
 }
@@ -54,8 +63,7 @@ SyncExclusionPreferences::IDs SyncExclusionPreferences::load(const UserDefaults&
 bool SyncExclusionPreferences::legacyExcluded(const UserDefaults& defaults, std::string_view id) {
     for (const auto& [legacyID, key] : legacy()) {
         if (legacyID != id) continue;
-        auto value = defaults.object(key);
-        return !value || !value->boolValue() || *value->boolValue();
+        return switchExcludes(defaults.object(key));
     }
     return false;
 }
