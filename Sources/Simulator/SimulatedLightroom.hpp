@@ -105,6 +105,12 @@ public:
     int autoSyncMenuItemPresses() const;
     SimulatedAXNode::Ptr autoSyncMenuItemNode() const;
     SimulatedAXNode::Ptr rightPanelWindowNode() const;
+    // The scroll area of the Develop panels in the right panel window: its content moves by `dy`
+    // points (down for a positive `dy`), never further than its first element reaching the area's
+    // top or its last the area's bottom. Answers how far it moved.
+    double scrollRightPanels(double dy);
+    // How far one line of a scroll wheel moves the Develop panels, in points.
+    static constexpr double kScrollLine = 20.0;
     // Takes a key out of a localization's TranslatedStrings.txt (Lightroom's file lacks it).
     void removeTranslation(const std::string& localization, const std::string& key);
     // Where delayed behaviour is scheduled; the platform record sets it.
@@ -139,6 +145,9 @@ public:
     bool isPluginManagerOpen() const;
     // A key event delivered to Lightroom: its Plug-in Manager shortcut opens the Plug-in Manager.
     void receivedKey(const SessionEvent& event);
+    // A scroll-wheel event delivered to Lightroom over the Develop panels scrolls them: each line
+    // of its first axis (positive towards the top of the content) by kScrollLine.
+    void receivedScroll(const SessionEvent& event);
     // Whether Lightroom has the application's plug-in switched on; kept across starts, and across
     // runs of the simulation in a file beside Lightroom's preferences (read at start when present).
     void setPluginEnabled(bool enabled);

@@ -4,6 +4,8 @@
 #include "Platform/Files.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace kestrune {
 namespace {
@@ -110,6 +112,45 @@ int SimulatedLightroom::autoSyncMenuItemPresses() const {
 SimulatedAXNode::Ptr SimulatedLightroom::autoSyncMenuItemNode() const { return menus_->item(kAutoSyncMenuItem); }
 
 SimulatedAXNode::Ptr SimulatedLightroom::rightPanelWindowNode() const { return rightWindow_; }
+
+double SimulatedLightroom::scrollRightPanels(double dy) {
+    if (!rightPanels_ || !rightPanels_->isValid()) return 0;
+    const auto area = rightPanels_->frame();
+    if (!area) return 0;
+    // The content's extent, however deep its elements lie: from the top of the first to the end of
+    // the last element that holds no others (a panel's group may reach further than its rows).
+    std::optional<double> top, bottom;
+    std::function<void(const SimulatedAXNode::Ptr&)> extent = [&](const SimulatedAXNode::Ptr& node) {
+        const auto children = node->children();
+        if (auto frame = node->frame()) {
+            top = std::min(top.value_or(frame->minY()), frame->minY());
+            if (children.empty()) bottom = std::max(bottom.value_or(frame->maxY()), frame->maxY());
+        }
+        for (const auto& child : children) extent(child);
+    };
+    for (const auto& child : rightPanels_->children()) extent(child);
+    if (!top || !bottom) return 0;
+    // Down no further than the first element reaching the area's top, up no further than the
+    // last reaching its bottom; content that fits does not move.
+    const double down = std::max(0.0, area->minY() - *top);
+    const double up = std::max(0.0, *bottom - area->maxY());
+    const double moved = std::clamp(dy, -up, down);
+    if (moved == 0) return 0;
+    std::function<void(const SimulatedAXNode::Ptr&)> move = [&](const SimulatedAXNode::Ptr& node) {
+        if (auto frame = node->frame()) node->setFrame(Rect(frame->minX(), frame->minY() + moved, frame->width(), frame->height()));
+        for (const auto& child : node->children()) move(child);
+    };
+    for (const auto& child : rightPanels_->children()) move(child);
+    return moved;
+}
+
+void SimulatedLightroom::receivedScroll(const SessionEvent& event) {
+    if (event.type() != SessionEventType::scrollWheel || !rightPanels_ || !rightPanels_->isValid()) return;
+    const auto area = rightPanels_->frame();
+    if (!area || !area->contains(event.location())) return;
+    const auto lines = event.integerField(SessionEventField::scrollDeltaAxis1);
+    if (lines != 0) scrollRightPanels(kScrollLine * static_cast<double>(lines));
+}
 
 void SimulatedLightroom::removeTranslation(const std::string& localization, const std::string& key) {
     auto path = translatedStringsPath(localization);

@@ -220,15 +220,6 @@ SimulatedAXNode::Ptr SimulatedLightroomDevelopLabels::identified(const std::stri
     return nullptr;
 }
 
-void SimulatedLightroomDevelopLabels::scrollBy(double dy) {
-    if (!group_ || !group_->isValid()) return;
-    auto move = [dy](const SimulatedAXNode::Ptr& node) {
-        if (auto frame = node->frame()) node->setFrame(Rect(frame->minX(), frame->minY() - dy, frame->width(), frame->height()));
-    };
-    move(group_);
-    for (const auto& node : nodes_) move(node);
-}
-
 }  // namespace kestrune
 
 namespace kestrune {

@@ -91,8 +91,6 @@ public:
     // Where a static text's ink lies (none for another element).
     std::optional<Rect> ink(const SimulatedAXNode::Ptr& node) const;
     void setTextBounds(TextBounds mode) { mode_ = mode; }
-    // Moves the panels' content by `dy` points (a scroll).
-    void scrollBy(double dy);
 
 private:
     std::string displayed(const std::string& keyOrText) const;

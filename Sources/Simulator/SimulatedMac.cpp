@@ -21,7 +21,10 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
         }
     });
     eventStream_->addDeliveryObserver([lightroom = lightroom_.get()](int pid, const SessionEvent& event, bool) {
-        if (lightroom->isRunning() && pid == lightroom->pid()) lightroom->receivedKey(event);
+        if (lightroom->isRunning() && pid == lightroom->pid()) {
+            lightroom->receivedKey(event);
+            lightroom->receivedScroll(event);
+        }
     });
     // Opening Lightroom through the workspace starts the simulated Lightroom with its interface.
     session_->setLauncher(SimulatedLightroom::kBundleIdentifier,

@@ -2,14 +2,17 @@
 // over it reaches the session's event stream. With KESTRUNE_RENDER_DIR set, the drawings are
 // written there as PNG files for a person to look at.
 #include "Kestrune/LiveSession/LightroomPicture.hpp"
+#include "Kestrune/LiveSession/LightroomWindowInput.hpp"
 #include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
 #include "Support/PlatformTest.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cstdlib>
 
@@ -242,6 +245,82 @@ TEST_F(SimulatedLightroomWindowTest, TheMenuBarShowsLightroomsMenusInItsLanguage
     lightroom().setModule("library");
     window->refresh();
     EXPECT_EQ(findAction(crop), nullptr);
+}
+
+TEST_F(SimulatedLightroomWindowTest, WheelTurnsOverTheDevelopPanelsScrollThemAsTheSameEventsInjectedDo) {
+    lightroom().developLabels().show();
+    window->refresh();
+    auto caption = lightroom().developLabels().group()->children().front();
+    const double top = caption->frame()->minY();
+    const Rect area = *lightroom().rightPanelWindowNode()->frame();
+    const QPointF over = window->canvasPoint(Point{area.midX(), area.midY()});
+    auto turn = [&](int angle, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(over, window->canvas()->mapToGlobal(over), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window->canvas(), &event);
+    };
+    // Two half notches make one line; a notch with Shift held another; Lightroom gets two events.
+    turn(-60, Qt::NoModifier);
+    EXPECT_TRUE(received().empty()) << "half a notch is no line yet";
+    turn(-60, Qt::NoModifier);
+    turn(-120, Qt::ShiftModifier);
+    const auto throughWindow = received();
+    ASSERT_EQ(throughWindow.size(), 2u);
+    for (const auto& event : throughWindow) {
+        EXPECT_EQ(event.type(), SessionEventType::scrollWheel);
+        EXPECT_EQ(event.integerField(SessionEventField::scrollDeltaAxis1), -1);
+        EXPECT_NEAR(event.location().x, area.midX(), 1);
+        EXPECT_NEAR(event.location().y, area.midY(), 1);
+    }
+    EXPECT_EQ(throughWindow[0].flags() & SessionEventFlags::modifierKeys, 0u);
+    EXPECT_EQ(throughWindow[1].flags() & SessionEventFlags::modifierKeys, SessionEventFlags::shift);
+    EXPECT_EQ(caption->frame()->minY(), top - 2 * SimulatedLightroom::kScrollLine);
+    EXPECT_TRUE(window->refresh()) << "the scrolled panels are drawn again";
+
+    // The same events injected straight into the session scroll the panels as far.
+    lightroom().developLabels().show();
+    caption = lightroom().developLabels().group()->children().front();
+    ASSERT_EQ(caption->frame()->minY(), top);
+    for (const auto& event : throughWindow) sim().eventStream().inject(event);
+    EXPECT_EQ(caption->frame()->minY(), top - 2 * SimulatedLightroom::kScrollLine);
+
+    // Turned far down, the wheel brings the Basic panel's sliders, out of sight at first, into view.
+    std::optional<Rect> panels;
+    for (const auto& child : lightroom().rightPanelWindowNode()->children()) {
+        if (child->role() == AXRole::scrollArea) panels = child->frame();
+    }
+    ASSERT_TRUE(panels);
+    auto slider = lightroom().sliderNode("Contrast");
+    ASSERT_GT(slider->frame()->minY(), panels->maxY());
+    turn(-120 * 100, Qt::NoModifier);
+    EXPECT_LE(slider->frame()->maxY(), panels->maxY());
+    EXPECT_GE(slider->frame()->minY(), panels->minY());
+    window->refresh();
+    render(window->drawCanvas(), "lightroom-scrolled");
+}
+
+TEST(SimulatedLightroomWindowInput, WheelTurnsBecomeWholeLinesAndKeepTheRest) {
+    struct Case {
+        std::vector<int> angles;
+        std::vector<int> lines;
+        int pending;
+    };
+    const Case cases[] = {
+        {{120}, {1}, 0},
+        {{-360}, {-3}, 0},
+        {{60, 60}, {0, 1}, 0},
+        {{-200}, {-1}, -80},
+        {{-60, 120}, {0, 0}, 60},     // a turn back first undoes what was pending
+        {{15, 15, 15, 15, 15, 15, 15, 15}, {0, 0, 0, 0, 0, 0, 0, 1}, 0},  // a smooth wheel's small steps
+    };
+    for (const auto& c : cases) {
+        int pending = 0;
+        std::vector<int> lines;
+        for (int angle : c.angles) lines.push_back(LightroomWindowInput::wheelLines(angle, pending));
+        EXPECT_EQ(lines, c.lines) << ::testing::PrintToString(c.angles);
+        EXPECT_EQ(pending, c.pending) << ::testing::PrintToString(c.angles);
+    }
+    EXPECT_FALSE(LightroomWindowInput::wheel(0, Qt::NoModifier, Point{1, 2}));
 }
 
 TEST(SimulatedLightroomWindowText, DescribesEachEventWithHowItCame) {

@@ -72,6 +72,71 @@ TEST_F(SimulatedLightroomTest, ResetFollowsTheEditablePhotoAndQuittingTakesTheIn
     }
 }
 
+TEST_F(SimulatedLightroomTest, TheWheelScrollsTheDevelopPanelsWithinTheirScrollArea) {
+    lightroom().install();
+    lightroom().start();
+    lightroom().setModule("develop");
+    lightroom().developLabels().show();
+    SimulatedAXNode::Ptr area;
+    for (const auto& child : lightroom().rightPanelWindowNode()->children()) {
+        if (child->role() == AXRole::scrollArea) area = child;
+    }
+    ASSERT_TRUE(area);
+    const Rect shown = *area->frame();
+    auto first = lightroom().developLabels().group();
+    auto slider = lightroom().sliderNode("Exposure");
+    ASSERT_TRUE(first && slider);
+    const double firstTop = first->frame()->minY();
+    const double sliderTop = slider->frame()->minY();
+    ASSERT_EQ(firstTop, shown.minY());
+    ASSERT_GT(slider->frame()->maxY(), shown.maxY()) << "the Basic panel starts out of sight below the captions";
+    auto elementAt = [&](Point point) {
+        AXElementRef hit;
+        platform().accessibilityElements.createSystemWide()->copyElementAtPosition(float(point.x), float(point.y), hit);
+        return hit ? sim().accessibility().nodeFor(hit) : nullptr;
+    };
+    auto centre = [](const SimulatedAXNode::Ptr& node) { return Point{node->frame()->midX(), node->frame()->midY()}; };
+    EXPECT_NE(elementAt(centre(slider)), slider);
+    auto wheel = [&](std::int64_t lines, Point at) {
+        SessionEvent event = SessionEvent::mouse(SessionEventType::scrollWheel, at);
+        event.setIntegerField(SessionEventField::scrollDeltaAxis1, lines);
+        sim().eventStream().inject(event);
+    };
+    const Point overPanels{shown.midX(), shown.midY()};
+
+    // Towards the top: already there, nothing moves.
+    wheel(3, overPanels);
+    EXPECT_EQ(first->frame()->minY(), firstTop);
+    // Three lines down move everything in the area up by three lines, the Basic panel included.
+    wheel(-3, overPanels);
+    EXPECT_EQ(first->frame()->minY(), firstTop - 3 * SimulatedLightroom::kScrollLine);
+    EXPECT_EQ(slider->frame()->minY(), sliderTop - 3 * SimulatedLightroom::kScrollLine);
+    // The wheel over the photo leaves the panels alone.
+    const Rect main = lightroom().mainWindowFrame();
+    wheel(-3, Point{main.minX() + 400, main.midY()});
+    EXPECT_EQ(slider->frame()->minY(), sliderTop - 3 * SimulatedLightroom::kScrollLine);
+
+    // Far down: the content stops with its last element's end at the area's bottom (the Basic
+    // panel's group reaches further), and the slider that was out of sight is the element under
+    // its own centre; what went above the area is not hit there.
+    wheel(-1000, overPanels);
+    double end = 0;
+    std::function<void(const SimulatedAXNode::Ptr&)> lowest = [&](const SimulatedAXNode::Ptr& node) {
+        if (auto frame = node->frame(); frame && node->children().empty()) end = std::max(end, frame->maxY());
+        for (const auto& child : node->children()) lowest(child);
+    };
+    for (const auto& child : area->children()) lowest(child);
+    EXPECT_EQ(end, shown.maxY());
+    EXPECT_EQ(elementAt(centre(slider)), slider);
+    auto firstCaption = first->children().front();
+    EXPECT_LT(firstCaption->frame()->maxY(), shown.minY());
+    EXPECT_NE(elementAt(centre(firstCaption)), firstCaption);
+    // Far up: everything is back where it started.
+    wheel(1000, overPanels);
+    EXPECT_EQ(first->frame()->minY(), firstTop);
+    EXPECT_EQ(slider->frame()->minY(), sliderTop);
+}
+
 class SimulatedLightroomPluginTest : public SimulatedLightroomTest {
 protected:
     SimulatedLightroomPluginTest() {

@@ -68,4 +68,20 @@ std::optional<SessionEvent> mouse(QEvent::Type type, Qt::MouseButton button, Qt:
     return event;
 }
 
+std::optional<SessionEvent> wheel(int lines, Qt::KeyboardModifiers modifiers, Point screen) {
+    if (lines == 0) return std::nullopt;
+    SessionEvent event = SessionEvent::mouse(SessionEventType::scrollWheel, screen);
+    event.setFlags(LocalEventBridge::flags(modifiers) & SessionEventFlags::modifierKeys);
+    event.setIntegerField(SessionEventField::scrollDeltaAxis1, lines);
+    return event;
+}
+
+int wheelLines(int angleDelta, int& pending) {
+    constexpr int kNotch = 120;
+    pending += angleDelta;
+    const int lines = pending / kNotch;  // toward zero: a part of a notch either way waits
+    pending -= lines * kNotch;
+    return lines;
+}
+
 }  // namespace kestrune::LightroomWindowInput

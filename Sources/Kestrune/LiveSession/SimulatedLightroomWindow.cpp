@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -100,13 +101,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override { mouse(*event); }
     void mouseMoveEvent(QMouseEvent* event) override { mouse(*event); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { mouse(*event); }
+    void wheelEvent(QWheelEvent* event) override {
+        const int lines = LightroomWindowInput::wheelLines(event->angleDelta().y(), wheelPending_);
+        if (auto session = LightroomWindowInput::wheel(lines, event->modifiers(), toScreen(event->position()))) {
+            owner_.inject(*session);
+        }
+        event->accept();
+    }
 
 private:
     void key(QKeyEvent& event) {
         if (auto session = LightroomWindowInput::key(event)) owner_.inject(*session);
         event.accept();
     }
-    void leaveEvent(QEvent*) override { last_.reset(); }
+    void leaveEvent(QEvent*) override {
+        last_.reset();
+        wheelPending_ = 0;
+    }
     void mouse(QMouseEvent& event) {
         // The motion since the mouse's previous event over the canvas (none on entering it).
         const Point screen = toScreen(event.position());
@@ -125,6 +136,7 @@ private:
     SimulatedMac& mac_;
     std::vector<QImage> originals_;
     std::optional<Point> last_;
+    int wheelPending_ = 0;  // a turn of the wheel short of a whole line
 };
 
 void SimulatedLightroomWindow::Canvas::draw(QPainter& painter) {

@@ -40,7 +40,7 @@ class LiveLightroomPlugin;
 // above the window (see SimulatedLightroomDialog) — and a side strip
 // with the session as the system sees it: the frontmost application, the Accessibility permission
 // (a switch), the plug-in's state when one is shown (switches) and the last events Lightroom
-// received. Keys, modifier changes and mouse actions over
+// received. Keys, modifier changes, mouse actions and wheel turns over
 // the drawing go into the session's event stream at the head of the tap chain, at the point of the
 // simulated screen under the mouse; the window keeps no state of its own beyond its drawing.
 // Main thread.
