@@ -130,5 +130,14 @@ TEST_F(CurlHttpsClientTest, ACancelledExchangeNeverCompletes) {
     EXPECT_FALSE(completed);
 }
 
+// The loopback server ends when it is dropped, also when no request ever reached it and its
+// thread may not have begun to listen yet.
+TEST(LoopbackHttpsServerTest, AServerDroppedAtOnceEnds) {
+    for (int i = 0; i < 20; ++i) {
+        LoopbackHttpsServer server([](const auto&) { return LoopbackHttpsServer::Response{}; });
+        EXPECT_GT(server.port(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace kestrune

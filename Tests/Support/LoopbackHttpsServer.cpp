@@ -6,6 +6,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -87,6 +88,7 @@ struct LoopbackHttpsServer::State {
     bool open = false;
     bool stopping = false;
     std::vector<Request> requests;
+    std::atomic<bool> listened = false;  // the listening thread is done
 };
 
 std::string LoopbackHttpsServer::Request::header(const std::string& name) const {
@@ -142,7 +144,12 @@ LoopbackHttpsServer::LoopbackHttpsServer(Handler handler) : state_(std::make_uni
     state_->server->Post(".*", handle);
     state_->port = state_->server->bind_to_any_port("127.0.0.1");
     require(state_->port > 0, "port");
-    state_->thread = std::thread([state] { state->server->listen_after_bind(); });
+    state_->thread = std::thread([state] {
+        state->server->listen_after_bind();
+        state->listened = true;
+    });
+    // The server's stop only ends a listen that has begun: one that began after it would never end.
+    while (!state_->server->is_running() && !state_->listened) std::this_thread::yield();
 }
 
 LoopbackHttpsServer::~LoopbackHttpsServer() {
