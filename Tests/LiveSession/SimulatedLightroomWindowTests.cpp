@@ -252,8 +252,8 @@ TEST_F(SimulatedLightroomWindowTest, WheelTurnsOverTheDevelopPanelsScrollThemAsT
     window->refresh();
     auto caption = lightroom().developLabels().group()->children().front();
     const double top = caption->frame()->minY();
-    const Rect area = *lightroom().rightPanelWindowNode()->frame();
-    const QPointF over = window->canvasPoint(Point{area.midX(), area.midY()});
+    const Rect rightWindow = *lightroom().rightPanelWindowNode()->frame();
+    const QPointF over = window->canvasPoint(Point{rightWindow.midX(), rightWindow.midY()});
     auto turn = [&](int angle, Qt::KeyboardModifiers modifiers) {
         QWheelEvent event(over, window->canvas()->mapToGlobal(over), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
                           Qt::NoScrollPhase, false);
@@ -269,8 +269,8 @@ TEST_F(SimulatedLightroomWindowTest, WheelTurnsOverTheDevelopPanelsScrollThemAsT
     for (const auto& event : throughWindow) {
         EXPECT_EQ(event.type(), SessionEventType::scrollWheel);
         EXPECT_EQ(event.integerField(SessionEventField::scrollDeltaAxis1), -1);
-        EXPECT_NEAR(event.location().x, area.midX(), 1);
-        EXPECT_NEAR(event.location().y, area.midY(), 1);
+        EXPECT_NEAR(event.location().x, rightWindow.midX(), 1);
+        EXPECT_NEAR(event.location().y, rightWindow.midY(), 1);
     }
     EXPECT_EQ(throughWindow[0].flags() & SessionEventFlags::modifierKeys, 0u);
     EXPECT_EQ(throughWindow[1].flags() & SessionEventFlags::modifierKeys, SessionEventFlags::shift);
