@@ -188,6 +188,11 @@ SimulatedAXNode::Ptr SimulatedAXNode::setFrame(const Rect& frame) {
     return shared_from_this();
 }
 
+void SimulatedAXNode::moveBy(double dx, double dy) {
+    if (auto current = frame()) setFrame(Rect(current->minX() + dx, current->minY() + dy, current->width(), current->height()));
+    for (const auto& child : children()) child->moveBy(dx, dy);
+}
+
 std::optional<Rect> SimulatedAXNode::frameLocked() const {
     auto position = attributes_.find(AXAttribute::position);
     auto size = attributes_.find(AXAttribute::size);

@@ -61,6 +61,8 @@ public:
     // "AXPosition" and "AXSize".
     Ptr setFrame(const Rect& frame);
     std::optional<Rect> frame() const;
+    // Moves this element's frame and the frames of every element below it by (`dx`, `dy`).
+    void moveBy(double dx, double dy);
     // Whether hit tests may find this element (and look into it).
     Ptr setHitTestable(bool hitTestable);
 

@@ -107,8 +107,8 @@ public:
     SimulatedAXNode::Ptr rightPanelWindowNode() const;
     // The scroll area of the Develop panels in the right panel window: its content moves by `dy`
     // points (down for a positive `dy`), never further than its first element reaching the area's
-    // top or its last the area's bottom. Answers how far it moved.
-    double scrollRightPanels(double dy);
+    // top or its last the area's bottom.
+    void scrollRightPanels(double dy);
     // How far one line of a scroll wheel moves the Develop panels, in points.
     static constexpr double kScrollLine = 20.0;
     // Takes a key out of a localization's TranslatedStrings.txt (Lightroom's file lacks it).

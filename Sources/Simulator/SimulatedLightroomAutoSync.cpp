@@ -113,10 +113,10 @@ SimulatedAXNode::Ptr SimulatedLightroom::autoSyncMenuItemNode() const { return m
 
 SimulatedAXNode::Ptr SimulatedLightroom::rightPanelWindowNode() const { return rightWindow_; }
 
-double SimulatedLightroom::scrollRightPanels(double dy) {
-    if (!rightPanels_ || !rightPanels_->isValid()) return 0;
+void SimulatedLightroom::scrollRightPanels(double dy) {
+    if (!rightPanels_ || !rightPanels_->isValid()) return;
     const auto area = rightPanels_->frame();
-    if (!area) return 0;
+    if (!area) return;
     // The content's extent, however deep its elements lie: from the top of the first to the end of
     // the last element that holds no others (a panel's group may reach further than its rows).
     std::optional<double> top, bottom;
@@ -129,19 +129,14 @@ double SimulatedLightroom::scrollRightPanels(double dy) {
         for (const auto& child : children) extent(child);
     };
     for (const auto& child : rightPanels_->children()) extent(child);
-    if (!top || !bottom) return 0;
+    if (!top || !bottom) return;
     // Down no further than the first element reaching the area's top, up no further than the
     // last reaching its bottom; content that fits does not move.
     const double down = std::max(0.0, area->minY() - *top);
     const double up = std::max(0.0, *bottom - area->maxY());
     const double moved = std::clamp(dy, -up, down);
-    if (moved == 0) return 0;
-    std::function<void(const SimulatedAXNode::Ptr&)> move = [&](const SimulatedAXNode::Ptr& node) {
-        if (auto frame = node->frame()) node->setFrame(Rect(frame->minX(), frame->minY() + moved, frame->width(), frame->height()));
-        for (const auto& child : node->children()) move(child);
-    };
-    for (const auto& child : rightPanels_->children()) move(child);
-    return moved;
+    if (moved == 0) return;
+    for (const auto& child : rightPanels_->children()) child->moveBy(0, moved);
 }
 
 void SimulatedLightroom::receivedScroll(const SessionEvent& event) {

@@ -5,7 +5,6 @@
 #include "Simulator/SimulatedLightroomStrings.hpp"
 
 #include <algorithm>
-#include <functional>
 
 namespace kestrune {
 namespace {
@@ -182,12 +181,8 @@ void SimulatedLightroomDevelopLabels::stackBelow(const SimulatedAXNode::Ptr& are
     }
     if (!first) return;
     const double dy = top - *first;
-    std::function<void(const SimulatedAXNode::Ptr&)> move = [&](const SimulatedAXNode::Ptr& node) {
-        if (auto frame = node->frame()) node->setFrame(Rect(frame->minX(), frame->minY() + dy, frame->width(), frame->height()));
-        for (const auto& child : node->children()) move(child);
-    };
     for (const auto& child : area->children()) {
-        if (!stays(child)) move(child);
+        if (!stays(child)) child->moveBy(0, dy);
     }
 }
 

@@ -4,7 +4,6 @@
 #include "Simulator/SimulatedLightroom.hpp"
 #include "Simulator/SimulatedLightroomDevelopLabels.hpp"
 
-#include <functional>
 
 namespace kestrune {
 namespace {
@@ -61,11 +60,7 @@ Point SimulatedLightroomDevelopLabels::drawnCaptionPoint() const {
 
 void SimulatedLightroomDevelopLabels::moveDrawnMasksWindow(double dx, double dy) {
     if (!drawnWindow_) return;
-    std::function<void(const SimulatedAXNode::Ptr&)> move = [&](const SimulatedAXNode::Ptr& node) {
-        if (auto frame = node->frame()) node->setFrame(Rect(frame->minX() + dx, frame->minY() + dy, frame->width(), frame->height()));
-        for (const auto& child : node->children()) move(child);
-    };
-    move(drawnWindow_);
+    drawnWindow_->moveBy(dx, dy);
 }
 
 void SimulatedLightroomDevelopLabels::setCaptionFont(bool present) {

@@ -50,11 +50,6 @@ constexpr OptionSpec kOptions[] = {
     {"Masking", "AgCameraRawNamedSettings/SaveNamedDialog/MaskGroup", ""},
 };
 
-void moveBy(const SimulatedAXNode::Ptr& node, double dx, double dy) {
-    if (auto frame = node->frame()) node->setFrame(Rect(frame->minX() + dx, frame->minY() + dy, frame->width(), frame->height()));
-    for (const auto& child : node->children()) moveBy(child, dx, dy);
-}
-
 }  // namespace
 
 SimulatedLightroomSyncDialog::SimulatedLightroomSyncDialog(SimulatedLightroom& lightroom, SimulatedAccessibility& accessibility,
@@ -99,7 +94,7 @@ int SimulatedLightroomSyncDialog::windowFor(const SimulatedAXNode::Ptr& node, co
         auto to = value.point();
         if (!moved || !to) return;
         // The window itself has its new position already; its contents follow.
-        for (const auto& child : moved->children()) moveBy(child, to->x - origin->x, to->y - origin->y);
+        for (const auto& child : moved->children()) child->moveBy(to->x - origin->x, to->y - origin->y);
         *origin = *to;
         if (auto window = windowServer_.window(number)) {
             window->bounds = moved->frame().value_or(Rect());
