@@ -227,11 +227,6 @@ public:
     // Worked out again only when the stored exclusions changed: the emphasis asks for it on
     // every tick.
     std::vector<bool> exclusionFeedbackState() const;
-    struct ExclusionFeedbackMemo {
-        std::array<std::optional<PlistValue>, 4> stored;
-        std::vector<bool> flags;
-    };
-    mutable std::optional<ExclusionFeedbackMemo> exclusionFeedbackMemo_;
     RecordedUpdateFeedback recordedUpdateFeedback;
 
     // --- The Synchronize Settings automation ---
@@ -329,6 +324,12 @@ private:
     double lastRecordingOptionsWrite_ = -std::numeric_limits<double>::infinity();
     std::unique_ptr<SyncExclusionsWindow> exclusionsWindow_;
     std::unique_ptr<SyncPreparationCover> preparationCover_;
+    // The exclusion flags and the stored exclusions they were worked out from.
+    struct ExclusionFeedbackMemo {
+        std::array<std::optional<PlistValue>, 4> stored;
+        std::vector<bool> flags;
+    };
+    mutable std::optional<ExclusionFeedbackMemo> exclusionFeedbackMemo_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
