@@ -5,6 +5,7 @@
 // Skips, saying why, only when Xvfb cannot be started.
 #include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
 #include "Platform/Files.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -245,9 +246,8 @@ TEST(LiveApplicationUnderXvfb, ShowsTheSimulatedLightroomTakesAKeyThroughXAndEnd
     ASSERT_TRUE(run({"xdotool", "version"}, environmentWith({"DISPLAY=" + display})))
         << "xdotool cannot run (scripts/install-deps installs the package xdotool)";
 
-    std::string pattern = (fs::temp_directory_path() / "kestrune-xvfb-XXXXXX").string();
-    ASSERT_TRUE(::mkdtemp(pattern.data()));
-    const fs::path home = fs::path(pattern) / "home";
+    const testing::TemporaryFolder temporary("kestrune-xvfb");
+    const fs::path home = temporary.path() / "home";
     const auto environment = environmentWith({"DISPLAY=" + display, "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=",
                                               "KESTRUNE_HOME=", "KESTRUNE_LIGHTROOM="});
     Child application;
@@ -311,8 +311,6 @@ TEST(LiveApplicationUnderXvfb, ShowsTheSimulatedLightroomTakesAKeyThroughXAndEnd
     }
     EXPECT_EQ(status, 0) << application.errText;
     EXPECT_NE(application.errText.find("terminated"), std::string::npos) << application.errText;
-    std::error_code ignored;
-    fs::remove_all(home.parent_path(), ignored);
 }
 
 }  // namespace

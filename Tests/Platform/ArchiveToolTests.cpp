@@ -1,6 +1,7 @@
 #include "Platform/ArchiveTool.hpp"
 
 #include "Platform/Files.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -17,12 +18,6 @@ namespace fs = std::filesystem;
 
 class ArchiveToolTest : public ::testing::Test {
 protected:
-    ArchiveToolTest() {
-        std::string pattern = (fs::temp_directory_path() / "kestrune-zip-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
-    }
-    ~ArchiveToolTest() override { fs::remove_all(root); }
-
     struct Entry {
         std::string name;
         std::string linkTarget;  // a symbolic link when not empty, else a file (or a folder for "name/")
@@ -66,7 +61,8 @@ protected:
         return found;
     }
 
-    fs::path root;
+    testing::TemporaryFolder temporary{"kestrune-zip"};
+    const fs::path& root = temporary.path();
     ZipArchiveTool tool;
 };
 

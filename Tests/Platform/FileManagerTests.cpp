@@ -1,5 +1,6 @@
 #include "Platform/FileManager.hpp"
 #include "Platform/Files.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,8 @@ namespace {
 
 class FileManagerTest : public ::testing::Test {
 protected:
-    FileManagerTest() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-fm-XXXXXX").string();
-        folder = ::mkdtemp(pattern.data());
-    }
-    ~FileManagerTest() override { std::filesystem::remove_all(folder); }
-    std::filesystem::path folder;
+    testing::TemporaryFolder temporary{"kestrune-fm"};
+    const std::filesystem::path& folder = temporary.path();
     FileManager& files = FileManager::standard();
 };
 

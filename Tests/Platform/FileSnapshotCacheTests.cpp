@@ -1,5 +1,6 @@
 #include "Platform/FileSnapshotCache.hpp"
 #include "Platform/Files.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,6 @@ namespace {
 
 class FileSnapshotCacheTest : public ::testing::Test {
 protected:
-    FileSnapshotCacheTest() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-snapshots-XXXXXX").string();
-        folder = ::mkdtemp(pattern.data());
-    }
-    ~FileSnapshotCacheTest() override { std::filesystem::remove_all(folder); }
-
     std::string read(const std::filesystem::path& path, std::uintmax_t maximum = 1024) {
         auto bytes = cache.read(path.string(), maximum);
         return bytes ? *bytes : "<none>";
@@ -33,7 +28,8 @@ protected:
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
 
-    std::filesystem::path folder;
+    testing::TemporaryFolder temporary{"kestrune-snapshots"};
+    const std::filesystem::path& folder = temporary.path();
     FileSnapshotCache cache;
 };
 

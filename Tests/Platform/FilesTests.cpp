@@ -1,5 +1,6 @@
 #include "Platform/FileTreeIdentity.hpp"
 #include "Platform/Files.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,8 @@ namespace {
 
 class FilesTest : public ::testing::Test {
 protected:
-    FilesTest() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-files-XXXXXX").string();
-        folder = ::mkdtemp(pattern.data());
-    }
-    ~FilesTest() override { std::filesystem::remove_all(folder); }
-    std::filesystem::path folder;
+    testing::TemporaryFolder temporary{"kestrune-files"};
+    const std::filesystem::path& folder = temporary.path();
 };
 
 TEST_F(FilesTest, AtomicWritesReplaceWholeFilesWithTheGivenPermissions) {

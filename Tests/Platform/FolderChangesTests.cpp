@@ -1,6 +1,7 @@
 #include "Platform/FolderChanges.hpp"
 
 #include "Platform/Files.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
@@ -19,15 +20,12 @@ using ::testing::Contains;
 class FolderChangesTest : public ::testing::Test {
 protected:
     FolderChangesTest() {
-        std::string pattern = (fs::temp_directory_path() / "kestrune-changes-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
-        folder = root / "Adobe" / "Lightroom";
         fs::create_directories(folder);
         Files::writeAtomically(folder / "record", "one");
     }
-    ~FolderChangesTest() override { fs::remove_all(root); }
-    fs::path root;
-    fs::path folder;
+    testing::TemporaryFolder temporary{"kestrune-changes"};
+    const fs::path& root = temporary.path();
+    const fs::path folder = root / "Adobe" / "Lightroom";
 };
 
 // Each change of an entry is named; a quiet folder reports nothing; a change on the path to the

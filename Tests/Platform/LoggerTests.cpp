@@ -3,6 +3,7 @@
 #include "Platform/Files.hpp"
 #include "Support/FileAccess.hpp"
 #include "Support/PlatformTest.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <functional>
 
@@ -49,8 +50,8 @@ TEST_F(PlatformTest, LoggedLinesCarryTheirSubsystemCategoryAndLevel) {
 
 TEST(LogFileTest, ALogFileThatCannotBeOpenedIsSaidOnceAndNothingOutsideIsTouched) {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "kestrune-log-XXXXXX").string();
-    const fs::path root = ::mkdtemp(pattern.data());
+    const testing::TemporaryFolder temporary("kestrune-log");
+    const fs::path& root = temporary.path();
     const fs::path outside = root / "outside";
     const fs::path folder = root / "Logs" / "Kestrune";
     const fs::path file = folder / "Kestrune.log";
@@ -97,15 +98,12 @@ TEST(LogFileTest, ALogFileThatCannotBeOpenedIsSaidOnceAndNothingOutsideIsTouched
         EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), outsideBefore);
         EXPECT_EQ(Files::readRegularFile(outside / "target.log", 100).value_or(""), "");
     }
-    fs::permissions(folder, fs::perms::owner_all);
-    fs::remove_all(root);
 }
 
 TEST(LogFileTest, TheLogFileIsMadePrivateAndAppendedTo) {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "kestrune-log-XXXXXX").string();
-    const fs::path root = ::mkdtemp(pattern.data());
-    const fs::path file = root / "Logs" / "Kestrune" / "Kestrune.log";
+    const testing::TemporaryFolder temporary("kestrune-log");
+    const fs::path file = temporary.path() / "Logs" / "Kestrune" / "Kestrune.log";
     for (const char* message : {"one", "two"}) {
         auto sink = LogRouter::fileSink(file);
         sink(LogRecord{0, "com.kestrune.app", "Shell", LogLevel::info, message});
@@ -115,7 +113,6 @@ TEST(LogFileTest, TheLogFileIsMadePrivateAndAppendedTo) {
               "1970-01-01 00:00:00.000 [com.kestrune.app:Shell] info: two\n");
     EXPECT_EQ(Files::permissions(file.parent_path()), 0700u);
     EXPECT_EQ(Files::permissions(file), 0600u);
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Platform/LoginItems.hpp"
 
 #include "Platform/Files.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,8 @@ namespace {
 
 class AutostartLoginItemsTest : public ::testing::Test {
 protected:
-    AutostartLoginItemsTest() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-autostart-XXXXXX").string();
-        home = ::mkdtemp(pattern.data());
-    }
-    ~AutostartLoginItemsTest() override { std::filesystem::remove_all(home); }
-    std::filesystem::path home;
+    testing::TemporaryFolder temporary{"kestrune-autostart"};
+    const std::filesystem::path& home = temporary.path();
 };
 
 TEST_F(AutostartLoginItemsTest, RegisteringWritesADesktopEntryInTheHomeInUse) {

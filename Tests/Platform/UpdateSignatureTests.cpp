@@ -1,5 +1,6 @@
 #include "Platform/Base64.hpp"
 #include "Platform/UpdateSignature.hpp"
+#include "Support/TemporaryFolder.hpp"
 #include "Support/UpdateFeedFixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,8 @@ TEST(UpdateSignatureTest, OnlyTheRightKeyOverTheSameBytesIsValid) {
 
 TEST(UpdateSignatureTest, AFileIsCheckedInPlace) {
     const testing::TestSigningKey key;
-    const auto folder = std::filesystem::temp_directory_path() / ("kestrune-signature-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const testing::TemporaryFolder temporary("kestrune-signature");
+    const std::filesystem::path& folder = temporary.path();
     const std::string bytes(3 * 1024 * 1024 + 17, 'k');
     Files::writeAtomically(folder / "update.zip", bytes);
     std::filesystem::create_symlink(folder / "update.zip", folder / "link.zip");
@@ -55,7 +56,6 @@ TEST(UpdateSignatureTest, AFileIsCheckedInPlace) {
     EXPECT_EQ(UpdateSignature::verifyFile(key.publicKey(), key.sign(bytes), folder / "link.zip"), Verdict::unreadable);
     EXPECT_EQ(UpdateSignature::verifyFile(key.publicKey(), key.sign(bytes), folder / "missing.zip"), Verdict::unreadable);
     EXPECT_EQ(UpdateSignature::verifyFile(key.publicKey(), key.sign(""), folder / "empty.zip"), Verdict::valid);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(Base64Test, DecodesStrictly) {

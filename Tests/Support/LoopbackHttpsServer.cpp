@@ -1,4 +1,5 @@
 #include "Support/LoopbackHttpsServer.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -78,7 +79,7 @@ void writePem(const std::filesystem::path& path, Write write) {
 }  // namespace
 
 struct LoopbackHttpsServer::State {
-    std::filesystem::path folder;
+    TemporaryFolder folder{"kestrune-https"};
     std::unique_ptr<httplib::SSLServer> server;
     std::thread thread;
     int port = 0;
@@ -103,24 +104,20 @@ std::string LoopbackHttpsServer::Request::header(const std::string& name) const 
 
 LoopbackHttpsServer::LoopbackHttpsServer(Handler handler) : state_(std::make_unique<State>()) {
     state_->handler = std::move(handler);
-    auto base = std::filesystem::temp_directory_path() / "kestrune-https-XXXXXX";
-    std::string pattern = base.string();
-    require(::mkdtemp(pattern.data()) != nullptr, "folder");
-    state_->folder = pattern;
 
     Key authorityKey(EVP_EC_gen("P-256"));
     Key serverKey(EVP_EC_gen("P-256"));
     require(authorityKey && serverKey, "key");
     Certificate authority = makeCertificate(authorityKey.get(), "Kestrune Test Authority", nullptr, authorityKey.get(), 1, true);
     Certificate server = makeCertificate(serverKey.get(), "127.0.0.1", authority.get(), authorityKey.get(), 2, false);
-    writePem(state_->folder / "authority.pem", [&](FILE* f) { return PEM_write_X509(f, authority.get()) == 1; });
-    writePem(state_->folder / "server.pem", [&](FILE* f) { return PEM_write_X509(f, server.get()) == 1; });
-    writePem(state_->folder / "server-key.pem", [&](FILE* f) {
+    writePem(state_->folder.path() / "authority.pem", [&](FILE* f) { return PEM_write_X509(f, authority.get()) == 1; });
+    writePem(state_->folder.path() / "server.pem", [&](FILE* f) { return PEM_write_X509(f, server.get()) == 1; });
+    writePem(state_->folder.path() / "server-key.pem", [&](FILE* f) {
         return PEM_write_PrivateKey(f, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
     });
 
-    state_->server = std::make_unique<httplib::SSLServer>((state_->folder / "server.pem").c_str(),
-                                                          (state_->folder / "server-key.pem").c_str());
+    state_->server = std::make_unique<httplib::SSLServer>((state_->folder.path() / "server.pem").c_str(),
+                                                          (state_->folder.path() / "server-key.pem").c_str());
     require(state_->server->is_valid(), "server");
     State* state = state_.get();
     auto handle = [state](const httplib::Request& in, httplib::Response& out) {
@@ -160,8 +157,6 @@ LoopbackHttpsServer::~LoopbackHttpsServer() {
     state_->released.notify_all();
     state_->server->stop();
     if (state_->thread.joinable()) state_->thread.join();
-    std::error_code error;
-    std::filesystem::remove_all(state_->folder, error);
 }
 
 std::string LoopbackHttpsServer::url(const std::string& path) const {
@@ -170,7 +165,7 @@ std::string LoopbackHttpsServer::url(const std::string& path) const {
 
 int LoopbackHttpsServer::port() const { return state_->port; }
 
-std::filesystem::path LoopbackHttpsServer::authority() const { return state_->folder / "authority.pem"; }
+std::filesystem::path LoopbackHttpsServer::authority() const { return state_->folder.path() / "authority.pem"; }
 
 std::vector<LoopbackHttpsServer::Request> LoopbackHttpsServer::requests() const {
     std::lock_guard lock(state_->mutex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kestrune/Updates/KestruneUpdater.hpp"
+#include "Support/TemporaryFolder.hpp"
 #include "Support/UpdateFeedFixtures.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/PlistValue.hpp"
@@ -54,23 +55,14 @@ inline void configureUpdates(SimulatedPlatform& sim, const std::string& publicKe
 // folder goes with the object.
 class BuiltBundleCopy {
 public:
-    BuiltBundleCopy() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-bundle-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-        folder_ = pattern;
-        path_ = make(folder_ / "installed");
-    }
-    ~BuiltBundleCopy() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    BuiltBundleCopy() : path_(make(folder() / "installed")) {}
     BuiltBundleCopy(const BuiltBundleCopy&) = delete;
     BuiltBundleCopy& operator=(const BuiltBundleCopy&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& folder() const { return temporary_.path(); }
     // Another copy under `name` in the same folder.
-    std::filesystem::path another(const std::string& name) const { return make(folder_ / name); }
+    std::filesystem::path another(const std::string& name) const { return make(folder() / name); }
 
 private:
     static std::filesystem::path make(const std::filesystem::path& into) {
@@ -83,7 +75,7 @@ private:
         Files::writeAtomically(copy / "Contents" / "MacOS" / "kestrune", "#!/bin/sh\n", 0755);
         return copy;
     }
-    std::filesystem::path folder_;
+    TemporaryFolder temporary_{"kestrune-bundle"};
     std::filesystem::path path_;
 };
 

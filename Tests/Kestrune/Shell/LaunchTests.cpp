@@ -3,6 +3,7 @@
 #include "Kestrune/Shell/LaunchOptions.hpp"
 #include "Platform/Files.hpp"
 #include "Support/FileAccess.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,22 +67,8 @@ TEST(LaunchOptionsTest, ReadsItsOwnOptionsAndRefusesEverythingElse) {
 
 class HomeFolderTest : public ::testing::Test {
 protected:
-    HomeFolderTest() {
-        std::string pattern = (fs::temp_directory_path() / "kestrune-home-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
-    }
-    ~HomeFolderTest() override {
-        // Folders a case took permissions from get them back, so that everything can go.
-        std::error_code error, ignored;
-        for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
-             !error && it != end; it.increment(error)) {
-            if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-            }
-        }
-        fs::remove_all(root, ignored);
-    }
-    fs::path root;
+    testing::TemporaryFolder temporary{"kestrune-home"};
+    const fs::path& root = temporary.path();
 };
 
 TEST_F(HomeFolderTest, SaysWhatIsWrongWithAHomeFolder) {

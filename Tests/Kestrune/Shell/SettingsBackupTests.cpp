@@ -7,6 +7,7 @@
 #include "Platform/FileManager.hpp"
 #include "Platform/Files.hpp"
 #include "Support/PlatformTest.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <QLabel>
 #include <QPushButton>
@@ -218,8 +219,8 @@ TEST(AppRelauncherTest, TheCommandQuotesThePathForTheShell) {
     EXPECT_EQ(AppRelauncher::command("/Users/o'brien/Kestrune's.app", "/usr/bin/open"),
               "sleep 1; /usr/bin/open -n '/Users/o'\\''brien/Kestrune'\\''s.app'");
     // The command really opens such a path: the shell sees one argument, quotes and all.
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-relaunch-XXXXXX").string();
-    std::filesystem::path folder = ::mkdtemp(pattern.data());
+    const testing::TemporaryFolder temporary("kestrune-relaunch");
+    const std::filesystem::path& folder = temporary.path();
     auto tool = folder / "open";
     auto seen = folder / "seen";
     Files::writeAtomically(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + seen.string() + "'\n", 0755);
@@ -228,7 +229,6 @@ TEST(AppRelauncherTest, TheCommandQuotesThePathForTheShell) {
     Files::writeAtomically(script, command.substr(std::string("sleep 1; ").size()) + "\n");
     ASSERT_EQ(std::system(("/bin/sh " + script.string()).c_str()), 0);
     EXPECT_EQ(Files::readRegularFile(seen, 1000), "-n\n/tmp/it's here/$HOME `x`.app\n");
-    std::filesystem::remove_all(folder);
 }
 
 class SettingsBackupCardTest : public testing::PlatformTest {

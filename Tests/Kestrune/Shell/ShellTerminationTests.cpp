@@ -3,6 +3,7 @@
 #include "Kestrune/Shell/LivePlatform.hpp"
 #include "Kestrune/Shell/ShellFixtures.hpp"
 #include "Platform/Files.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <gmock/gmock.h>
 
@@ -50,8 +51,8 @@ TEST_F(ShellTerminationTest, AnAccessibilityRegrantRelaunchesThroughTheShell) {
 }
 
 TEST(LivePlatformOpenToolTest, OpenStartsTheBundlesExecutableAgainWithTheSameHome) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-open-XXXXXX").string();
-    std::filesystem::path folder = ::mkdtemp(pattern.data());
+    const testing::TemporaryFolder temporary("kestrune-open");
+    const std::filesystem::path& folder = temporary.path();
     auto bundle = folder / "It's Kestrune.app";
     auto seen = folder / "seen";
     Files::createDirectory(bundle / "Contents" / "MacOS");
@@ -62,7 +63,6 @@ TEST(LivePlatformOpenToolTest, OpenStartsTheBundlesExecutableAgainWithTheSameHom
     std::string command = "'" + tool.string() + "' -n '" + folder.string() + "/It'\\''s Kestrune.app'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(Files::readRegularFile(seen, 1000), "--home\n" + (folder / "the user's home").string() + "\n");
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
