@@ -4,7 +4,6 @@
 #include "Simulator/SimulatedLightroom.hpp"
 #include "Simulator/SimulatedLightroomDevelopLabels.hpp"
 
-
 namespace kestrune {
 namespace {
 
