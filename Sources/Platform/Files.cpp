@@ -203,6 +203,8 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
 bool createDirectory(const std::filesystem::path& path, mode_t mode) {
     std::filesystem::path target = path.lexically_normal();
     if (!target.has_filename()) target = target.parent_path();
+    // A folder that is there already, reached as a folder: the usual case, answered by one query.
+    if (struct stat existing {}; ::lstat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return true;
     std::filesystem::path current;
     for (auto part = target.begin(); part != target.end(); ++part) {
         current /= *part;
