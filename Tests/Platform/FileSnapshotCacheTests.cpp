@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -82,6 +87,126 @@ TEST_F(FileSnapshotCacheTest, AFullCacheStartsAgainWithoutGivingWrongBytes) {
     small.removeAll();
     EXPECT_EQ(*small.read((folder / "a").string(), 64), "text of a");
     EXPECT_EQ(small.diskReads(), 7);
+}
+
+
+TEST_F(FileSnapshotCacheTest, AWatchedFolderSparesTheStatusQueriesAndStillShowsEveryChangeAtOnce) {
+    const auto path = folder / "status";
+    rewriteInPlace(path, "first");
+    EXPECT_EQ(read(path), "first");
+    EXPECT_EQ(read(path), "first");  // the folder is watched from here on
+    const auto queries = cache.statusQueries();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(read(path), "first");
+    EXPECT_EQ(cache.statusQueries(), queries) << "an unchanged file of a watched folder is not asked again";
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        const char* expected;
+    };
+    const std::vector<Change> changes = {
+        {"rewritten in place, same size and time", [&] { rewriteInPlace(path, "again"); }, "again"},
+        {"replaced by a rename",
+         [&] { ASSERT_TRUE(Files::writeAtomically(path, "renamed", 0644, Files::WriteDurability::unsynced)); }, "renamed"},
+        {"removed", [&] { std::filesystem::remove(path); }, "<none>"},
+        {"made again", [&] { rewriteInPlace(path, "back"); }, "back"},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(read(path), change.expected) << change.what;
+        EXPECT_EQ(read(path), change.expected) << change.what;
+        EXPECT_EQ(read(path), change.expected) << change.what;
+    }
+    // A neighbour's changes leave the file's bytes to the cache.
+    rewriteInPlace(path, "settled");
+    EXPECT_EQ(read(path), "settled");
+    EXPECT_EQ(read(path), "settled");
+    const auto reads = cache.diskReads();
+    for (int i = 0; i < 5; ++i) {
+        rewriteInPlace(folder / "neighbour", "n" + std::to_string(i));
+        EXPECT_EQ(read(path), "settled");
+    }
+    EXPECT_EQ(cache.diskReads(), reads);
+}
+
+TEST_F(FileSnapshotCacheTest, AFolderRemovedRenamedOrReachedTwoWaysGivesTheFilesThatAreThereNow) {
+    const auto inner = folder / "mode";
+    const auto path = inner / "generation";
+    std::filesystem::create_directory(inner);
+    rewriteInPlace(path, "one");
+    EXPECT_EQ(read(path), "one");
+    EXPECT_EQ(read(path), "one");
+
+    // The watched folder goes with all it holds and comes back.
+    std::filesystem::remove_all(inner);
+    std::filesystem::create_directory(inner);
+    rewriteInPlace(path, "two");
+    EXPECT_EQ(read(path), "two");
+    EXPECT_EQ(read(path), "two");
+
+    // The watched folder moves away and another takes its place.
+    std::filesystem::rename(inner, folder / "moved");
+    std::filesystem::create_directory(inner);
+    rewriteInPlace(path, "six");
+    EXPECT_EQ(read(path), "six");
+    EXPECT_EQ(read(path), "six");
+    rewriteInPlace(path, "sixes");
+    EXPECT_EQ(read(path), "sixes") << "the new folder is watched in its turn";
+    rewriteInPlace(path, "six");
+    EXPECT_EQ(read(path), "six");
+    EXPECT_EQ(read(folder / "moved" / "generation"), "two");
+
+    // A folder above it moves away and another path takes its place.
+    std::filesystem::rename(folder, folder.string() + ".old");
+    std::filesystem::create_directories(inner);
+    rewriteInPlace(path, "ten");
+    EXPECT_EQ(read(path), "ten");
+    std::filesystem::remove_all(folder);
+    std::filesystem::rename(folder.string() + ".old", folder);
+    EXPECT_EQ(read(path), "six");
+
+    // The files of a folder first watched as one above others.
+    const auto outer = folder / "outer";
+    rewriteInPlace(outer, "out");
+    EXPECT_EQ(read(outer), "out");
+    EXPECT_EQ(read(outer), "out");
+    rewriteInPlace(outer, "new");
+    EXPECT_EQ(read(outer), "new");
+
+    // The same folder through a link: a change made under either name is seen under both.
+    std::filesystem::create_directory_symlink(inner, folder / "alias");
+    const auto alias = folder / "alias" / "generation";
+    EXPECT_EQ(read(alias), "six");
+    EXPECT_EQ(read(alias), "six");
+    rewriteInPlace(path, "new");
+    EXPECT_EQ(read(alias), "new");
+    EXPECT_EQ(read(path), "new");
+    rewriteInPlace(alias, "old");
+    EXPECT_EQ(read(path), "old");
+    EXPECT_EQ(read(alias), "old");
+}
+
+TEST_F(FileSnapshotCacheTest, ReadersOnOtherThreadsNeverKeepAVersionOlderThanTheLastWrite) {
+    const auto path = folder / "record";
+    rewriteInPlace(path, "0");
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> writing{true};
+        std::vector<std::thread> readers;
+        for (int i = 0; i < 3; ++i) {
+            readers.emplace_back([&] {
+                while (writing) cache.read(path.string(), 64);
+            });
+        }
+        std::string last;
+        for (int version = 1; version <= 50; ++version) {
+            last = std::to_string(round) + "." + std::to_string(version);
+            ASSERT_TRUE(Files::writeAtomically(path, last, 0644, Files::WriteDurability::unsynced));
+        }
+        writing = false;
+        for (auto& reader : readers) reader.join();
+        EXPECT_EQ(read(path), last);
+        EXPECT_EQ(read(path), last);
+    }
 }
 
 }  // namespace
