@@ -24,8 +24,8 @@ namespace kestrune {
 // reports nothing, a folder renamed while its watch was being set).
 //
 // Only regular files are read, never through a final symbolic link and never waiting on a special
-// file (a FIFO, a device). Any thread: the lock guards the entries, the watches and the counter and
-// is never held while a file's status is asked or a file is read.
+// file (a FIFO, a device). Any thread: the lock guards the entries, the watches and the counters and
+// is never held while a file's status is asked, a folder is watched or a file is read.
 class FileSnapshotCache {
 public:
     // The cache forgets every entry when it would hold more than `capacity` files.
