@@ -1,6 +1,7 @@
 // Budget: ScrubStatus::read of a mode folder whose files did not change (the generation file and
-// both status records cached: four file-status queries, no read) ≤ 10 µs per call.
-// `fourStatusQueries` times the four queries alone, the floor the machine's system calls set.
+// both status records cached in a watched folder: no read, and a file-status query only once a
+// second) ≤ 10 µs per call. `fourStatusQueries` times the four queries a call costs where the
+// folder cannot be watched.
 #include "CorrectionCore/ScrubFileCache.hpp"
 #include "CorrectionCore/ScrubStatus.hpp"
 #include "Platform/Files.hpp"
