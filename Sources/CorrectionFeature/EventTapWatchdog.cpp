@@ -10,6 +10,7 @@ namespace kestrune {
 namespace {
 
 constexpr double kCheckInterval = 0.25;
+constexpr double kCheckTolerance = 0.05;
 // A permission notice can arrive before the trust state it announces reads as changed.
 constexpr double kNoticeRecheckDelay = 0.1;
 
@@ -48,11 +49,12 @@ void EventTapWatchdog::start() {
     checkNow();
     auto& platform = Platform::current();
     std::weak_ptr<EventTapWatchdog> weak = lifeline_;
-    // Common mode, so that the checks go on while a menu tracks. (The platform's timer would
-    // also be given a tolerance of 0.05 s to let the system coalesce wake-ups.)
+    // Common mode, so that the checks go on while a menu tracks; the tolerance lets the system
+    // coalesce the check with other wake-ups.
     timer_ = platform.mainLoop.scheduleTimer(kCheckInterval, true, RunLoopMode::common, [weak] {
         if (auto self = weak.lock()) self->checkNow();
     });
+    timer_->setTolerance(kCheckTolerance);
     observer_ = platform.distributedNotifications.addObserver(
         kAccessibilityApiNotification, nullptr, DeliveryQueue::main, [weak](const Notification&) {
             auto self = weak.lock();
