@@ -89,7 +89,6 @@ TEST_F(FileSnapshotCacheTest, AFullCacheStartsAgainWithoutGivingWrongBytes) {
     EXPECT_EQ(small.diskReads(), 7);
 }
 
-
 TEST_F(FileSnapshotCacheTest, AWatchedFolderSparesTheStatusQueriesAndStillShowsEveryChangeAtOnce) {
     const auto path = folder / "status";
     rewriteInPlace(path, "first");
