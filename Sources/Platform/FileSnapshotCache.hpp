@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Files.hpp"
+#include "Platform/FolderChanges.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -8,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 
 namespace kestrune {
@@ -17,20 +17,19 @@ namespace kestrune {
 // file system says it changed: another inode, size, modification or status-change time, to the
 // nanosecond. A poll of an unchanged file costs one status query instead of opening and reading it.
 //
-// Where the system reports changes to a folder's entries (inotify), the cache watches the folders of
-// the files it holds and every folder above them, and a file for which no change was reported is
-// given without asking the file system at all. Such a file is still asked for its status once a
-// second, for what a watch cannot see (a change made through a hard link, a file system that
-// reports nothing, a folder renamed while its watch was being set).
+// Where the system reports the changes of a folder and of the path to it (FolderChanges), the cache
+// watches the folders of the files it holds, and a file for which no change was reported is given
+// without asking the file system at all. Such a file is still asked for its status once a second,
+// for what a watch cannot see (a change made through a hard link, a file system that reports
+// nothing).
 //
 // Only regular files are read, never through a final symbolic link and never waiting on a special
-// file (a FIFO, a device). Any thread: the lock guards the entries, the watches and the counters and
-// is never held while a file's status is asked, a folder is watched or a file is read.
+// file (a FIFO, a device). Any thread: the lock guards the entries, the folders' watches and the
+// counters and is never held while a file's status is asked or a file is read.
 class FileSnapshotCache {
 public:
     // The cache forgets every entry when it would hold more than `capacity` files.
-    explicit FileSnapshotCache(std::size_t capacity = 256);
-    ~FileSnapshotCache();
+    explicit FileSnapshotCache(std::size_t capacity = 256) : capacity_(capacity) {}
     FileSnapshotCache(const FileSnapshotCache&) = delete;
     FileSnapshotCache& operator=(const FileSnapshotCache&) = delete;
 
@@ -50,28 +49,24 @@ private:
     struct Entry {
         Files::FileStatus status;
         std::shared_ptr<const std::string> data;
-        // The watch of the file's folder while no change to the file was reported since its status
-        // was taken; -1 otherwise.
-        int watch = -1;
+        // No change to the file was reported since its status was taken in a watched folder.
+        bool trusted = false;
         SteadyClock::time_point checkedAt;
     };
     struct Folder {
-        std::string path;
-        std::uint64_t changes = 0;  // changes reported for any entry of the folder
-        bool files = false;         // reports the changes of its files, not only renames and removals
+        explicit Folder(const std::string& path) : changes(path) {}
+        FolderChanges changes;
+        std::uint64_t reported = 0;  // how many times changes were reported
     };
-    void takeReportedChanges();
-    void forgetFolders(const std::string& top);
-    int trustedWatch(int watch, std::uint64_t changes);
-    void watchFolder(const std::string& folder);
+    // Takes the changes reported for `folder` and withdraws trust from the files they concern,
+    // watching the folder first when `watch` says so; the folder while it is watched, null
+    // otherwise. Folders are never removed, so the answer keeps its identity.
+    Folder* takeReportedChanges(const std::string& folder, bool watch);
 
     std::size_t capacity_;
-    int notifications_ = -1;
     mutable std::mutex lock_;
     std::map<std::string, Entry, std::less<>> entries_;
-    std::map<int, Folder> folders_;
-    std::map<std::string, int, std::less<>> watches_;
-    std::set<std::string, std::less<>> unwatchable_;  // folders whose files are always asked
+    std::map<std::string, Folder, std::less<>> folders_;
     std::int64_t diskReads_ = 0;
     std::int64_t statusQueries_ = 0;
 };

@@ -93,7 +93,7 @@ TEST_F(FileSnapshotCacheTest, AWatchedFolderSparesTheStatusQueriesAndStillShowsE
     const auto path = folder / "status";
     rewriteInPlace(path, "first");
     EXPECT_EQ(read(path), "first");
-    EXPECT_EQ(read(path), "first");  // the folder is watched from here on
+    EXPECT_EQ(read(path), "first");  // the folder is watched since the first read
     const auto queries = cache.statusQueries();
     for (int i = 0; i < 20; ++i) EXPECT_EQ(read(path), "first");
     EXPECT_EQ(cache.statusQueries(), queries) << "an unchanged file of a watched folder is not asked again";
@@ -164,7 +164,7 @@ TEST_F(FileSnapshotCacheTest, AFolderRemovedRenamedOrReachedTwoWaysGivesTheFiles
     std::filesystem::rename(folder.string() + ".old", folder);
     EXPECT_EQ(read(path), "six");
 
-    // The files of a folder first watched as one above others.
+    // A file of a folder above a watched one.
     const auto outer = folder / "outer";
     rewriteInPlace(outer, "out");
     EXPECT_EQ(read(outer), "out");
