@@ -18,16 +18,6 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// The watch of a folder and the path above it follows the path's text, so only an absolute path
-// without "." or ".." components and without doubled or trailing slashes is watched.
-bool isPlainFolder(const std::string& folder) {
-    if (folder.empty() || folder.front() != '/') return false;
-    if (folder == "/") return true;
-    if (folder.back() == '/' || folder.find("//") != std::string::npos) return false;
-    return folder.find("/./") == std::string::npos && folder.find("/../") == std::string::npos &&
-           !folder.ends_with("/.") && !folder.ends_with("/..");
-}
-
 }  // namespace
 
 std::shared_ptr<const std::string> FileSnapshotCache::read(const std::string& path, std::uintmax_t maximumSize) {
@@ -84,7 +74,7 @@ std::shared_ptr<const std::string> FileSnapshotCache::read(const std::string& pa
 FileSnapshotCache::Folder* FileSnapshotCache::takeReportedChanges(const std::string& folder, bool watch) {
     auto known = folders_.find(folder);
     if (known == folders_.end()) {
-        if (!watch || folders_.size() >= kMaximumFolders || !isPlainFolder(folder)) return nullptr;
+        if (!watch || folders_.size() >= kMaximumFolders) return nullptr;
         known = folders_.try_emplace(folder, folder).first;
     }
     Folder& state = known->second;

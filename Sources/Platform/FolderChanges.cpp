@@ -16,6 +16,16 @@ constexpr std::uint32_t kWatchSelf = IN_DELETE_SELF | IN_MOVE_SELF;
 // What says the watched folder itself is gone or elsewhere (the last two come unasked).
 constexpr std::uint32_t kSelfEvents = kWatchSelf | IN_UNMOUNT | IN_IGNORED;
 
+// The watches of the path to the folder follow the path's text, so only an absolute path without
+// "." or ".." components and without doubled or trailing slashes names the folders they must.
+bool isPlain(const std::string& folder) {
+    if (folder.empty() || folder.front() != '/') return false;
+    if (folder == "/") return true;
+    if (folder.back() == '/' || folder.find("//") != std::string::npos) return false;
+    return folder.find("/./") == std::string::npos && folder.find("/../") == std::string::npos &&
+           !folder.ends_with("/.") && !folder.ends_with("/..");
+}
+
 }  // namespace
 
 FolderChanges::FolderChanges(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -30,6 +40,7 @@ void FolderChanges::stop() {
 }
 
 void FolderChanges::watch() {
+    if (!isPlain(folder_.native())) return;
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) return;
     folderWatch_ = ::inotify_add_watch(fd_, folder_.c_str(), kEntryEvents | kWatchSelf | IN_ONLYDIR);

@@ -11,7 +11,9 @@ namespace kestrune {
 // notifications (inotify here; kqueue or file-system events on the Mac): the changes queue up as
 // they happen, and asking drains the queue without reading the folder. A change to the folder
 // itself or to any folder on the path to it (renamed, removed, replaced) counts as a change of
-// everything. One owner at a time; not thread-safe.
+// everything. A folder named by a path that is not plain (relative, with "." or ".." components,
+// doubled or trailing slashes) is never watched: every answer is everything. One owner at a time;
+// not thread-safe.
 class FolderChanges {
 public:
     struct Report {

@@ -102,5 +102,25 @@ TEST_F(FolderChangesTest, AMissingFolderIsEverythingUntilItExists) {
     EXPECT_FALSE(changes.take().everything);
 }
 
+// The path's watches follow its text: a spelling of the folder whose text does not lead through its
+// real parents (a rename of "Adobe" would go unseen behind "/./" or "..") is never watched, and
+// every answer for it is everything.
+TEST_F(FolderChangesTest, AFolderNamedByAPathThatIsNotPlainIsNeverWatched) {
+    const std::string plain = folder.string();
+    const std::string adobe = (root / "Adobe").string();
+    for (const std::string& spelling :
+         {plain + "/", adobe + "//Lightroom", adobe + "/./Lightroom", adobe + "/../Adobe/Lightroom", plain + "/.",
+          adobe + "/Lightroom/../Lightroom", fs::relative(folder).string()}) {
+        FolderChanges changes(spelling);
+        for (int turn = 0; turn < 2; ++turn) {
+            EXPECT_TRUE(changes.take().everything) << spelling;
+            EXPECT_FALSE(changes.watching()) << spelling;
+        }
+    }
+    FolderChanges changes(plain);
+    changes.take();
+    EXPECT_TRUE(changes.watching());
+}
+
 }  // namespace
 }  // namespace kestrune
