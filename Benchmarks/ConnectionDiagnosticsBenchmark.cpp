@@ -1,6 +1,7 @@
 // Budget: ConnectionDiagnostics::capture with the bundled plug-in installed and answering
 //         (both correction modules digested, the heartbeat read) ≤ 5 ms; it runs every 2 s on the
 //         main thread.
+#include "BenchmarkPaths.hpp"
 #include "Kestrune/Connection/ConnectionDiagnostics.hpp"
 #include "Kestrune/Connection/PluginInstaller.hpp"
 #include "Platform/Bundle.hpp"
@@ -17,7 +18,7 @@ namespace {
 
 void captureReady(benchmark::State& state) {
     SimulatedPlatform::Options options;
-    options.bundle = Bundle::forExecutable(KESTRUNE_APP_EXECUTABLE).bundlePath();
+    options.bundle = Bundle::forExecutable(kestrune::bench::applicationExecutable()).bundlePath();
     options.captureLog = false;
     SimulatedPlatform sim(options);
     auto installer = PluginInstaller::bundled();

@@ -2,6 +2,7 @@
 // answers at once ≤ 2 ms: the engine writes a "begin" request and reads the mode folder until the
 // module's status names the new session as active; then it ends the session the same way (not
 // measured). Percentiles of single round trips are reported as p50_us and p99_us.
+#include "BenchmarkPaths.hpp"
 #include "CorrectionCore/ScrubGesture.hpp"
 #include "CorrectionCore/ScrubStatus.hpp"
 #include "Platform/Clock.hpp"
@@ -38,7 +39,7 @@ void roundTrip(benchmark::State& state) {
     SystemClock clock;
     auto exchange = std::filesystem::temp_directory_path() / ("kestrune-roundtrip-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(exchange);
-    const std::string program = KESTRUNE_CORRECTION_MODULE;
+    const std::string program = kestrune::bench::correctionModuleProgram();
     const std::string folderArgument = exchange.string();
     std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--folder"),
                                const_cast<char*>(folderArgument.c_str()), const_cast<char*>("--mode"),

@@ -1,6 +1,7 @@
 // Budget: CorrectionService::refreshAvailability() of a started, enabled exposure correction with
 // the plug-in and its correction module installed (the module compared with the bundled one, the
 // running applications looked through, the engine reconciled) ≤ 2 ms.
+#include "BenchmarkPaths.hpp"
 #include "CorrectionFeature/EmbeddedCorrectionControl.hpp"
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Connection/PluginInstallation.hpp"
@@ -14,7 +15,7 @@ namespace {
 
 void refreshAvailability(benchmark::State& state) {
     SimulatedPlatform::Options options;
-    options.bundle = KESTRUNE_APP_EXECUTABLE;
+    options.bundle = kestrune::bench::applicationExecutable();
     options.bundle = options.bundle.parent_path().parent_path().parent_path();  // Kestrune.app
     SimulatedPlatform sim(options);
     sim.session().setTrusted(true, false);

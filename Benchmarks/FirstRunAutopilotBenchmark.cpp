@@ -5,6 +5,7 @@
 // For reference, without a budget: the throttled tick right after the plug-in rewrote its records
 // (as it does every few seconds while Lightroom runs), which has to read the changed records again,
 // beside the same tick with a heartbeat check that reads every record on every call.
+#include "BenchmarkPaths.hpp"
 #include "Kestrune/Connection/ConnectionDiagnostics.hpp"
 #include "Kestrune/Connection/PluginInstaller.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
@@ -35,7 +36,7 @@ struct Connected {
     }
     static SimulatedPlatform::Options options() {
         SimulatedPlatform::Options o;
-        o.bundle = Bundle::forExecutable(KESTRUNE_APP_EXECUTABLE).bundlePath();
+        o.bundle = Bundle::forExecutable(kestrune::bench::applicationExecutable()).bundlePath();
         o.captureLog = false;
         return o;
     }

@@ -3,6 +3,7 @@
 // switching to a page already built ≤ 16 ms; one 2 s status refresh on a status tab (trust,
 // connection capture, comparisons) on the main thread ≤ 6 ms; one focus-trace write with a
 // 64,000-byte file ≤ 1 ms.
+#include "BenchmarkPaths.hpp"
 #include "BenchmarkSupport.hpp"
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
 #include "Kestrune/Settings/KestruneSettingsView.hpp"
@@ -20,7 +21,7 @@ namespace {
 
 SimulatedPlatform::Options withBundle() {
     SimulatedPlatform::Options options;
-    options.bundle = KESTRUNE_APP_EXECUTABLE;
+    options.bundle = kestrune::bench::applicationExecutable();
     options.bundle = options.bundle.parent_path().parent_path().parent_path();  // …/Kestrune.app
     return options;
 }

@@ -1,6 +1,7 @@
 // Start-up to "launch completed" of the whole application process on the simulated session,
 // from spawning the executable to its log line; the process is then ended with SIGTERM and
 // must exit with status 0. Reported, no fixed budget.
+#include "BenchmarkPaths.hpp"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -29,7 +30,7 @@ void BM_ProcessStartToLaunchCompleted(benchmark::State& state) {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        std::string exe = KESTRUNE_APP_EXECUTABLE;
+        std::string exe = kestrune::bench::applicationExecutable();
         std::string homeArg = home.string();
         char* argv[] = {exe.data(), const_cast<char*>("--background"), const_cast<char*>("--home"), homeArg.data(), nullptr};
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

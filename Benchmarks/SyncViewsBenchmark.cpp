@@ -3,6 +3,7 @@
 // reading Lightroom's main window, choosing the captured window, and building and drawing the panel
 // with and without a picture. Scaling the picture (captured at twice the window's 1440 × 900 points)
 // runs on the global queue and is reported beside, without a budget of its own.
+#include "BenchmarkPaths.hpp"
 #include "Kestrune/Sync/SyncExclusionsWindow.hpp"
 #include "Kestrune/Sync/SyncPreparationCover.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
@@ -20,7 +21,7 @@ namespace {
 
 SimulatedPlatform::Options withBundle() {
     SimulatedPlatform::Options options;
-    options.bundle = KESTRUNE_APP_EXECUTABLE;
+    options.bundle = kestrune::bench::applicationExecutable();
     options.bundle = options.bundle.parent_path().parent_path().parent_path();  // …/Kestrune.app
     return options;
 }

@@ -3,6 +3,7 @@
 // What the tracked-edits benchmarks start from: the application's bundle (for its exclusion
 // catalog), a trusted session with Lightroom in front in Develop, the simulated plug-in and the
 // tracked-edits service over them.
+#include "BenchmarkPaths.hpp"
 #include "CorrectionBenchmarkSession.hpp"
 #include "Kestrune/Shell/KestruneDefaultSettings.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
@@ -20,7 +21,7 @@ struct TrackedEditsSession {
     }
     static SimulatedPlatform::Options options() {
         SimulatedPlatform::Options o;
-        o.bundle = std::filesystem::path(KESTRUNE_APP_EXECUTABLE).parent_path().parent_path().parent_path();
+        o.bundle = std::filesystem::path(kestrune::bench::applicationExecutable()).parent_path().parent_path().parent_path();
         return o;
     }
     SimulatedPlatform sim;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FuzzSupport.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Shell/KestruneDefaultSettings.hpp"
@@ -17,7 +18,7 @@ namespace kestrune::fuzz {
 // Lightroom installed and running in Develop, and the plug-in's exchange folder in place.
 inline SimulatedPlatform& lightroomSession() {
     static SimulatedPlatform& sim = []() -> SimulatedPlatform& {
-        auto& s = simulatedPlatform(KESTRUNE_BUNDLE_DIR);
+        auto& s = simulatedPlatform(kestrune::testing::builtBundle());
         s.session().setTrusted(true, false);
         FrontmostTracker::shared();
         KestruneDefaultSettings::registerExclusionDefaults(s.defaults());

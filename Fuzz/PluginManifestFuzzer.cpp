@@ -3,6 +3,7 @@
 // Info.lua. An accepted manifest survives its own encoding; a plug-in is accepted only with a
 // manifest that is and with Lightroom's identifier line in Info.lua.
 #include "FuzzSupport.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "Kestrune/Connection/PluginInstaller.hpp"
 #include "Kestrune/Connection/UnifiedCorrectionModule.hpp"
@@ -19,7 +20,7 @@ namespace {
 // A copy of the bundled plug-in whose two files each input replaces.
 const PluginInstaller& installer() {
     static const PluginInstaller copy = [] {
-        auto& sim = fuzz::simulatedPlatform(KESTRUNE_BUNDLE_DIR);
+        auto& sim = fuzz::simulatedPlatform(kestrune::testing::builtBundle());
         PluginInstaller bundled = PluginInstaller::bundled();
         PluginInstaller own{fuzz::workFolder() / "Kestrune.lrplugin", sim.home().library() / "Application Support"};
         fs::copy(bundled.source, own.source, fs::copy_options::recursive);

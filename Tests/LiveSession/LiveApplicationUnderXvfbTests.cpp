@@ -6,6 +6,7 @@
 #include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
 #include "Platform/Files.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -252,7 +253,7 @@ TEST(LiveApplicationUnderXvfb, ShowsTheSimulatedLightroomTakesAKeyThroughXAndEnd
                                               "KESTRUNE_HOME=", "KESTRUNE_LIGHTROOM="});
     Child application;
     ASSERT_TRUE(spawn(application,
-                      {std::string(KESTRUNE_BUNDLE_DIR) + "/Contents/MacOS/kestrune", "--background", "--home", home.string()},
+                      {std::string(kestrune::testing::builtBundle()) + "/Contents/MacOS/kestrune", "--background", "--home", home.string()},
                       environment));
     ASSERT_TRUE(application.waitFor("launch completed", 60)) << application.errText;
 

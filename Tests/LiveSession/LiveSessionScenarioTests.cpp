@@ -11,6 +11,7 @@
 #include "Kestrune/Shell/AppDelegate.hpp"
 #include "Kestrune/Shell/ShellServices.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -167,7 +168,7 @@ public:
 private:
     static SimulatedPlatform::Options options() {
         SimulatedPlatform::Options o;
-        o.bundle = KESTRUNE_BUNDLE_DIR;
+        o.bundle = kestrune::testing::builtBundle();
         return o;
     }
 

@@ -1,4 +1,5 @@
 #include "Support/ScenarioRunner.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +10,7 @@ namespace kestrune::testing {
 
 namespace fs = std::filesystem;
 
-fs::path scenarioRoot() { return fs::path(KESTRUNE_SCENARIO_DIR); }
+fs::path scenarioRoot() { return fs::path(kestrune::testing::scenarioFolder()); }
 
 std::vector<std::string> scenarioNames(const std::string& area) {
     std::vector<std::string> names;

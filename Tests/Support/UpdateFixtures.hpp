@@ -6,6 +6,7 @@
 #include "Platform/Files.hpp"
 #include "Platform/PlistValue.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <filesystem>
 #include <map>
@@ -66,7 +67,7 @@ public:
 
 private:
     static std::filesystem::path make(const std::filesystem::path& into) {
-        const std::filesystem::path source = KESTRUNE_BUNDLE_DIR;
+        const std::filesystem::path source = kestrune::testing::builtBundle();
         const auto copy = into / "Kestrune.app";
         std::filesystem::create_directories(copy / "Contents" / "MacOS");
         std::filesystem::copy(source / "Contents" / "Resources", copy / "Contents" / "Resources",

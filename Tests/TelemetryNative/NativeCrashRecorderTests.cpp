@@ -1,4 +1,5 @@
 #include "TelemetryNative/NativeCrashRecorder.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "Platform/Files.hpp"
 #include "Support/PlatformTest.hpp"
@@ -24,7 +25,7 @@ int runProbe(const std::filesystem::path& folder, const std::string& mode) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = KESTRUNE_CRASH_PROBE;
+    std::string program = kestrune::testing::crashProbeProgram();
     std::string folderText = folder.string();
     char* argv[] = {program.data(), folderText.data(), const_cast<char*>(mode.c_str()), nullptr};
     pid_t pid = 0;

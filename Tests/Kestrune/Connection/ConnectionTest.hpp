@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Support/PlatformTest.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "Kestrune/Connection/PluginFiles.hpp"
 #include "Kestrune/Connection/PluginInstaller.hpp"
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 class ConnectionTest : public PlatformTest {
 protected:
     ConnectionTest() {
-        fs::copy(fs::path(KESTRUNE_BUNDLE_DIR) / "Contents" / "Resources" / "Kestrune.lrplugin", carried(),
+        fs::copy(fs::path(kestrune::testing::builtBundle()) / "Contents" / "Resources" / "Kestrune.lrplugin", carried(),
                  fs::copy_options::recursive);
     }
 
@@ -60,7 +61,7 @@ protected:
     // An accepted release of the legacy correction module ("2.3" or "2.4").
     void installLegacy(const std::string& release = "2.4") {
         Files::createDirectory(modules());
-        fs::copy(fs::path(KESTRUNE_LEGACY_CORRECTION_DIR) / ("Quorvale-" + release) / "Quorvale.lrplugin", legacy(),
+        fs::copy(fs::path(kestrune::testing::legacyCorrectionReleases()) / ("Quorvale-" + release) / "Quorvale.lrplugin", legacy(),
                  fs::copy_options::recursive);
     }
     // The maker's earlier plug-in.

@@ -1,4 +1,5 @@
 #include "Kestrune/Connection/ConnectionTest.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "Platform/Uuid.hpp"
 
@@ -131,7 +132,7 @@ TEST_F(PluginInstallerTest, RefusesADamagedPluginInTheResources) {
     for (const Case& c : cases) {
         fs::remove_all(carried());
         fs::remove_all(carried().parent_path() / "Real.lrplugin");
-        fs::copy(fs::path(KESTRUNE_BUNDLE_DIR) / "Contents" / "Resources" / "Kestrune.lrplugin", carried(),
+        fs::copy(fs::path(kestrune::testing::builtBundle()) / "Contents" / "Resources" / "Kestrune.lrplugin", carried(),
                  fs::copy_options::recursive);
         c.damage(carried());
         auto validated = installer().validateSource();

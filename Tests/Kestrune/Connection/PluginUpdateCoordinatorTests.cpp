@@ -1,4 +1,5 @@
 #include "Kestrune/Connection/ConnectionTest.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "Kestrune/Connection/ConnectionDiagnostics.hpp"
 #include "Kestrune/Connection/PluginUpdateCoordinator.hpp"
@@ -117,7 +118,7 @@ TEST_F(PluginUpdateCoordinatorTest, EndsEachCaseWithItsMessage) {
         lightroom().uninstall();
         fs::remove_all(fs::path(sim().home().home) / "Library" / "Application Support");
         fs::remove_all(carried());
-        fs::copy(fs::path(KESTRUNE_BUNDLE_DIR) / "Contents" / "Resources" / "Kestrune.lrplugin", carried(),
+        fs::copy(fs::path(kestrune::testing::builtBundle()) / "Contents" / "Resources" / "Kestrune.lrplugin", carried(),
                  fs::copy_options::recursive);
         c.arrange();
         auto before = names(modules());

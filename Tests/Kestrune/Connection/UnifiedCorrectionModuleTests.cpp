@@ -1,4 +1,5 @@
 #include "Kestrune/Connection/ConnectionTest.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "Kestrune/Connection/PluginInstallation.hpp"
 #include "Platform/Uuid.hpp"
@@ -34,7 +35,7 @@ TEST_F(UnifiedCorrectionModuleTest, TheBundledModuleIsSoundAndAcceptsBothLegacyR
     // The digests in the bundle are those of the accepted releases' files.
     ASSERT_EQ(accepted.value().size(), 2u);
     for (const char* release : {"2.3", "2.4"}) {
-        auto inventory = CorrectionModuleInstaller::inventory(fs::path(KESTRUNE_LEGACY_CORRECTION_DIR) /
+        auto inventory = CorrectionModuleInstaller::inventory(fs::path(kestrune::testing::legacyCorrectionReleases()) /
                                                               (std::string("Quorvale-") + release) / "Quorvale.lrplugin");
         ASSERT_TRUE(inventory);
         EXPECT_THAT(accepted.value(), ::testing::Contains(*inventory)) << release;
@@ -95,7 +96,7 @@ TEST_F(UnifiedCorrectionModuleTest, RefusesAnIncompleteOrUnsoundModule) {
     for (const Case& c : cases) {
         fs::remove_all(carried());
         fs::remove(carried().parent_path() / "Init.lua");
-        fs::copy(fs::path(KESTRUNE_BUNDLE_DIR) / "Contents" / "Resources" / "Kestrune.lrplugin", carried(),
+        fs::copy(fs::path(kestrune::testing::builtBundle()) / "Contents" / "Resources" / "Kestrune.lrplugin", carried(),
                  fs::copy_options::recursive);
         c.damage(module());
         auto validated = UnifiedCorrectionModule::validate(installation());
@@ -184,7 +185,7 @@ TEST_F(UnifiedCorrectionModuleTest, RefusesAModifiedUnknownOrLinkedLegacyModuleB
          }},
         {"a file of one release in the other", [&] {
              installLegacy("2.3");
-             fs::copy_file(fs::path(KESTRUNE_LEGACY_CORRECTION_DIR) / "Quorvale-2.4" / "Quorvale.lrplugin" / "Init.lua",
+             fs::copy_file(fs::path(kestrune::testing::legacyCorrectionReleases()) / "Quorvale-2.4" / "Quorvale.lrplugin" / "Init.lua",
                            legacy() / "Init.lua", fs::copy_options::overwrite_existing);
          }},
         {"a link", [&] {

@@ -31,6 +31,7 @@
 
 #include "Support/PlatformTest.hpp"
 #include "Support/ScenarioRunner.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "CorrectionFeature/EmbeddedCorrectionControl.hpp"
 #include "CorrectionFeature/FrontmostTracker.hpp"
@@ -104,7 +105,7 @@ class CorrectionServiceScenarioTest : public ::testing::TestWithParam<std::strin
 
 SimulatedPlatform::Options withBundle() {
     SimulatedPlatform::Options options;
-    options.bundle = KESTRUNE_BUNDLE_DIR;
+    options.bundle = kestrune::testing::builtBundle();
     return options;
 }
 
@@ -128,7 +129,7 @@ public:
         }
         if (module == "unknownLegacy") {
             fs::path legacy = PluginInstaller::bundled().modulesFolder() / "Quorvale.lrplugin";
-            fs::copy(fs::path(KESTRUNE_LEGACY_CORRECTION_DIR) / "Quorvale-2.4" / "Quorvale.lrplugin", legacy,
+            fs::copy(fs::path(kestrune::testing::legacyCorrectionReleases()) / "Quorvale-2.4" / "Quorvale.lrplugin", legacy,
                      fs::copy_options::recursive);
             Files::writeAtomically(legacy / "Scrub.lua", "-- changed\n");
         }

@@ -1,4 +1,5 @@
 #include "Kestrune/Shell/AppDelegate.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "Kestrune/Commands/EnglishInputSourceController.hpp"
 #include "TelemetryCore/TelemetryPreference.hpp"
@@ -30,7 +31,7 @@ protected:
 
     static SimulatedPlatform::Options options() {
         SimulatedPlatform::Options o;
-        o.bundle = KESTRUNE_BUNDLE_DIR;
+        o.bundle = kestrune::testing::builtBundle();
         return o;
     }
 
@@ -397,7 +398,7 @@ TEST_F(AppDelegateTest, TheIconIsInstalledOnceAndAMissingOneIsRetried) {
     EXPECT_EQ(app.imageNamed(kApplicationIconName), previous);
 
     auto iconFile = sim2.platform().mainBundle.resourcesPath() / "KestruneAppIcon.icns";
-    std::filesystem::copy_file(std::filesystem::path(KESTRUNE_BUNDLE_DIR) / "Contents/Resources/KestruneAppIcon.icns", iconFile);
+    std::filesystem::copy_file(std::filesystem::path(kestrune::testing::builtBundle()) / "Contents/Resources/KestruneAppIcon.icns", iconFile);
     KestruneBranding::install(sim2.platform().mainBundle);
     auto first = KestruneBranding::installedIcon();
     ASSERT_TRUE(first);

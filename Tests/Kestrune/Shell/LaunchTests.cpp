@@ -4,6 +4,7 @@
 #include "Platform/Files.hpp"
 #include "Support/FileAccess.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,7 @@ struct Outcome {
 // With a signal, it is sent once the application has said that its launch completed.
 Outcome runApplication(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
                        int signalOnceLaunched = 0) {
-    const std::string program = std::string(KESTRUNE_BUNDLE_DIR) + "/Contents/MacOS/kestrune";
+    const std::string program = std::string(kestrune::testing::builtBundle()) + "/Contents/MacOS/kestrune";
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> args;

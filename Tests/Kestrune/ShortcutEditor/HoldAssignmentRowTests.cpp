@@ -1,4 +1,5 @@
 #include "Kestrune/ShortcutEditor/HoldAssignmentRow.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "EditorPageTest.hpp"
 #include "Kestrune/Connection/PluginInstallation.hpp"
@@ -27,7 +28,7 @@ protected:
     // The plug-in with its correction module in place: without it a correction refuses to switch on.
     void installCorrectionModule() {
         namespace fs = std::filesystem;
-        fs::copy(fs::path(KESTRUNE_BUNDLE_DIR) / "Contents" / "Resources" / "Kestrune.lrplugin",
+        fs::copy(fs::path(kestrune::testing::builtBundle()) / "Contents" / "Resources" / "Kestrune.lrplugin",
                  platform().mainBundle.resourcesPath() / "Kestrune.lrplugin", fs::copy_options::recursive);
         ASSERT_TRUE(PluginInstallation::run(PluginInstaller::bundled(), std::nullopt, [] { return false; }).ok());
     }

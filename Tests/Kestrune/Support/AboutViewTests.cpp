@@ -1,6 +1,7 @@
 // The About and support page and its sheets, offscreen. With KESTRUNE_RENDER_DIR set, the page with
 // and without its banner and the guide sheet are also written there as pictures.
 #include "Kestrune/Support/AboutView.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "FeedbackTestSupport.hpp"
 
@@ -145,7 +146,7 @@ TEST_F(AboutViewTest, TheIconComesFromTheBundleOrTheSymbolStandsIn) {
         AppIconImage none;
         EXPECT_TRUE(none.image().isNull()) << "the minimal bundle has no icon";
     }
-    const auto icon = std::filesystem::path(KESTRUNE_BUNDLE_DIR) / "Contents" / "Resources" / "KestruneAppIcon.icns";
+    const auto icon = std::filesystem::path(kestrune::testing::builtBundle()) / "Contents" / "Resources" / "KestruneAppIcon.icns";
     ASSERT_TRUE(std::filesystem::copy_file(icon, platform().mainBundle.resourcesPath() / "KestruneAppIcon.icns"));
     AppIconImage shipped;
     EXPECT_FALSE(shipped.image().isNull());

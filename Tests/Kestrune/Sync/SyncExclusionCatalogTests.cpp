@@ -1,4 +1,5 @@
 #include "Kestrune/Sync/SyncExclusionCatalog.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "Support/PlatformTest.hpp"
 
@@ -176,7 +177,7 @@ protected:
     BundledSyncExclusionCatalogTest() : PlatformTest(options()) {}
     static SimulatedPlatform::Options options() {
         SimulatedPlatform::Options o;
-        o.bundle = KESTRUNE_BUNDLE_DIR;
+        o.bundle = kestrune::testing::builtBundle();
         return o;
     }
 };

@@ -1,5 +1,6 @@
 #include "Kestrune/Sync/SyncExclusionPreferences.hpp"
 #include "Kestrune/Sync/SyncExclusionsEditor.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "Support/PlatformTest.hpp"
 
@@ -213,8 +214,8 @@ TEST_F(SyncExclusionsEditorTest, WithoutACatalogItSaysSoAndOnlyCancelWorks) {
 // Renders the states worth looking at (with KESTRUNE_RENDER_DIR set) and checks what they show.
 TEST_F(SyncExclusionsEditorTest, RendersMixedGroupsDisclosedChildrenAndADuplicateName) {
     SyncExclusionPreset portraits{*Uuid::parse("00000000-0000-4000-8000-000000000001"), "Portraits", {"masks"}};
-    auto editor = make(Model(SyncExclusionCatalog::load(KESTRUNE_BUNDLE_DIR "/Contents/Resources/Kestrune.lrplugin/"
-                                                                              "SyncExclusionCatalog.lua"),
+    auto editor = make(Model(SyncExclusionCatalog::load(std::string(kestrune::testing::builtBundle()) +
+                                                       "/Contents/Resources/Kestrune.lrplugin/SyncExclusionCatalog.lua"),
                              {"transform", "crop", "remove", "hue"}, {portraits}),
                        true);
     editor->show();

@@ -1,6 +1,7 @@
 #include "Kestrune/Sync/SyncExclusionsEditor.hpp"
 #include "Kestrune/Sync/SyncExclusionsWindow.hpp"
 #include "Kestrune/Sync/SyncExclusionsWindowPlacement.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "Support/PlatformTest.hpp"
 #include "SessionActivation.hpp"
@@ -55,7 +56,7 @@ protected:
     }
     static SimulatedPlatform::Options options() {
         SimulatedPlatform::Options o;
-        o.bundle = KESTRUNE_BUNDLE_DIR;
+        o.bundle = kestrune::testing::builtBundle();
         return o;
     }
     void activate(const SimulatedApplicationPtr& app) { testing::activate(sim(), app); }

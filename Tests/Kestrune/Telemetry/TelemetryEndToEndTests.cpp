@@ -1,4 +1,5 @@
 #include "Kestrune/Telemetry/TelemetryService.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "Platform/CurlHttpsClient.hpp"
 #include "Support/LoopbackHttpsServer.hpp"
@@ -83,7 +84,7 @@ TEST_F(TelemetryEndToEndTest, ARealCrashOfTheProbeBecomesOneNativeCrashEventAtTh
     auto folder = sim.home().caches() / "com.kestrune.app" / "CrashReports";
     Files::createDirectory(folder, 0700);
 
-    std::string program = KESTRUNE_CRASH_PROBE;
+    std::string program = kestrune::testing::crashProbeProgram();
     std::string folderText = folder.string();
     std::string mode = "segv";
     char* argv[] = {program.data(), folderText.data(), mode.data(), nullptr};

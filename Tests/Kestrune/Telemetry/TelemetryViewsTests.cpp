@@ -1,6 +1,7 @@
 #include "Kestrune/Telemetry/ErrorReportRows.hpp"
 #include "Kestrune/Telemetry/TelemetryConsentView.hpp"
 #include "Kestrune/Telemetry/UsageAnalyticsSettings.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include "Kestrune/Analytics/AnalyticsBench.hpp"
 #include "Kestrune/Analytics/AnalyticsService.hpp"
@@ -149,7 +150,7 @@ TEST_F(PrivacyCardTest, WithoutAResourceFolderNeitherLinkDoesAnything) {
 
 TEST_F(PrivacyCardTest, ThePrivacyTextsShipWithTheApplication) {
     for (const char* name : {"Privacy/Analytics-en.txt", "Privacy/Telemetry-en.txt"}) {
-        auto text = Files::readRegularFile(std::filesystem::path(KESTRUNE_BUNDLE_DIR) / "Contents/Resources" / name, 1 << 20);
+        auto text = Files::readRegularFile(std::filesystem::path(kestrune::testing::builtBundle()) / "Contents/Resources" / name, 1 << 20);
         ASSERT_TRUE(text) << name;
         EXPECT_GT(text->size(), 200u) << name;
     }

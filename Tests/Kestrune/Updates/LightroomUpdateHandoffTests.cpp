@@ -3,6 +3,7 @@
 #include "Kestrune/Connection/PluginInstaller.hpp"
 #include "Support/PlatformTest.hpp"
 #include "Support/UpdateFixtures.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <string>
 #include <vector>
@@ -175,7 +176,7 @@ protected:
     }
     static SimulatedPlatform::Options options() {
         SimulatedPlatform::Options o;
-        o.bundle = KESTRUNE_BUNDLE_DIR;
+        o.bundle = kestrune::testing::builtBundle();
         return o;
     }
     void approve(const std::string& version, const std::string& channel = "stable") {

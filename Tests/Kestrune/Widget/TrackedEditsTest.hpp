@@ -9,6 +9,7 @@
 #include "Platform/Files.hpp"
 #include "Simulator/SimulatedLightroomPlugin.hpp"
 #include "Support/PlatformTest.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <QLabel>
 
@@ -25,7 +26,7 @@ protected:
     BundledPlatformTest() : PlatformTest(options()) {}
     static SimulatedPlatform::Options options() {
         SimulatedPlatform::Options o;
-        o.bundle = KESTRUNE_BUNDLE_DIR;
+        o.bundle = kestrune::testing::builtBundle();
         return o;
     }
 };

@@ -11,6 +11,7 @@
 #include "Kestrune/Widget/VisualSelectionSnapshot.hpp"
 #include "Platform/Uuid.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
+#include "Support/BuildPaths.hpp"
 
 #include <gmock/gmock.h>
 
@@ -215,7 +216,7 @@ TEST(TrackedRecordsTest, AClearRequestNeedsAFreshIdleRecordOfThatPhoto) {
 
 TEST(TrackedRecordsTest, ACopyCommandIsCheckedBeforeItFillsTheSlot) {
     SimulatedPlatform::Options options;
-    options.bundle = KESTRUNE_BUNDLE_DIR;
+    options.bundle = kestrune::testing::builtBundle();
     SimulatedPlatform sim(options);
     const std::pair<const char*, bool> commands[] = {
         {"sync|0|0|0", true},          {"syncAll|0|1|0|1", true},      {"sync|0|0|0|0|grain", true},
