@@ -1,16 +1,27 @@
 # The two everyday commands: `make test` and `make run`. Both install missing packages first.
 # `make fuzz SECONDS=N` runs every fuzz harness for N seconds (preset "fuzz", folder build-fuzz).
+# The package check and the configure step run again only when what they depend on changed (the
+# package list, the presets); the build itself notices changed sources and CMake files.
 PRESET ?= default
 BUILD_DIR ?= build
 SECONDS ?= 60
+
+PACKAGES_CHECKED := $(BUILD_DIR)/.packages-checked
+CONFIGURED := $(BUILD_DIR)/build.ninja
 
 .PHONY: deps configure build test run bench fuzz clean
 
 deps:
 	@scripts/install-deps
 
-configure: deps
+$(PACKAGES_CHECKED): scripts/install-deps
+	@scripts/install-deps
+	@mkdir -p $(BUILD_DIR) && touch $@
+
+$(CONFIGURED): CMakePresets.json $(PACKAGES_CHECKED)
 	@cmake --preset $(PRESET) >/dev/null
+
+configure: $(CONFIGURED)
 
 build: configure
 	@cmake --build --preset $(PRESET)
@@ -18,7 +29,9 @@ build: configure
 test: build
 	@ctest --preset $(PRESET)
 
-run: build
+# Only what the application needs: the executable and its bundle's resources.
+run: configure
+	@cmake --build --preset $(PRESET) --target kestrune
 	@$(BUILD_DIR)/Kestrune.app/Contents/MacOS/kestrune $(ARGS)
 
 fuzz: deps
