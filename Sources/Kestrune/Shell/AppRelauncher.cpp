@@ -5,16 +5,14 @@
 
 namespace kestrune {
 
+std::string AppRelauncher::quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 std::string AppRelauncher::command(const std::filesystem::path& bundle, const std::string& openTool) {
-    std::string escaped;
-    for (char c : bundle.string()) {
-        if (c == '\'') {
-            escaped += "'\\''";
-        } else {
-            escaped += c;
-        }
-    }
-    return "sleep 1; " + openTool + " -n '" + escaped + "'";
+    return "sleep 1; " + quoted(openTool) + " -n " + quoted(bundle.string());
 }
 
 bool AppRelauncher::relaunch() {

@@ -12,9 +12,11 @@ struct AppRelauncher {
     // to terminate. When the helper cannot be started this instance keeps running (the failure is
     // logged); answers whether the restart is under way.
     static bool relaunch();
-    // The shell command that opens the bundle again: the path inside single quotes, each of its
-    // quotes written as '\''.
+    // The shell command that opens the bundle again with the `openTool`: the tool's path and the
+    // bundle's inside single quotes, each of their quotes written as '\''.
     static std::string command(const std::filesystem::path& bundle, const std::string& openTool);
+    // A text inside single quotes for the shell, each of its quotes written as '\''.
+    static std::string quoted(const std::string& text);
 };
 
 }  // namespace kestrune

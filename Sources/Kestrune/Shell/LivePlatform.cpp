@@ -1,5 +1,6 @@
 #include "Kestrune/Shell/LivePlatform.hpp"
 
+#include "Kestrune/Shell/AppRelauncher.hpp"
 #include "Kestrune/Updates/UpdateWindow.hpp"
 
 #include <cstdlib>
@@ -22,27 +23,23 @@ std::filesystem::path LivePlatform::homeFor(const std::vector<std::string>& argu
     return data / "Kestrune" / "SimulatedSession" / "home";
 }
 
-namespace {
-
-// A text inside single quotes for the shell.
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+std::filesystem::path LivePlatform::sessionFolder(const std::filesystem::path& home) {
+    return home / ".simulated-session";
 }
-
-}  // namespace
 
 std::string LivePlatform::openToolScript(const std::string& executableName, const std::filesystem::path& home) {
     return "#!/bin/sh\n"
            "# The simulated session's open: \"open -n BUNDLE\" starts the bundle's executable again.\n"
            "[ \"$1\" = \"-n\" ] && shift\n"
-           "exec \"$1/Contents/MacOS/\"" + quoted(executableName) + " --home " + quoted(home.string()) + "\n";
+           "exec \"$1/Contents/MacOS/\"" + AppRelauncher::quoted(executableName) + " --home " +
+           AppRelauncher::quoted(home.string()) + "\n";
 }
 
 LivePlatform::LivePlatform(Options options) {
     HomeFolders home{homeFor(options.arguments)};
+    const auto session = sessionFolder(home.home);
     Files::createDirectory(home.preferences(), 0700);
+    Files::createDirectory(session, 0700);
     for (auto* center : {&notifications_, &workspaceNotifications_, &distributedNotifications_}) {
         center->setMainLoop(&runLoop_);
     }
@@ -61,13 +58,15 @@ LivePlatform::LivePlatform(Options options) {
         launch_.currentAppleEvent = event;
     }
 
-    mac_ = std::make_unique<SimulatedMac>(clock_, nullptr, workspaceNotifications_, distributedNotifications_,
-                                          home.home.parent_path(), home.preferences());
+    mac_ = std::make_unique<SimulatedMac>(clock_, nullptr, workspaceNotifications_, distributedNotifications_, session,
+                                          home.preferences());
     // The session has no macOS "open": it brings its own, which opens this bundle with this home.
-    auto openTool = home.home.parent_path() / "usr" / "bin" / "open";
-    if (Files::createDirectory(openTool.parent_path()) &&
-        Files::writeAtomically(openTool, openToolScript(bundle_->executablePath().filename().string(), home.home), 0755)) {
-        launch_.openTool = openTool.string();
+    // A relaunch runs this tool or fails; it never falls back to a program of the host's.
+    const auto openTool = session / "usr" / "bin" / "open";
+    launch_.openTool = openTool.string();
+    if (Files::createDirectory(openTool.parent_path())) {
+        const auto executableName = bundle_->executablePath().filename().string();
+        Files::writeAtomically(openTool, openToolScript(executableName, home.home), 0755);
     }
     mac_->session().keepTrustAcrossRuns();
     mac_->lightroom().install();

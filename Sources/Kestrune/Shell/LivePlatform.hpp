@@ -17,8 +17,10 @@ namespace kestrune {
 // The application's platform on Linux: real clock, run loop, queues, files, user defaults,
 // log and process launcher, over the simulated macOS session with a simulated Lightroom
 // installed, whose plug-in and correction modules run on the main loop while Lightroom has the
-// plug-in loaded. The home folder is a sandbox of its own, never the user's real Library.
-// Made after the Qt application.
+// plug-in loaded. The home folder is a sandbox of its own, never the user's real Library, and
+// holds everything the session keeps: the simulated system (its Applications, its Library with
+// the Accessibility permission, its "open" tool) lies in the session folder inside it, so that
+// two homes share nothing and nothing is written beside the home. Made after the Qt application.
 class LivePlatform {
 public:
     struct Options {
@@ -36,6 +38,8 @@ public:
     SimulatedMac& mac() { return *mac_; }
     LiveLightroomPlugin& plugin() { return *plugin_; }
     static std::filesystem::path homeFor(const std::vector<std::string>& arguments);
+    // The simulated session's own folder, inside `home`: the root of its simulated system.
+    static std::filesystem::path sessionFolder(const std::filesystem::path& home);
     // The simulated session's "open" tool: "open -n BUNDLE" starts the bundle's executable
     // (named `executableName`) again with `home` as its home folder.
     static std::string openToolScript(const std::string& executableName, const std::filesystem::path& home);

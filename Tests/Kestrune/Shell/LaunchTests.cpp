@@ -1,6 +1,7 @@
 #include "Kestrune/Shell/HomeFolderCheck.hpp"
 #include "Kestrune/Shell/InstanceLock.hpp"
 #include "Kestrune/Shell/LaunchOptions.hpp"
+#include "Kestrune/Shell/LivePlatform.hpp"
 #include "Platform/Files.hpp"
 #include "Support/FileAccess.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -8,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
+#include <memory>
+#include <set>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -105,6 +110,16 @@ TEST_F(HomeFolderTest, SaysWhatIsWrongWithAHomeFolder) {
          }, "cannot make the folder @/Library/Preferences: it is not a folder"},
         {"a place no one may write", [] { return fs::path("/proc/self/kestrune-home"); },
          "cannot make the folder @/Library/Preferences: No such file or directory"},
+        {"a file where the session's folder goes", [&] {
+             Files::createDirectory(root / "blocked");
+             Files::writeAtomically(LivePlatform::sessionFolder(root / "blocked"), "x");
+             return root / "blocked";
+         }, "cannot make the folder " + LivePlatform::sessionFolder("@").string() + ": it is not a folder"},
+        {"a session's folder that cannot be written", [&] {
+             Files::createDirectory(root / "stuck" / "Library" / "Preferences", 0700);
+             Files::createDirectory(LivePlatform::sessionFolder(root / "stuck"), 0500);
+             return root / "stuck";
+         }, "cannot write in the folder " + LivePlatform::sessionFolder("@").string() + ": Permission denied"},
     };
     for (const auto& c : cases) {
         const fs::path home = c.arrange();
@@ -113,9 +128,12 @@ TEST_F(HomeFolderTest, SaysWhatIsWrongWithAHomeFolder) {
         if (auto at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, home.string());
         EXPECT_EQ(HomeFolderCheck::problem(home).value_or(""), expected) << c.name;
     }
-    EXPECT_TRUE(fs::is_directory(root / "new" / "home" / "Library" / "Preferences"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(root / "new" / "home" / "Library" / "Preferences"), fs::directory_iterator()), 0)
-        << "the write check leaves nothing behind";
+    const auto made = root / "new" / "home";
+    for (const auto& folder : {HomeFolders{made}.preferences(), LivePlatform::sessionFolder(made)}) {
+        ASSERT_TRUE(fs::is_directory(folder)) << folder;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 0)
+            << folder << ": the write check leaves nothing behind";
+    }
 }
 
 TEST_F(HomeFolderTest, OneInstancePerHomeFolder) {
@@ -138,7 +156,9 @@ struct Outcome {
     std::string err;
 };
 
-// With a signal, it is sent once the application has said that its launch completed.
+// Variables in `environment` take the place of the inherited ones of the same name ("NAME=" for an
+// empty one); KESTRUNE_HOME is never inherited. With a signal, it is sent once the application has
+// said that its launch completed.
 Outcome runApplication(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
                        int signalOnceLaunched = 0) {
     const std::string program = std::string(kestrune::testing::builtBundle()) + "/Contents/MacOS/kestrune";
@@ -148,9 +168,13 @@ Outcome runApplication(const std::vector<std::string>& arguments, const std::vec
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     std::vector<std::string> envStrings;
+    auto replaced = [&](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        auto given = [&](const std::string& other) { return other.rfind(name, 0) == 0; };
+        return name == "KESTRUNE_HOME=" || std::any_of(environment.begin(), environment.end(), given);
+    };
     for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        if (entry.rfind("KESTRUNE_HOME=", 0) != 0) envStrings.push_back(entry);
+        if (!replaced(*e)) envStrings.push_back(*e);
     }
     envStrings.insert(envStrings.end(), environment.begin(), environment.end());
     std::vector<char*> env;
@@ -197,6 +221,9 @@ Outcome runApplication(const std::vector<std::string>& arguments, const std::vec
 
 TEST_F(HomeFolderTest, TheApplicationSaysWhatIsWrongAndEndsWithItsStatus) {
     Files::writeAtomically(root / "file", "x");
+    const auto blockedSession = LivePlatform::sessionFolder(root / "blocked");
+    Files::createDirectory(root / "blocked");
+    Files::writeAtomically(blockedSession, "x");
     std::string problem;
     auto held = InstanceLock::acquire(root / "running", problem);
     ASSERT_TRUE(held) << problem;
@@ -213,9 +240,12 @@ TEST_F(HomeFolderTest, TheApplicationSaysWhatIsWrongAndEndsWithItsStatus) {
         {{"--home", (root / "file").string()}, {1, "", "kestrune: the home folder " + (root / "file").string() + " is not a folder\n"}},
         {{"--background", "--home", (root / "running").string()},
          {1, "", "kestrune: Kestrune already runs with the home folder " + (root / "running").string() + "\n"}},
+        {{"--background", "--home", (root / "blocked").string()},
+         {1, "", "kestrune: cannot make the folder " + blockedSession.string() + ": it is not a folder\n"}},
     };
     for (const auto& c : cases) {
-        auto outcome = runApplication(c.arguments);
+        // One that starts after all is ended once it has.
+        auto outcome = runApplication(c.arguments, {"QT_QPA_PLATFORM=offscreen"}, SIGTERM);
         EXPECT_EQ(outcome.status, c.expected.status) << ::testing::PrintToString(c.arguments);
         EXPECT_EQ(outcome.out, c.expected.out) << ::testing::PrintToString(c.arguments);
         EXPECT_EQ(outcome.err, c.expected.err) << ::testing::PrintToString(c.arguments);
@@ -223,6 +253,100 @@ TEST_F(HomeFolderTest, TheApplicationSaysWhatIsWrongAndEndsWithItsStatus) {
     // The environment's home is checked as well.
     auto fromEnvironment = runApplication({}, {"KESTRUNE_HOME=" + (root / "running").string()});
     EXPECT_EQ(fromEnvironment.status, 1);
+}
+
+// Whether `path` is `folder` or lies inside it.
+bool within(const fs::path& path, const fs::path& folder) {
+    const auto relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+TEST_F(HomeFolderTest, TheApplicationKeepsEverythingInItsHomeFolder) {
+    const auto user = root / "user";  // stands for the user's own home folder
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        fs::path home;
+    };
+    const Case cases[] = {
+        {"a home named in the user's home folder", {"--background", "--home", (user / "x").string()}, {}, user / "x"},
+        {"a home named by the environment", {"--background"}, {"KESTRUNE_HOME=" + (user / "y").string()}, user / "y"},
+        {"the default home", {"--background"}, {"XDG_DATA_HOME="},
+         user / ".local" / "share" / "Kestrune" / "SimulatedSession" / "home"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(user);
+        Files::createDirectory(user);
+        auto environment = c.environment;
+        environment.insert(environment.end(), {"HOME=" + user.string(), "QT_QPA_PLATFORM=offscreen"});
+        auto outcome = runApplication(c.arguments, environment, SIGTERM);
+        ASSERT_EQ(outcome.status, 0) << c.name << ":\n" << outcome.err;
+        EXPECT_TRUE(fs::is_regular_file(HomeFolders{c.home}.logs() / "Kestrune.log")) << c.name << ": ran on that home";
+        // Only the home, what lies in it, and the folders made on the way to it.
+        std::vector<fs::path> outside;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (!within(entry.path(), c.home) && !within(c.home, entry.path())) outside.push_back(entry.path());
+        }
+        EXPECT_EQ(outside, std::vector<fs::path>{}) << c.name;
+    }
+}
+
+// Every entry below `folder` except what lies in `homes`, with a file's contents.
+using Entries = std::map<fs::path, std::string>;
+Entries entriesOutside(const fs::path& folder, const std::vector<fs::path>& homes) {
+    Entries entries;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        if (std::find(homes.begin(), homes.end(), it->path()) != homes.end()) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        entries[it->path()] = it->is_regular_file() ? Files::readRegularFile(it->path(), 1 << 20).value_or("?") : "";
+    }
+    return entries;
+}
+
+// Two homes side by side share nothing: the Accessibility permission granted in one is kept for
+// that one alone, each home's "open" tool reopens the application on that home, and nothing beside
+// them is made or changed, also where their parent folder cannot be written.
+TEST_F(HomeFolderTest, HomesSideBySideShareNothing) {
+    const fs::path executable = fs::path(testing::builtBundle()) / "Contents" / "MacOS" / "kestrune";
+    auto start = [&](const fs::path& home) {
+        return std::make_unique<LivePlatform>(LivePlatform::Options{executable, {"--home", home.string()}});
+    };
+    for (bool lockedParent : {false, true}) {
+        SCOPED_TRACE(lockedParent ? "a parent that cannot be written" : "a parent that can be written");
+        const auto parent = root / (lockedParent ? "locked" : "open");
+        const std::vector<fs::path> homes{parent / "first", parent / "second"};
+        for (const auto& home : homes) Files::createDirectory(home);
+        if (lockedParent) fs::permissions(parent, fs::perms::owner_read | fs::perms::owner_exec);
+        const auto before = entriesOutside(root, homes);
+        std::map<fs::path, std::string> openTools;  // by home
+        {
+            testing::WithoutFileAccessOverride asAUser;
+            start(homes[0])->session().setTrusted(true, false);
+            auto second = start(homes[1]);
+            EXPECT_FALSE(second->platform().accessibility.isProcessTrusted()) << "a new home beside a granted one";
+            openTools[homes[1]] = second->platform().launch.openTool;
+            second.reset();
+            auto first = start(homes[0]);
+            EXPECT_TRUE(first->platform().accessibility.isProcessTrusted()) << "the home keeps its own permission";
+            openTools[homes[0]] = first->platform().launch.openTool;
+        }
+        for (const auto& [home, tool] : openTools) {
+            EXPECT_TRUE(within(tool, home)) << tool;
+            EXPECT_EQ(Files::readRegularFile(tool, 10000), LivePlatform::openToolScript("kestrune", home)) << tool;
+        }
+        const auto after = entriesOutside(root, homes);
+        std::set<fs::path> changed;
+        for (const auto& [path, contents] : after) {
+            if (!before.count(path) || before.at(path) != contents) changed.insert(path);
+        }
+        for (const auto& [path, contents] : before) {
+            if (!after.count(path)) changed.insert(path);
+        }
+        EXPECT_EQ(changed, std::set<fs::path>{}) << "made, changed or removed beside the homes";
+    }
 }
 
 TEST_F(HomeFolderTest, InterruptTerminateAndHangUpEndTheApplicationThroughItsTerminationSequence) {

@@ -213,15 +213,17 @@ TEST_F(SettingsBackupStoreTest, ASafetyCopyFailsWhereAFileStandsForItsFolder) {
     EXPECT_FALSE(backup().saveSafetyCopy(folder(), "1.0.0", kMay1, 5, FileManager::standard()));
 }
 
-TEST(AppRelauncherTest, TheCommandQuotesThePathForTheShell) {
+TEST(AppRelauncherTest, TheCommandQuotesThePathsForTheShell) {
     EXPECT_EQ(AppRelauncher::command("/Applications/Kestrune.app", "/usr/bin/open"),
-              "sleep 1; /usr/bin/open -n '/Applications/Kestrune.app'");
+              "sleep 1; '/usr/bin/open' -n '/Applications/Kestrune.app'");
     EXPECT_EQ(AppRelauncher::command("/Users/o'brien/Kestrune's.app", "/usr/bin/open"),
-              "sleep 1; /usr/bin/open -n '/Users/o'\\''brien/Kestrune'\\''s.app'");
-    // The command really opens such a path: the shell sees one argument, quotes and all.
+              "sleep 1; '/usr/bin/open' -n '/Users/o'\\''brien/Kestrune'\\''s.app'");
+    // The command really opens such a path with such a tool: the shell sees each as one word,
+    // quotes and all.
     const testing::TemporaryFolder temporary("kestrune-relaunch");
     const std::filesystem::path& folder = temporary.path();
-    auto tool = folder / "open";
+    Files::createDirectory(folder / "o'brien's $HOME");
+    auto tool = folder / "o'brien's $HOME" / "open";
     auto seen = folder / "seen";
     Files::writeAtomically(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + seen.string() + "'\n", 0755);
     std::string command = AppRelauncher::command("/tmp/it's here/$HOME `x`.app", tool.string());
@@ -316,7 +318,7 @@ TEST_F(SettingsBackupCardTest, AnImportIsConfirmedSavedAsideAppliedAndRestarts) 
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].executable, "/bin/sh");
     EXPECT_EQ(launches[0].arguments,
-              (std::vector<std::string>{"-c", "sleep 1; /usr/bin/open -n '" + platform().mainBundle.bundlePath().string() + "'"}));
+              (std::vector<std::string>{"-c", "sleep 1; '/usr/bin/open' -n '" + platform().mainBundle.bundlePath().string() + "'"}));
     EXPECT_TRUE(sim().session().terminationRequested());
 }
 
