@@ -343,15 +343,18 @@ public:
     HoldRow(std::string rowID, const std::string& holdID, ShortcutEditorRows& rows, QWidget* parent)
         : LineRow(std::move(rowID), rows, parent) {
         auto& page = model();
-        if (holdID == "size" || holdID == "feather") {
-            brush_ = std::make_unique<BrushAssignmentRow>(holdID == "feather", page.context());
+        // The three hold corrections by name; "size" is the brush size; any other id is the
+        // brush feather key.
+        CorrectionService* service = holdID == "exposure"   ? &CorrectionService::shared()
+                                     : holdID == "wb"       ? &CorrectionService::whiteBalance()
+                                     : holdID == "cropHold" ? &CorrectionService::crop()
+                                                            : nullptr;
+        if (!service) {
+            brush_ = std::make_unique<BrushAssignmentRow>(holdID != "size", page.context());
         } else {
-            auto& service = holdID == "wb"         ? CorrectionService::whiteBalance()
-                            : holdID == "cropHold" ? CorrectionService::crop()
-                                                   : CorrectionService::shared();
-            hold_ = HoldAssignmentRow::make(service, holdID, page.context());
+            hold_ = HoldAssignmentRow::make(*service, holdID, page.context());
             QPointer<HoldRow> self(this);
-            serviceObserver_ = service.objectWillChange().subscribe([self] {
+            serviceObserver_ = service->objectWillChange().subscribe([self] {
                 Platform::current().mainLoop.async([self] {
                     if (self) self->refresh();
                 });
@@ -366,7 +369,7 @@ public:
         line_->setDescription(title_);
         actions_ = new ShortcutRowActions::View(this);
         line_->setControls(actions_);
-        id_ = holdID;
+        id_ = hold_ ? holdID : std::string(brush_->id());
         refresh();
     }
 

@@ -1,4 +1,5 @@
 #include "Kestrune/ShortcutEditor/ShortcutEditorPage.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutEditorRows.hpp"
 
 #include "EditorPageTest.hpp"
 #include "Kestrune/Recorder/KestruneDialogHost.hpp"
@@ -340,6 +341,46 @@ TEST_F(EditorPageViewTest, HoldAndBrushRowsSwitchAndExplain) {
     ASSERT_TRUE(explained);
     sim().settle();
     EXPECT_EQ(model->activeHint(), "This Kestrune tool has no default Lightroom shortcut.");
+}
+
+TEST_F(EditorPageViewTest, AToolRowIsChosenByItsIdAndAnyOtherIdIsTheBrushFeatherRow) {
+    struct Case {
+        const char* id;
+        const char* title;
+        const char* switchKey;  // the setting its switch writes; none for a hold correction
+    };
+    const Case cases[] = {
+        {"exposure", "Exposure with pointer movement", nullptr},
+        {"wb", "White balance with pointer movement", nullptr},
+        {"cropHold", "Straighten", nullptr},
+        {"size", "Brush size", "brushSizeScrubEnabled"},
+        {"feather", "Brush feather", "brushFeatherScrubEnabled"},
+        {"sharpen", "Brush feather", "brushFeatherScrubEnabled"},
+        {"Exposure", "Brush feather", "brushFeatherScrubEnabled"},
+        {"", "Brush feather", "brushFeatherScrubEnabled"},
+    };
+    ShortcutEditorRows rows(model);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        defaults().remove("brushSizeScrubEnabled");
+        defaults().remove("brushFeatherScrubEnabled");
+        std::unique_ptr<ShortcutRowWidget> row(rows.make(ShortcutListItem{ShortcutListItem::Hold{c.id, std::nullopt}}, &window));
+        ASSERT_TRUE(row);
+        auto* title = row->findChild<QLabel*>("title");
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->toolTip().toStdString(), c.title);
+        if (!c.switchKey) continue;
+        ShortcutRowActions::View* actions = nullptr;
+        for (auto* child : row->findChildren<QWidget*>()) {
+            if (auto* view = dynamic_cast<ShortcutRowActions::View*>(child)) actions = view;
+        }
+        ASSERT_TRUE(actions && actions->powerSwitch());
+        QTest::mouseClick(actions->powerSwitch(), Qt::LeftButton);
+        sim().settle();
+        EXPECT_TRUE(defaults().boolean(c.switchKey)) << c.switchKey;
+        const char* other = std::string(c.switchKey) == "brushSizeScrubEnabled" ? "brushFeatherScrubEnabled" : "brushSizeScrubEnabled";
+        EXPECT_FALSE(defaults().boolean(other)) << "only its own switch is written";
+    }
 }
 
 TEST_F(EditorPageViewTest, ShowingThePageStartsAVisitAndHidingItEndsIt) {
