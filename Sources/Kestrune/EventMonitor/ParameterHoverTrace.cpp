@@ -94,8 +94,8 @@ void ParameterHoverTrace::navigation(const std::vector<Step>& path) {
     std::string joined;
     for (std::size_t i = 0; i < path.size() && i < 18; ++i) {
         if (i > 0) joined += ",";
-        joined += (isRole(path[i][0]) ? *path[i][0] : std::string()) + ":" +
-                  (isPlainIdentifier(path[i][1]) ? *path[i][1] : std::string()) + ":" + path[i][2].value_or(std::string());
+        joined += (isRole(path[i][0]) ? *path[i][0] : std::string("-")) + ":" +
+                  (isPlainIdentifier(path[i][1]) ? *path[i][1] : std::string("-")) + ":" + path[i][2].value_or("-");
     }
     trace->navigationPath = joined.empty() ? "-" : joined;
 }

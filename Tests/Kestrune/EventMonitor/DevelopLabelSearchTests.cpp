@@ -223,7 +223,7 @@ TEST_F(ParameterHoverTraceTest, TracingIsOnOnlyWithinFiveMinutesAndWritesFourLin
     ASSERT_EQ(lines().size(), 1u);
     const std::string line = lines().front();
     EXPECT_EQ(line.rfind("lookup status=0 role=AXStaticText id=Exposure2012 canonical=Exposure candidate=@Exposure2012 "
-                         "result=@Exposure2012 wb-neighbor=- nav=AXStaticText:Exposure2012:",
+                         "result=@Exposure2012 wb-neighbor=- nav=AXStaticText:Exposure2012:-",
                          0),
               0u)
         << line;
@@ -235,16 +235,53 @@ TEST_F(ParameterHoverTraceTest, TracingIsOnOnlyWithinFiveMinutesAndWritesFourLin
     EXPECT_NE(lines().back().find("result=no-target"), std::string::npos);
 }
 
-TEST_F(ParameterHoverTraceTest, TheNavigationPathAndLabelsKeepUserTextOut) {
+TEST_F(ParameterHoverTraceTest, TheNavigationPathWritesADashForWhatIsNotUsable) {
     defaults().set(ParameterHoverTrace::kSwitchKey, PlistValue(sim().clock().now() + 100));
     auto trace = ParameterHoverTrace::begin();
     ASSERT_TRUE(trace);
-    ParameterHoverTrace::navigation({{std::string("AXGroup"), std::string("has space"), std::nullopt},
-                                     {std::string("Role"), std::string(97, 'a'), std::string("Exposure")},
-                                     {std::string("AXStaticText"), std::string(96, 'a'), std::nullopt}});
+    using Text = std::optional<std::string>;
+    struct Case {
+        const char* name;
+        ParameterHoverTrace::Step step;
+        std::string entry;
+    };
+    const std::string longest(96, 'a');
+    const std::vector<Case> cases = {
+        {"all usable", {Text("AXStaticText"), Text("Exposure2012"), Text("Exposure")}, "AXStaticText:Exposure2012:Exposure"},
+        {"identifier with a space", {Text("AXStaticText"), Text("has space"), Text("Exposure")}, "AXStaticText:-:Exposure"},
+        {"identifier of 96 characters", {Text("AXGroup"), Text(longest), std::nullopt}, "AXGroup:" + longest + ":-"},
+        {"identifier of 97 characters", {Text("AXGroup"), Text(longest + "a"), std::nullopt}, "AXGroup:-:-"},
+        {"empty identifier", {Text("AXGroup"), Text(""), Text("Tint")}, "AXGroup:-:Tint"},
+        {"no identifier", {Text("AXGroup"), std::nullopt, Text("Tint")}, "AXGroup:-:Tint"},
+        {"underscore and dot", {Text("AXSlider"), Text("Local_Exposure.2012"), std::nullopt}, "AXSlider:Local_Exposure.2012:-"},
+        {"hyphen", {Text("AXSlider"), Text("my-mask"), std::nullopt}, "AXSlider:-:-"},
+        {"a letter outside ASCII", {Text("AXSlider"), Text("Exp\u00f6sure"), std::nullopt}, "AXSlider:-:-"},
+        {"role without AX", {Text("Role"), Text("Exposure2012"), Text("Exposure")}, "-:Exposure2012:Exposure"},
+        {"nothing at all", {std::nullopt, std::nullopt, std::nullopt}, "-:-:-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParameterHoverTrace::navigation({c.step});
+        EXPECT_EQ(trace->navigationPath, c.entry);
+    }
+
+    // The entries are joined with commas, 18 at most; an empty path is "-".
+    std::vector<ParameterHoverTrace::Step> path;
+    for (int i = 0; i < 19; ++i) path.push_back({Text("AXGroup"), Text("g" + std::to_string(i)), std::nullopt});
+    ParameterHoverTrace::navigation(path);
+    EXPECT_EQ(trace->navigationPath.rfind("AXGroup:g0:-,AXGroup:g1:-,", 0), 0u) << trace->navigationPath;
+    EXPECT_NE(trace->navigationPath.find(",AXGroup:g17:-"), std::string::npos);
+    EXPECT_EQ(trace->navigationPath.find("g18"), std::string::npos);
+    ParameterHoverTrace::navigation({});
+    EXPECT_EQ(trace->navigationPath, "-");
+}
+
+TEST_F(ParameterHoverTraceTest, LabelsOfTheUsersMasksAndUnknownIdentifiersStayOut) {
+    defaults().set(ParameterHoverTrace::kSwitchKey, PlistValue(sim().clock().now() + 100));
+    auto trace = ParameterHoverTrace::begin();
+    ASSERT_TRUE(trace);
     ParameterHoverTrace::candidate("@tracked:maskparam:1:mask:x:LocalExposure2012");
     trace->hit(std::string("AXStaticText"), std::string("My Mask"), std::nullopt);
-    EXPECT_EQ(trace->navigationPath, "AXGroup::,::Exposure,AXStaticText:" + std::string(96, 'a') + ":");
     EXPECT_EQ(trace->candidateLabel, "mask");
     EXPECT_EQ(trace->identifier, "-");
     trace->result = "@tracked:mask:1:mask:x";
