@@ -26,11 +26,6 @@ constexpr const char* kCheckSwitch = "Check the Auto Sync switch in Lightroom";
 constexpr const char* kOpenDevelopAndSelect = "Open Develop and select multiple photos";
 constexpr const char* kCouldNotToggle = "Could not toggle Auto Sync";
 
-const Logger& timingLog() {
-    static const Logger log("com.kestrune.app", "CommandAutoSync");
-    return log;
-}
-
 bool doubleTapEnabled() { return KestruneDefaultSettings::commandDoubleTapEnabled(UserDefaults::standard()); }
 
 }  // namespace
@@ -53,7 +48,7 @@ void ShiftClickSyncMonitor::postNativeAutoSyncChanged(bool active) {
 void ShiftClickSyncMonitor::pressNotConfirmed() {
     const bool wanted = *commandPendingAutoSync;
     commandPendingAutoSync.reset();
-    timingLog().info("unconfirmed target=%{bool,public}d", {wanted});
+    commandTimingLog.info("unconfirmed target=%{bool,public}d", {wanted});
     if (commandOriginalAutoSync && wanted == *commandOriginalAutoSync) {
         // A press that should have put the switch back.
         commandOriginalAutoSync.reset();
@@ -125,7 +120,7 @@ bool ShiftClickSyncMonitor::updateCommandAutoSync(std::optional<std::uint64_t> f
             if (now - commandToggleAt < kPressConfirmationLimit) return true;
             pressNotConfirmed();
         } else {
-            timingLog().info("confirmed target=%{bool,public}d ms=%{public}f",
+            commandTimingLog.info("confirmed target=%{bool,public}d ms=%{public}f",
                              {*commandPendingAutoSync, (now - commandToggleAt) * 1000});
             commandPendingAutoSync.reset();
         }

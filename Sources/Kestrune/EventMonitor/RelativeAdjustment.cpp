@@ -242,8 +242,11 @@ bool ShiftClickSyncMonitor::interceptRelative(std::uint32_t type, SessionEvent& 
             commandHintModifierWasHeld = command;
             if (!command) commandOnRequestedForCurrentHold = false;
         }
+        const double uptime = Platform::current().clock.uptime();
+        commandTimingLog.info("modifier command=%{bool,public}d event-lag-ms=%{public}f",
+                              {command, (uptime - event.timestampSeconds()) * 1000});
         if (command && !commandHeldSince) {
-            commandHeldSince = Platform::current().clock.uptime();
+            commandHeldSince = uptime;
             commandMessage.clear();
         }
         std::weak_ptr<ShiftClickSyncMonitor> weak = weak_from_this();

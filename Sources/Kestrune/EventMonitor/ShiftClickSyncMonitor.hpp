@@ -13,6 +13,7 @@
 #include "Platform/AXElement.hpp"
 #include "Platform/EventTaps.hpp"
 #include "Platform/Geometry.hpp"
+#include "Platform/Logger.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/PacedTimer.hpp"
 #include "Platform/RunLoop.hpp"
@@ -156,6 +157,8 @@ public:
     bool commandOnRequestedForCurrentHold = false;
     bool commandRestoring = false;
     std::string commandMessage;
+    // The Command hold's timing lines (presses, confirmations, modifier changes and their lag).
+    Logger commandTimingLog{"com.kestrune.app", "CommandAutoSync"};
     double idleAutoSyncReadAt = -std::numeric_limits<double>::infinity();
     // Lightroom's Auto Sync switch and its menu item (also the lease's control).
     NativeAutoSyncReader nativeAutoSync;

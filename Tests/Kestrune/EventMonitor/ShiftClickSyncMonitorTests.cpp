@@ -13,6 +13,7 @@
 #include "Platform/Files.hpp"
 #include "Support/PlatformTest.hpp"
 
+#include <cmath>
 #include <functional>
 
 namespace kestrune {
@@ -238,6 +239,38 @@ TEST_F(ShiftClickSyncMonitorTest, InputBookkeepingAdvancesTheHandOff) {
         EXPECT_EQ(monitor->commandDoubleTapHandoff.inputGeneration, generation) << type;
     }
     EXPECT_EQ(hookCalls, 10) << "every event reaches the native input hook";
+}
+
+TEST_F(ShiftClickSyncMonitorTest, EveryModifierChangeLogsTheCommandRoleAndTheEventsLag) {
+    startTrusted();
+    sim().advance(1);  // room for a time stamp in the past
+    struct Case {
+        std::uint64_t flags;
+        double lag;  // seconds between the event's time stamp and its arrival
+        const char* line;
+    };
+    const Case cases[] = {
+        {Flags::command, 0.25, "modifier command=true event-lag-ms=250.000000"},
+        {0, 0, "modifier command=false event-lag-ms=0.000000"},
+        {Flags::control, 0.0015, "modifier command=false event-lag-ms=1.500000"},
+        {Flags::command | Flags::shift, 0.04, "modifier command=true event-lag-ms=40.000000"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        SessionEvent event(Type::flagsChanged);
+        event.setFlags(c.flags);
+        event.setTimestamp(static_cast<std::uint64_t>(std::llround((platform().clock.uptime() - c.lag) * 1e9)));
+        EXPECT_TRUE(sim().eventStream().inject(event).delivered);
+        expected.push_back(c.line);
+    }
+    std::vector<std::string> lines;
+    for (const auto& record : sim().logRecords()) {
+        if (record.category != "CommandAutoSync" || record.message.rfind("modifier ", 0) != 0) continue;
+        EXPECT_EQ(record.subsystem, "com.kestrune.app");
+        EXPECT_EQ(record.level, LogLevel::info);
+        lines.push_back(record.message);
+    }
+    EXPECT_EQ(lines, expected);
 }
 
 TEST_F(ShiftClickSyncMonitorTest, HistoryInputIsClassifiedWithZWhereTheLayoutHasIt) {
