@@ -373,9 +373,12 @@ void CropCompanionModel::pollHolding(double now, double uptime) {
     } else {
         trace("wait not eligible mode=" + status_->inputMode + " message=" + status_->message);
     }
+    // A missing record is judged by the last one that showed a source: while that showed this
+    // session active, the session pauses through the grace instead of ending at once.
+    const auto& pauseRecord = status_ ? status_ : lastSourceStatus_;
     if (free_) {
         finishSession();
-    } else if (readinessGrace_.mayPause(status_, session_, owner_, generation_, focusIs(QuorInputFocus::State::blocked), uptime)) {
+    } else if (readinessGrace_.mayPause(pauseRecord, session_, owner_, generation_, focusIs(QuorInputFocus::State::blocked), uptime)) {
         send("pause");
     } else {
         finishSession();

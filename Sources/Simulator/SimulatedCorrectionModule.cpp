@@ -190,7 +190,7 @@ void SimulatedCorrectionModule::take(const std::string& phase, const std::string
     if (session != lastSession()) lastSequence_ = 0;
     lastSequence_ = sequence;
     lastTakenSession_ = session;
-    taken_.push_back(Taken{phase, sequence, total, tint});
+    taken_.push_back(Taken{phase, sequence, total, tint, session});
     auto photo = host_.photo();
     const bool develop = host_.module() == "develop";
     if (phase == "begin") {
@@ -262,7 +262,9 @@ std::string SimulatedCorrectionModule::statusText() {
     } else if (!photo) {
         phase = "blocked";
     } else {
-        phase = session_.empty() ? "ready" : (paused_ ? "paused" : "active");
+        // The crop module holds a paused session's angle but goes on reporting the session as
+        // active: the engine resumes it with "move" and ends it when it reads anything else.
+        phase = session_.empty() ? "ready" : (paused_ && mode_ != Mode::crop ? "paused" : "active");
     }
     if (switches_.phase) {
         phase = *switches_.phase;

@@ -63,6 +63,7 @@ public:
         std::int64_t sequence = 0;
         double total = 0;
         double tintTotal = 0;
+        std::string session;
     };
 
     SimulatedCorrectionModule(Mode mode, std::filesystem::path folder, const Clock& clock, Host host);

@@ -36,6 +36,7 @@
 //   {"mark": name}                            a snapshot of the observed state under "marks"
 // Observed (what "expect" may name):
 //   "requests"    the phase words the module took in, repeats collapsed
+//   "sessions"    how many different sessions those requests named
 //   "lastTotal"   the last total the module took in (six decimals); "lastTint" likewise
 //   "photo"       Lightroom's photo: "owner", "exposure", "temperature", "tint", "angle" (four decimals)
 //   "lightroom"   key events that reached Lightroom ("down 13", "up 124 tagged"), and "moves": mouse
@@ -265,6 +266,9 @@ protected:
             if (requests.empty() || requests.back() != taken.phase) requests.push_back(taken.phase);
         }
         observed["requests"] = requests;
+        std::set<std::string> sessions;
+        for (const auto& taken : module_->taken()) sessions.insert(taken.session);
+        observed["sessions"] = sessions.size();
         observed["lastTotal"] = module_->taken().empty() ? json(nullptr) : json(decimals(module_->taken().back().total, 6));
         observed["lastTint"] = module_->taken().empty() ? json(nullptr) : json(decimals(module_->taken().back().tintTotal, 6));
         auto& photo = sim_.lightroom().develop().current();
