@@ -25,12 +25,13 @@ ExclusionsListScene::Frame ExclusionsListScene::frame(double t) {
     const TourTime at{t};
     Frame f;
     for (std::size_t i = 0; i < f.copied.size(); ++i) {
-        const double index = static_cast<double>(i);
-        f.copied[i] = {0, at.ramp(0.5 + 0.25 * index, 0.8 + 0.25 * index)};
+        const auto [from, to] = kCopiedLit[i];
+        f.copied[i] = {0, at.ramp(from, to)};
     }
     for (std::size_t i = 0; i < f.notCopied.size(); ++i) {
-        const double index = static_cast<double>(i);
-        f.notCopied[i] = {at.ramp(2.4 + 0.3 * index, 2.8 + 0.3 * index), at.ramp(1.8 + 0.2 * index, 2.1 + 0.2 * index)};
+        const auto [leftFrom, leftTo] = kNotCopiedLeft[i];
+        const auto [litFrom, litTo] = kNotCopiedLit[i];
+        f.notCopied[i] = {at.ramp(leftFrom, leftTo), at.ramp(litFrom, litTo)};
     }
     return f;
 }

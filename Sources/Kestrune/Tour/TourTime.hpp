@@ -21,10 +21,12 @@ struct CanvasPoint {
 struct TourTime {
     double t = 0;
 
-    // A smooth step from 0 at a to 1 at b; a plain step at b when b is not after a.
+    // A smooth step from 0 at a to 1 at b; a plain step at b when b is not after a. The stories are
+    // written in decimal seconds, which binary doubles hold only nearly, so the fraction is rounded to
+    // 1e-12: the middle of 2.4…2.8 at 2.6 is then exactly one half rather than a hair above it.
     double ramp(double a, double b) const {
         if (b <= a) return t >= b ? 1.0 : 0.0;
-        double p = (t - a) / (b - a);
+        double p = std::round((t - a) / (b - a) * 1e12) / 1e12;
         if (p <= 0) return 0;
         if (p > 1) return 1;
         return p * p * (3 - 2 * p);

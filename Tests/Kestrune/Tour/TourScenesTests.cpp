@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace kestrune {
 namespace {
 
@@ -129,10 +132,29 @@ TEST(DragSceneTest, ThePointerHandsOverToTheGripWithoutAJumpAndMovesWithTheWidge
 }
 
 TEST(ExclusionsListSceneTest, OnlyExcludedChipsAreStruckThroughOnceMoreThanHalfLeftOut) {
-    EXPECT_NEAR(ExclusionsListScene::frame(2.6).notCopied[0].left, 0.5, 1e-9);
-    EXPECT_FALSE((ExclusionsListScene::Chip{0.5, 1}.struck()));  // exactly half way: not yet
+    // The story's own times, as decimals: each excluded chip is left out over its span, so at the
+    // middle it is exactly half way and not yet struck, and a moment later it is.
+    struct Leaving {
+        std::size_t chip;
+        double from, middle, to;
+    };
+    for (const Leaving& leaving : {Leaving{0, 2.4, 2.6, 2.8}, Leaving{1, 2.7, 2.9, 3.1}, Leaving{2, 3.0, 3.2, 3.4}}) {
+        SCOPED_TRACE(ExclusionsListScene::kNotCopied[leaving.chip]);
+        const auto at = [&](double t) { return ExclusionsListScene::frame(t).notCopied[leaving.chip]; };
+        EXPECT_EQ(at(leaving.from).left, 0);
+        EXPECT_EQ(at(leaving.middle).left, 0.5);
+        EXPECT_FALSE(at(leaving.middle).struck());
+        EXPECT_TRUE(at(leaving.middle + 1e-6).struck());
+        EXPECT_EQ(at(leaving.to).left, 1);
+    }
+    // Lighting up follows the same times: half lit at the middle of each span.
+    for (const auto& [chip, middle] : std::vector<std::pair<std::size_t, double>>{{0, 0.65}, {1, 0.9}, {2, 1.15}, {3, 1.4}}) {
+        EXPECT_EQ(ExclusionsListScene::frame(middle).copied[chip].lit, 0.5) << ExclusionsListScene::kCopied[chip];
+    }
+    for (const auto& [chip, middle] : std::vector<std::pair<std::size_t, double>>{{0, 1.95}, {1, 2.15}, {2, 2.35}}) {
+        EXPECT_EQ(ExclusionsListScene::frame(middle).notCopied[chip].lit, 0.5) << ExclusionsListScene::kNotCopied[chip];
+    }
     EXPECT_FALSE(ExclusionsListScene::frame(2.59).notCopied[0].struck());
-    EXPECT_TRUE(ExclusionsListScene::frame(2.61).notCopied[0].struck());
     for (double t = 0; t <= ExclusionsListScene::kDuration; t += 0.1) {
         for (const auto& chip : ExclusionsListScene::frame(t).copied) {
             EXPECT_FALSE(chip.struck());
