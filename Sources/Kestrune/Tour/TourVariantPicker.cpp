@@ -3,6 +3,7 @@
 #include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Tour/TourDrawing.hpp"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -38,6 +39,26 @@ QRectF TourVariantPicker::segmentRect(std::size_t index) const {
     return QRectF(2 + static_cast<double>(index) * (width + 2), 2, width, 26);
 }
 
+namespace {
+
+constexpr double kSymbol = 10.5;
+constexpr double kPadding = 3;
+constexpr double kGap = 3;
+
+QFont labelFont() { return TourDrawing::font(10, QFont::Medium); }
+
+}  // namespace
+
+double TourVariantPicker::labelRoom() const { return segmentRect(0).width() - 2 * kPadding - kSymbol - kGap; }
+
+QString TourVariantPicker::shownLabel(std::size_t index) const {
+    if (index >= variants_.size()) return {};
+    const QString label = TourDrawing::text(variants_[index].label.value_or(""));
+    const QFontMetricsF metrics(labelFont());
+    if (metrics.horizontalAdvance(label) <= labelRoom()) return label;
+    return metrics.elidedText(label, Qt::ElideRight, labelRoom());
+}
+
 void TourVariantPicker::mouseReleaseEvent(QMouseEvent* event) {
     for (std::size_t i = 0; i < variants_.size(); ++i) {
         if (segmentRect(i).contains(event->position())) {
@@ -55,7 +76,7 @@ void TourVariantPicker::paintEvent(QPaintEvent*) {
     const QPainterPath background = rounded(QRectF(0, 0, kWidth, kHeight), 9);
     painter.setClipPath(background);
     fill(painter, background, primary(0.08));
-    const QFont labelFont = TourDrawing::font(10, QFont::Medium);
+    const QFont face = labelFont();
     const auto all = segments(variants_, selection_);
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Segment& segment = all[i];
@@ -67,14 +88,13 @@ void TourVariantPicker::paintEvent(QPaintEvent*) {
             fill(painter, raised, palette().color(QPalette::Base));
         }
         const QColor ink = segment.selected ? accent() : secondary();
-        const QString label = text(segment.label);
-        const double symbol = 10.5;
-        const double width = symbol + (label.isEmpty() ? 0 : 3 + textWidth(labelFont, label));
+        const QString label = shownLabel(i);
+        const double width = kSymbol + (label.isEmpty() ? 0 : kGap + textWidth(face, label));
         const double left = box.center().x() - width / 2;
-        SymbolIcons::paint(painter, segment.symbol, QRectF(left, box.center().y() - symbol / 2, symbol, symbol), ink,
-                           true);
+        SymbolIcons::paint(painter, segment.symbol, QRectF(left, box.center().y() - kSymbol / 2, kSymbol, kSymbol),
+                           ink, true);
         if (!label.isEmpty()) {
-            drawText(painter, QRectF(left + symbol + 3, box.top(), width, box.height()), label, labelFont, ink,
+            drawText(painter, QRectF(left + kSymbol + kGap, box.top(), width, box.height()), label, face, ink,
                      Qt::AlignLeft);
         }
     }

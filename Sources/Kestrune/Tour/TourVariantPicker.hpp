@@ -34,6 +34,11 @@ public:
     std::function<void(int)> onSelect;
     // The segment's rectangle in the picker.
     QRectF segmentRect(std::size_t index) const;
+    // The label as the segment draws it: whole when it fits beside the symbol inside the segment's
+    // padding, otherwise cut at the end with "…", as a one-line control label is.
+    QString shownLabel(std::size_t index) const;
+    // The width a segment leaves its label.
+    double labelRoom() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

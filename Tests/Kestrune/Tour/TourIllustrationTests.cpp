@@ -1,3 +1,4 @@
+#include "Kestrune/Tour/DevelopScene.hpp"
 #include "Kestrune/Tour/FirstStartTour.hpp"
 #include "Kestrune/Tour/QuickScene.hpp"
 #include "Kestrune/Tour/TourIllustration.hpp"
@@ -161,6 +162,51 @@ TEST_F(TourIllustrationTest, ClickingASegmentSelectsItsIndex) {
     const QImage image = render(292, 30, [&](QPainter& p) { picker.render(&p); }, 2, "picker");
     EXPECT_GT(pixelsNear(image, TourDrawing::accent(), QRectF(2, 2, 144, 26)), 20);
     EXPECT_EQ(pixelsNear(image, TourDrawing::accent(), QRectF(148, 2, 142, 26)), 0);
+}
+
+// Every card's picker in the system font here: each segment's label fits beside its symbol, cut
+// with "…" only when the whole label does not; a label that fits is drawn whole.
+TEST_F(TourIllustrationTest, EverySegmentLabelFitsItsSegment) {
+    const QFont face = TourDrawing::font(10, QFont::Medium);
+    int elided = 0;
+    for (const auto& step : FirstStartTour::steps()) {
+        if (step.variants.size() < 2) continue;
+        TourVariantPicker picker(step.variants, 0);
+        for (std::size_t i = 0; i < step.variants.size(); ++i) {
+            const QString whole = TourDrawing::text(step.variants[i].label.value_or(""));
+            const QString shown = picker.shownLabel(i);
+            SCOPED_TRACE(step.title + " / " + whole.toStdString());
+            EXPECT_LE(TourDrawing::textWidth(face, shown), picker.labelRoom());
+            if (TourDrawing::textWidth(face, whole) <= picker.labelRoom()) {
+                EXPECT_EQ(shown, whole);
+            } else {
+                EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+                EXPECT_TRUE(whole.startsWith(shown.chopped(1)));
+                ++elided;
+            }
+        }
+    }
+    EXPECT_GT(elided, 0) << "\"White balance\" in a segment of four does not fit whole in this font";
+}
+
+// The module bar keeps its labels whole and its rounded ends inside the canvas, clear of the frame.
+TEST_F(TourIllustrationTest, TheDevelopModuleBarLiesInsideTheCanvas) {
+    const DevelopScene scene{{"Library", "Develop", "Map", "Book", "Slideshow", "Print", "Web"}};
+    const auto bar = scene.bar();
+    EXPECT_GE(bar.frame.left(), DevelopScene::kMargin - 1e-9);
+    EXPECT_LE(bar.frame.right(), TourScene::kWidth - DevelopScene::kMargin + 1e-9);
+    EXPECT_LE(bar.scale, 1);
+    const QImage image = render(288, 124, [&](QPainter& p) { scene.paint(p); });
+    const QRectF band(0, bar.frame.top() + 4, 288, bar.frame.height() - 8);  // the bar's straight middle
+    const QColor barGrey = TourDrawing::grey(0.2);
+    EXPECT_EQ(pixelsNear(image, barGrey, band.adjusted(0, 0, DevelopScene::kMargin - 288 - 1, 0), 2, 12), 0)
+        << "nothing of the bar at the left edge";
+    EXPECT_EQ(pixelsNear(image, barGrey, band.adjusted(288 - DevelopScene::kMargin + 1, 0, 0, 0), 2, 12), 0)
+        << "nothing of the bar at the right edge";
+    EXPECT_GT(pixelsNear(image, barGrey, QRectF(bar.frame.left(), band.top(), 6, band.height()), 2, 12), 20)
+        << "its left end is drawn";
+    EXPECT_GT(pixelsNear(image, barGrey, QRectF(bar.frame.right() - 6, band.top(), 6, band.height()), 2, 12), 20)
+        << "its right end is drawn";
 }
 
 }  // namespace
