@@ -249,7 +249,7 @@ void SetupWindowView::updateCompletion() {
 
 void SetupWindowView::rebuildSidebar() {
     clear(sidebarLayout_);
-    auto* header = label("Set up Kestrune", ViewFonts::system(17, QFont::DemiBold), primary(0.85), sidebar_, false);
+    auto* header = label("Set up Kestrune", ViewFonts::system(17, QFont::DemiBold), primary(0.85), sidebar_);
     header->setObjectName("header");
     sidebarLayout_->addWidget(header);
     sidebarLayout_->addSpacing(22);
@@ -282,11 +282,11 @@ void SetupWindowView::rebuildSidebar() {
         right->setSpacing(2);
         auto* title = label(SetupWindowModel::stepTitle(step),
                             ViewFonts::system(13, state == State::current ? QFont::DemiBold : QFont::Normal),
-                            state == State::upcoming ? primary(0.5) : primary(0.85), row, false);
+                            state == State::upcoming ? primary(0.5) : primary(0.85), row);
         title->setObjectName("stepTitle");
         right->addWidget(title);
         if (auto detail = SetupWindowModel::detail(step, state, autopilot_.pluginInstalledAt.get(), timeOfDay)) {
-            auto* line = label(*detail, ViewFonts::system(11), primary(0.5), row, false);
+            auto* line = label(*detail, ViewFonts::system(11), primary(0.5), row);
             line->setObjectName("stepDetail");
             right->addWidget(line);
         }

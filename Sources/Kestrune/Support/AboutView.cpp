@@ -1,6 +1,7 @@
 #include "Kestrune/Support/AboutView.hpp"
 
 #include "Kestrune/Analytics/AnalyticsService.hpp"
+#include "Kestrune/Interface/OverlayScrollBar.hpp"
 #include "Kestrune/Interface/SmallSpinner.hpp"
 #include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Interface/TextTint.hpp"
@@ -87,6 +88,7 @@ AboutView::AboutView(const ConnectionSnapshot& connection, bool accessibility, Q
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
+    scroll_->setVerticalScrollBar(new OverlayScrollBar(scroll_));
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll_);

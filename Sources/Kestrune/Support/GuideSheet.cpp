@@ -1,5 +1,6 @@
 #include "Kestrune/Support/GuideSheet.hpp"
 
+#include "Kestrune/Interface/OverlayScrollBar.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Shell/KestruneLocalization.hpp"
 #include "Kestrune/Support/AboutPage.hpp"
@@ -17,6 +18,7 @@ GuideSheet::GuideSheet(QWidget* parent) : SupportSheet(parent, QSize(kWidth, kHe
     column->setSpacing(12);
 
     auto* scroll = new QScrollArea(this);
+    scroll->setVerticalScrollBar(new OverlayScrollBar(scroll));
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);

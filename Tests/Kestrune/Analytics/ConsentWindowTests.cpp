@@ -7,6 +7,7 @@
 #include "Kestrune/Telemetry/TelemetryConsentView.hpp"
 #include "Kestrune/Telemetry/TelemetryService.hpp"
 #include "TelemetryCore/TelemetryPreference.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -234,13 +235,11 @@ TEST_F(ConsentWindowTest, TheCardsShowTheirTextsAndRender) {
     view.adjustSize();
     EXPECT_EQ(view.declineButton()->width(), view.acceptButton()->width());
 
-    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR")) {
-        launch(true);
-        controller().showIfNeeded(defaults());
-        controller().window()->grab().save(QString(folder) + "/ConsentWindowAnalytics.png");
-        press(card()->acceptButton());
-        controller().window()->grab().save(QString(folder) + "/ConsentWindowErrorReports.png");
-    }
+    launch(true);
+    controller().showIfNeeded(defaults());
+    testing::expectViewFits(*controller().window(), "ConsentWindowAnalytics");
+    press(card()->acceptButton());
+    testing::expectViewFits(*controller().window(), "ConsentWindowErrorReports");
 }
 
 }  // namespace

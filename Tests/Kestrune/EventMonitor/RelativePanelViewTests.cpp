@@ -1,4 +1,5 @@
 #include "Kestrune/EventMonitor/RelativePanelView.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,7 @@
 namespace kestrune {
 namespace {
 
-void render(QWidget& widget, const char* name) {
-    const char* folder = std::getenv("KESTRUNE_RENDER_DIR");
-    if (folder) widget.grab().save(QString(folder) + "/" + name + ".png");
-}
+void render(QWidget& widget, const char* name) { testing::expectViewFits(widget, name); }
 
 TEST(RelativePanelViewTest, AChangeTextShowsAsTheCounterOtherTextsAsTheWrappedLabel) {
     RelativePanelView view;

@@ -9,6 +9,7 @@
 #include "Support/PlatformTest.hpp"
 
 #include "CorrectionCore/ObservableObject.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <QApplication>
 #include <QImage>
@@ -167,12 +168,6 @@ TEST_F(DialogContentTest, TheDestructiveTint) {
     EXPECT_DOUBLE_EQ(button.tint(), 0.24);
 }
 
-void keep(const QImage& image, const std::string& name) {
-    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
-        image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-    }
-}
-
 TEST_F(DialogContentTest, DrawnLightAndDark) {
     auto dialog = question();
     dialog.existingKeys = {"\u2303K", "\u2318L"};
@@ -181,8 +176,8 @@ TEST_F(DialogContentTest, DrawnLightAndDark) {
     for (bool dark : {false, true}) {
         sim().systemSettings().setDarkAppearance(dark);
         auto content = show(dialog);
+        testing::expectViewFits(*content, dark ? "shortcut-dialog-dark" : "shortcut-dialog-light");
         QImage image = content->grab().toImage();
-        keep(image, dark ? "shortcut-dialog-dark" : "shortcut-dialog-light");
         const QColor background = image.pixelColor(3, 3);
         EXPECT_EQ(background.lightness() < 100, dark);
         auto reset = question("Remove command assignments and remaps? Adjustment-mode keys will be kept.");
@@ -191,8 +186,8 @@ TEST_F(DialogContentTest, DrawnLightAndDark) {
         reset.confirmLabel = "Reset";
         reset.destructive = true;
         auto destructive = show(reset);
+        testing::expectViewFits(*destructive, dark ? "shortcut-dialog-reset-dark" : "shortcut-dialog-reset-light");
         QImage red = destructive->grab().toImage();
-        keep(red, dark ? "shortcut-dialog-reset-dark" : "shortcut-dialog-reset-light");
         int reddish = 0;
         for (int y = 0; y < red.height(); ++y) {
             for (int x = 0; x < red.width(); ++x) {

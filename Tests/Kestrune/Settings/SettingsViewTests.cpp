@@ -21,6 +21,7 @@
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "Support/UpdateFixtures.hpp"
 #include "Support/PlatformTest.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -480,12 +481,12 @@ TEST_F(SettingsViewTest, EveryCardBadgeHasADrawing) {
     EXPECT_GT(badges, 0);
 }
 
+// Every page in both appearances, laid out as the window shows it: each text fits (and each page
+// is kept as a PNG under KESTRUNE_RENDER_DIR for a person to look at).
 TEST_F(SettingsViewTest, RendersEveryPageInBothAppearances) {
-    const char* folder = std::getenv("KESTRUNE_RENDER_DIR");
-    if (!folder) GTEST_SKIP() << "set KESTRUNE_RENDER_DIR to render";
     for (bool dark : {false, true}) {
         sim().systemSettings().setDarkAppearance(dark);
-        const QString suffix = dark ? "-dark.png" : "-light.png";
+        const QString suffix = dark ? "-dark" : "-light";
         auto autopilot = &FirstRunAutopilot::shared();
         autopilot->guidance = testing::guidanceOf(FirstRunGuidance::Level::action);
         auto snapshot = testing::snapshotWith(Issue::pluginMissing);
@@ -498,9 +499,8 @@ TEST_F(SettingsViewTest, RendersEveryPageInBothAppearances) {
         auto grab = [&](const QString& name) {
             sim().settle();
             for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();  // the window system's layout passes
-            const QImage image = controller().window()->grab().toImage();
-            EXPECT_EQ(image.size(), QSize(700, 526)) << name.toStdString();
-            EXPECT_TRUE(image.save(QString(folder) + "/Settings" + name + suffix)) << name.toStdString();
+            EXPECT_EQ(controller().window()->size(), QSize(700, 526)) << name.toStdString();
+            testing::expectViewFits(*controller().window(), ("Settings" + name + suffix).toStdString());
         };
         grab("Setup");
         defaults().set("setupCompleted", true);

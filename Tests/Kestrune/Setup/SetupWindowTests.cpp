@@ -9,6 +9,7 @@
 #include "Kestrune/Shell/ShellNotifications.hpp"
 #include "Support/PlatformTest.hpp"
 #include "Support/UpdateFixtures.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <gmock/gmock.h>
 
@@ -82,10 +83,8 @@ protected:
         return view;
     }
     void render(QWidget& view, const std::string& name) {
-        const char* folder = std::getenv("KESTRUNE_RENDER_DIR");
-        if (!folder || !*folder) return;
         sim().settle();
-        EXPECT_TRUE(view.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"))) << name;
+        testing::expectViewFits(view, name);
     }
 };
 
@@ -126,6 +125,21 @@ TEST_F(SetupWindowTest, TheSidebarAndThePanelFollowTheFlow) {
     EXPECT_NE(view->button("Open Lightroom"), nullptr);
     EXPECT_NE(view->button("Restart Lightroom"), nullptr);
     render(*view, "SetupLightroom");
+
+    // Lightroom runs without the plug-in: the longest detail of the step shows whole.
+    auto running = testing::snapshotWith(Issue::lightroomClosed);
+    running.lightroomRunning = true;
+    autopilot().snapshot = running;
+    autopilot().guidance = guidance(
+        Level::attention, "Kestrune is not running in Lightroom",
+        "Most likely the plug-in is switched off. In Lightroom open File, Plug-in Manager, select Kestrune and click "
+        "Enable (or Reload). If it is not in the list at all, click Add and choose the Kestrune.lrplugin folder (Show "
+        "plug-in folder). If it already shows as enabled, restart Lightroom.",
+        FirstRunAction::enablePlugin, FirstRunAction::restartLightroom);
+    sim().advance(3);
+    EXPECT_EQ(view->panel(), Panel::lightroom);
+    EXPECT_EQ(view->panelTexts().front(), "Kestrune is not running in Lightroom");
+    render(*view, "SetupLightroomNotRunning");
 }
 
 // "Download Kestrune again" leads to the update host's download page; a build without an update
@@ -232,11 +246,7 @@ TEST_F(SetupWindowTest, NoticesShowTheirArgumentAndHandTheirActionToSetup) {
     EXPECT_GT(quits, before);
 }
 
-void render(QWidget& widget, const std::string& name) {
-    const char* folder = std::getenv("KESTRUNE_RENDER_DIR");
-    if (!folder || !*folder) return;
-    EXPECT_TRUE(widget.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"))) << name;
-}
+void render(QWidget& widget, const std::string& name) { testing::expectViewFits(widget, name); }
 
 class PermissionHelperTest : public testing::PlatformTest {
 protected:

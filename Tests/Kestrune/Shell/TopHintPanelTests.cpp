@@ -3,6 +3,7 @@
 #include "Support/PlatformTest.hpp"
 
 #include "Platform/Geometry.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <QLabel>
 #include <QWidget>
@@ -105,7 +106,7 @@ TEST_F(TopHintPanelTest, RendersLegibly) {
     QPixmap picture = hints.panel()->grab();
     EXPECT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), hints.panel()->size());
-    if (const char* out = std::getenv("KESTRUNE_SNAPSHOT_DIR")) picture.save(QString(out) + "/top-hint.png");
+    testing::expectViewFits(*hints.panel(), "top-hint");
 }
 
 }  // namespace

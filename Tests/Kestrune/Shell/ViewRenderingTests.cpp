@@ -14,6 +14,7 @@
 #include "Kestrune/Shell/SettingsBackupSection.hpp"
 #include "Kestrune/Shell/ShellFixtures.hpp"
 #include "Kestrune/Widget/WidgetEditingFadeController.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <QBoxLayout>
 #include <QImage>
@@ -44,6 +45,7 @@ QImage picture(QWidget& widget, const std::string& name, int scale = 3) {
     widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.end();
     keep(image, name);
+    for (const std::string& problem : testing::viewFitProblems(widget)) ADD_FAILURE() << name << ": " << problem;
     return image;
 }
 

@@ -14,6 +14,7 @@
 #include "Kestrune/ShortcutEditor/ShortcutSearchBox.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutToolbarButtons.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,12 +34,8 @@ using testing::key;
 const RecordedShortcut kSource = key(40, kControl, "K");
 const RecordedShortcut kTarget = key(40, kCommand, "K");
 
-// Renders the page for a person to look at when KESTRUNE_RENDER_DIR is set.
-void render(QWidget* widget, const std::string& name) {
-    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR")) {
-        widget->grab().save(QString(folder) + "/" + QString::fromStdString(name) + ".png");
-    }
-}
+// Checks that the page's texts fit (kept as a PNG under KESTRUNE_RENDER_DIR for a person to look at).
+void render(QWidget* widget, const std::string& name) { testing::expectViewFits(*widget, name); }
 
 QPalette darkPalette() {
     QPalette dark;

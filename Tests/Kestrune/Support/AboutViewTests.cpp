@@ -35,6 +35,8 @@
 #include <QScrollBar>
 
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 
 namespace kestrune {
 namespace {
@@ -254,6 +256,35 @@ TEST_F(AboutViewTest, TheGuideSheetShowsTheGuideOfTheLanguageOrItsFallback) {
     sheet->closeButton()->click();
     settleQt();
     EXPECT_FALSE(view->guideSheet());
+}
+
+// The guide that ships is written in paragraphs that the sheet flows to its width: a line ends
+// only where a paragraph, a heading or a list item does, never in the middle of a sentence (which
+// the sheet would show as a short ragged line).
+TEST_F(AboutViewTest, TheShippedGuideBreaksLinesOnlyBetweenParagraphs) {
+    const auto shipped =
+        std::filesystem::path(testing::scenarioFolder()).parent_path().parent_path() / "Resources" / "Guides" / "en.txt";
+    const auto text = Files::readRegularFile(shipped, 1 << 20);
+    ASSERT_TRUE(text) << shipped;
+    std::istringstream lines(*text);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);) all.push_back(line);
+    for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+        const std::string& line = all[i];
+        if (line.empty() || all[i + 1].empty()) continue;
+        const bool heading = line.size() < 40 && line.find_last_of(".,;:") != line.size() - 1;
+        const bool sentenceEnds = line.back() == '.' || line.back() == ':' || line.back() == '?';
+        EXPECT_TRUE(heading || sentenceEnds) << "line " << i + 1 << " breaks inside a sentence: " << line;
+    }
+
+    std::filesystem::create_directories(platform().mainBundle.resourcesPath() / "Guides");
+    ASSERT_TRUE(Files::writeAtomically(platform().mainBundle.resourcesPath() / "Guides" / "en.txt", *text));
+    auto view = open(Issue::ready);
+    view->openGuide();
+    ASSERT_TRUE(view->guideSheet());
+    render(view->guideSheet(), "GuideSheetShipped");
+    view->guideSheet()->reject();
+    settleQt();
 }
 
 TEST_F(AboutViewTest, TheConnectionCheckOpensFromTheBannerAndClosesBackToThePage) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kestrune/Support/FeedbackDestination.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <QApplication>
 #include <QString>
@@ -27,12 +28,10 @@ inline void settleQt() {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Renders a view for a person to look at when KESTRUNE_RENDER_DIR is set.
+// Checks that a view's texts fit (kept as a PNG under KESTRUNE_RENDER_DIR for a person to look at).
 inline void render(QWidget* widget, const char* name) {
-    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
-        settleQt();
-        widget->grab().save(QString(folder) + "/" + name + ".png");
-    }
+    settleQt();
+    expectViewFits(*widget, name);
 }
 
 }  // namespace kestrune::testing

@@ -3,6 +3,7 @@
 #include "Support/BuildPaths.hpp"
 
 #include "Support/PlatformTest.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <QAction>
 #include <QCheckBox>
@@ -38,12 +39,8 @@ SyncExclusionCatalog catalog() {
         "Masks\tmasks\t\tMasks\tk\tMask*\n");
 }
 
-// Renders a widget to a PNG under the folder named by KESTRUNE_RENDER_DIR, when it is set.
-void render(QWidget& widget, const char* name) {
-    const char* folder = std::getenv("KESTRUNE_RENDER_DIR");
-    if (!folder) return;
-    widget.grab().save(QString(folder) + "/" + name + ".png");
-}
+// Checks that the widget's texts fit (kept as a PNG under KESTRUNE_RENDER_DIR for a person to look at).
+void render(QWidget& widget, const char* name) { testing::expectViewFits(widget, name); }
 
 class SyncExclusionsEditorTest : public testing::PlatformTest {
 protected:

@@ -5,6 +5,7 @@
 
 #include "Support/PlatformTest.hpp"
 #include "SessionActivation.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -142,8 +143,7 @@ TEST_F(SyncExclusionsWindowTest, OpensOnThePointersScreenWithinItsVisibleFrame) 
     EXPECT_EQ(window.panel()->size(), QSize(900, 460));
     EXPECT_EQ(window.panel()->pos(), QPoint(1512, 982 - (20 + 460)));
 
-    const char* folder = std::getenv("KESTRUNE_RENDER_DIR");
-    if (folder) window.panel()->grab().save(QString(folder) + "/window.png");
+    testing::expectViewFits(*window.panel(), "window");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "SessionActivation.hpp"
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <QImage>
 #include <QLabel>
@@ -92,8 +93,7 @@ protected:
     void activate(const SimulatedApplicationPtr& app) { testing::activate(sim(), app); }
     SimulatedApplicationPtr other() { return testing::otherApplication(sim()); }
     static void render(QWidget* widget, const char* name) {
-        const char* folder = std::getenv("KESTRUNE_RENDER_DIR");
-        if (folder && widget) widget->grab().save(QString(folder) + "/" + name + ".png");
+        if (widget) testing::expectViewFits(*widget, name);
     }
 
     SyncPreparationCover cover;

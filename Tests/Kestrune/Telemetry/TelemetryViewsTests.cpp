@@ -10,6 +10,7 @@
 #include "Kestrune/Shell/KestruneLocalization.hpp"
 #include "Support/PlatformTest.hpp"
 #include "TelemetryBench.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -34,12 +35,11 @@ bool shows(QWidget* widget, const std::string& text) {
     return std::find(all.begin(), all.end(), text) != all.end();
 }
 
-// Renders the widget for a person to look at when KESTRUNE_RENDER_DIR is set.
+// Lays the widget out at its own size and checks that its texts fit (kept as a PNG under
+// KESTRUNE_RENDER_DIR for a person to look at).
 void render(QWidget* widget, const char* name) {
-    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR")) {
-        widget->adjustSize();
-        widget->grab().save(QString(folder) + "/" + name + ".png");
-    }
+    widget->adjustSize();
+    testing::expectViewFits(*widget, name);
 }
 
 class TelemetryConsentViewTest : public testing::PlatformTest {};

@@ -3,6 +3,7 @@
 #include "Kestrune/Tour/TourIllustration.hpp"
 #include "Kestrune/Tour/TourVariantPicker.hpp"
 #include "Support/PlatformTest.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <gmock/gmock.h>
 
@@ -185,10 +186,8 @@ protected:
     Rect card() { return presenter().panel()->panel()->frame(); }
     TourCardView& view() { return *presenter().cardView(); }
     void render(const std::string& name) {
-        const char* folder = std::getenv("KESTRUNE_RENDER_DIR");
-        if (!folder || !*folder) return;
         sim().settle();
-        EXPECT_TRUE(presenter().panel()->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png")));
+        testing::expectViewFits(*presenter().panel(), name);
     }
 
     std::optional<Rect> widget = Rect(900, 400, 300, 44);

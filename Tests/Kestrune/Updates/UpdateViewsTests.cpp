@@ -6,6 +6,7 @@
 #include "Kestrune/Updates/UpdateWindow.hpp"
 #include "Support/PlatformTest.hpp"
 #include "Support/UpdateFixtures.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <QCheckBox>
 #include <QImage>
@@ -21,12 +22,11 @@ namespace {
 using Channel = KestruneReleaseChannel;
 using Cycle = SimulatedUpdateFramework::Cycle;
 
-// Renders the widget for a person to look at when KESTRUNE_RENDER_DIR is set.
+// Lays the widget out as the settings window shows it and checks that its texts fit (kept as a PNG
+// under KESTRUNE_RENDER_DIR for a person to look at).
 void render(QWidget* widget, const char* name) {
-    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
-        widget->resize(560, widget->sizeHint().height());
-        widget->grab().save(QString(folder) + "/" + name + ".png");
-    }
+    widget->resize(560, widget->sizeHint().height());
+    testing::expectViewFits(*widget, name);
 }
 
 std::string textOf(QLabel* label) { return label->text().toStdString(); }

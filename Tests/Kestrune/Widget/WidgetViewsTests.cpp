@@ -11,6 +11,7 @@
 #include "Kestrune/Widget/TrackedEditsButton.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
 #include "Kestrune/Widget/WidgetContextMenu.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <QApplication>
 #include <QImage>
@@ -396,7 +397,7 @@ TEST_F(WidgetMenuTest, PicturesOfTheMenuAndTheRecordedEditsPanel) {
     for (auto* action : shown->actions()) titles << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(titles.join("|").toStdString(),
               "Recorded edits\u2026|Clear recorded edits|-|Settings\u2026|-|Lock widget position|Hide widget|-|Edit Exclusions\u2026|More|-|Quit Kestrune");
-    keep(shown->grab().toImage(), "widget-menu");
+    testing::expectViewFits(*shown, "widget-menu");
     shown->hide();
 
     tracked().showRecordedEdits();
@@ -411,14 +412,14 @@ TEST_F(WidgetMenuTest, PicturesOfTheMenuAndTheRecordedEditsPanel) {
     EXPECT_FALSE(list->statusLabel()->isVisibleTo(list));
     QApplication::processEvents();  // the window system lays the new list out
     EXPECT_LE(list->scrollArea()->widget()->width(), list->scrollArea()->viewport()->width()) << "no value is cut off";
-    keep(list->grab().toImage(), "recorded-edits-sections");
+    testing::expectViewFits(*list, "recorded-edits-sections");
     plugin().setRecordedEdits({});
     sim().advance(0.2);
     EXPECT_TRUE(list->statusLabel()->isVisibleTo(list));
     EXPECT_EQ(list->statusLabel()->text().toStdString(), Service::kNothingToCopyMessage);
     EXPECT_FALSE(list->scrollArea()->isVisibleTo(list));
     QApplication::processEvents();
-    keep(list->grab().toImage(), "recorded-edits-status");
+    testing::expectViewFits(*list, "recorded-edits-status");
 }
 
 }  // namespace
