@@ -187,6 +187,27 @@ TEST_F(TourIllustrationTest, EverySegmentLabelFitsItsSegment) {
         }
     }
     EXPECT_GT(elided, 0) << "\"White balance\" in a segment of four does not fit whole in this font";
+
+    // As drawn: no label reaches into the gap between two segments.
+    for (const auto& step : FirstStartTour::steps()) {
+        if (step.variants.size() < 4) continue;
+        TourVariantPicker picker(step.variants, -1);
+        const QImage image = render(TourVariantPicker::kWidth, TourVariantPicker::kHeight,
+                                    [&](QPainter& p) { picker.render(&p); }, 2, "picker-" + std::to_string(step.variants.size()));
+        // Text is opaque ink; the picker's own ground is faint.
+        const auto text = [&](QRectF area) {
+            int count = 0;
+            const QRect pixels = QRectF(area.topLeft() * 2, area.size() * 2).toAlignedRect() & image.rect();
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+                for (int x = pixels.left(); x <= pixels.right(); ++x) count += image.pixelColor(x, y).alpha() > 120;
+            }
+            return count;
+        };
+        for (std::size_t i = 0; i + 1 < step.variants.size(); ++i) {
+            const double edge = picker.segmentRect(i).right();
+            EXPECT_EQ(text(QRectF(edge - 1, 4, 4, 22)), 0) << step.title << ": a label crosses segment " << i << "'s edge";
+        }
+    }
 }
 
 // The module bar keeps its labels whole and its rounded ends inside the canvas, clear of the frame.
