@@ -1,5 +1,6 @@
 #include "Kestrune/Support/ReportProblemView.hpp"
 
+#include "Kestrune/Interface/OverlayScrollBar.hpp"
 #include "Kestrune/Interface/SmallSpinner.hpp"
 #include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Interface/TextTint.hpp"
@@ -111,6 +112,7 @@ QWidget* ReportProblemView::makeForm() {
     auto* scroll = new QScrollArea(page);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBar(new OverlayScrollBar(scroll));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

@@ -1,5 +1,6 @@
 #include "Kestrune/Sync/SyncExclusionsEditor.hpp"
 
+#include "Kestrune/Interface/OverlayScrollBar.hpp"
 #include "Platform/UserDefaults.hpp"
 
 #include <QCheckBox>
@@ -154,7 +155,8 @@ SyncExclusionsEditor::SyncExclusionsEditor(SyncExclusionsEditorModel model, std:
     scroll->setObjectName("options");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // it scrolls up and down only
+    scroll->setVerticalScrollBar(new OverlayScrollBar(scroll));
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setWidget(buildContent());
     auto* scrollHolder = new QWidget(this);

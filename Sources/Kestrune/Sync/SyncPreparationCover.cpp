@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -337,7 +338,10 @@ std::unique_ptr<QWidget> SyncPreparationCover::makePanel(const MainWindow& windo
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet("color: white;");
-    label->setGeometry(qtRect(frames.label, cardHeight));
+    // The label's line is as tall as its font needs, centred where the layout puts it.
+    const QRect line = qtRect(frames.label, cardHeight);
+    const int extra = std::max(0, label->sizeHint().height() - line.height());
+    label->setGeometry(line.adjusted(0, -extra / 2, 0, extra - extra / 2));
     button->setParent(card);
     button->setGeometry(qtRect(frames.button, cardHeight));
     if (cancelButton) *cancelButton = button;
