@@ -433,6 +433,9 @@ TEST_F(EditorPageViewTest, PagesRenderInLightAndDark) {
         model->setSearch("Brush");
         sim().settle();
         render(page, "page-search-" + look);
+        model->setSearch("\u2318K");  // a key: its matches, the keys and the commands, each under its heading
+        sim().settle();
+        render(page, "page-search-key-" + look);
         model->setSearch("");
         sim().settle();
     }
