@@ -1,5 +1,6 @@
 #include "Kestrune/Setup/SetupWindowView.hpp"
 
+#include "Kestrune/Interface/OverlayScrollBar.hpp"
 #include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace kestrune {
 
@@ -151,11 +153,23 @@ SetupWindowView::SetupWindowView(FirstRunAutopilot& autopilot, QWidget* parent)
     divider->setFrameShape(QFrame::VLine);
     divider->setStyleSheet("color: " + rgba(primary(0.1)) + ";");
     row->addWidget(divider);
-    detail_ = new QWidget(this);
+    // The detail area scrolls up and down when a long guidance (in fonts wider than the system's)
+    // is taller than the page; otherwise it fills the page and the notices stand at its foot.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("detailScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBar(new OverlayScrollBar(scroll));
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    detail_ = new QWidget(scroll);
+    detail_->setAutoFillBackground(false);
     detailLayout_ = new QVBoxLayout(detail_);
     detailLayout_->setContentsMargins(36, 34, 36, 20);
     detailLayout_->setSpacing(0);
-    row->addWidget(detail_, 1);
+    scroll->setWidget(detail_);
+    row->addWidget(scroll, 1);
 
     // The guidance goes through the pacer as it changes; everything else redraws on the next turn.
     std::weak_ptr<bool> alive = alive_;

@@ -503,6 +503,20 @@ TEST_F(SettingsViewTest, RendersEveryPageInBothAppearances) {
             testing::expectViewFits(*controller().window(), ("Settings" + name + suffix).toStdString());
         };
         grab("Setup");
+        // Lightroom runs without the plug-in: the step's longest detail.
+        auto running = testing::snapshotWith(Issue::lightroomClosed);
+        running.lightroomRunning = true;
+        autopilot->snapshot = running;
+        auto notRunning = testing::guidanceOf(FirstRunGuidance::Level::attention, "Kestrune is not running in Lightroom");
+        notRunning.detail =
+            "Most likely the plug-in is switched off. In Lightroom open File, Plug-in Manager, select Kestrune and "
+            "click Enable (or Reload). If it is not in the list at all, click Add and choose the Kestrune.lrplugin "
+            "folder (Show plug-in folder). If it already shows as enabled, restart Lightroom.";
+        notRunning.primary = FirstRunAction::enablePlugin;
+        notRunning.secondary = FirstRunAction::restartLightroom;
+        autopilot->guidance = notRunning;
+        sim().advance(3);
+        grab("SetupNotRunning");
         defaults().set("setupCompleted", true);
         sim().settle();
         for (const char* tab : {"shortcuts", "interface", "about"}) {
