@@ -84,6 +84,7 @@ std::unique_ptr<SimulatedCorrectionModule> SimulatedCorrectionModule::forLightro
     };
     host.catalog = [&lightroom] { return lightroom.develop().catalog(); };
     host.maskSelected = [&lightroom] { return lightroom.develop().maskSelected(); };
+    host.changed = [&lightroom] { lightroom.develop().changed(); };
     return std::make_unique<SimulatedCorrectionModule>(mode, exchangeFolder / folderName(mode), clock, std::move(host));
 }
 
@@ -236,15 +237,16 @@ void SimulatedCorrectionModule::apply(double total, double tint) {
     switch (mode_) {
         case Mode::exposure:
             *photo->exposure = base_ + total;
-            return;
+            break;
         case Mode::whiteBalance:
             *photo->temperature = base_ + total * 100;
             *photo->tint = baseTint_ + tint * 10;
-            return;
+            break;
         case Mode::crop:
             *photo->angle = base_ + total;
-            return;
+            break;
     }
+    if (host_.changed) host_.changed();
 }
 
 std::string SimulatedCorrectionModule::statusText() {

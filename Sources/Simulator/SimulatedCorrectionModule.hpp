@@ -42,6 +42,7 @@ public:
         std::function<std::optional<Photo>()> photo;
         std::function<std::string()> catalog;    // "-" without a catalog
         std::function<bool()> maskSelected;
+        std::function<void()> changed;           // the module changed the photo's settings (optional)
     };
     struct Switches {
         bool silent = false;                  // writes nothing (old files stay)

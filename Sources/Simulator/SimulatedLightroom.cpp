@@ -4,9 +4,11 @@
 #include "Platform/Files.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/PlistValue.hpp"
+#include "Simulator/SimulatedDevelopSettings.hpp"
 #include "Simulator/SimulatedLightroomStrings.hpp"
 
 #include <cctype>
+#include <stdexcept>
 #include <utility>
 
 namespace kestrune {
@@ -230,6 +232,7 @@ void SimulatedLightroom::buildInterface() {
     for (const auto& spec : kRows) {
         Row row;
         row.caption = spec.caption;
+        row.key = spec.identifier;
         row.captionNode = panel_->addChild(AXRole::staticText);
         row.captionNode->set(AXAttribute::value, label(spec.captionKey))->setFrame(Rect(right - 290, y, 70, 20));
         row.slider = panel_->addChild(AXRole::slider);
@@ -242,6 +245,19 @@ void SimulatedLightroom::buildInterface() {
             ->set(AXAttribute::enabled, photoEditable_)
             ->setSettable(AXAttribute::value, true)
             ->setFrame(Rect(right - 55, y, 45, 20));
+        // A number typed into the field is the current photo's new value.
+        row.field->onSet(AXAttribute::value, [this, key = row.key](const AXValue& value) {
+            auto text = value.string();
+            if (!text || develop_->photos().empty()) return;
+            try {
+                std::size_t used = 0;
+                const double number = std::stod(*text, &used);
+                if (used != text->size()) return showDevelopValues();
+                develop_->current().setValue(key, number);
+            } catch (const std::exception&) {
+            }
+            develop_->changed();
+        });
         rows_.push_back(row);
         y += 30;
     }
@@ -259,6 +275,44 @@ void SimulatedLightroom::buildInterface() {
     develop_->buildToolbar(mainWindow_);
     // The Develop panels' captions shown before this start are shown again.
     if (developLabels_) developLabels_->rebuild();
+    showDevelopValues();
+}
+
+namespace {
+
+void showSliderValues(const SimulatedAXNode::Ptr& node, const SimulatedLightroomDevelop::Photo& photo) {
+    if (node->role() == AXRole::slider) {
+        auto identifier = node->storedValue(AXAttribute::identifier);
+        const auto* setting = identifier && identifier->string() ? SimulatedDevelopSettings::find(*identifier->string())
+                                                                 : nullptr;
+        if (!setting) return;
+        // Set only what changed: every set is a change of the tree its readers see.
+        auto show = [&node](const char* attribute, double value) {
+            auto stored = node->storedValue(attribute);
+            if (!stored || stored->number() != std::optional<double>(value)) node->set(attribute, value);
+        };
+        show("AXMinValue", setting->minimum);
+        show("AXMaxValue", setting->maximum);
+        show(AXAttribute::value, photo.value(setting->key));
+        return;
+    }
+    for (const auto& child : node->children()) showSliderValues(child, photo);
+}
+
+}  // namespace
+
+void SimulatedLightroom::showDevelopValues() {
+    if (!rightWindow_ || !rightWindow_->isValid() || develop_->photos().empty()) return;
+    const auto& photo = develop_->current();
+    showSliderValues(rightWindow_, photo);
+    for (const auto& row : rows_) {
+        const auto* setting = SimulatedDevelopSettings::find(row.key);
+        if (!setting || !row.field->isValid()) continue;
+        const std::string shown = setting->text(photo.value(row.key));
+        auto stored = row.field->storedValue(AXAttribute::value);
+        const std::string* held = stored ? stored->string() : nullptr;
+        if (!held || *held != shown) row.field->set(AXAttribute::value, shown);
+    }
 }
 
 void SimulatedLightroom::buildButtonRow() {

@@ -179,6 +179,9 @@ public:
     SimulatedAXNode::Ptr resetButtonNode() const;
     SimulatedAXNode::Ptr neighbourButtonNode() const;
     SimulatedAXNode::Ptr focusedNode() const;
+    // The Develop panels' sliders (those with a setting's identifier) and the Basic panel's fields
+    // show the current photo's values; SimulatedLightroomDevelop::changed() calls it.
+    void showDevelopValues();
     // The Basic panel's slider, field or caption for "Temp", "Tint", "Exposure" or "Contrast".
     SimulatedAXNode::Ptr sliderNode(const std::string& englishCaption) const;
     SimulatedAXNode::Ptr fieldNode(const std::string& englishCaption) const;
@@ -199,6 +202,7 @@ private:
     friend class SimulatedLightroomBrushPanel;
     struct Row {
         std::string caption;
+        std::string key;  // the setting it shows
         SimulatedAXNode::Ptr captionNode, slider, field;
     };
     void buildInterface();

@@ -1,7 +1,11 @@
 #include "Simulator/SimulatedLightroomDevelop.hpp"
 
+#include "Simulator/SimulatedDevelopSettings.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
 #include "Simulator/SimulatedLightroomStrings.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 namespace kestrune {
 namespace {
@@ -20,7 +24,52 @@ const char* popupWord(SimulatedLightroomDevelop::ToolOverlay mode) {
     return "AgDevelop/Toolbar/OverlayItem/Auto";
 }
 
+// The settings a photo holds in fields of their own (a const photo gives const fields).
+template <typename PhotoType>
+auto field(PhotoType& photo, const std::string& key) -> decltype(&photo.exposure) {
+    if (key == "Exposure2012") return &photo.exposure;
+    if (key == "Temperature") return &photo.temperature;
+    if (key == "Tint") return &photo.tint;
+    if (key == "CropAngle") return &photo.angle;
+    return nullptr;
+}
+
+std::string identifierOf(const SimulatedAXNode& node) {
+    auto stored = node.storedValue(AXAttribute::identifier);
+    return stored && stored->string() ? *stored->string() : std::string();
+}
+
+SimulatedAXNode::Ptr findSlider(const SimulatedAXNode::Ptr& node, Point point) {
+    if (node->role() == AXRole::slider) {
+        auto frame = node->frame();
+        return frame && frame->contains(point) && SimulatedDevelopSettings::find(identifierOf(*node)) ? node : nullptr;
+    }
+    for (const auto& child : node->children()) {
+        if (auto found = findSlider(child, point)) return found;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+double SimulatedLightroomDevelop::Photo::value(const std::string& key) const {
+    if (const double* own = field(*this, key)) return *own;
+    const auto* setting = SimulatedDevelopSettings::find(key);
+    if (!setting) return 0;
+    auto held = settings.find(key);
+    return held == settings.end() ? setting->initial : held->second;
+}
+
+void SimulatedLightroomDevelop::Photo::setValue(const std::string& key, double value) {
+    const auto* setting = SimulatedDevelopSettings::find(key);
+    if (!setting || !std::isfinite(value)) return;
+    value = std::clamp(value, setting->minimum, setting->maximum);
+    if (double* own = field(*this, key)) {
+        *own = value;
+    } else {
+        settings[key] = value;
+    }
+}
 
 SimulatedLightroomDevelop::SimulatedLightroomDevelop(SimulatedLightroom& lightroom, SimulatedAccessibility& accessibility)
     : lightroom_(lightroom), accessibility_(accessibility) {
@@ -28,8 +77,35 @@ SimulatedLightroomDevelop::SimulatedLightroomDevelop(SimulatedLightroom& lightro
 }
 
 void SimulatedLightroomDevelop::select(std::size_t index) {
-    if (index < photos_.size()) index_ = index;
+    if (index >= photos_.size() || index == index_) return;
+    index_ = index;
+    changed();
 }
+
+std::vector<std::size_t> SimulatedLightroomDevelop::otherSelected() const {
+    std::vector<std::size_t> others;
+    for (std::size_t index = 0; index < photos_.size(); ++index) {
+        if (index != index_ && lightroom_.filmstrip().isSelected(index)) others.push_back(index);
+    }
+    return others;
+}
+
+bool SimulatedLightroomDevelop::copyToSelected(const std::vector<std::string>& keys) {
+    if (photos_.empty()) return false;
+    const Photo& from = current();
+    bool copied = false;
+    for (std::size_t index : otherSelected()) {
+        for (const auto& key : keys) {
+            if (photos_[index].value(key) == from.value(key)) continue;
+            photos_[index].setValue(key, from.value(key));
+            copied = true;
+        }
+    }
+    if (copied) changed();
+    return copied;
+}
+
+void SimulatedLightroomDevelop::changed() { lightroom_.showDevelopValues(); }
 
 const char* SimulatedLightroomDevelop::toString(ToolOverlay mode) {
     switch (mode) {
@@ -77,16 +153,59 @@ void SimulatedLightroomDevelop::buildToolbar(const SimulatedAXNode::Ptr& mainWin
     showMode();
 }
 
+SimulatedAXNode::Ptr SimulatedLightroomDevelop::sliderAt(Point point) const {
+    auto window = lightroom_.rightPanelWindowNode();
+    if (!window || !window->isValid()) return nullptr;
+    for (const auto& child : window->children()) {
+        auto area = child->frame();
+        if (child->role() != AXRole::scrollArea || !area || !area->contains(point)) continue;
+        return findSlider(child, point);
+    }
+    return nullptr;
+}
+
+void SimulatedLightroomDevelop::drag(Point point) {
+    auto frame = dragged_->frame();
+    const auto* setting = SimulatedDevelopSettings::find(identifierOf(*dragged_));
+    if (!frame || !setting || photos_.empty() || !lightroom_.photoEditable()) return;
+    // Where the knob's centre can travel, as the slider draws it.
+    const double knob = std::min(5.0, frame->height() / 2);
+    const double travel = std::max(1.0, frame->width() - 2 * knob);
+    const double share = std::clamp((point.x - frame->minX() - knob) / travel, 0.0, 1.0);
+    const double scale = std::pow(10.0, setting->decimals);
+    const double value = std::round((setting->minimum + share * (setting->maximum - setting->minimum)) * scale) / scale;
+    current().setValue(setting->key, value);
+    if (lightroom_.autoSync()) {
+        for (std::size_t index : otherSelected()) photos_[index].setValue(setting->key, value);
+    }
+    changed();
+}
+
 void SimulatedLightroomDevelop::received(const SessionEvent& event) {
+    switch (event.type()) {
+        case SessionEventType::leftMouseDown:
+            dragged_ = lightroom_.module() == "develop" ? sliderAt(event.location()) : nullptr;
+            if (dragged_) drag(event.location());
+            return;
+        case SessionEventType::leftMouseDragged:
+            if (dragged_ && dragged_->isValid()) drag(event.location());
+            return;
+        case SessionEventType::leftMouseUp:
+            if (dragged_ && dragged_->isValid()) drag(event.location());
+            dragged_.reset();
+            return;
+        default:
+            break;
+    }
     if (event.type() != SessionEventType::keyDown || event.flags() & SessionEventFlags::modifierKeys) return;
     switch (event.keyCode()) {
         case 123:
         case 126:
-            if (index_ > 0) --index_;
+            if (index_ > 0) select(index_ - 1);
             return;
         case 124:
         case 125:
-            if (index_ + 1 < photos_.size()) ++index_;
+            select(index_ + 1);
             return;
         default:
             return;

@@ -3,6 +3,8 @@
 #include "Platform/SessionEvent.hpp"
 #include "Simulator/SimulatedAccessibility.hpp"
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,10 +13,13 @@ namespace kestrune {
 class SimulatedLightroom;
 
 // What the simulated Lightroom's Develop module shows of the photos: a filmstrip of photos (the
-// plug-in's "owner" identifiers) with their exposure, white balance and straighten angle, the open
-// catalog's identifier, whether a mask is selected, and the Tool Overlay mode with the toolbar's
-// pop-up that shows it (deep inside the main window, as Lightroom's is). The arrow keys that reach
-// Lightroom step through the filmstrip (left and up back, right and down forward).
+// plug-in's "owner" identifiers) with their Develop settings (see SimulatedDevelopSettings), the
+// open catalog's identifier, whether a mask is selected, and the Tool Overlay mode with the
+// toolbar's pop-up that shows it (deep inside the main window, as Lightroom's is). The arrow keys
+// that reach Lightroom step through the filmstrip (left and up back, right and down forward). A
+// drag of the left mouse button on a Develop slider sets its setting on the current photo (on
+// every selected photo while Auto Sync is on). The Develop panels' sliders and fields show the
+// current photo's values: whatever changes a photo's settings calls `changed()`.
 class SimulatedLightroomDevelop {
 public:
     enum class ToolOverlay { autoShow, always, selected, never };
@@ -24,6 +29,14 @@ public:
         double temperature = 5500;  // Kelvin
         double tint = 0;
         double angle = 0;          // degrees
+        // The other settings by key; a setting not held here has its initial value.
+        std::map<std::string, double> settings{};
+
+        // A setting by its key ("Exposure2012", "Temperature", "Tint" and "CropAngle" are the
+        // fields above), and a new value for it within its range; an unknown key reads 0 and
+        // changes nothing.
+        double value(const std::string& key) const;
+        void setValue(const std::string& key, double value);
     };
     struct Switches {
         bool popupMissing = false;  // the toolbar shows no Tool Overlay pop-up
@@ -37,6 +50,13 @@ public:
     Photo& current() { return photos_.at(index_); }
     std::size_t index() const { return index_; }
     void select(std::size_t index);
+    // The photos selected besides the current one, in filmstrip order.
+    std::vector<std::size_t> otherSelected() const;
+    // Copies the settings from the current photo to the other selected photos; answers whether
+    // any photo took a new value.
+    bool copyToSelected(const std::vector<std::string>& keys);
+    // A photo's settings changed: the panels show the current photo's values.
+    void changed();
     const std::string& catalog() const { return catalog_; }
     void setCatalog(std::string catalog) { catalog_ = std::move(catalog); }
     bool maskSelected() const { return maskSelected_; }
@@ -58,6 +78,10 @@ public:
 
 private:
     void showMode();
+    // The slider of a Develop setting under a point of the screen, within the visible part of
+    // the Develop panels.
+    SimulatedAXNode::Ptr sliderAt(Point point) const;
+    void drag(Point point);
 
     SimulatedLightroom& lightroom_;
     SimulatedAccessibility& accessibility_;
@@ -69,6 +93,7 @@ private:
     std::vector<ToolOverlay> selections_;
     Switches switches_;
     SimulatedAXNode::Ptr popup_;
+    SimulatedAXNode::Ptr dragged_;  // the slider a left-button drag moves
 };
 
 }  // namespace kestrune

@@ -168,6 +168,8 @@ void SimulatedLightroomDevelopLabels::rebuild() {
     }
     group_->setFrame(Rect(bounds.minX(), top, bounds.width(), y - top));
     stackBelow(area, y + kPanelGap);
+    // Their sliders show the current photo's values.
+    lightroom_.showDevelopValues();
 }
 
 void SimulatedLightroomDevelopLabels::stackBelow(const SimulatedAXNode::Ptr& area, double top) {

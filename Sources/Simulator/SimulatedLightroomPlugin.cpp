@@ -50,6 +50,8 @@ void SimulatedLightroomPlugin::start(double cadence) {
     // A new run takes no message left for an earlier one, and carries out no earlier copy.
     lastRequest_ = Files::readRegularFile(exchangeFile(kRequestFile), 1 << 20).value_or("");
     copying_.reset();
+    if (nativeCopy_) trackedState_.busy = false;
+    nativeCopy_.reset();
     trackedState_.takenRequest.clear();
     trackedState_.completedRequest.clear();
     trackedState_.rejectedRequest.clear();
@@ -101,7 +103,7 @@ std::string SimulatedLightroomPlugin::recordText(Record record) const {
 
 void SimulatedLightroomPlugin::writeNow() {
     if (!lightroom_.isRunning()) return;
-    if (reportsLightroomSelection_) {
+    if (followsLightroom_) {
         selected_ = visualSelected_ = lightroom_.selectedPhotos();
         const std::string count = std::to_string(selected_);
         const double now = clock_.uptime();
@@ -110,6 +112,7 @@ void SimulatedLightroomPlugin::writeNow() {
             selectionWritten_ = count;
             selectionWrittenAt_ = now;
         }
+        recordEdits();
     }
     writeRecords();
     ++rounds_;

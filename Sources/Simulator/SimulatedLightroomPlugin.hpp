@@ -10,6 +10,7 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,11 +117,19 @@ public:
         lightroom_.setSelectedPhotos(count);
     }
     void setVisualSelectedCount(int count) { visualSelected_ = count; }
-    // On, each round reports Lightroom's own selection, as the plug-in inside Lightroom does: the
-    // count of selected photos goes into the records and, with the state record, into
-    // "Kestrune.selection" (written when the count changes, and again each second so that it
-    // stays fresh). Off (the default), the counts are the ones set above.
-    void setReportsLightroomSelection(bool on) { reportsLightroomSelection_ = on; }
+    // On, the plug-in works on Lightroom's own photos, as the plug-in inside Lightroom does (the
+    // live session runs it so). Each round reports Lightroom's selection: the count of selected
+    // photos goes into the records and, with the state record, into "Kestrune.selection" (written
+    // when the count changes, and again each second so that it stays fresh); the current photo is
+    // the owner, and the changes of its Develop settings since the last round (holds, scrubs,
+    // slider drags) are its recorded edits, one list per photo. It carries out what it takes:
+    // a "sync:" command of a setting or block copies those settings from the current photo to
+    // the other selected photos; a copy request of the recorded edits copies them (minus the
+    // excluded groups) when it completes; a copy of all settings asks for a native sync
+    // (Lightroom's Synchronize Settings dialog) and completes with the application's final reply.
+    // Off (the default), the counts, owner and edits are the ones set here, and requests are
+    // taken and answered without touching the photos.
+    void setFollowsLightroom(bool on) { followsLightroom_ = on; }
     int selectedCount() const { return selected_; }
 
     Tracking& tracking() { return tracking_; }
@@ -207,6 +216,13 @@ private:
     bool takeNativeMessage(const std::string& text);
     void readInputFiles();
     void answerAnalytics(const std::string& nonce);
+    // Following Lightroom: the current photo as owner and the changes of its settings as edits.
+    void recordEdits();
+    // Following Lightroom: a "sync:" target, a copy of the recorded edits, a copy of all settings.
+    void carryOutSync(const std::string& target);
+    void copyRecorded(const std::string& command);
+    void requestNativeCopy(const std::string& nonce, const std::string& command);
+    void finishNativeCopy(bool failed);
     std::filesystem::path exchangeFile(const char* name) const { return home_.pluginExchange() / name; }
 
     SimulatedLightroom& lightroom_;
@@ -220,7 +236,12 @@ private:
     std::string owner_;
     int selected_ = 1;
     int visualSelected_ = 1;
-    bool reportsLightroomSelection_ = false;
+    bool followsLightroom_ = false;
+    // The recorded edits of the photos other than the owner, and the owner's settings last round.
+    std::map<std::string, std::vector<RecordedEdit>> editsByPhoto_;
+    std::map<std::string, double> seenSettings_;
+    // The copy request that waits for the native sync it asked for.
+    std::optional<std::string> nativeCopy_;
     std::string selectionWritten_;
     double selectionWrittenAt_ = 0;
     SimulatedTrackedState trackedState_;

@@ -67,6 +67,7 @@ bool SimulatedLightroomPlugin::takeNativeMessage(const std::string& text) {
     }
     nativeReplies_.push_back(text);
     trackedState_.busy = false;
+    finishNativeCopy(startsWith(text, "failed:"));
     if (timer_) writeRecords();
     return true;
 }

@@ -69,7 +69,11 @@ void SimulatedLightroomPlugin::takeCommand() {
     std::filesystem::remove(file, error);
     std::string line = text->substr(0, text->find('\n'));
     commands_.push_back(line);
-    if (line == "sync:updateAISettings") runAIUpdate();
+    if (line == "sync:updateAISettings") {
+        runAIUpdate();
+    } else if (followsLightroom_ && line.rfind("sync:", 0) == 0) {
+        carryOutSync(line.substr(5));
+    }
 }
 
 void SimulatedLightroomPlugin::runAIUpdate() {
@@ -114,15 +118,20 @@ void SimulatedLightroomPlugin::startCopy(const std::string& nonce, const std::st
     answerAnalytics(nonce);
     if (timer_) writeRecords();
     if (tracking_.copyAnswer == Tracking::CopyAnswer::never) return;
+    // All settings go through Lightroom's Synchronize Settings dialog, which the application drives.
+    if (followsLightroom_ && tracking_.copyAnswer == Tracking::CopyAnswer::complete && command.rfind("syncAll|", 0) == 0) {
+        return requestNativeCopy(nonce, command);
+    }
     std::weak_ptr<bool> alive = alive_;
     const std::string generation = generation_;
-    loop_.asyncAfter(tracking_.copyDelay, [this, alive, nonce, generation] {
+    loop_.asyncAfter(tracking_.copyDelay, [this, alive, nonce, command, generation] {
         if (!alive.lock() || copying_ != std::optional<std::string>(nonce) || generation != generation_) return;
         copying_.reset();
         answered_.push_back(nonce);
         if (tracking_.copyAnswer == Tracking::CopyAnswer::reject) {
             trackedState_.rejectedRequest = nonce;
         } else {
+            if (followsLightroom_) copyRecorded(command);
             trackedState_.completedRequest = nonce;
         }
         if (timer_) writeRecords();

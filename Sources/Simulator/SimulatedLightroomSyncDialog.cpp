@@ -1,6 +1,7 @@
 #include "Simulator/SimulatedLightroomSyncDialog.hpp"
 
 #include "Platform/RunLoop.hpp"
+#include "Simulator/SimulatedDevelopSettings.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
 #include "Simulator/SimulatedLightroomStrings.hpp"
 #include "Simulator/SimulatedWindowServer.hpp"
@@ -248,6 +249,12 @@ void SimulatedLightroomSyncDialog::submit() {
         (control.mask ? applied.masks : applied.options).push_back(control.english);
     }
     const bool masks = !applied.masks.empty();
+    // The checked options' settings go from the current photo to the other selected ones.
+    std::vector<std::string> keys;
+    for (const auto& option : applied.options) {
+        for (auto& key : SimulatedDevelopSettings::ofOption(option)) keys.push_back(std::move(key));
+    }
+    lightroom_.develop().copyToSelected(keys);
     applied_.push_back(std::move(applied));
     close();
     if (masks && switches_.asksAboutMasks) ask();

@@ -22,7 +22,8 @@ class SimulatedWindowServer;
 // the options that carry a Lightroom key), a scroll area with one checkbox per mask, and the
 // buttons Cancel and Synchronize (the default button, "AXDefaultButton"). A group checkbox sets
 // its parts; a part sets its group to whether any part is checked; Masking is the group of the
-// masks. Synchronize closes the dialog and records what it applied; Cancel applies nothing. After
+// masks. Synchronize closes the dialog, copies the checked options' settings from the current
+// photo to the other selected photos and records what it applied; Cancel applies nothing. After
 // a submit with a mask checked Lightroom asks its Paste Settings question (Cancel, OK).
 //
 // Controls are named by their English title. The dialog window lies in the window list with its

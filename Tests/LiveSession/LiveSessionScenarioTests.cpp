@@ -9,7 +9,10 @@
 #include "Kestrune/LiveSession/LiveLightroomPlugin.hpp"
 #include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
 #include "Kestrune/Shell/AppDelegate.hpp"
+#include "Kestrune/Shell/QuickPanelView.hpp"
 #include "Kestrune/Shell/ShellServices.hpp"
+#include "Kestrune/Widget/TrackedEditsButton.hpp"
+#include "Simulator/SimulatedDevelopSettings.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 #include "Support/BuildPaths.hpp"
 
@@ -96,6 +99,7 @@ public:
     SimulatedLightroom& lightroom() { return sim_.lightroom(); }
     SimulatedLightroomPlugin& plugin() { return plugin_->plugin(); }
     SimulatedLightroomWindow& window() { return *window_; }
+    AppDelegate& app() { return *delegate_; }
     // What reached the head of the chain since the last call.
     std::vector<SessionEvent> takeInjected() { return std::exchange(injected_, {}); }
     std::vector<SessionEvent> received() {
@@ -360,6 +364,136 @@ TEST(LiveSessionScenario, HoldShiftClickAndRemapThroughTheWindowActOnLightroomAs
     EXPECT_EQ(direct.commands, throughWindow.commands);
     EXPECT_EQ(direct.received, throughWindow.received);
     EXPECT_TRUE(direct.drawn == throughWindow.drawn) << "the window draws the same state the same way";
+}
+
+// A click on the widget's copy button, with the modifiers held.
+void clickCopyButton(LiveWorld& world, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    // The button is no QObject type of its own: found by its C++ type.
+    TrackedEditsButton* button = nullptr;
+    for (QWidget* child : world.app().widgetPanel().rootView()->findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<TrackedEditsButton*>(child)) button = found;
+    }
+    ASSERT_TRUE(button);
+    const QPointF middle = QRectF(button->rect()).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, middle, button->mapToGlobal(middle), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, modifiers);
+        QApplication::sendEvent(button, &event);
+    }
+}
+
+// A slider of the Develop panels' captions by its setting.
+SimulatedAXNode::Ptr captionSlider(LiveWorld& world, const std::string& key) {
+    for (const auto& node : world.lightroom().developLabels().group()->children()) {
+        const auto identifier = node->storedValue(AXAttribute::identifier);
+        if (node->role() == AXRole::slider && identifier && identifier->string() && *identifier->string() == key) return node;
+    }
+    ADD_FAILURE() << "no slider " << key;
+    return nullptr;
+}
+
+std::string fieldText(LiveWorld& world, const std::string& caption) {
+    const auto stored = world.lightroom().fieldNode(caption)->storedValue(AXAttribute::value);
+    return stored && stored->string() ? *stored->string() : std::string("<none>");
+}
+
+// What the user edits in Lightroom's window (a hold, a slider drag) shows in the Develop panel and
+// in the widget's record of edits; a Shift-click sync, the widget's copy and its copy of all
+// settings (through Lightroom's Synchronize Settings dialog) carry it to the other selected photos.
+TEST(LiveSessionScenario, EditsAreShownRecordedAndCopiedToTheSelection) {
+    LiveWorld world;
+    auto& develop = world.lightroom().develop();
+    auto& tracked = world.app().tracked();
+    ASSERT_EQ(develop.otherSelected(), (std::vector<std::size_t>{1, 2}));
+    const auto* exposure = SimulatedDevelopSettings::find("Exposure2012");
+    auto othersHold = [&](const std::string& key, double value) {
+        for (std::size_t other : {1, 2}) {
+            if (develop.photos()[other].value(key) != value) return false;
+        }
+        return true;
+    };
+
+    // (a) An exposure hold over the photo: the Develop field shows the new value, and the widget
+    // counts and lists the edit.
+    const QPoint start = world.photoPoint(0.3, 0.5);
+    const QPoint end = world.photoPoint(0.7, 0.5);
+    std::vector<std::vector<SessionEvent>> injected;
+    std::vector<Step> hold{{Step::move, start, {}, 0.1}, {Step::press, {}, Qt::Key_W, 0.4}, {Step::repeat, {}, Qt::Key_W, 0.05}};
+    for (int i = 1; i <= 8; ++i) hold.push_back({Step::move, start + (end - start) * i / 8, {}, 0.05});
+    hold.push_back({Step::release, {}, Qt::Key_W, 1.0});
+    play(world, hold, injected, false);
+    const double held = develop.current().exposure;
+    ASSERT_GT(held, 0.5);
+    EXPECT_EQ(fieldText(world, "Exposure"), exposure->text(held));
+    EXPECT_EQ(tracked.count.get(), 1);
+    EXPECT_EQ(tracked.displayCount.get(), 1);
+    EXPECT_EQ(tracked.recordedEntries.get(),
+              (std::vector<RecordedEditEntry>{{"Exposure2012", "Exposure", exposure->text(held)}}));
+    EXPECT_EQ(tracked.recordedListStatus.get(), "");
+    for (std::size_t other : {1, 2}) EXPECT_DOUBLE_EQ(develop.photos()[other].exposure, 0);
+
+    // (b) A Shift-click on the Basic panel's caption syncs the block to the other selected photos.
+    play(world, {{Step::shiftClick, world.captionCentre("AgCameraRawNamedSettings/SaveNamedDialog/Basic"), {}, 1.0}},
+         injected, false);
+    EXPECT_EQ(world.plugin().commands().back(), "sync:block:Basic");
+    EXPECT_TRUE(othersHold("Exposure2012", held));
+
+    // (c) A drag along the Contrast slider through the window records a second edit.
+    for (std::size_t other : {1, 2}) develop.photos()[other] = {develop.photos()[other].owner};
+    develop.changed();
+    auto slider = captionSlider(world, "Contrast2012");
+    ASSERT_TRUE(slider);
+    const Rect track = *slider->frame();
+    QWidget* canvas = world.window().canvas();
+    auto mouse = [&](QEvent::Type type, double x, Qt::MouseButtons buttons) {
+        const QPointF at = world.window().canvasPoint(Point{x, track.midY()});
+        QMouseEvent event(type, at, canvas->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &event);
+        world.advance(0.05);
+    };
+    mouse(QEvent::MouseMove, track.minX() + 5, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, track.minX() + 5, Qt::LeftButton);
+    mouse(QEvent::MouseMove, track.midX(), Qt::LeftButton);
+    mouse(QEvent::MouseMove, track.maxX() - 5, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, track.maxX() - 5, Qt::NoButton);
+    world.advance(1.0);
+    EXPECT_DOUBLE_EQ(develop.current().value("Contrast2012"), 100);
+    EXPECT_EQ(*slider->storedValue(AXAttribute::value)->number(), 100) << "the slider shows it";
+    EXPECT_EQ(tracked.count.get(), 2);
+
+    // (d) The widget's copy button copies both recorded edits to the selection (the transform,
+    // crop and remove groups are left out as the settings start).
+    clickCopyButton(world);
+    world.advance(1.5);
+    ASSERT_FALSE(world.plugin().copyCommands().empty());
+    EXPECT_EQ(world.plugin().copyCommands().back(), "sync|1|1|1");
+    EXPECT_TRUE(othersHold("Exposure2012", held));
+    EXPECT_TRUE(othersHold("Contrast2012", 100));
+    EXPECT_FALSE(tracked.dispatchPending.get()) << "the copy completed";
+
+    // (e) With Option, the button copies all settings: the plug-in asks for Lightroom's
+    // Synchronize Settings dialog, which the application drives; its Synchronize copies them.
+    for (std::size_t other : {1, 2}) develop.photos()[other] = {develop.photos()[other].owner};
+    develop.current().temperature = 7200;  // not recorded: only a copy of all settings takes it
+    develop.changed();
+    world.advance(1.0);
+    auto& dialog = world.lightroom().syncDialog();
+    const std::size_t applied = dialog.applied().size();
+    clickCopyButton(world, Qt::AltModifier);
+    for (int i = 0; i < 100 && dialog.applied().size() == applied; ++i) world.advance(0.1);
+    world.advance(2.0);
+    EXPECT_EQ(world.plugin().copyCommands().back(), "syncAll|1|1|1");
+    ASSERT_EQ(dialog.applied().size(), applied + 1) << "the dialog was opened and submitted";
+    EXPECT_FALSE(dialog.isOpen());
+    EXPECT_TRUE(othersHold("Temperature", 7200));
+    EXPECT_TRUE(othersHold("Exposure2012", develop.current().exposure));
+    EXPECT_FALSE(tracked.dispatchPending.get());
+    EXPECT_FALSE(tracked.busy.get());
+    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
+        world.window().refresh();
+        world.window().drawCanvas().save(QString::fromStdString(std::string(folder) + "/lightroom-window-synced.png"));
+    }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ LiveLightroomPlugin::LiveLightroomPlugin(SimulatedLightroom& lightroom, const Ho
       loop_(loop),
       plugin_(std::make_unique<SimulatedLightroomPlugin>(lightroom, home, loop, clock)),
       modules_(SimulatedCorrectionModules::forLightroom(lightroom, home.pluginExchange(), clock)) {
-    plugin_->setReportsLightroomSelection(true);
+    plugin_->setFollowsLightroom(true);
     modules_->stop();
     if (modules_->changeDescriptor() >= 0) {
         changes_ = std::make_unique<QSocketNotifier>(modules_->changeDescriptor(), QSocketNotifier::Read);

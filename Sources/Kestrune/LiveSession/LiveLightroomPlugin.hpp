@@ -17,8 +17,9 @@ namespace kestrune {
 class SimulatedLightroom;
 
 // The application's Lightroom plug-in as the live simulated session runs it, on the main loop's
-// time: whenever the simulated Lightroom loads the plug-in, its records start (each round
-// reporting Lightroom's own selection) and so do its correction modules, which answer the
+// time: whenever the simulated Lightroom loads the plug-in, its records start (following Lightroom's
+// own photos: each round reports the selection and records the current photo's edits, and what
+// it takes is carried out on the selected photos) and so do its correction modules, which answer the
 // engine's files the moment they land (the kernel's file notifications, through a socket
 // notifier) and write their status on their cadence over Lightroom's Develop photos. When
 // Lightroom lets go of the plug-in both stop. Its switches are the plug-in's states a user may
