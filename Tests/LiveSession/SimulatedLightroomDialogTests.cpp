@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTreeWidget>
@@ -367,6 +368,58 @@ TEST_P(SimulatedLightroomSyncDialogTest, ClosingByTheTitleBarCancels) {
     EXPECT_FALSE(dialog->close());
     EXPECT_TRUE(sync().isOpen());
     EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_P(SimulatedLightroomSyncDialogTest, EachClosingButtonEndsTheDialogWhileTheWindowSystemMovesTheActivation) {
+    // The button hides the dialog Lightroom closed; the window system then activates the window
+    // beneath, whose activation refreshes the dialogs while Qt still deactivates the one that
+    // went. The dialog must outlive that event.
+    struct Case {
+        const char* menuItem;
+        const char* button;  // none: the default button (the Plug-in Manager's Done)
+    };
+    const Case cases[] = {
+        {"File/Plug-in Manager...", nullptr},
+        {SimulatedLightroom::kSyncSettingsMenuItem, "Cancel"},
+        {SimulatedLightroom::kSyncSettingsMenuItem, "Synchronize"},
+    };
+    for (const auto& c : cases) {
+        choose(c.menuItem);
+        auto* dialog = onlyDialog();
+        ASSERT_TRUE(dialog) << c.menuItem;
+        QPushButton* button = nullptr;
+        for (auto* candidate : dialog->findChildren<QPushButton*>()) {
+            if (c.button ? candidate->text().toStdString() == titleOf(sync().control(c.button)) : candidate->isDefault()) {
+                button = candidate;
+            }
+        }
+        ASSERT_TRUE(button) << c.menuItem << " " << (c.button ? c.button : "default button");
+        QApplication::setActiveWindow(dialog);
+        ASSERT_EQ(QApplication::activeWindow(), dialog) << c.button;
+        QPointer<SimulatedLightroomDialog> ended = dialog;
+        const std::string name = button->text().toStdString();
+        button->click();
+        EXPECT_FALSE(dialog->isVisible()) << name;
+        QApplication::setActiveWindow(window.get());
+        EXPECT_EQ(QApplication::activeWindow(), window.get()) << name;
+        // Still there while Qt finishes the activation, gone once the event loop turns.
+        EXPECT_TRUE(ended) << name;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(ended) << name;
+        // The Paste Settings question that follows a synchronisation of masks is answered too.
+        if (sync().isAsking()) {
+            auto* question = onlyDialog();
+            ASSERT_TRUE(question);
+            for (auto* candidate : question->findChildren<QPushButton*>()) {
+                if (candidate->isDefault()) candidate->click();
+            }
+        }
+        sim().advance(SimulatedLightroomWindow::kRefreshInterval);
+        EXPECT_TRUE(shown().empty()) << name;
+    }
+    EXPECT_FALSE(lightroom().isPluginManagerOpen());
+    EXPECT_EQ(sync().cancels(), 1);
+    EXPECT_EQ(sync().applied().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SimulatedLightroomSyncDialogTest,

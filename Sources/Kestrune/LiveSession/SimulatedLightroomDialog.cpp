@@ -458,25 +458,33 @@ void SimulatedLightroomDialog::changeEvent(QEvent* event) {
     LightroomViewSupport::activateLightroom(mac_);
 }
 
+void SimulatedLightroomDialogs::Ending::operator()(SimulatedLightroomDialog* dialog) const {
+    // Ended once the current event is done: the window system may be in the middle of moving the
+    // activation away from it (a press of its Done button hides it, and the activation of the
+    // window beneath refreshes the dialogs), and Qt still reads the window it deactivates.
+    dialog->hide();
+    dialog->deleteLater();
+}
+
 SimulatedLightroomDialogs::SimulatedLightroomDialogs(SimulatedMac& mac, QWidget& owner) : mac_(mac), owner_(owner) {}
 
 SimulatedLightroomDialogs::~SimulatedLightroomDialogs() = default;
 
 void SimulatedLightroomDialogs::follow() {
     const auto open = SimulatedLightroomDialog::openDialogs(mac_);
-    std::erase_if(dialogs_, [&](const std::unique_ptr<SimulatedLightroomDialog>& dialog) {
+    std::erase_if(dialogs_, [&](DialogPointer& dialog) {
         if (dialog->isOpen() && std::find(open.begin(), open.end(), dialog->node()) != open.end()) return false;
         dialog->hide();
         return true;
     });
     for (const auto& node : open) {
-        auto same = [&](const std::unique_ptr<SimulatedLightroomDialog>& dialog) { return dialog->node() == node; };
+        auto same = [&](const DialogPointer& dialog) { return dialog->node() == node; };
         auto found = std::find_if(dialogs_.begin(), dialogs_.end(), same);
         if (found != dialogs_.end()) {
             (*found)->follow();
             continue;
         }
-        auto dialog = std::make_unique<SimulatedLightroomDialog>(mac_, node, &owner_);
+        DialogPointer dialog(new SimulatedLightroomDialog(mac_, node, &owner_));
         dialog->show();
         dialogs_.push_back(std::move(dialog));
     }

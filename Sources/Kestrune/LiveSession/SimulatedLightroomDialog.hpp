@@ -74,7 +74,8 @@ private:
 };
 
 // The dialogs a window shows for the simulated Lightroom's: one per dialog Lightroom has open,
-// following its elements, and gone when Lightroom closes it.
+// following its elements, and gone when Lightroom closes it (deleted once the event that saw it
+// close is done).
 class SimulatedLightroomDialogs {
 public:
     // The dialogs stand above `owner`.
@@ -88,9 +89,14 @@ public:
     std::vector<SimulatedLightroomDialog*> shown() const;
 
 private:
+    // A dialog is ended through the event loop, never in the middle of an event.
+    struct Ending {
+        void operator()(SimulatedLightroomDialog* dialog) const;
+    };
+    using DialogPointer = std::unique_ptr<SimulatedLightroomDialog, Ending>;
     SimulatedMac& mac_;
     QWidget& owner_;
-    std::vector<std::unique_ptr<SimulatedLightroomDialog>> dialogs_;
+    std::vector<DialogPointer> dialogs_;
 };
 
 }  // namespace kestrune
