@@ -299,6 +299,33 @@ TEST_F(SimulatedLightroomWindowTest, WheelTurnsOverTheDevelopPanelsScrollThemAsT
     render(window->drawCanvas(), "lightroom-scrolled");
 }
 
+TEST_F(SimulatedLightroomWindowTest, AKeyHeldWithTheWindowSystemsAutoRepeatReachesLightroomAsTheSystemDeliversIt) {
+    // X repeats a held key as a release and a press, both marked as repeats; a held modifier may
+    // repeat as presses. Lightroom receives one key-down, key-downs marked as repeats, one key-up.
+    auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, bool repeat) {
+        QKeyEvent event(type, key, modifiers, QString(key == Qt::Key_W ? "w" : ""), repeat);
+        QApplication::sendEvent(window->canvas(), &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, false);
+    send(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, true);
+    send(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier, false);
+    send(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, false);
+    for (int pair = 0; pair < 3; ++pair) {
+        send(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier, true);
+        send(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, true);
+    }
+    send(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier, false);
+
+    std::vector<std::string> lines;
+    for (const auto& event : received()) lines.push_back(SimulatedLightroomWindow::describe(event, false));
+    const std::vector<std::string> expected = {
+        "modifiers \u21E7",      "modifiers ",           "key down \"w\" (13)",
+        "key down \"w\" (13) repeat", "key down \"w\" (13) repeat", "key down \"w\" (13) repeat",
+        "key up \"w\" (13)",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
 TEST(SimulatedLightroomWindowInput, WheelTurnsBecomeWholeLinesAndKeepTheRest) {
     struct Case {
         std::vector<int> angles;

@@ -117,6 +117,9 @@ std::uint64_t LocalEventBridge::flags(Qt::KeyboardModifiers modifiers) {
 }
 
 std::optional<LocalEvent> LocalEventBridge::localEvent(const QKeyEvent& event, const QWidget* window) {
+    // A held key repeats on X as a release and a press, both marked as repeats: the press is the
+    // repeat the system delivers, the release is not delivered at all. Modifier keys do not repeat.
+    if (event.isAutoRepeat() && (event.type() == QEvent::KeyRelease || isModifierKey(event.key()))) return std::nullopt;
     const bool keypad = event.modifiers().testFlag(Qt::KeypadModifier);
     auto code = keyCode(event.nativeScanCode(), event.key(), keypad);
     LocalEvent local;

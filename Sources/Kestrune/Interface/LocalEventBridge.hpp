@@ -30,7 +30,9 @@ public:
     static std::optional<std::uint16_t> keyCode(std::uint32_t nativeScanCode, int qtKey, bool keypad);
     // SessionEventFlags bits of Qt modifiers.
     static std::uint64_t flags(Qt::KeyboardModifiers modifiers);
-    // The event as the monitors see it; none for events they do not see.
+    // The event as the monitors see it; none for events they do not see. A key held down gives one
+    // key-down, repeated key-downs marked as repeats and one key-up, as the system delivers it:
+    // the window system's repeated releases (and any repeat of a modifier key) give none.
     static std::optional<LocalEvent> localEvent(const QKeyEvent& event, const QWidget* window);
     // The top-level widget whose window this is; null for none.
     static QWidget* widgetOfWindow(const QObject* window);
