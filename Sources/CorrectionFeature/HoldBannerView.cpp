@@ -4,6 +4,7 @@
 #include "CorrectionFeature/ExposureHoldBanner.hpp"
 #include "CorrectionFeature/WhiteBalanceScale.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/SessionScreen.hpp"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -35,11 +36,6 @@ QFont bannerFont(BannerFont font) {
 }
 
 QColor colour(const WhiteBalanceScale::Colour& c) { return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)); }
-
-double mainDisplayHeight() {
-    auto screens = Platform::current().windowServer.screens();
-    return screens.empty() ? 0 : screens.front().frame.height();
-}
 
 }  // namespace
 
@@ -117,9 +113,8 @@ void HoldBannerView::follow(std::shared_ptr<Panel> panel) {
 void HoldBannerView::refresh() {
     const HoldBannerContent& content = content_();
     if (panel_) {
-        const Rect frame = panel_->frame();
-        setGeometry(static_cast<int>(std::lround(frame.minX())), static_cast<int>(std::lround(mainDisplayHeight() - frame.maxY())),
-                    static_cast<int>(std::lround(frame.width())), static_cast<int>(std::lround(frame.height())));
+        // Where the session's screen shows the banner's frame.
+        setGeometry(SessionScreen::windowRect(panel_->frame()));
         setWindowTitle(QString::fromStdString(content.panelTitle));
         if (panel_->isVisible() && !isVisible()) show();
         if (!panel_->isVisible() && isVisible()) hide();

@@ -4,6 +4,8 @@
 #include "Kestrune/LiveSession/LightroomPicture.hpp"
 #include "Kestrune/LiveSession/LightroomWindowInput.hpp"
 #include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
+#include "Kestrune/Shell/FloatingPanel.hpp"
+#include "Platform/SessionScreen.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <QApplication>
@@ -324,6 +326,41 @@ TEST_F(SimulatedLightroomWindowTest, AKeyHeldWithTheWindowSystemsAutoRepeatReach
         "key up \"w\" (13)",
     };
     EXPECT_EQ(lines, expected);
+}
+
+TEST_F(SimulatedLightroomWindowTest, TheApplicationsWindowsLandWhereTheWindowDrawsWhatTheyPointAt) {
+    // Wherever the window stands and however large it is, a window placed over a caption of
+    // Lightroom's lies over the caption as the canvas draws it, and a point of the window system
+    // over the canvas is the session's point the canvas hands to Lightroom there.
+    auto caption = lightroom().captionNode("Exposure");
+    PanelSettings settings;
+    settings.ignoresMouseEvents = true;
+    FloatingPanel highlight(platform().panels.makePanel(flippedRect(*caption->frame(), SessionScreen::mainDisplayHeight()),
+                                                        settings));
+    highlight.setSizing(SessionScreen::Sizing::area);
+    for (const QRect& placed : {QRect(0, 0, 1240, 600), QRect(150, 90, 1000, 760), QRect(40, 30, 1720, 950)}) {
+        window->setGeometry(placed);
+        QApplication::processEvents();
+        window->placeSessionScreen();
+        const Rect frame = *caption->frame();
+        const QPoint topLeft = window->canvas()->mapToGlobal(window->canvasPoint(frame.origin).toPoint());
+        const QPoint bottomRight =
+            window->canvas()->mapToGlobal(window->canvasPoint(Point{frame.maxX(), frame.maxY()}).toPoint());
+        const QRect drawn(topLeft, bottomRight - QPoint(1, 1));
+        const QRect shown = highlight.geometry();
+        const auto name = ::testing::PrintToString(placed.width()) + "x" + ::testing::PrintToString(placed.height());
+        EXPECT_LE(std::abs(shown.left() - drawn.left()), 1) << name;
+        EXPECT_LE(std::abs(shown.top() - drawn.top()), 1) << name;
+        EXPECT_LE(std::abs(shown.right() - drawn.right()), 1) << name;
+        EXPECT_LE(std::abs(shown.bottom() - drawn.bottom()), 1) << name;
+        const QPointF inside = window->canvas()->mapToGlobal(QPointF(window->canvasPoint(Point{frame.midX(), frame.midY()})));
+        const Point back = flippedPoint(SessionScreen::sessionPoint(inside), SessionScreen::mainDisplayHeight());
+        EXPECT_NEAR(back.x, frame.midX(), 0.01) << name;
+        EXPECT_NEAR(back.y, frame.midY(), 0.01) << name;
+    }
+    // Without the window the session's screen is the window system's again.
+    window.reset();
+    EXPECT_EQ(SessionScreen::mapping(), SessionScreen::Mapping{});
 }
 
 TEST(SimulatedLightroomWindowInput, WheelTurnsBecomeWholeLinesAndKeepTheRest) {

@@ -85,6 +85,8 @@ void ShiftClickSyncMonitor::updateHighlight(Point point) {
                 highlightPanel = platform.panels.makePanel(*appKit, settings);
                 if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
                     highlightWindow = std::make_unique<FloatingPanel>(highlightPanel);
+                    // The highlight marks the caption's area wherever the screen shows it.
+                    highlightWindow->setSizing(SessionScreen::Sizing::area);
                     highlightContent = new ParameterHighlightWidget(highlightView);
                     highlightWindow->setContent(highlightContent);
                 }

@@ -2,9 +2,11 @@
 
 #include "Kestrune/LiveSession/LightroomPicture.hpp"
 #include "Kestrune/Interface/LocalEventBridge.hpp"
+#include "Platform/SessionScreen.hpp"
 #include "Kestrune/LiveSession/LightroomViewSupport.hpp"
 #include "Kestrune/LiveSession/LightroomWindowInput.hpp"
 #include "Kestrune/LiveSession/LiveLightroomPlugin.hpp"
+#include "Platform/Logger.hpp"
 #include "Simulator/SimulatedMac.hpp"
 #include "Simulator/SimulatedProcessorTime.hpp"
 
@@ -376,8 +378,14 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
     mac_.eventStream().addDeliveryObserver([weak, &lightroom](int pid, const SessionEvent& event, bool posted) {
         auto log = weak.lock();
         if (!log || pid == 0 || pid != lightroom.pid()) return;
+        std::string line = describe(event, posted);
+        // The keys also go to the log, where a run can be read back after the fact.
+        if (SessionEventType::isKey(event.type()) || event.type() == SessionEventType::flagsChanged) {
+            static const Logger keys("com.kestrune.simulator", "Lightroom");
+            keys.debug("received %{public}s", {line});
+        }
         std::lock_guard lock(log->mutex);
-        log->lines.push_front(describe(event, posted));
+        log->lines.push_front(std::move(line));
         if (log->lines.size() > kReceivedShown) log->lines.pop_back();
         ++log->total;
     });
@@ -393,6 +401,39 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
 
 SimulatedLightroomWindow::~SimulatedLightroomWindow() {
     if (timer_) timer_->cancel();
+    SessionScreen::setMapping({});
+}
+
+void SimulatedLightroomWindow::placeSessionScreen() {
+    if (!isVisible()) {
+        SessionScreen::setMapping({});
+        return;
+    }
+    // The canvas draws Lightroom's main window from its top left corner at the canvas's scale.
+    const double scale = canvas_->scale();
+    const Rect frame = canvas_->frame();
+    const QPointF corner = canvas_->mapToGlobal(QPointF(0, 0));
+    SessionScreen::setMapping({corner - QPointF(frame.minX(), frame.minY()) * scale, scale});
+}
+
+void SimulatedLightroomWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    placeSessionScreen();
+}
+
+void SimulatedLightroomWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeSessionScreen();
+}
+
+void SimulatedLightroomWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    placeSessionScreen();
+}
+
+void SimulatedLightroomWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    SessionScreen::setMapping({});
 }
 
 void SimulatedLightroomWindow::showPlugin(LiveLightroomPlugin& plugin) {
@@ -549,6 +590,8 @@ bool SimulatedLightroomWindow::refresh() {
     dialogs_->follow();
     // The menus change seldom: they are compared every second call, and whenever the rest changes.
     if (++ticks_ % 2 == 0) updateMenus();
+    // The window manager may have moved the window without telling it apart from its frame.
+    placeSessionScreen();
     const std::size_t now = signature();
     if (now == drawn_) return false;
     drawn_ = now;

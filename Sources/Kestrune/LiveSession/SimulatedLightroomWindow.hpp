@@ -62,6 +62,10 @@ public:
     // The point of the simulated screen under a point of the canvas, and back.
     Point screenPoint(QPointF canvasPoint) const;
     QPointF canvasPoint(Point screen) const;
+    // Where the window shows the simulated screen on the window system's: the application's
+    // windows placed by the session's coordinates follow it (SessionScreen) while the window is
+    // shown, and take the identity back when it closes.
+    void placeSessionScreen();
     // Repaints now if what the window draws changed since the last drawing; answers whether it did.
     // The menu bar follows Lightroom's menus at a change of the drawing or every second call.
     bool refresh();
@@ -86,6 +90,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     // The window system activating this window activates the simulated Lightroom, as a click on
     // an application's window does on macOS.
     void changeEvent(QEvent* event) override;

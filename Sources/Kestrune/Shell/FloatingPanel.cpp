@@ -7,11 +7,6 @@
 namespace kestrune {
 namespace {
 
-double mainDisplayHeight() {
-    auto screens = Platform::current().windowServer.screens();
-    return screens.empty() ? 0 : screens.front().frame.height();
-}
-
 std::shared_ptr<Panel> keyablePanel(const Rect& contentRect, PanelSettings settings) {
     settings.canBecomeKey = true;
     return Platform::current().panels.makePanel(contentRect, settings);
@@ -31,10 +26,12 @@ FloatingPanel::FloatingPanel(std::shared_ptr<Panel> panel, PanelOverhang overhan
     if (panel_->settings().ignoresMouseEvents) setWindowFlag(Qt::WindowTransparentForInput);
     setWindowTitle(QString::fromStdString(panel_->settings().title));
     panel_->setChangeHandler([this] { follow(); });
+    stopObserving_ = SessionScreen::observe([this] { follow(); });
     follow();
 }
 
 FloatingPanel::~FloatingPanel() {
+    stopObserving_();
     panel_->setChangeHandler(nullptr);
     panel_->setMoveHandler(nullptr);
 }
@@ -43,7 +40,12 @@ FloatingPanel* FloatingPanel::of(QWidget* widget) {
     return widget ? dynamic_cast<FloatingPanel*>(widget->window()) : nullptr;
 }
 
-Point FloatingPanel::sessionPoint(double x, double y) { return flippedPoint(Point{x, y}, mainDisplayHeight()); }
+Point FloatingPanel::sessionPoint(double x, double y) { return SessionScreen::sessionPoint(QPointF(x, y)); }
+
+void FloatingPanel::setSizing(SessionScreen::Sizing sizing) {
+    sizing_ = sizing;
+    follow();
+}
 
 void FloatingPanel::setContent(QWidget* content) {
     content_ = content;
@@ -60,13 +62,13 @@ void FloatingPanel::follow() {
     setProperty("movable", settings.movable);
     setProperty("hasShadow", settings.hasShadow);
     setWindowTitle(QString::fromStdString(settings.title));
-    // The window system places windows from the top left of the main display.
-    int x = static_cast<int>(std::lround(frame.minX() - overhang_.left));
-    int y = static_cast<int>(std::lround(mainDisplayHeight() - frame.maxY()));
-    int w = static_cast<int>(std::lround(frame.width() + overhang_.left + overhang_.right));
-    int h = static_cast<int>(std::lround(frame.height() + overhang_.bottom));
-    setGeometry(x, y, w, h);
-    if (content_) content_->setGeometry(0, 0, w, h);
+    // Where the session's screen shows the frame, with the overhang around it.
+    const QRect shown = SessionScreen::windowRect(frame, sizing_)
+                            .adjusted(-static_cast<int>(std::lround(overhang_.left)), 0,
+                                      static_cast<int>(std::lround(overhang_.right)),
+                                      static_cast<int>(std::lround(overhang_.bottom)));
+    setGeometry(shown);
+    if (content_) content_->setGeometry(0, 0, shown.width(), shown.height());
     if (panel_->isVisible() && !isVisible()) show();
     if (!panel_->isVisible() && isVisible()) hide();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/SessionScreen.hpp"
 #include "Platform/Panels.hpp"
 
 #include <QWidget>
@@ -18,8 +19,9 @@ struct PanelOverhang {
 
 // One of the application's floating panels: the session's panel (frame, level, spaces,
 // visibility, drag loop) with a window of the window system that shows it. The window follows
-// the panel: its place, its size (with the overhang around it), whether it is shown. Non-activating: showing it takes no focus.
-// Main thread only.
+// the panel: its place, its size (with the overhang around it), whether it is shown — where the
+// session's screen shows the panel's frame (SessionScreen), also when that changes. Non-activating:
+// showing it takes no focus. Main thread only.
 class FloatingPanel : public QWidget {
 public:
     // A hidden panel at `contentRect` (bottom-left coordinates); it can become key.
@@ -35,10 +37,14 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
 
+    // How the window stands for the panel's frame: at its natural size (the default), or exactly
+    // over the area the frame marks.
+    void setSizing(SessionScreen::Sizing sizing);
+
     // The floating panel that holds `widget`, if any.
     static FloatingPanel* of(QWidget* widget);
-    // A position of the window system (top left of the main display) in the session's
-    // bottom-left coordinates.
+    // A position of the window system (top left of its first screen) as the session's point, in
+    // its bottom-left coordinates.
     static Point sessionPoint(double x, double y);
 
 private:
@@ -46,6 +52,8 @@ private:
     std::shared_ptr<Panel> panel_;
     PanelOverhang overhang_;
     QWidget* content_ = nullptr;
+    SessionScreen::Sizing sizing_ = SessionScreen::Sizing::natural;
+    std::function<void()> stopObserving_;
 };
 
 }  // namespace kestrune

@@ -2,6 +2,7 @@
 
 #include "Kestrune/Interface/MenuItemViewWidget.hpp"
 #include "Kestrune/Interface/PointerFeed.hpp"
+#include "Platform/SessionScreen.hpp"
 #include "Kestrune/Interface/VectorImageRenderer.hpp"
 #include "Simulator/SimulatedMac.hpp"
 
@@ -187,9 +188,7 @@ void LiveSessionViews::popUp(const std::shared_ptr<Menu>& menu, Point location) 
     QObject::connect(view, &QMenu::aboutToHide, view, [this, weak] {
         if (auto current = weak.lock(); current && mac_.menus().isOpen(*current)) mac_.menus().close(*current);
     });
-    auto screens = mac_.windowServer().screens();
-    double mainHeight = screens.empty() ? 0 : screens.front().frame.height();
-    view->popup(QPoint(static_cast<int>(location.x), static_cast<int>(mainHeight - location.y)));
+    view->popup(SessionScreen::globalPoint(location).toPoint());
 }
 
 }  // namespace kestrune

@@ -1,6 +1,7 @@
 #include "Kestrune/Shell/TopHintPanel.hpp"
 
 #include "Kestrune/Interface/RoundedBackground.hpp"
+#include "Platform/SessionScreen.hpp"
 
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
@@ -109,10 +110,10 @@ void TopHintPanel::show(const std::string& text, double seconds) {
     panel->setProperty("ignoresMouseEvents", true);
     panel->setProperty("hintFrame", QRectF(layout->panel.x, layout->panel.y, layout->panel.width, layout->panel.height));
 
-    // Qt places windows from the top left of the primary screen.
+    // Where the session's screen shows the hint.
     double primaryTop = input.mainScreen ? input.mainScreen->frame.maxY() : layout->panel.maxY();
-    panel->setGeometry(static_cast<int>(layout->panel.x), static_cast<int>(primaryTop - layout->panel.maxY()),
-                       static_cast<int>(layout->panel.width), static_cast<int>(layout->panel.height));
+    panel->setGeometry(SessionScreen::windowRectFromTop(
+        Rect(layout->panel.x, primaryTop - layout->panel.maxY(), layout->panel.width, layout->panel.height)));
 
     auto* label = new QLabel(qtext, panel.get());
     label->setFont(font);

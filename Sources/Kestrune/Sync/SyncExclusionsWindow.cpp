@@ -3,6 +3,7 @@
 #include "Kestrune/Sync/SyncExclusionCatalog.hpp"
 #include "Kestrune/Sync/SyncExclusionsEditor.hpp"
 #include "Kestrune/Sync/SyncExclusionsWindowPlacement.hpp"
+#include "Platform/SessionScreen.hpp"
 #include "Platform/Platform.hpp"
 
 #include <QCloseEvent>
@@ -97,11 +98,11 @@ void SyncExclusionsWindow::buildContent() {
     const int height = static_cast<int>(std::lround(placement.content.height));
     panel_->resize(width, height);
     if (placement.origin && !input.screens.empty()) {
-        // Qt places windows from the top left of the menu-bar screen.
+        // Where the session's screen shows the window (measured from the top of the menu-bar screen).
         const double top = input.screens.front().frame.maxY();
         const double frameHeight = height + input.titleBarHeight;
-        panel_->move(static_cast<int>(std::lround(placement.origin->x)),
-                     static_cast<int>(std::lround(top - (placement.origin->y + frameHeight))));
+        const Rect frame(placement.origin->x, top - (placement.origin->y + frameHeight), width, frameHeight);
+        panel_->move(SessionScreen::windowRectFromTop(frame).topLeft());
     }
 }
 

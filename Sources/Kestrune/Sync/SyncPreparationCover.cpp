@@ -1,6 +1,7 @@
 #include "Kestrune/Sync/SyncPreparationCover.hpp"
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
+#include "Platform/SessionScreen.hpp"
 #include "Platform/Platform.hpp"
 
 #include <QApplication>
@@ -293,8 +294,11 @@ std::unique_ptr<QWidget> SyncPreparationCover::makePanel(const MainWindow& windo
     std::optional<double> top;
     auto screens = Platform::current().windowServer.screens();
     if (!screens.empty()) top = screens.front().frame.maxY();
+    // The cover lies exactly over Lightroom's window where the session's screen shows it, and is
+    // laid out at the size it shows at.
+    const QRect shown = SessionScreen::windowRectFromTop(Rect(window.origin, window.size), SessionScreen::Sizing::area);
     auto frames = SyncPreparationCoverLayout::compute(
-        window.origin, window.size, top, [&] { return QFontMetricsF(font).horizontalAdvance(text); },
+        window.origin, Size{double(shown.width()), double(shown.height())}, top, [&] { return QFontMetricsF(font).horizontalAdvance(text); },
         [&] { return static_cast<double>(button->sizeHint().width()); });
 
     panel->setObjectName("syncPreparationCover");
@@ -311,9 +315,7 @@ std::unique_ptr<QWidget> SyncPreparationCover::makePanel(const MainWindow& windo
     QPalette palette = panel->palette();
     palette.setColor(QPalette::Window, QColor::fromRgbF(0.13f, 0.13f, 0.13f, 1.0f));
     panel->setPalette(palette);
-    // Qt places windows from the top left of the first screen: exactly Lightroom's window.
-    panel->setGeometry(static_cast<int>(std::lround(window.origin.x)), static_cast<int>(std::lround(window.origin.y)),
-                       static_cast<int>(std::lround(window.size.width)), static_cast<int>(std::lround(window.size.height)));
+    panel->setGeometry(shown);
 
     const double H = frames.content.size.height;
     if (picture && !picture->isNull()) {

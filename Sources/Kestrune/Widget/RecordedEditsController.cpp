@@ -2,6 +2,7 @@
 
 #include "Kestrune/Widget/RecordedEditsView.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
+#include "Platform/SessionScreen.hpp"
 #include "Platform/Platform.hpp"
 
 #include <QCloseEvent>
@@ -104,9 +105,7 @@ void RecordedEditsController::windowWillClose() {
 
 void RecordedEditsController::follow() {
     const Rect frame = panel->frame();
-    window_->setGeometry(static_cast<int>(std::lround(frame.minX())),
-                         static_cast<int>(std::lround(mainDisplayHeight() - frame.maxY())),
-                         static_cast<int>(std::lround(frame.width())), static_cast<int>(std::lround(frame.height())));
+    window_->setGeometry(SessionScreen::windowRect(frame));
     if (panel->isVisible() && !window_->isVisible()) window_->show();
     if (!panel->isVisible() && window_->isVisible()) window_->hide();
 }
