@@ -158,6 +158,8 @@ void SimulatedLightroom::quit() {
     }
 }
 
+void SimulatedLightroom::processEnded() { tearDownInterface(); }
+
 void SimulatedLightroom::bringForward() {
     if (auto running = session_.findRunning(kBundleIdentifier)) session_.activateApplication(running);
 }

@@ -82,6 +82,8 @@ public:
     std::string catalogWindowTitle() const;
     void setCatalogWindowMinimized(bool minimized);
     void setMainWindowFrame(const Rect& frame);
+    // Its process ended (quit through the session or asked to quit): its interface goes.
+    void processEnded();
     Rect mainWindowFrame() const;
     // Another window of the running Lightroom (a second display's window, a small palette, one
     // moved off every screen): in the window list on `layer` and in the Accessibility tree with

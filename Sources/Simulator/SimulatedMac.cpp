@@ -29,6 +29,9 @@ SimulatedMac::SimulatedMac(const Clock& clock, VirtualClock* virtualClock, Notif
     // Opening Lightroom through the workspace starts the simulated Lightroom with its interface.
     session_->setLauncher(SimulatedLightroom::kBundleIdentifier,
                           [lightroom = lightroom_.get()](bool activate) { lightroom->start(activate); });
+    // However its process ends, Lightroom's windows and elements go with it.
+    session_->setTerminationHandler(SimulatedLightroom::kBundleIdentifier,
+                                    [lightroom = lightroom_.get()] { lightroom->processEnded(); });
     systemSettings_ = std::make_unique<SimulatedSystemSettings>(&workspaceNotifications);
     text_ = std::make_unique<IcuTextServices>(*systemSettings_);
     screenCapture_ = std::make_unique<SimulatedScreenCapture>(*windowServer_);

@@ -331,6 +331,7 @@ void SimulatedSession::activateApplication(const SimulatedApplicationPtr& app) {
 
 void SimulatedSession::terminateApplication(const SimulatedApplicationPtr& app) {
     SimulatedApplicationPtr nextFront;
+    std::function<void()> handler;
     {
         std::lock_guard lock(mutex_);
         if (app->terminated_) return;
@@ -340,8 +341,20 @@ void SimulatedSession::terminateApplication(const SimulatedApplicationPtr& app) 
             frontmost_ = nullptr;
             if (!running_.empty()) nextFront = running_.front();
         }
+        if (app->bundleIdentifier_) {
+            if (auto found = terminationHandlers_.find(*app->bundleIdentifier_); found != terminationHandlers_.end()) {
+                handler = found->second;
+            }
+        }
     }
+    if (handler) handler();
     postWorkspace(kWorkspaceDidTerminateApplication, app);
+    // The next application comes to the front unless one was brought there meanwhile (an observer
+    // of the notice may open the application again at once).
+    {
+        std::lock_guard lock(mutex_);
+        if (frontmost_) nextFront.reset();
+    }
     if (nextFront) activateApplication(nextFront);
 }
 

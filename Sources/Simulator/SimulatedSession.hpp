@@ -135,6 +135,11 @@ public:
     // How an installed application starts when the workspace opens it (a simulated application
     // that builds its interface); without one, a bare process is started.
     void setLauncher(const std::string& bundleIdentifier, std::function<void(bool activate)> launcher);
+    // What an installed application leaves behind when its process ends, however it ends (its own
+    // quit, a quit request through its running-application object): run once the process is no
+    // longer listed as running and before the workspace's notice, so that observers of the notice
+    // find its interface gone.
+    void setTerminationHandler(const std::string& bundleIdentifier, std::function<void()> handler);
     // What the system answers for a process's executable path; none: it cannot be read.
     void setExecutablePath(int pid, std::optional<std::string> path);
     void activateApplication(const SimulatedApplicationPtr& app);
@@ -195,6 +200,7 @@ private:
     std::vector<std::filesystem::path> revealed_;
     std::map<int, std::optional<std::string>> executablePaths_;
     std::map<std::string, std::function<void(bool)>> launchers_;
+    std::map<std::string, std::function<void()>> terminationHandlers_;
     bool terminationRequested_ = false;
     NotificationCenter* applicationCenter_ = nullptr;
     RunLoop* loop_ = nullptr;

@@ -16,6 +16,11 @@ SimulatedApplicationPtr SimulatedSession::launchApplicationAt(const std::optiona
     return app;
 }
 
+void SimulatedSession::setTerminationHandler(const std::string& bundleIdentifier, std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    terminationHandlers_[bundleIdentifier] = std::move(handler);
+}
+
 void SimulatedSession::setLauncher(const std::string& bundleIdentifier, std::function<void(bool activate)> launcher) {
     std::lock_guard lock(mutex_);
     launchers_[bundleIdentifier] = std::move(launcher);

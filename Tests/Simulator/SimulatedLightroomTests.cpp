@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 namespace kestrune {
 namespace {
@@ -63,13 +64,50 @@ TEST_F(SimulatedLightroomTest, ResetFollowsTheEditablePhotoAndQuittingTakesTheIn
     lightroom().rebuildResetButton();
     EXPECT_EQ(copyAttribute(*reset, AXAttribute::enabled).error, kAXErrorInvalidUIElement);
 
-    int pid = lightroom().pid();
-    lightroom().quit();
-    EXPECT_FALSE(sim().accessibility().hasApplication(pid));
-    auto windows = sim().windowServer().onScreenWindowList();
-    for (const auto& entry : *windows) {
-        EXPECT_NE(*entry.dictionaryValue()->at(WindowListKey::ownerPID).integerValue(), pid);
+    // However its process ends, its elements and windows go with it, and by the time the
+    // workspace tells of the end; opening it again brings them back.
+    struct Ending {
+        const char* how;
+        std::function<void()> end;
+    };
+    const Ending endings[] = {
+        {"its own quit", [&] { lightroom().quit(); }},
+        {"a quit request", [&] { platform().workspace.runningApplications(SimulatedLightroom::kBundleIdentifier).front()->terminate(); }},
+    };
+    for (const auto& ending : endings) {
+        if (!lightroom().isRunning()) lightroom().start();
+        ASSERT_TRUE(lightroom().applicationNode()) << ending.how;
+        const int pid = lightroom().pid();
+        bool interfaceAtNotice = true;
+        auto observer = platform().workspaceNotifications.addObserver(
+            kWorkspaceDidTerminateApplication, nullptr, DeliveryQueue::postingThread,
+            [&](const Notification&) { interfaceAtNotice = sim().accessibility().hasApplication(pid); });
+        ending.end();
+        platform().workspaceNotifications.removeObserver(observer);
+        EXPECT_FALSE(lightroom().isRunning()) << ending.how;
+        EXPECT_FALSE(interfaceAtNotice) << ending.how;
+        EXPECT_FALSE(sim().accessibility().hasApplication(pid)) << ending.how;
+        EXPECT_FALSE(lightroom().applicationNode()) << ending.how;
+        auto windows = sim().windowServer().onScreenWindowList();
+        for (const auto& entry : *windows) {
+            EXPECT_NE(*entry.dictionaryValue()->at(WindowListKey::ownerPID).integerValue(), pid) << ending.how;
+        }
+        EXPECT_TRUE(platform().workspace.openApplication(SimulatedLightroom::kBundleIdentifier, true)) << ending.how;
+        EXPECT_TRUE(lightroom().isRunning()) << ending.how;
+        EXPECT_TRUE(lightroom().applicationNode()) << ending.how;
     }
+
+    // Opened again by an observer of the notice, as the setup does after installing its plug-in,
+    // Lightroom stays in front: the application that was next in line does not take its place.
+    auto reopen = platform().workspaceNotifications.addObserver(
+        kWorkspaceDidTerminateApplication, nullptr, DeliveryQueue::postingThread,
+        [&](const Notification&) { platform().workspace.openApplication(SimulatedLightroom::kBundleIdentifier, true); });
+    lightroom().bringForward();
+    platform().workspace.runningApplications(SimulatedLightroom::kBundleIdentifier).front()->terminate();
+    platform().workspaceNotifications.removeObserver(reopen);
+    ASSERT_TRUE(lightroom().isRunning());
+    EXPECT_TRUE(lightroom().applicationNode());
+    EXPECT_EQ(platform().workspace.frontmostApplication()->processIdentifier(), lightroom().pid());
 }
 
 TEST_F(SimulatedLightroomTest, TheWheelScrollsTheDevelopPanelsWithinTheirScrollArea) {
