@@ -328,6 +328,47 @@ TEST_F(SimulatedLightroomWindowTest, AKeyHeldWithTheWindowSystemsAutoRepeatReach
     EXPECT_EQ(lines, expected);
 }
 
+TEST_F(SimulatedLightroomWindowTest, ARepeatOfTheWindowSystemThatQtDidNotMarkIsARepeatAllTheSame) {
+    // X's repeat pairs (a release and a press at the same time stamp) that Qt saw apart: W (X key
+    // 25) held from 100 ms to 1500 ms over the window, then two quick taps of W.
+    auto send = [&](QEvent::Type type, std::uint64_t time) {
+        QKeyEvent event(type, Qt::Key_W, Qt::NoModifier, 25, 0, 0, "w");
+        event.setTimestamp(time);
+        QApplication::sendEvent(window->canvas(), &event);
+    };
+    send(QEvent::KeyPress, 100);
+    for (std::uint64_t time : {760, 800, 840}) {
+        send(QEvent::KeyRelease, time);
+        send(QEvent::KeyPress, time);
+    }
+    send(QEvent::KeyRelease, 1500);
+    sim().advance(KeyRepeatFilter::kReleaseWait);
+    send(QEvent::KeyPress, 1700);
+    send(QEvent::KeyRelease, 1760);
+    // A mouse event delivers a waiting release first.
+    QTest::mouseMove(window->canvas(), QPoint(200, 200));
+    send(QEvent::KeyPress, 1800);
+    send(QEvent::KeyRelease, 1850);
+    std::vector<std::string> lines;
+    for (const auto& event : received()) {
+        if (SessionEventType::isKey(event.type())) lines.push_back(SimulatedLightroomWindow::describe(event, false));
+    }
+    std::vector<std::string> expected = {
+        "key down \"w\" (13)", "key down \"w\" (13) repeat", "key down \"w\" (13) repeat",
+        "key down \"w\" (13) repeat", "key up \"w\" (13)", "key down \"w\" (13)", "key up \"w\" (13)",
+        "key down \"w\" (13)",
+    };
+    EXPECT_EQ(lines, expected);
+    // The last release waits for what follows, or for the run loop.
+    sim().advance(KeyRepeatFilter::kReleaseWait);
+    lines.clear();
+    for (const auto& event : received()) {
+        if (SessionEventType::isKey(event.type())) lines.push_back(SimulatedLightroomWindow::describe(event, false));
+    }
+    expected.push_back("key up \"w\" (13)");
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(SimulatedLightroomWindowTest, TheApplicationsWindowsLandWhereTheWindowDrawsWhatTheyPointAt) {
     // Wherever the window stands and however large it is, a window placed over a caption of
     // Lightroom's lies over the caption as the canvas draws it, and a point of the window system

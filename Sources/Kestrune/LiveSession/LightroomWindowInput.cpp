@@ -85,3 +85,49 @@ int wheelLines(int angleDelta, int& pending) {
 }
 
 }  // namespace kestrune::LightroomWindowInput
+
+namespace kestrune {
+
+KeyRepeatFilter::KeyRepeatFilter(RunLoop& loop, std::function<void(const SessionEvent&)> deliver)
+    : loop_(loop), deliver_(std::move(deliver)) {}
+
+KeyRepeatFilter::~KeyRepeatFilter() { *alive_ = false; }
+
+void KeyRepeatFilter::flush() {
+    if (!waiting_) return;
+    auto release = std::move(*waiting_);
+    waiting_.reset();
+    down_.erase(release.nativeCode);
+    deliver_(release.event);
+}
+
+void KeyRepeatFilter::key(Key key) {
+    const bool press = key.event.type() == SessionEventType::keyDown;
+    if (key.nativeCode == 0) {
+        flush();
+        deliver_(key.event);
+        return;
+    }
+    if (press && waiting_ && waiting_->nativeCode == key.nativeCode && waiting_->time == key.time) {
+        // The window system's repeat: the release goes, the press is a repeat.
+        waiting_.reset();
+        key.event.setIntegerField(SessionEventField::keyboardAutorepeat, 1);
+        deliver_(key.event);
+        return;
+    }
+    flush();
+    if (press) {
+        if (!down_.insert(key.nativeCode).second) key.event.setIntegerField(SessionEventField::keyboardAutorepeat, 1);
+        deliver_(key.event);
+        return;
+    }
+    waiting_ = std::move(key);
+    const std::uint64_t generation = ++generation_;
+    std::weak_ptr<bool> alive = alive_;
+    loop_.asyncAfter(kReleaseWait, [this, alive, generation] {
+        if (alive.expired() || generation != generation_) return;
+        flush();
+    });
+}
+
+}  // namespace kestrune

@@ -68,7 +68,8 @@ struct SimulatedLightroomWindow::Received {
 // widget; it hands every input event to the window.
 class SimulatedLightroomWindow::Canvas : public QWidget {
 public:
-    Canvas(SimulatedLightroomWindow& owner, SimulatedMac& mac) : owner_(owner), mac_(mac) {
+    Canvas(SimulatedLightroomWindow& owner, SimulatedMac& mac, RunLoop& loop)
+        : owner_(owner), mac_(mac), repeats_(loop, [this](const SessionEvent& event) { owner_.inject(event); }) {
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
         setMinimumSize(480, 300);
@@ -104,6 +105,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override { mouse(*event); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { mouse(*event); }
     void wheelEvent(QWheelEvent* event) override {
+        repeats_.flush();
         const int lines = LightroomWindowInput::wheelLines(event->angleDelta().y(), wheelPending_);
         if (auto session = LightroomWindowInput::wheel(lines, event->modifiers(), toScreen(event->position()))) {
             owner_.inject(*session);
@@ -113,7 +115,14 @@ protected:
 
 private:
     void key(QKeyEvent& event) {
-        if (auto session = LightroomWindowInput::key(event)) owner_.inject(*session);
+        if (auto session = LightroomWindowInput::key(event)) {
+            if (SessionEventType::isKey(session->type())) {
+                repeats_.key({*session, event.nativeScanCode(), event.timestamp()});
+            } else {
+                repeats_.flush();
+                owner_.inject(*session);
+            }
+        }
         event.accept();
     }
     void leaveEvent(QEvent*) override {
@@ -121,6 +130,7 @@ private:
         wheelPending_ = 0;
     }
     void mouse(QMouseEvent& event) {
+        repeats_.flush();
         // The motion since the mouse's previous event over the canvas (none on entering it).
         const Point screen = toScreen(event.position());
         const Point motion = last_ ? Point{screen.x - last_->x, screen.y - last_->y} : Point{};
@@ -139,6 +149,7 @@ private:
     std::vector<QImage> originals_;
     std::optional<Point> last_;
     int wheelPending_ = 0;  // a turn of the wheel short of a whole line
+    KeyRepeatFilter repeats_;
 };
 
 void SimulatedLightroomWindow::Canvas::draw(QPainter& painter) {
@@ -344,7 +355,7 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
     setWindowTitle(kTitle);
     // Keys typed here belong to the simulated Lightroom, not to this application's local monitors.
     setProperty(LocalEventBridge::kOtherApplicationProperty, true);
-    canvas_ = new Canvas(*this, mac);
+    canvas_ = new Canvas(*this, mac, loop);
     auto* strip = new QWidget(this);
     strip->setFixedWidth(280);
     auto* column = strip_ = new QVBoxLayout(strip);
