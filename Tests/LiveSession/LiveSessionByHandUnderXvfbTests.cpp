@@ -1,0 +1,464 @@
+// The built application on a virtual X display of 1600 × 1000 with a window manager, a tray host
+// and a compositing manager, driven through X as a person drives it, with the keyboard's
+// auto-repeat on: a hold of W over the photo and a move of the mouse make one hold (one press and
+// one release of the correction) and brighten the photo; a held arrow key reaches Lightroom as one
+// key-down, repeats and one key-up; the hover highlight lies over the caption it names; the
+// Plug-in Manager and Synchronize Settings open and close by each of their buttons without a
+// crash. Where the test clicks it learns from a twin of the window made in this process on the
+// simulated platform (the same layout and fonts). The screen is saved in KESTRUNE_RENDER_DIR when
+// that is set. Skips, saying why, only when Xvfb cannot be started.
+#include "Kestrune/LiveSession/SimulatedLightroomDialog.hpp"
+#include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
+#include "LiveSession/XvfbSupport.hpp"
+#include "Support/BuildPaths.hpp"
+#include "Support/PlatformTest.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace kestrune {
+namespace {
+
+using namespace xvfb;
+using Clock = std::chrono::steady_clock;
+
+// Polls `condition` every 50 ms for at most `seconds`; answers whether it came true.
+bool eventually(double seconds, const std::function<bool()>& condition) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++found;
+    return found;
+}
+
+// A short connection to the display for what xdotool does not do.
+class XConnection {
+public:
+    explicit XConnection(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {}
+    ~XConnection() { xcb_disconnect(connection_); }
+    bool ok() const { return xcb_connection_has_error(connection_) == 0; }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root; }
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        xcb_atom_t value = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    }
+    // Whether a window manager announced itself on the root window.
+    bool hasWindowManager() {
+        auto cookie = xcb_get_property(connection_, 0, root(), atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1);
+        auto* reply = xcb_get_property_reply(connection_, cookie, nullptr);
+        const bool found = reply && xcb_get_property_value_length(reply) == 4;
+        std::free(reply);
+        return found;
+    }
+    // Whether a tray host owns the system tray of the first screen.
+    bool hasTray() { return owns("_NET_SYSTEM_TRAY_S0"); }
+    bool hasCompositor() { return owns("_NET_WM_CM_S0"); }
+    // Where a window's own area lies on the screen (without the window manager's frame).
+    std::optional<QRect> geometry(std::uint32_t window) {
+        auto* size = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        auto* place = xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root(), 0, 0), nullptr);
+        std::optional<QRect> found;
+        if (size && place) found = QRect(place->dst_x, place->dst_y, size->width, size->height);
+        std::free(size);
+        std::free(place);
+        return found;
+    }
+    // Keys held down repeat, as on a desktop.
+    void autoRepeat(bool on) {
+        const std::uint32_t mode = on ? XCB_AUTO_REPEAT_MODE_ON : XCB_AUTO_REPEAT_MODE_OFF;
+        xcb_change_keyboard_control(connection_, XCB_KB_AUTO_REPEAT_MODE, &mode);
+        xcb_flush(connection_);
+    }
+    bool autoRepeats() {
+        auto* reply = xcb_get_keyboard_control_reply(connection_, xcb_get_keyboard_control(connection_), nullptr);
+        const bool on = reply && reply->global_auto_repeat == XCB_AUTO_REPEAT_MODE_ON;
+        std::free(reply);
+        return on;
+    }
+
+private:
+    bool owns(const char* selection) {
+        auto* reply = xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom(selection)), nullptr);
+        const bool owned = reply && reply->owner != XCB_NONE;
+        std::free(reply);
+        return owned;
+    }
+    xcb_connection_t* connection_;
+};
+
+// The first visible window whose whole name is `name`.
+std::optional<std::string> windowNamed(const std::string& name, const std::vector<std::string>& environment) {
+    std::string pattern = "^";
+    for (char c : name) pattern += std::strchr("()[].*+?", c) ? std::string("\\") + c : std::string(1, c);
+    auto found = run({"xdotool", "search", "--onlyvisible", "--name", pattern + "$"}, environment);
+    if (!found || found->empty()) return std::nullopt;
+    return found->substr(0, found->find('\n'));
+}
+
+// The mean brightness (0-255) of an area of an image.
+double brightness(const QImage& image, QRect area) {
+    area = area.intersected(image.rect());
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2) {
+        for (int x = area.left(); x <= area.right(); x += 2) sum += qGray(image.pixel(x, y));
+    }
+    const double samples = std::max(1.0, std::ceil(area.width() / 2.0) * std::ceil(area.height() / 2.0));
+    return sum / samples;
+}
+
+class LiveSessionByHandUnderXvfb : public testing::PlatformTest {
+protected:
+    static constexpr int kWidth = 1600;
+    static constexpr int kHeight = 1000;
+
+    // The application's Lightroom window and this process's twin of it, laid out alike.
+    std::string window;
+    QRect client;
+    std::unique_ptr<SimulatedLightroomWindow> twin;
+    std::vector<std::string> environment;
+    std::string display;
+    Child application;
+
+    std::optional<QRect> geometryOf(const std::string& id) {
+        XConnection connection(display);
+        if (!connection.ok()) return std::nullopt;
+        return connection.geometry(std::uint32_t(std::stoul(id)));
+    }
+
+    SimulatedLightroom& lightroom() { return sim().lightroom(); }
+
+    // Where the canvas stands on the screen: below the menu bar, left of the 280-point side strip.
+    QRect canvas;
+    // The point of the screen where the application's window draws a point of the simulated
+    // screen: Lightroom's main window fills the canvas from its top left corner, scaled to fit.
+    QPoint onScreen(Point session) {
+        const Rect frame = lightroom().mainWindowFrame();
+        const double scale = std::min(canvas.width() / frame.width(), canvas.height() / frame.height());
+        return canvas.topLeft() + QPoint(int(std::lround((session.x - frame.minX()) * scale)),
+                                         int(std::lround((session.y - frame.minY()) * scale)));
+    }
+    QRect onScreen(const Rect& frame) {
+        return QRect(onScreen(frame.origin), onScreen(Point{frame.maxX(), frame.maxY()}) - QPoint(1, 1));
+    }
+    QPoint centreOf(const Rect& frame) { return onScreen(Point{frame.midX(), frame.midY()}); }
+    bool xdo(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "xdotool");
+        return run(arguments, environment).has_value();
+    }
+    bool click(QPoint at, const std::string& modifiers = "") {
+        std::vector<std::string> command = {"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y())};
+        if (!modifiers.empty()) command.insert(command.end(), {"keydown", modifiers});
+        command.insert(command.end(), {"click", "1"});
+        if (!modifiers.empty()) command.insert(command.end(), {"keyup", modifiers});
+        return xdo(command);
+    }
+    // What the application logged since `mark` (a length of its log).
+    std::string loggedSince(std::size_t mark) {
+        application.waitFor("\x01never\x01", 0.05);
+        return application.errText.substr(std::min(mark, application.errText.size()));
+    }
+    std::size_t mark() {
+        application.waitFor("\x01never\x01", 0.05);
+        return application.errText.size();
+    }
+    // Whether the application still runs (one that ended is reaped here).
+    bool alive() {
+        int status = 0;
+        const pid_t done = ::waitpid(application.pid, &status, WNOHANG);
+        if (done == application.pid) application.pid = -1;
+        return done == 0;
+    }
+};
+
+TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverAndLightroomsDialogsWorkWithAutoRepeatOn) {
+    // The display, with the programs a bare X server needs for the application: a window manager,
+    // a tray host for the status item and a compositing manager for translucent panels.
+    int displayPipe[2];
+    ASSERT_EQ(::pipe(displayPipe), 0);
+    Child server;
+    const auto plain = environmentWith({});
+    if (!spawn(server, {"Xvfb", "-displayfd", "3", "-screen", "0", std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24",
+                        "-nolisten", "tcp"},
+               plain, displayPipe[1])) {
+        ::close(displayPipe[0]);
+        ::close(displayPipe[1]);
+        GTEST_SKIP() << "Xvfb cannot start (is the package xvfb installed?)";
+    }
+    ::close(displayPipe[1]);
+    std::string number;
+    for (char c; number.find('\n') == std::string::npos;) {
+        pollfd fd{displayPipe[0], POLLIN, 0};
+        if (::poll(&fd, 1, 10000) <= 0 || ::read(displayPipe[0], &c, 1) != 1) break;
+        number += c;
+    }
+    ::close(displayPipe[0]);
+    if (number.empty() || number.back() != '\n') GTEST_SKIP() << "Xvfb did not start: " << server.errText;
+    display = ":" + number.substr(0, number.size() - 1);
+    environment = environmentWith({"DISPLAY=" + display, "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=", "KESTRUNE_HOME=",
+                                   "KESTRUNE_LIGHTROOM=running"});
+    ASSERT_TRUE(run({"xdotool", "version"}, environment)) << "xdotool cannot run (scripts/install-deps installs it)";
+    XConnection x(display);
+    ASSERT_TRUE(x.ok());
+    Child windowManager, tray, compositor;
+    ASSERT_TRUE(spawn(windowManager, {"openbox"}, environment)) << "openbox cannot run (scripts/install-deps installs it)";
+    ASSERT_TRUE(spawn(tray, {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"},
+                      environment))
+        << "trayer cannot run (scripts/install-deps installs it)";
+    ASSERT_TRUE(spawn(compositor, {"xcompmgr"}, environment)) << "xcompmgr cannot run (scripts/install-deps installs it)";
+    ASSERT_TRUE(eventually(20, [&] { return x.hasWindowManager() && x.hasTray() && x.hasCompositor(); }))
+        << "window manager " << x.hasWindowManager() << ", tray " << x.hasTray() << ", compositor " << x.hasCompositor();
+    x.autoRepeat(true);
+    ASSERT_TRUE(x.autoRepeats());
+
+    // A home of a user who set Kestrune up: plug-in installed and enabled, Accessibility granted,
+    // the tour and the error-report question done, the exposure correction on.
+    const testing::TemporaryFolder temporary("kestrune-by-hand");
+    const fs::path home = temporary.path() / "home";
+    const fs::path library = home / "Library";
+    fs::create_directories(library / "Application Support/Adobe/Lightroom/Modules");
+    fs::create_directories(library / "Preferences");
+    fs::copy(fs::path(kestrune::testing::builtBundle()) / "Contents/Resources/Kestrune.lrplugin",
+             library / "Application Support/Adobe/Lightroom/Modules/Kestrune.lrplugin", fs::copy_options::recursive);
+    std::ofstream(library / "Preferences/com.adobe.LightroomClassicCC7.simulated-plugin-state") << "enabled";
+    fs::create_directories(temporary.path() / "Library/Application Support/com.apple.TCC");
+    std::ofstream(temporary.path() / "Library/Application Support/com.apple.TCC/simulated-accessibility") << "granted";
+    std::ofstream(library / "Preferences/com.kestrune.app.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>setupCompleted</key><true/><key>firstStartTourDone</key><true/>"
+           "<key>sendTechnicalErrorReports</key><false/>"
+           "<key>sendTechnicalErrorReportsDecisionDate</key><date>2026-01-01T00:00:00Z</date>"
+           "<key>correctionExposureEnabled</key><true/></dict></plist>\n";
+
+    ASSERT_TRUE(spawn(application, {std::string(kestrune::testing::builtBundle()) + "/Contents/MacOS/kestrune", "--background",
+                                    "--home", home.string()},
+                      environment));
+    ASSERT_TRUE(application.waitFor("launch completed", 60)) << application.errText;
+    std::optional<std::string> found;
+    ASSERT_TRUE(eventually(10, [&] { return (found = windowNamed(SimulatedLightroomWindow::kTitle, environment)).has_value(); }));
+    window = *found;
+    ASSERT_TRUE(xdo({"windowsize", "--sync", window, "1500", "920"}));
+    ASSERT_TRUE(xdo({"windowmove", "--sync", window, "20", "40"}));
+    ASSERT_TRUE(xdo({"windowactivate", "--sync", window}));
+    ASSERT_TRUE(eventually(5, [&] {
+        auto geometry = geometryOf(window);
+        if (geometry) client = *geometry;
+        return geometry && geometry->width() == 1500 && geometry->height() == 920;
+    }));
+
+    // The twin: the same Lightroom, laid out in a window of the same size.
+    lightroom().install();
+    lightroom().start();
+    lightroom().setModule("develop");
+    lightroom().developLabels().show();
+    twin = std::make_unique<SimulatedLightroomWindow>(sim().mac(), sim().runLoop());
+    twin->resize(client.size());
+    twin->show();
+    QApplication::processEvents();
+
+    // The canvas: the first dark row below the window's light menu bar.
+    QImage screen;
+    ASSERT_TRUE(eventually(10, [&] {
+        screen = grabScreen(display);
+        for (int y = client.top(); y < client.top() + 100; ++y) {
+            if (qGray(screen.pixel(client.left() + 3, y)) < 80) {
+                canvas = QRect(client.left(), y, client.width() - 280, client.bottom() + 1 - y);
+                return true;
+            }
+        }
+        return false;
+    })) << "no canvas in the window";
+
+    // The photo is drawn: the first filmstrip cell framed as the current one.
+    const QRect photo = onScreen(lightroom().filmstrip().cellFrame(0));
+    ASSERT_TRUE(eventually(10, [&] {
+        screen = grabScreen(display);
+        return whitePixels(screen, photo.adjusted(-3, -3, 3, 3)) > 20;
+    })) << "the window shows no filmstrip where its twin draws it";
+    save(screen, "by-hand-start.png");
+
+    // Hover: the highlight stands over the caption it names, as large as the caption is drawn.
+    auto effectsNode = lightroom().developLabels().text("AgCameraRawNamedSettings/SaveNamedDialog/Effects");
+    ASSERT_TRUE(effectsNode && effectsNode->frame()) << "the twin shows no Effects caption";
+    // The caption's words: where Lightroom draws its ink.
+    const auto ink = lightroom().developLabels().ink(effectsNode);
+    ASSERT_TRUE(ink);
+    const Rect effects = *ink;
+    const QRect caption = onScreen(effects);
+    // The pointer rests on the caption, moving a little as a hand does.
+    std::optional<QRect> highlight;
+    int wiggle = 0;
+    ASSERT_TRUE(eventually(5, [&] {
+        const int x = caption.center().x() + (wiggle++ % 2 == 0 ? -2 : 2);
+        if (!xdo({"mousemove", "--sync", std::to_string(x), std::to_string(caption.center().y())})) return false;
+        auto shown = windowNamed("Parameter highlight", environment);
+        if (shown) highlight = geometryOf(*shown);
+        return highlight.has_value();
+    })) << "no hover highlight over the caption drawn at " << caption.x() << "," << caption.y() << " " << caption.width()
+        << "x" << caption.height() << "\n" << loggedSince(0);
+    save(grabScreen(display), "by-hand-hover-highlight.png");
+    // Around the caption's words, a few points of margin on each side.
+    const auto where = ::testing::PrintToString(std::vector<int>{caption.x(), caption.y(), caption.width(), caption.height()}) +
+                       " in " +
+                       ::testing::PrintToString(std::vector<int>{highlight->x(), highlight->y(), highlight->width(), highlight->height()});
+    const QRect common = highlight->intersected(caption);
+    EXPECT_GE(common.width() * common.height(), caption.width() * caption.height() * 6 / 10) << where;
+    EXPECT_LE((highlight->center() - caption.center()).manhattanLength(), 10) << where;
+
+    // A hold of W over the photo with the mouse moved to the right: one hold, the photo brighter.
+    std::optional<Rect> photoArea;
+    std::function<void(const SimulatedAXNode::Ptr&)> findPhoto = [&](const SimulatedAXNode::Ptr& node) {
+        for (const auto& child : node->children()) {
+            if (child->role() == AXRole::image && child->frame()) photoArea = child->frame();
+            findPhoto(child);
+        }
+    };
+    findPhoto(lightroom().applicationNode());
+    ASSERT_TRUE(photoArea) << "the twin shows no photo";
+    const QPoint over = centreOf(*photoArea);
+    const QRect sample = onScreen(Rect(photoArea->midX() - 60, photoArea->midY() - 40, 120, 80));
+    ASSERT_TRUE(xdo({"mousemove", "--sync", std::to_string(over.x()), std::to_string(over.y())}));
+    screen = grabScreen(display);
+    const double before = brightness(screen, sample);
+    std::size_t since = mark();
+    ASSERT_TRUE(xdo({"keydown", "w"}));
+    ASSERT_TRUE(application.waitFor("W press admitted", 5)) << loggedSince(since);
+    for (int step = 0; step < 12; ++step) {
+        ASSERT_TRUE(xdo({"mousemove_relative", "--", "8", "0"}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    }
+    save(grabScreen(display), "by-hand-exposure-hold.png");
+    ASSERT_TRUE(xdo({"keyup", "w"}));
+    ASSERT_TRUE(eventually(5, [&] { return count(loggedSince(since), "W release") >= 1; })) << loggedSince(since);
+    EXPECT_EQ(count(loggedSince(since), "W press admitted"), 1u) << loggedSince(since);
+    EXPECT_EQ(count(loggedSince(since), "W release"), 1u) << loggedSince(since);
+    ASSERT_TRUE(eventually(5, [&] {
+        screen = grabScreen(display);
+        return brightness(screen, sample) > before + 5;
+    })) << "the photo did not brighten: " << before << " then " << brightness(screen, sample);
+    save(screen, "by-hand-after-hold.png");
+
+    // A key held for a second reaches Lightroom as one key-down, repeats, one key-up.
+    since = mark();
+    ASSERT_TRUE(xdo({"keydown", "Right"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_TRUE(xdo({"keyup", "Right"}));
+    ASSERT_TRUE(eventually(5, [&] { return count(loggedSince(since), "received key up (124)") >= 1; })) << loggedSince(since);
+    const std::string held = loggedSince(since);
+    EXPECT_EQ(count(held, "received key down (124)\n"), 1u) << held;
+    EXPECT_GE(count(held, "received key down (124) repeat"), 3u) << held;
+    EXPECT_EQ(count(held, "received key up (124)"), 1u) << held;
+    ASSERT_TRUE(xdo({"key", "Home"}));
+
+    // Lightroom's dialogs open and close by each of their buttons; the application lives on.
+    struct Closing {
+        const char* dialog;
+        bool pluginManager;  // opened by its shortcut, else Synchronize Settings from the menu bar
+        const char* button;  // as Lightroom titles it
+    };
+    const Closing closings[] = {
+        {"Lightroom Plug-in Manager", true, "Done"},
+        {"Synchronize Settings", false, "Cancel"},
+        {"Synchronize Settings", false, "Synchronize"},
+    };
+    // Three photos selected: a click on the first cell and a Shift-click on the third.
+    ASSERT_TRUE(click(centreOf(lightroom().filmstrip().cellFrame(0))));
+    ASSERT_TRUE(click(centreOf(lightroom().filmstrip().cellFrame(2)), "shift"));
+    lightroom().setSelectedPhotos(3);
+    twin->refresh();
+    for (const auto& closing : closings) {
+        ASSERT_TRUE(xdo({"windowactivate", "--sync", window}));
+        if (closing.pluginManager) {
+            ASSERT_TRUE(xdo({"key", "ctrl+alt+shift+comma"}));
+            lightroom().openPluginManager();
+        } else {
+            // Settings > Sync Settings… in the window's menu bar, where the twin shows them.
+            const auto path = lightroom().menus().path(SimulatedLightroom::kSyncSettingsMenuItem).value();
+            QAction* top = nullptr;
+            for (QAction* action : twin->menuBar()->actions()) {
+                if (action->text().toStdString() == path.at(0)) top = action;
+            }
+            ASSERT_TRUE(top && top->menu());
+            // The menu bar lies between the window's top and the canvas; its titles stand where
+            // the twin's do.
+            const QRect titleArea = twin->menuBar()->actionGeometry(top);
+            const int menuBarMiddle = (client.top() + canvas.top()) / 2;
+            ASSERT_TRUE(click(QPoint(client.left() + titleArea.center().x(), menuBarMiddle)));
+            // The menu open, the item is chosen by the keyboard: Down steps over the enabled items.
+            QAction* item = nullptr;
+            int downs = 0;
+            for (QAction* action : top->menu()->actions()) {
+                if (item) break;
+                if (action->isSeparator() || !action->isEnabled()) continue;
+                ++downs;
+                if (action->text().section('\t', 0, 0).toStdString() == path.at(1)) item = action;
+            }
+            ASSERT_TRUE(item) << path.at(1) << " is not an enabled item of " << path.at(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            save(grabScreen(display), "by-hand-menu.png");
+            ASSERT_TRUE(xdo({"key", "--delay", "40", "--repeat", std::to_string(downs), "Down"}));
+            ASSERT_TRUE(xdo({"key", "Return"}));
+            item->trigger();
+        }
+        std::optional<std::string> dialog;
+        ASSERT_TRUE(eventually(5, [&] { return (dialog = windowNamed(closing.dialog, environment)).has_value(); }))
+            << closing.dialog << " did not open";
+        std::optional<QRect> placed;
+        ASSERT_TRUE(eventually(5, [&] { return (placed = geometryOf(*dialog)).has_value(); }));
+        // The twin's dialog at the same size tells where its button is.
+        twin->refresh();
+        auto shown = twin->dialogs().shown();
+        ASSERT_EQ(shown.size(), 1u) << closing.dialog;
+        shown.front()->resize(placed->size());
+        QApplication::processEvents();
+        QPushButton* button = nullptr;
+        for (auto* candidate : shown.front()->findChildren<QPushButton*>()) {
+            if (candidate->text() == closing.button) button = candidate;
+        }
+        ASSERT_TRUE(button) << closing.button;
+        save(grabScreen(display), std::string("by-hand-") + closing.button + "-open.png");
+        // The buttons of the foot stand at the dialog's bottom right corner, whatever its size.
+        const QPoint fromCorner = shown.front()->rect().bottomRight() - button->mapTo(shown.front(), button->rect().center());
+        const QPoint at = placed->bottomRight() - fromCorner;
+        ASSERT_TRUE(click(at));
+        EXPECT_TRUE(eventually(5, [&] { return !windowNamed(closing.dialog, environment); }))
+            << closing.dialog << " stayed after " << closing.button << " clicked at " << at.x() << "," << at.y() << " in "
+            << placed->x() << "," << placed->y() << " " << placed->width() << "x" << placed->height();
+        // Some time for the window system's activation to come through, then the application still runs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(alive()) << closing.button << ": " << application.errText;
+        // The twin follows.
+        button->click();
+        twin->refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    save(grabScreen(display), "by-hand-end.png");
+
+    // Closing the window ends the application cleanly.
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 30 && !status; ++attempt) {
+        ASSERT_TRUE(closeWindow(display, std::uint32_t(std::stoul(window))));
+        status = application.wait(1);
+    }
+    EXPECT_EQ(status, 0) << application.errText;
+}
+
+}  // namespace
+}  // namespace kestrune

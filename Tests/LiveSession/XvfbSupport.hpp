@@ -1,0 +1,219 @@
+// Helpers of the tests that drive the built application on a virtual X display: child processes
+// with their standard error read as they run, short commands, screenshots of the root window and
+// a close request as a window manager's close button sends it.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace kestrune::xvfb {
+
+namespace fs = std::filesystem;
+
+// A child process with its standard error collected.
+struct Child {
+    pid_t pid = -1;
+    int err = -1;
+    std::string errText;
+
+    // Reads what the child said until `text` appears or `seconds` pass; answers whether it did.
+    bool waitFor(const std::string& text, double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (errText.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || err < 0) return false;
+            pollfd fd{err, POLLIN, 0};
+            if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[4096];
+            ssize_t got = ::read(err, buffer, sizeof buffer);
+            if (got <= 0) {
+                ::close(err);
+                err = -1;
+            } else {
+                errText.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+        return true;
+    }
+    // Waits for the child to end (up to `seconds`); answers its exit status, or none.
+    std::optional<int> wait(double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            waitFor("\x01never\x01", 0.05);
+            int status = 0;
+            pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                pid = -1;
+                if (WIFEXITED(status)) return WEXITSTATUS(status);
+                return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            }
+        }
+        return std::nullopt;
+    }
+    ~Child() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (err >= 0) ::close(err);
+    }
+};
+
+inline std::vector<std::string> environmentWith(const std::vector<std::string>& changes) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        bool replaced = false;
+        for (const auto& change : changes) {
+            auto name = change.substr(0, change.find('=') + 1);
+            if (text.rfind(name, 0) == 0) replaced = true;
+        }
+        if (!replaced) result.push_back(text);
+    }
+    for (const auto& change : changes) {
+        if (change.back() != '=') result.push_back(change);
+    }
+    return result;
+}
+
+// The null-terminated list of the texts' characters, as exec takes it.
+inline std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> list;
+    for (auto& text : texts) list.push_back(text.data());
+    list.push_back(nullptr);
+    return list;
+}
+
+// Starts `arguments` (a program found on the PATH, or a path) with `environment`.
+inline bool spawn(Child& child, std::vector<std::string> arguments, const std::vector<std::string>& environment,
+           int keepOpen = -1) {
+    int err[2];
+    if (::pipe2(err, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (keepOpen >= 0) posix_spawn_file_actions_adddup2(&actions, keepOpen, 3);
+    auto argv = pointers(arguments);
+    std::vector<std::string> env = environment;
+    auto envp = pointers(env);
+    int failed = ::posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(err[1]);
+    if (failed != 0) {
+        ::close(err[0]);
+        child.pid = -1;
+        return false;
+    }
+    child.err = err[0];
+    return true;
+}
+
+// Runs a short command to its end; answers what it wrote on standard output, or none when it failed.
+inline std::optional<std::string> run(std::vector<std::string> arguments, const std::vector<std::string>& environment) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    auto argv = pointers(arguments);
+    std::vector<std::string> env = environment;
+    auto envp = pointers(env);
+    pid_t pid = -1;
+    int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buffer[1024];
+    for (ssize_t got; failed == 0 && (got = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(got));
+    ::close(out[0]);
+    int status = 0;
+    if (failed != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return text;
+}
+
+// The root window of the display as an image.
+inline QImage grabScreen(const std::string& display) {
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(display.c_str(), &screenNumber);
+    QImage image;
+    if (xcb_connection_has_error(connection) == 0) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        auto cookie = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, screen->width_in_pixels,
+                                    screen->height_in_pixels, ~0u);
+        if (auto* reply = xcb_get_image_reply(connection, cookie, nullptr)) {
+            if (reply->depth == 24 && xcb_get_image_data_length(reply) >= screen->width_in_pixels * screen->height_in_pixels * 4) {
+                image = QImage(xcb_get_image_data(reply), screen->width_in_pixels, screen->height_in_pixels,
+                               QImage::Format_RGB32)
+                            .copy();
+            }
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(connection);
+    return image;
+}
+
+// Asks the window to close, as a window manager's close button does.
+inline bool closeWindow(const std::string& display, std::uint32_t window) {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    bool sent = false;
+    if (xcb_connection_has_error(connection) == 0) {
+        auto atom = [&](const char* name) {
+            auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+            xcb_atom_t value = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+            std::free(reply);
+            return value;
+        };
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        sent = xcb_flush(connection) > 0;
+    }
+    xcb_disconnect(connection);
+    return sent;
+}
+
+inline int whitePixels(const QImage& image, QRect area) {
+    int count = 0;
+    if (image.isNull()) return 0;
+    area = area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            QColor c = image.pixelColor(x, y);
+            if (c.red() >= 230 && c.green() >= 230 && c.blue() >= 230) ++count;
+        }
+    }
+    return count;
+}
+
+inline void save(const QImage& image, const std::string& name) {
+    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
+        image.save(QString::fromStdString(std::string(folder) + "/" + name));
+    }
+}
+
+}  // namespace kestrune::xvfb
