@@ -2,11 +2,13 @@
 
 #include "Kestrune/Interface/MenuItemViewWidget.hpp"
 #include "Kestrune/Interface/PointerFeed.hpp"
+#include "Kestrune/Interface/QtPlainTitle.hpp"
 #include "Platform/SessionScreen.hpp"
 #include "Kestrune/Interface/VectorImageRenderer.hpp"
 #include "Simulator/SimulatedMac.hpp"
 
 #include <QAction>
+#include <QCursor>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
@@ -30,7 +32,7 @@ QStringList nameFilters(const std::vector<FileContentType>& types) {
 
 }  // namespace
 
-LiveSessionViews::LiveSessionViews(SimulatedMac& mac) : mac_(mac) {
+LiveSessionViews::LiveSessionViews(SimulatedMac& mac, Tray tray) : mac_(mac), alwaysTray_(tray == Tray::always) {
     auto& menus = mac_.menus();
     SimulatedMenus::Observer observer;
     observer.statusItemChanged = [this](SimulatedStatusItem& item) { followStatusItem(item); };
@@ -101,13 +103,31 @@ LiveSessionViews::~LiveSessionViews() {
     for (auto& [menu, view] : popUps_) delete view;
 }
 
+QSystemTrayIcon* LiveSessionViews::trayIcon(const SimulatedStatusItem& item) const {
+    auto found = trays_.find(&item);
+    return found == trays_.end() ? nullptr : found->second.icon.get();
+}
+
+QMenu* LiveSessionViews::trayMenu(const SimulatedStatusItem& item) const {
+    auto found = trays_.find(&item);
+    return found == trays_.end() ? nullptr : found->second.menu.get();
+}
+
 void LiveSessionViews::followStatusItem(SimulatedStatusItem& item) {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    if (!alwaysTray_ && !QSystemTrayIcon::isSystemTrayAvailable()) return;
     auto& tray = trays_[&item];
     if (!tray.icon) {
         tray.icon = std::make_unique<QSystemTrayIcon>();
         tray.menu = std::make_unique<QMenu>();
         QMenu* view = tray.menu.get();
+        QSystemTrayIcon* icon = tray.icon.get();
+        // A status item's menu opens on a click of its button: the tray's left click as well as
+        // its context click.
+        QObject::connect(icon, &QSystemTrayIcon::activated, view, [view, icon](QSystemTrayIcon::ActivationReason reason) {
+            if (reason != QSystemTrayIcon::Trigger || view->isVisible()) return;
+            const QRect place = icon->geometry();
+            view->popup(place.isValid() ? place.bottomLeft() : QCursor::pos());
+        });
         SimulatedStatusItem* source = &item;
         QObject::connect(view, &QMenu::aboutToShow, view, [this, view, source] {
             auto menu = source->menu();
@@ -132,7 +152,8 @@ void LiveSessionViews::followStatusItem(SimulatedStatusItem& item) {
         tray.icon->setIcon(QIcon(QPixmap::fromImage(VectorImageRenderer::render(*button.image, 2.0, ink))));
     }
     tray.icon->setToolTip(QString::fromStdString(button.toolTip));
-    tray.icon->setVisible(item.isVisible());
+    // An item without its image yet shows once the image comes.
+    tray.icon->setVisible(item.isVisible() && !tray.icon->icon().isNull());
 }
 
 void LiveSessionViews::fill(QMenu& view, const std::shared_ptr<Menu>& menu) {
@@ -151,12 +172,12 @@ void LiveSessionViews::fill(QMenu& view, const std::shared_ptr<Menu>& menu) {
             continue;
         }
         if (item.submenu) {
-            QMenu* sub = view.addMenu(QString::fromStdString(item.title));
+            QMenu* sub = view.addMenu(qtPlainTitle(item.title));
             sub->menuAction()->setEnabled(item.enabled || menu->autoenablesItems);
             fill(*sub, item.submenu);
             continue;
         }
-        QAction* action = view.addAction(QString::fromStdString(item.title));
+        QAction* action = view.addAction(qtPlainTitle(item.title));
         action->setEnabled(menu->isItemEnabled(item));
         if (!item.toolTip.empty()) action->setToolTip(QString::fromStdString(item.toolTip));
         action->setCheckable(item.checked);

@@ -20,10 +20,18 @@ class SimulatedStatusItem;
 // application's panels. Without a tray the menus stay reachable in the simulated session.
 class LiveSessionViews {
 public:
-    explicit LiveSessionViews(SimulatedMac& mac);
+    // Whether status items get tray icons: only where the desktop has a tray, or always (tests,
+    // which run without one).
+    enum class Tray { whereAvailable, always };
+
+    explicit LiveSessionViews(SimulatedMac& mac, Tray tray = Tray::whereAvailable);
     ~LiveSessionViews();
     LiveSessionViews(const LiveSessionViews&) = delete;
     LiveSessionViews& operator=(const LiveSessionViews&) = delete;
+
+    // The tray icon and its menu that stand for a status item; null without one.
+    QSystemTrayIcon* trayIcon(const SimulatedStatusItem& item) const;
+    QMenu* trayMenu(const SimulatedStatusItem& item) const;
 
 private:
     void followStatusItem(SimulatedStatusItem& item);
@@ -32,11 +40,12 @@ private:
     void popUp(const std::shared_ptr<Menu>& menu, Point location);
 
     SimulatedMac& mac_;
-    struct Tray {
+    bool alwaysTray_ = false;
+    struct TrayViews {
         std::unique_ptr<QSystemTrayIcon> icon;
         std::unique_ptr<QMenu> menu;
     };
-    std::map<const SimulatedStatusItem*, Tray> trays_;
+    std::map<const SimulatedStatusItem*, TrayViews> trays_;
     std::map<const Menu*, QMenu*> popUps_;
     std::vector<const Menu*> trayMenus_;
 };
