@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <cstdlib>
+#include <set>
 
 namespace kestrune {
 namespace {
@@ -196,7 +197,19 @@ TEST_F(SimulatedLightroomWindowTest, SideStripFollowsTheSessionAndClosingTheWind
     EXPECT_FALSE(sim().session().isProcessTrusted());
     auto* trust = window->findChild<QCheckBox*>();
     ASSERT_TRUE(trust);
+    // Setup sends the user to System Settings, which the session does not show: the strip points
+    // at its switch until the permission is granted.
+    auto* hint = window->accessibilityHint();
+    ASSERT_TRUE(hint);
+    sim().session().open("https://kestrune.test");
+    sim().advance(SimulatedLightroomWindow::kRefreshInterval);
+    EXPECT_FALSE(hint->isVisibleTo(window.get())) << "another address";
+    sim().session().open("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+    sim().advance(SimulatedLightroomWindow::kRefreshInterval);
+    EXPECT_TRUE(hint->isVisibleTo(window.get()));
+    EXPECT_TRUE(hint->text().contains("switch above")) << hint->text().toStdString();
     trust->setChecked(true);
+    EXPECT_FALSE(hint->isVisibleTo(window.get())) << "granted";
     EXPECT_TRUE(sim().session().isProcessTrusted());
     sim().session().setTrusted(false);
     sim().advance(SimulatedLightroomWindow::kRefreshInterval);
@@ -247,6 +260,48 @@ TEST_F(SimulatedLightroomWindowTest, TheMenuBarShowsLightroomsMenusInItsLanguage
     lightroom().setModule("library");
     window->refresh();
     EXPECT_EQ(findAction(crop), nullptr);
+}
+
+// What Qt draws of a menu title (before a tab and its key): a single "&" marks a mnemonic and is
+// not drawn, "&&" draws one.
+std::string drawnTitle(const QString& text) {
+    const std::string raw = text.section('\t', 0, 0).toStdString();
+    std::string drawn;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '&') {
+            drawn += raw[i];
+        } else if (i + 1 < raw.size() && raw[i + 1] == '&') {
+            drawn += '&';
+            ++i;
+        }
+    }
+    return drawn;
+}
+
+void collectDrawn(const QList<QAction*>& actions, std::set<std::string>& drawn) {
+    for (QAction* action : actions) {
+        if (action->isSeparator()) continue;
+        drawn.insert(drawnTitle(action->text()));
+        if (action->menu()) collectDrawn(action->menu()->actions(), drawn);
+    }
+}
+
+void collectTitles(const SimulatedAXNode& node, std::set<std::string>& titles) {
+    if (node.role() == AXRole::menuBarItem || node.role() == AXRole::menuItem) {
+        const auto title = node.storedValue(AXAttribute::title);
+        if (title && title->string() && !title->string()->empty()) titles.insert(*title->string());
+    }
+    for (const auto& child : node.children()) collectTitles(*child, titles);
+}
+
+TEST_F(SimulatedLightroomWindowTest, EveryMenuTitleIsDrawnAsLightroomWritesIt) {
+    std::set<std::string> drawn;
+    collectDrawn(window->menuBar()->actions(), drawn);
+    EXPECT_TRUE(drawn.count("Convert to Black & White")) << "the ampersand is drawn, not taken for a mnemonic";
+    std::set<std::string> titles;
+    collectTitles(*lightroom().menuBarNode(), titles);
+    ASSERT_GT(titles.size(), 20u);
+    for (const auto& title : titles) EXPECT_TRUE(drawn.count(title)) << title;
 }
 
 TEST_F(SimulatedLightroomWindowTest, WheelTurnsOverTheDevelopPanelsScrollThemAsTheSameEventsInjectedDo) {

@@ -2,6 +2,7 @@
 
 #include "Kestrune/LiveSession/LightroomPicture.hpp"
 #include "Kestrune/Interface/LocalEventBridge.hpp"
+#include "Kestrune/Interface/QtPlainTitle.hpp"
 #include "Platform/SessionScreen.hpp"
 #include "Kestrune/LiveSession/LightroomViewSupport.hpp"
 #include "Kestrune/LiveSession/LightroomWindowInput.hpp"
@@ -362,10 +363,18 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
     frontmost_ = new QLabel(strip);
     frontmost_->setWordWrap(true);
     trusted_ = new QCheckBox("Accessibility permission granted", strip);
+    trustHint_ = new QLabel(QString::fromUtf8("Kestrune asks for the Accessibility permission. This session has no "
+                                              "System Settings window: grant it with the switch above."),
+                            strip);
+    trustHint_->setWordWrap(true);
+    trustHint_->setStyleSheet(
+        "QLabel { background: rgba(255, 149, 0, 40); border: 1px solid rgb(255, 149, 0); border-radius: 4px; padding: 4px; }");
+    trustHint_->hide();
     received_ = new QListWidget(strip);
     received_->setFocusPolicy(Qt::NoFocus);
     column->addWidget(frontmost_);
     column->addWidget(trusted_);
+    column->addWidget(trustHint_);
     column->addWidget(new QLabel("Events Lightroom received:", strip));
     column->addWidget(received_, 1);
     QObject::connect(trusted_, &QCheckBox::toggled, this, [this](bool on) {
@@ -556,6 +565,7 @@ std::size_t SimulatedLightroomWindow::signature() const {
     auto front = mac_.session().frontmostApplication();
     hash.integer(std::uint64_t(front ? front->processIdentifier() : 0));
     hash.integer(mac_.session().isProcessTrusted());
+    hash.integer(std::uint64_t(mac_.session().promptCount()) + mac_.session().openedURLs().size());
     if (plugin_) hash.text(plugin_->stateSignature());
     {
         std::lock_guard lock(log_->mutex);
@@ -577,12 +587,22 @@ std::size_t SimulatedLightroomWindow::signature() const {
     return hash.value;
 }
 
+bool SimulatedLightroomWindow::accessibilityAsked() const {
+    if (mac_.session().promptCount() > 0) return true;
+    for (const auto& url : mac_.session().openedURLs()) {
+        if (url.rfind("x-apple.systempreferences:", 0) == 0 && url.find("Privacy_Accessibility") != std::string::npos) return true;
+    }
+    return false;
+}
+
 void SimulatedLightroomWindow::updateStrip() {
     auto front = mac_.session().frontmostApplication();
     frontmost_->setText("Frontmost application: " +
                         QString::fromStdString(front ? front->localizedName() : std::string("none")));
     const bool trusted = mac_.session().isProcessTrusted();
     if (trusted_->isChecked() != trusted) trusted_->setChecked(trusted);
+    const bool hint = !trusted && accessibilityAsked();
+    if (trustHint_->isVisibleTo(this) != hint) trustHint_->setVisible(hint);
     if (plugin_) {
         // The plug-in runs only inside a running Lightroom.
         const bool lightroom = mac_.lightroom().isRunning();
@@ -661,7 +681,7 @@ void SimulatedLightroomWindow::updateMenus() {
     if (!shown) return;
     for (const auto& item : bar->children()) {
         if (item->role() != AXRole::menuBarItem) continue;
-        const QString title = QString::fromStdString(valueText(item->storedValue(AXAttribute::title)));
+        const QString title = qtPlainTitle(valueText(item->storedValue(AXAttribute::title)));
         for (const auto& child : item->children()) {
             if (child->role() == AXRole::menu) fillMenu(*menuBar_->addMenu(title), child);
         }
@@ -671,7 +691,7 @@ void SimulatedLightroomWindow::updateMenus() {
 void SimulatedLightroomWindow::fillMenu(QMenu& menu, const std::shared_ptr<SimulatedAXNode>& node) {
     for (const auto& item : node->children()) {
         if (item->role() != AXRole::menuItem) continue;
-        const QString title = QString::fromStdString(valueText(item->storedValue(AXAttribute::title)));
+        const QString title = qtPlainTitle(valueText(item->storedValue(AXAttribute::title)));
         if (title.isEmpty()) {
             menu.addSeparator();
             continue;

@@ -79,6 +79,10 @@ public:
     // Lightroom's open dialogs as the window shows them; they follow their elements at every
     // refresh.
     SimulatedLightroomDialogs& dialogs() const { return *dialogs_; }
+    // The side strip's note under the permission switch, shown while Kestrune asked for the
+    // Accessibility permission and it is not granted: the session has no System Settings window,
+    // so the switch is where the user grants it.
+    QLabel* accessibilityHint() const { return trustHint_; }
     // Called when the user closes the window.
     std::function<void()> onClose;
     // Adds the plug-in's switches to the side strip: running, silent, and a button for a new run.
@@ -103,6 +107,8 @@ private:
     struct Received;
     void inject(const SessionEvent& event);
     std::size_t signature() const;
+    // Kestrune asked for the Accessibility permission: a prompt, or System Settings opened at it.
+    bool accessibilityAsked() const;
     void updateStrip();
     void updateMenus();
     void fillMenu(QMenu& menu, const std::shared_ptr<SimulatedAXNode>& node);
@@ -111,6 +117,7 @@ private:
     Canvas* canvas_ = nullptr;
     QLabel* frontmost_ = nullptr;
     QCheckBox* trusted_ = nullptr;
+    QLabel* trustHint_ = nullptr;
     QVBoxLayout* strip_ = nullptr;
     LiveLightroomPlugin* plugin_ = nullptr;
     QCheckBox* pluginRunning_ = nullptr;
