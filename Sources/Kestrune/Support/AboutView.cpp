@@ -284,7 +284,10 @@ SettingsLinkButton* AboutView::link(const std::string& title) const {
 void AboutView::refreshHeader() {
     auto& updater = KestruneUpdater::shared();
     check_->setText(qt(updater.manualCheckTitle()));
-    check_->setEnabled(updater.configured());
+    const bool configured = updater.configured();
+    check_->setEnabled(configured);
+    // A greyed button says why: the updater's status names a build without an update service.
+    check_->setToolTip(configured ? QString() : qt(updater.message.get()));
 }
 
 void AboutView::refreshBanner() {

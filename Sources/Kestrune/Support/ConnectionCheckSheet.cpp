@@ -8,7 +8,7 @@
 
 namespace kestrune {
 
-ConnectionCheckSheet::ConnectionCheckSheet(QWidget* parent) : SupportSheet(parent, QSize(kWidth, kHeight)) {
+ConnectionCheckSheet::ConnectionCheckSheet(QWidget* parent) : SupportSheet(parent, QSize(kWidth, kHeight), kTitle) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 12, 12);
     column->setSpacing(12);

@@ -13,6 +13,7 @@ class ConnectionSetupView;
 // trailing end. It starts no work of its own; the page and the autopilot do.
 class ConnectionCheckSheet final : public SupportSheet {
 public:
+    static constexpr const char* kTitle = "Check Connection";
     static constexpr int kWidth = 620;
     static constexpr int kHeight = 410;
 

@@ -12,7 +12,7 @@
 
 namespace kestrune {
 
-GuideSheet::GuideSheet(QWidget* parent) : SupportSheet(parent, QSize(kWidth, kHeight)) {
+GuideSheet::GuideSheet(QWidget* parent) : SupportSheet(parent, QSize(kWidth, kHeight), kTitle) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);

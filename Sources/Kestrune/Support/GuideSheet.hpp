@@ -12,6 +12,7 @@ namespace kestrune {
 // (also Escape) below it.
 class GuideSheet final : public SupportSheet {
 public:
+    static constexpr const char* kTitle = "User Guide";
     static constexpr int kWidth = 600;
     static constexpr int kHeight = 420;
 

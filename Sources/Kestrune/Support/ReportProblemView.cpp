@@ -79,11 +79,11 @@ void follow(QPlainTextEdit* editor, const std::string& text) {
 }  // namespace
 
 ReportProblemView::ReportProblemView(QWidget* parent)
-    : SupportSheet(parent, QSize(kWidth, kHeight)), form_(std::make_unique<ReportProblemForm>()) {
+    : SupportSheet(parent, QSize(kWidth, kHeight), kTitle), form_(std::make_unique<ReportProblemForm>()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(10);
-    auto* title = new QLabel("Report a Problem", this);
+    auto* title = new QLabel(kTitle, this);
     QFont headline = ViewFonts::body();
     headline.setBold(true);
     title->setFont(headline);

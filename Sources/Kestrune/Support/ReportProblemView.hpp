@@ -21,6 +21,7 @@ namespace kestrune {
 // Save to File…, Cancel and Send Report; once sent, the thank-you view with the report number.
 class ReportProblemView final : public SupportSheet {
 public:
+    static constexpr const char* kTitle = "Report a Problem";
     static constexpr int kWidth = 580;
     static constexpr int kHeight = 440;
 

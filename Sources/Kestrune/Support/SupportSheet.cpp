@@ -2,7 +2,9 @@
 
 namespace kestrune {
 
-SupportSheet::SupportSheet(QWidget* parent, QSize size) : QDialog(parent ? parent->window() : nullptr, Qt::Sheet) {
+SupportSheet::SupportSheet(QWidget* parent, QSize size, const char* title)
+    : QDialog(parent ? parent->window() : nullptr, Qt::Sheet) {
+    setWindowTitle(QString::fromUtf8(title));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(size);

@@ -133,6 +133,8 @@ TEST_F(AboutViewTest, TheHeaderShowsTheVersionAndFollowsTheUpdater) {
     EXPECT_EQ(view->icon()->size(), QSize(84, 84));
     EXPECT_EQ(text(view->checkButton()), "Retry update check\u2026");
     EXPECT_FALSE(view->checkButton()->isEnabled()) << "updates are not configured";
+    EXPECT_EQ(view->checkButton()->toolTip().toStdString(), "The update service is not connected yet.")
+        << "the greyed button says why";
 
     testing::ScopedUpdateHost host;
     testing::configureUpdates(sim(), testing::TestSigningKey().publicKeyBase64());
@@ -141,6 +143,7 @@ TEST_F(AboutViewTest, TheHeaderShowsTheVersionAndFollowsTheUpdater) {
     sim().settle();
     EXPECT_EQ(text(view->checkButton()), "Check for Updates\u2026") << "the title follows the updater";
     EXPECT_TRUE(view->checkButton()->isEnabled());
+    EXPECT_TRUE(view->checkButton()->toolTip().isEmpty()) << "no reason while it works";
 }
 
 TEST_F(AboutViewTest, TheIconComesFromTheBundleOrTheSymbolStandsIn) {
@@ -181,19 +184,23 @@ TEST_F(AboutViewTest, LinksOpenTheirPagesAndTheHelpLinksRecordOneEventEach) {
               (std::vector<std::string>{"https://kestrune.test", "https://kestrune.test/imprint",
                                         "https://kestrune.test/privacy", "https://kestrune.test/terms"}));
 
+    // Each sheet's title bar, where the window system draws one, names the sheet.
     view->link("User Guide")->click();
     ASSERT_TRUE(view->guideSheet());
+    EXPECT_EQ(view->guideSheet()->windowTitle().toStdString(), "User Guide");
     view->guideSheet()->reject();
     settleQt();
     EXPECT_FALSE(view->guideSheet()) << "a closed sheet clears its flag";
     view->link("Report a Problem\u2026")->click();
     ASSERT_TRUE(view->reportSheet());
+    EXPECT_EQ(view->reportSheet()->windowTitle().toStdString(), "Report a Problem");
     view->reportSheet()->reject();
     settleQt();
     EXPECT_FALSE(view->reportSheet());
     view->link("Send Feedback\u2026")->click();
     ASSERT_TRUE(view->feedbackSheet());
     EXPECT_TRUE(dynamic_cast<SendFeedbackView*>(view->feedbackSheet()));
+    EXPECT_EQ(view->feedbackSheet()->windowTitle().toStdString(), "Send Feedback");
     view->feedbackSheet()->reject();
     settleQt();
     EXPECT_FALSE(view->feedbackSheet());
@@ -295,6 +302,7 @@ TEST_F(AboutViewTest, TheConnectionCheckOpensFromTheBannerAndClosesBackToThePage
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->size(), QSize(620, 410));
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->windowTitle().toStdString(), "Check Connection");
     EXPECT_FALSE(sheet->page()->isInitialSetup());
     EXPECT_EQ(text(sheet->closeButton()), "Close");
     EXPECT_GT(sheet->closeButton()->geometry().left(), sheet->width() / 2) << "at the trailing end";
