@@ -32,7 +32,9 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace kestrune {
 namespace {
@@ -176,6 +178,21 @@ void KestruneSettingsView::makeTabs() {
 void KestruneSettingsView::select(const std::string& id) {
     selectionChanged(id);
     tabs_->update(pages());
+}
+
+void KestruneSettingsView::showUpdates() {
+    select("general");
+    // Once the page is laid out, its scroll area brings the card up.
+    QPointer<KestruneSettingsView> self(this);
+    Platform::current().mainLoop.async([self] {
+        if (!self || !self->updates_) return;
+        for (QWidget* at = self->updates_->parentWidget(); at; at = at->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(at)) {
+                scroll->ensureWidgetVisible(self->updates_, 0, 16);
+                return;
+            }
+        }
+    });
 }
 
 void KestruneSettingsView::selectionChanged(const std::string& id) {
@@ -359,7 +376,8 @@ QWidget* KestruneSettingsView::makeGeneralPage() {
     column->addWidget(general);
 
     column->addWidget(new PluginSettingsSection(FirstRunAutopilot::shared(), body));
-    column->addWidget(new UpdateSettingsSection(KestruneUpdater::shared(), PluginUpdateCoordinator::shared(), body));
+    updates_ = new UpdateSettingsSection(KestruneUpdater::shared(), PluginUpdateCoordinator::shared(), body);
+    column->addWidget(updates_);
     column->addWidget(new UsageAnalyticsSettings(AnalyticsService::shared(), KestruneLocalization::shared(), body));
 
     backupModel_ = std::make_shared<SettingsBackupSectionModel>();

@@ -10,6 +10,7 @@
 #include "Kestrune/Settings/SettingsCards.hpp"
 #include "Kestrune/Shell/SettingsBackupSection.hpp"
 #include "Kestrune/Support/AboutView.hpp"
+#include "Kestrune/Updates/UpdateSettingsSection.hpp"
 #include "Platform/RunLoop.hpp"
 
 #include <QLabel>
@@ -47,6 +48,8 @@ public:
     const std::string& selectedTab() const { return selectedTab_; }
     // Selects a tab as the notices do (the container follows without writing back).
     void select(const std::string& id);
+    // Selects the General page and brings its Updates card, with the updater's status, into view.
+    void showUpdates();
     const std::string& correctionTab() const { return correctionTab_; }
     const std::string& message() const { return message_; }
     bool defaultsRestored() const { return defaultsRestored_; }
@@ -79,6 +82,7 @@ public:
     QPushButton* approvalButton() const { return approvalButton_; }
     QLabel* messageLabel() const { return messageLabel_; }
     SettingsBackupSection* backupSection() const { return backup_; }
+    UpdateSettingsSection* updatesSection() const { return updates_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -119,6 +123,7 @@ private:
     QPointer<QPushButton> approvalButton_;
     QPointer<QLabel> messageLabel_;
     QPointer<SettingsBackupSection> backup_;
+    QPointer<UpdateSettingsSection> updates_;
     std::shared_ptr<SettingsBackupSectionModel> backupModel_;
     TimerHandle refresh_;
     std::vector<ObserverHandle> observers_;

@@ -2,6 +2,7 @@
 
 #include "Kestrune/Observation/FrontmostApplication.hpp"
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
+#include "Kestrune/Settings/KestruneSettingsView.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Setup/SetupFlow.hpp"
 #include "Kestrune/Shell/KestruneStatusIcon.hpp"
@@ -244,7 +245,11 @@ void StatusMenuController::announce(const FirstRunGuidance& guidance) {
 void StatusMenuController::checkForUpdates() {
     auto& updater = KestruneUpdater::shared();
     updater.checkForUpdates(nullptr);
-    if (!updater.canCheck) settings_.show();
+    if (updater.canCheck) return;
+    settings_.show();
+    // The Updates card on the General page says why no check ran (a build without an update
+    // service, an updater still getting ready).
+    if (auto* view = settings_.view()) view->showUpdates();
 }
 
 void StatusMenuController::showTips() {

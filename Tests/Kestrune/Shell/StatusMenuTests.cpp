@@ -263,6 +263,19 @@ TEST_F(StatusMenuTest, CheckForUpdatesOpensSettingsWhenTheUpdaterCannotCheck) {
     status().checkForUpdates();
     EXPECT_EQ(delegate->settingsController().showCount(), 1);
     EXPECT_TRUE(framework.controllers().empty());
+    // It opens where the updater's status stands, whatever page was shown last.
+    auto* view = delegate->settingsController().view();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->selectedTab(), "general");
+    sim().settle();
+    QLabel* said = nullptr;
+    for (auto* label : view->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().toStdString() == KestruneUpdater::kNotConnected) said = label;
+    }
+    ASSERT_TRUE(said) << "the Updates card says that the update service is not connected";
+    // ... where the page shows it, not below its fold.
+    const QRect shown(said->mapTo(view, QPoint(0, 0)), said->size());
+    EXPECT_TRUE(view->rect().contains(shown)) << shown.y() << " of " << view->height();
 
     // A configured updater that can check starts the user's check and opens nothing.
     testing::ScopedUpdateHost host;
