@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace kestrune {
 namespace {
@@ -245,6 +246,17 @@ void ShortcutDialogContent::answer(const ShortcutDialog::Outcome& outcome) {
     if (answered_) return;
     answered_ = true;
     if (finish_) finish_(outcome);
+}
+
+void ShortcutDialogContent::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!recorder_ || pickerStarted_) return;
+    pickerStarted_ = true;
+    // On the next turn: the window that hosts the content is on screen by then.
+    QPointer<ShortcutRecorder::RecorderButton> recorder(recorder_);
+    Platform::current().mainLoop.async([recorder] {
+        if (recorder && recorder->isVisible() && !recorder->isRecording()) recorder->record();
+    });
 }
 
 void ShortcutDialogContent::keyPressEvent(QKeyEvent* event) {

@@ -68,6 +68,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A question with a key picker asks the user to press a key: its field records from the
+    // first showing on, without a click.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void updatePicker();
@@ -84,6 +87,7 @@ private:
     std::vector<ShortcutDialog::Button> roles_;
     std::vector<QPushButton*> buttons_;
     bool answered_ = false;
+    bool pickerStarted_ = false;
 };
 
 }  // namespace kestrune

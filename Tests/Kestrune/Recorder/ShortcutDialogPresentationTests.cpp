@@ -7,6 +7,7 @@
 #include "Kestrune/Recorder/ShortcutDialogPresenter.hpp"
 #include "Support/DialogAnswers.hpp"
 #include "Support/PlatformTest.hpp"
+#include "Kestrune/Keyboard/KeyboardTestSupport.hpp"
 
 #include "CorrectionCore/ObservableObject.hpp"
 #include "Support/ViewFit.hpp"
@@ -154,6 +155,37 @@ TEST_F(DialogContentTest, ThePickerEnablesConfirmingOnlyForAnAcceptedKey) {
     confirm->click();
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0], ShortcutDialog::Outcome::picked(RecordedShortcut{37, RecordedShortcut::kCommand, "L"}));
+}
+
+TEST_F(DialogContentTest, ThePickerTakesTheFirstKeyPressedWithoutAClick) {
+    ShortcutDialog dialog;
+    dialog.title = "Move \u201cCrop\u201d to another key";
+    dialog.detail = "Press a free key for the existing assignment. The key you entered goes to the new one.";
+    dialog.confirmLabel = "Move and Keep Both";
+    std::vector<RecordedShortcut> offered;
+    dialog.picker = ShortcutDialog::KeyPicker{[&](const RecordedShortcut& key) -> std::optional<std::string> {
+                                                  offered.push_back(key);
+                                                  return std::nullopt;
+                                              },
+                                              nullptr};
+    auto content = show(dialog);
+    QApplication::setActiveWindow(content.get());
+    auto* recorder = content->pickerRecorder();
+    ASSERT_TRUE(recorder);
+    sim().settle();
+    EXPECT_TRUE(recorder->isRecording()) << "the field listens as soon as the question is up";
+    EXPECT_EQ(content->focusWidget(), recorder);
+
+    auto key = LocalEvent::typed(sim().keyboardInputSources(), 37, testing::kCommand, content.get());
+    EXPECT_TRUE(platform().application.localEventMonitors().dispatch(key));
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], (RecordedShortcut{37, RecordedShortcut::kCommand, "L"}));
+    EXPECT_TRUE(content->button(Role::confirm)->isEnabled());
+
+    // A question without a picker has no field to start.
+    auto plain = show(question());
+    sim().settle();
+    EXPECT_FALSE(plain->pickerRecorder());
 }
 
 TEST_F(DialogContentTest, TheDestructiveTint) {
