@@ -2,11 +2,14 @@
 // half-built menu may give it, and the menu rows saved from earlier reads ("keyboard.menuCatalog.v1")
 // as a settings file may hold them. A scan records only Lightroom's own command items, each once,
 // in path order, with keys of the four modifiers; what it records is stored and read back as it
-// was; saved rows that read are stored again unchanged.
+// was; saved rows that read are stored again unchanged. The Plug-in Manager driver's search of the
+// same menu bar finds only an item of Command-Option-comma, whatever numbers the items hold.
 #include "FuzzSupport.hpp"
 
 #include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
 #include "Kestrune/Commands/NativeKeyboardMenuReader.hpp"
+#include "Kestrune/Connection/AXElementNode.hpp"
+#include "Kestrune/Connection/PluginManagerDriver.hpp"
 #include "Platform/Unicode.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Simulator/SimulatedAccessibility.hpp"
@@ -14,6 +17,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 
 using namespace kestrune;
@@ -125,5 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(sorted == scan.entries);
     FUZZ_CHECK(NativeKeyboardMenuCatalog::merged(scan.entries, scan.entries) == scan.entries);
     checkStoredRoundTrip(scan.entries, defaults);
+
+    const auto bar = std::make_shared<AXElementNode>(sim.accessibility().elementFor(menuBar));
+    const auto item = PluginManagerDriver::findMenuItem(bar);
+    FUZZ_CHECK(!item || (item->menuItemCmdChar() == "," && item->menuItemCmdModifiers() == 3));
     return 0;
 }

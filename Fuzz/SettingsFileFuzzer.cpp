@@ -1,12 +1,17 @@
-// A settings file as the next launch meets it: loaded, changed and written, then loaded again.
-// A file that reads keeps every value; one that does not is set aside byte for byte; what is
-// written always reads back.
+// A settings file as the next launch meets it: loaded, read by the settings readers, changed and
+// written, then loaded again. A file that reads keeps every value; one that does not is set aside
+// byte for byte; what is written always reads back. The readers turn any stored value into what
+// they show without ending the process: a number read takes only numbers, and an integer read
+// of a number no integer holds is 0.
 #include "FuzzSupport.hpp"
 
+#include "AnalyticsCore/AnalyticsConsent.hpp"
+#include "Kestrune/Support/SupportDiagnostics.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/UserDefaults.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             auto aside = storage.setAsideFile("com.kestrune.app");
             FUZZ_CHECK(aside && Files::readRegularFile(*aside, size + 1) == bytes);
         }
+        for (const auto& [key, value] : loaded) {
+            FUZZ_CHECK(defaults.number(key).has_value() == value.isNumber());
+            if (const double* real = value.realValue(); real && !(std::fabs(*real) <= 1e19)) {
+                FUZZ_CHECK(defaults.integer(key) == 0);
+            }
+            (void)defaults.string(key);
+        }
+        FUZZ_CHECK(SupportDiagnostics::updaterLines(defaults).size() == 2);
+        FUZZ_CHECK(AnalyticsConsent::hasDecision(defaults) == (defaults.integer(AnalyticsConsent::decisionKey) == 1));
         defaults.set("fuzz.added", true);
         expected = defaults.dictionaryRepresentation();
     }

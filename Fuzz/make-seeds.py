@@ -53,6 +53,17 @@ def date(seconds):
     return b"\x33" + struct.pack(">d", seconds)
 
 
+def real(value):
+    return b"\x23" + struct.pack(">d", value)
+
+
+def key(text):
+    """An ASCII text of any length (an integer object gives lengths of 15 and more)."""
+    if len(text) < 15:
+        return ascii(text)
+    return b"\x5f\x10" + bytes([len(text)]) + text
+
+
 def one_entry(key, value):
     return bplist([b"\xd1\x01\x02", key, value])
 
@@ -69,6 +80,12 @@ def property_lists():
         "fault-date-negative-fraction.bplist": one_entry(ascii(b"k"), date(-100.25)),
         "fault-date-microseconds.bplist": one_entry(ascii(b"k"), date(700000000.123456)),
         "fault-integer-2-63.bplist": one_entry(ascii(b"k"), b"\x14" + (2**63).to_bytes(16, "big")),
+        # Faults of the settings readers: stored numbers no date or integer holds.
+        "fault-last-check-1e20.bplist": one_entry(key(b"UpdateLastCheckTime"), date(1e20)),
+        "fault-last-check-nan.bplist": one_entry(key(b"UpdateLastCheckTime"), date(float("nan"))),
+        "fault-skipped-version-1e20.bplist": one_entry(key(b"UpdateSkippedVersion"), date(1e20)),
+        "fault-skipped-version-nan.bplist": one_entry(key(b"UpdateSkippedMajorVersion"), date(float("nan"))),
+        "fault-consent-version-1e19.bplist": one_entry(key(b"usageAnalyticsConsentVersion"), real(1e19)),
         "fault-uid.bplist": bplist([b"\xd2\x01\x02\x03\x04", ascii(b"$top"), ascii(b"$objects"), b"\x80\x01",
                                     b"\xa2\x05\x06", ascii(b"$null"), utf16([0xE9, 0x20AC])]),
         # Damage and tricks.
@@ -271,9 +288,58 @@ def sync_exclusions():
           b'[{"exclusions":[],"id":"x","name":"bad id"}]')
 
 
+class ProviderInput:
+    """An input for LLVM's FuzzedDataProvider, built in the order the harness takes its values:
+    integers come from the end of the input (the first one taken is its last byte, most significant
+    byte first), texts from its front."""
+
+    def __init__(self):
+        self.front = bytearray()
+        self.taken = []
+
+    def small(self, value):
+        """A Boolean or an integer of a range of at most 256 values (one byte)."""
+        self.taken.append(value)
+        return self
+
+    def uint64(self, value):
+        self.taken += list(value.to_bytes(8, "big"))
+        return self
+
+    def text(self, data):
+        """A text of ConsumeRandomLengthString: backslashes doubled, ended by a backslash and another byte."""
+        self.front += data.replace(b"\\", b"\\\\") + b"\\x"
+        return self
+
+    def huge_real(self):
+        """ConsumeFloatingPoint<double>: the upper half, at the smallest step above 0 (about 1e289)."""
+        return self.small(1).uint64(1)
+
+    def bytes(self):
+        return bytes(self.front) + bytes(reversed(self.taken))
+
+
+def menu_bar(modifiers):
+    """A menu bar with one title, one menu and one item of the key "," with the given modifiers:
+    each node is opened (1), given a role, then a title, key character, key code and modifiers
+    (3 is none, 1 is the input's own text or a real, 0 a small integer) and an enabled state."""
+    input = ProviderInput()
+    input.small(1).small(0).small(3).small(3).small(3).small(3).small(3)  # the title, no attributes
+    input.small(1).small(1).small(3).small(3).small(3).small(3).small(3)  # its menu
+    input.small(1).small(2).small(3).small(1).text(b",").small(3)  # the item, with ","
+    modifiers(input)
+    input.small(0)  # enabled
+    input.small(0).small(0).small(0).small(0)  # no more items below or beside them
+    return input.bytes()
+
+
 def lightroom_menus():
     # Inputs of the menu builder: a few bytes open items, give them titles and keys and nest them.
     write("LightroomMenus", "one-item", bytes([1, 0, 0, 0, 5, 0, 10, 0, 0, 0, 15, 0, 0, 0]))
+    # The Plug-in Manager's menu item: Command-Option-comma (modifiers 3), and found: an item whose
+    # modifiers no integer holds reached a conversion without a range check.
+    write("LightroomMenus", "settings-item", menu_bar(lambda i: i.small(0).small(5)))
+    write("LightroomMenus", "fault-settings-item-huge-modifiers", menu_bar(lambda i: i.small(1).huge_real()))
     write("LightroomMenus", "nested", bytes(range(1, 120)) * 3)
     write("LightroomMenus", "saved-rows.json",
           '[{"enabled":true,"path":["Tools","Crop"],"shortcut":{"keyCode":15,"modifiers":0,"keyName":"R"}},'

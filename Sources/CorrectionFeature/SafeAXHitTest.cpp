@@ -1,5 +1,6 @@
 #include "CorrectionFeature/SafeAXHitTest.hpp"
 
+#include "Platform/NumberRange.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/WindowServer.hpp"
 
@@ -24,9 +25,12 @@ std::optional<double> number(const PlistValue::Dictionary& entry, const char* ke
 // A number that is a whole value within 32 bits (as a process or window identifier is).
 std::optional<std::int64_t> wholeNumber(const PlistValue::Dictionary& entry, const char* key, bool thirtyTwoBits) {
     auto value = number(entry, key);
-    if (!value || !std::isfinite(*value) || std::floor(*value) != *value) return std::nullopt;
-    if (thirtyTwoBits && (*value < INT32_MIN || *value > INT32_MAX)) return std::nullopt;
-    return static_cast<std::int64_t>(*value);
+    if (!value) return std::nullopt;
+    if (thirtyTwoBits) {
+        auto narrow = exactInteger<std::int32_t>(*value);
+        return narrow ? std::optional<std::int64_t>(*narrow) : std::nullopt;
+    }
+    return exactInteger<std::int64_t>(*value);
 }
 
 std::optional<Rect> bounds(const PlistValue::Dictionary& entry) {

@@ -1,5 +1,6 @@
 #include "Platform/DateText.hpp"
 
+#include "Platform/NumberRange.hpp"
 #include "Platform/Platform.hpp"
 
 #include <unicode/datefmt.h>
@@ -27,9 +28,11 @@ icu::DateFormat::EStyle icuStyle(Style style) {
 }
 
 std::string utcText(double unixSeconds, const char* pattern) {
-    std::time_t whole = static_cast<std::time_t>(std::floor(unixSeconds));
+    const auto second = wholeUnixSecond(unixSeconds);
+    if (!second) return {};
+    const auto whole = static_cast<std::time_t>(*second);
     std::tm parts{};
-    gmtime_r(&whole, &parts);
+    if (!gmtime_r(&whole, &parts)) return {};
     char buffer[64];
     std::size_t length = std::strftime(buffer, sizeof buffer, pattern, &parts);
     return std::string(buffer, length);
@@ -37,7 +40,10 @@ std::string utcText(double unixSeconds, const char* pattern) {
 
 }  // namespace
 
+bool inRange(double unixSeconds) { return wholeUnixSecond(unixSeconds).has_value(); }
+
 std::string format(double unixSeconds, Style date, Style time, const std::string& locale, const std::string& timeZone) {
+    if (!inRange(unixSeconds)) return {};
     std::unique_ptr<icu::DateFormat> formatter(
         icu::DateFormat::createDateTimeInstance(icuStyle(date), icuStyle(time), icu::Locale(locale.c_str())));
     if (!formatter) return iso8601(unixSeconds);
@@ -59,12 +65,15 @@ std::string formatForUser(double unixSeconds, Style date, Style time) {
 std::string iso8601(double unixSeconds) { return utcText(unixSeconds, "%Y-%m-%dT%H:%M:%SZ"); }
 
 std::string iso8601Milliseconds(double unixSeconds) {
+    if (!inRange(unixSeconds)) return {};
     double milliseconds = std::round(unixSeconds * 1000.0);
     double whole = std::floor(milliseconds / 1000.0);
     int fraction = static_cast<int>(milliseconds - whole * 1000.0);
+    std::string text = utcText(whole, "%Y-%m-%dT%H:%M:%S");
+    if (text.empty()) return text;
     char digits[8];
     std::snprintf(digits, sizeof digits, ".%03dZ", fraction);
-    return utcText(whole, "%Y-%m-%dT%H:%M:%S") + digits;
+    return text + digits;
 }
 
 std::string description(double unixSeconds) { return utcText(unixSeconds, "%Y-%m-%d %H:%M:%S +0000"); }

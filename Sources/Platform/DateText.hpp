@@ -9,6 +9,11 @@ namespace DateText {
 
 enum class Style { none, shortStyle, medium, longStyle, full };
 
+// Whether a moment can be written as a date: a number within the years 0 to 9999. Every form
+// below gives an empty text for one that cannot; a moment read from outside that is not in range
+// counts as no date.
+bool inRange(double unixSeconds);
+
 // `unixSeconds` in the given locale (an ICU/Foundation identifier such as "en_US") and time zone
 // (an IANA identifier), with the date and the time each in a style of the locale, or left out
 // with `none`. An unknown time zone counts as UTC.

@@ -1,6 +1,6 @@
 #include "Platform/StrictJson.hpp"
 
-#include <cmath>
+#include "Platform/NumberRange.hpp"
 
 namespace kestrune::StrictJson {
 
@@ -25,11 +25,7 @@ std::int64_t integer(const nlohmann::json& value) {
     }
     if (value.is_number_integer()) return value.get<std::int64_t>();
     if (value.is_number_float()) {
-        double d = value.get<double>();
-        // Within ±2^63, and whole.
-        if (std::isfinite(d) && std::trunc(d) == d && d >= -9.2233720368547758e18 && d < 9.2233720368547758e18) {
-            return static_cast<std::int64_t>(d);
-        }
+        if (auto whole = exactInteger<std::int64_t>(value.get<double>())) return *whole;
     }
     throw DecodeError("not an integer");
 }

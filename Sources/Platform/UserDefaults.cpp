@@ -3,6 +3,7 @@
 #include "Platform/Files.hpp"
 #include "Platform/Logger.hpp"
 #include "Platform/NotificationCenter.hpp"
+#include "Platform/NumberRange.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/PlistCodec.hpp"
 
@@ -192,7 +193,7 @@ std::int64_t UserDefaults::integer(const std::string& key) const {
     auto value = object(key);
     if (!value) return 0;
     if (auto i = value->integerValue()) return *i;
-    if (auto r = value->realValue()) return std::isfinite(*r) ? static_cast<std::int64_t>(*r) : 0;
+    if (auto r = value->realValue()) return truncatedInteger<std::int64_t>(*r).value_or(0);
     if (auto b = value->boolValue()) return *b ? 1 : 0;
     if (auto s = value->stringValue()) return std::strtoll(s->c_str(), nullptr, 10);
     return 0;
@@ -205,6 +206,12 @@ double UserDefaults::real(const std::string& key) const {
     if (auto b = value->boolValue()) return *b ? 1 : 0;
     if (auto s = value->stringValue()) return std::strtod(s->c_str(), nullptr);
     return 0;
+}
+
+std::optional<double> UserDefaults::number(const std::string& key) const {
+    auto value = object(key);
+    if (!value) return std::nullopt;
+    return value->numberValue();
 }
 
 std::optional<std::string> UserDefaults::string(const std::string& key) const {

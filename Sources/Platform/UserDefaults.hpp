@@ -86,8 +86,12 @@ public:
     bool contains(const std::string& key) const { return object(key).has_value(); }
     // Platform coercions: numbers count as true when not zero; "YES"/"true"/"1"-like texts as true.
     bool boolean(const std::string& key) const;
+    // A real's integer part; 0 for one that is not a number or that no 64-bit integer holds.
     std::int64_t integer(const std::string& key) const;
     double real(const std::string& key) const;
+    // A value stored as a number (an integer or a real), without coercion: none when the key is
+    // absent or holds any other kind of value (a text, a Boolean, a date…).
+    std::optional<double> number(const std::string& key) const;
     std::optional<std::string> string(const std::string& key) const;
     std::optional<PlistValue::Data> data(const std::string& key) const;
     std::optional<PlistValue::Array> array(const std::string& key) const;

@@ -1,3 +1,4 @@
+#include "Platform/NumberRange.hpp"
 #include "Platform/PlistCodec.hpp"
 #include "Platform/Unicode.hpp"
 
@@ -13,9 +14,6 @@ namespace {
 constexpr std::string_view kUidKey = "CF$UID";
 constexpr const char* kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Whole seconds of the years 0 to 9999, the span XML dates are written in.
-constexpr std::int64_t kFirstUnixSecond = -62167219200;
-constexpr std::int64_t kLastUnixSecond = 253402300799;
 constexpr std::int64_t kReferenceUnixSecond = 978307200;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -97,10 +95,11 @@ std::optional<double> parseDate(std::string_view text) {
 }
 
 std::optional<std::string> formatDate(double sinceReference) {
+    // XML dates are written in the years 0 to 9999.
     if (!std::isfinite(sinceReference)) return std::nullopt;
     const double whole = std::floor(sinceReference);
-    if (whole < static_cast<double>(kFirstUnixSecond - kReferenceUnixSecond) ||
-        whole > static_cast<double>(kLastUnixSecond - kReferenceUnixSecond)) {
+    if (whole < static_cast<double>(kFirstWrittenUnixSecond - kReferenceUnixSecond) ||
+        whole > static_cast<double>(kLastWrittenUnixSecond - kReferenceUnixSecond)) {
         return std::nullopt;
     }
     const std::int64_t unix = static_cast<std::int64_t>(whole) + kReferenceUnixSecond;

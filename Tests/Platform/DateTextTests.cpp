@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace kestrune {
 namespace {
 
@@ -27,6 +29,23 @@ TEST(DateTextTest, PeopleSeeTheirLocaleAndTimeZone) {
     EXPECT_EQ(shortTime.find("12:20:30"), std::string::npos) << shortTime;
     // An unknown zone counts as UTC.
     EXPECT_EQ(DateText::format(kMay1, S::medium, S::none, "en_US", "Nowhere/Else"), "May 1, 2024");
+}
+
+TEST(DateTextTest, AMomentNoDateStandsForGivesNoText) {
+    using S = DateText::Style;
+    const double cases[] = {1e20, -1e20, 253402300800.0, -62167219201.0, std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity()};
+    for (double moment : cases) {
+        EXPECT_FALSE(DateText::inRange(moment)) << moment;
+        EXPECT_EQ(DateText::iso8601(moment), "") << moment;
+        EXPECT_EQ(DateText::iso8601Milliseconds(moment), "") << moment;
+        EXPECT_EQ(DateText::description(moment), "") << moment;
+        EXPECT_EQ(DateText::format(moment, S::medium, S::medium, "en_US", "UTC"), "") << moment;
+    }
+    // The last second of the year 9999 is still a date.
+    EXPECT_TRUE(DateText::inRange(253402300799.5));
+    EXPECT_EQ(DateText::iso8601(253402300799.5), "9999-12-31T23:59:59Z");
+    EXPECT_EQ(DateText::iso8601Milliseconds(kMay1 + 0.25), "2024-05-01T10:20:30.250Z");
 }
 
 }  // namespace

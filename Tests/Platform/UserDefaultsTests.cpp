@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sys/stat.h>
 
 namespace kestrune {
@@ -58,6 +59,51 @@ TEST_F(PlatformTest, CoercionsFollowThePlatformRules) {
     }
     EXPECT_FALSE(defaults().boolean("absent"));
     EXPECT_EQ(defaults().data("k"), (PlistValue::Data{1}));
+}
+
+TEST_F(PlatformTest, AnIntegerReadOfARealNoIntegerHoldsIsZero) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        double stored;
+        std::int64_t asInteger;
+    };
+    const Case cases[] = {
+        {1.0, 1},    {-7.9, -7},    {9.2e18, 9200000000000000000},
+        {1e19, 0},   {-1e19, 0},    {9223372036854775808.0, 0},
+        {1e300, 0},  {infinity, 0}, {nan, 0},
+    };
+    for (const auto& c : cases) {
+        defaults().set("k", c.stored);
+        EXPECT_EQ(defaults().integer("k"), c.asInteger) << c.stored;
+    }
+}
+
+TEST_F(PlatformTest, ANumberReadTakesOnlyValuesStoredAsNumbers) {
+    struct Case {
+        const char* name;
+        std::optional<PlistValue> stored;
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, std::nullopt},
+        {"real", PlistValue(0.3), 0.3},
+        {"integer", PlistValue(2), 2.0},
+        {"a huge integer", PlistValue(PlistValue::UnsignedInteger{std::uint64_t{1} << 63}), 9223372036854775808.0},
+        {"text of a number", PlistValue("0.3"), std::nullopt},
+        {"other text", PlistValue("x"), std::nullopt},
+        {"Boolean", PlistValue(true), std::nullopt},
+        {"date", PlistValue(PlistValue::Date::fromUnixSeconds(1e9)), std::nullopt},
+        {"data", PlistValue(PlistValue::Data{1}), std::nullopt},
+        {"list", PlistValue(PlistValue::Array{1.0}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        defaults().remove("k");
+        if (c.stored) defaults().set("k", *c.stored);
+        EXPECT_EQ(defaults().number("k"), c.number) << c.name;
+    }
+    defaults().set("k", "0.3");
+    EXPECT_DOUBLE_EQ(defaults().real("k"), 0.3) << "the coercing read still converts text";
 }
 
 TEST_F(PlatformTest, RegistrationDomainAnswersOnlyWhereNothingIsStored) {

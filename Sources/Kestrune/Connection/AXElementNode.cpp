@@ -1,6 +1,6 @@
 #include "Kestrune/Connection/AXElementNode.hpp"
 
-#include <cmath>
+#include "Platform/NumberRange.hpp"
 
 namespace kestrune {
 
@@ -31,9 +31,9 @@ std::optional<std::int64_t> AXElementNode::menuItemCmdModifiers() const {
     if (!element) return std::nullopt;
     auto read = copyAttribute(*element, AXAttribute::menuItemCmdModifiers);
     if (!read.ok() || read.value.isBoolean()) return std::nullopt;
+    if (const auto* integer = std::get_if<std::int64_t>(&read.value.storage())) return *integer;
     auto number = read.value.number();
-    if (!number || !std::isfinite(*number)) return std::nullopt;
-    return static_cast<std::int64_t>(*number);
+    return number ? truncatedInteger<std::int64_t>(*number) : std::nullopt;
 }
 
 bool AXElementNode::isEnabled() const { return flag(AXAttribute::enabled); }

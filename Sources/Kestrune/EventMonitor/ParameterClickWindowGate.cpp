@@ -1,5 +1,6 @@
 #include "Kestrune/EventMonitor/ParameterClickWindowGate.hpp"
 
+#include "Platform/NumberRange.hpp"
 #include "Platform/Platform.hpp"
 
 namespace kestrune {
@@ -10,7 +11,7 @@ bool ParameterClickWindowGate::blocks(Point point) {
     if (screens.empty()) return false;
     // The window list speaks top-left coordinates (from the screen with the menu bar), front to back.
     const Point listPoint = flippedPoint(point, screens.front().frame.height());
-    std::optional<double> topmost;
+    std::optional<int> topmost;
     for (const auto& entry : windowServer.onScreenWindowList().value_or(PlistValue::Array{})) {
         const auto* info = entry.dictionaryValue();
         if (!info) continue;
@@ -19,12 +20,14 @@ bool ParameterClickWindowGate::blocks(Point point) {
         auto rect = rectFromWindowBounds(bounds->second);
         if (!rect || !rect->contains(listPoint)) continue;
         auto number = info->find(WindowListKey::number);
-        if (number != info->end()) topmost = number->second.numberValue();
+        if (number != info->end()) {
+            if (auto value = number->second.numberValue()) topmost = truncatedInteger<int>(*value);
+        }
         break;
     }
     if (!topmost || *topmost <= 0) return false;
     for (const auto& window : windowServer.ownWindows()) {
-        if (window.number == static_cast<int>(*topmost) && window.visible && !window.ignoresMouseEvents) return true;
+        if (window.number == *topmost && window.visible && !window.ignoresMouseEvents) return true;
     }
     return false;
 }

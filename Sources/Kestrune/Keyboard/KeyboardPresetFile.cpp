@@ -1,6 +1,7 @@
 // The keyboard preset file: export and import of KeyboardPresetController.
 #include "Kestrune/Keyboard/KeyboardPresetController.hpp"
 
+#include "Platform/NumberRange.hpp"
 #include "Platform/Uuid.hpp"
 
 #include <nlohmann/json.hpp>
@@ -26,13 +27,7 @@ std::optional<std::int64_t> wholeNumber(const nlohmann::json& json) {
         return static_cast<std::int64_t>(value);
     }
     if (json.is_number_integer()) return json.get<std::int64_t>();
-    if (json.is_number_float()) {
-        double value = json.get<double>();
-        constexpr double kLimit = 9223372036854775808.0;  // 2^63
-        if (std::isfinite(value) && std::trunc(value) == value && value < kLimit && value >= -kLimit) {
-            return static_cast<std::int64_t>(value);
-        }
-    }
+    if (json.is_number_float()) return exactInteger<std::int64_t>(json.get<double>());
     return std::nullopt;
 }
 

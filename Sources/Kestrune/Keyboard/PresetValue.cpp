@@ -1,5 +1,6 @@
 #include "Kestrune/Keyboard/PresetValue.hpp"
 
+#include "Platform/NumberRange.hpp"
 #include "Platform/PlistValue.hpp"
 
 #include <nlohmann/json.hpp>
@@ -26,10 +27,10 @@ bool convert(const PlistValue& value, int depth, Budget& budget, PresetValue& ou
     } else if (auto integer = value.integerValue()) {
         out = PresetValue(*integer);
     } else if (auto real = value.realValue()) {
-        // Only a real whose integer part an integer can hold converts; the bounds are exact powers of two.
-        constexpr double kLimit = 9223372036854775808.0;  // 2^63
-        if (!std::isfinite(*real) || *real >= kLimit || *real < -kLimit) return false;
-        out = PresetValue(static_cast<std::int64_t>(std::trunc(*real)));
+        // Only a real whose integer part an integer can hold converts.
+        auto whole = truncatedInteger<std::int64_t>(*real);
+        if (!whole) return false;
+        out = PresetValue(*whole);
     } else if (auto text = value.stringValue()) {
         out = PresetValue(*text);
     } else if (auto dictionary = value.dictionaryValue()) {
@@ -60,11 +61,7 @@ PresetValue fromJson(const nlohmann::json& json, int depth, Budget& budget) {
     }
     if (json.is_number_float()) {
         // A number written with a point or an exponent reads as an integer only when it is one.
-        double number = json.get<double>();
-        constexpr double kLimit = 9223372036854775808.0;  // 2^63
-        if (std::isfinite(number) && std::trunc(number) == number && number < kLimit && number >= -kLimit) {
-            return PresetValue(static_cast<std::int64_t>(number));
-        }
+        if (auto whole = exactInteger<std::int64_t>(json.get<double>())) return PresetValue(*whole);
         refuse("a number with a fraction is no preset value", json);
     }
     if (json.is_string()) return PresetValue(json.get<std::string>());

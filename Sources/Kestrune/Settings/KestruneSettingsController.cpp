@@ -8,6 +8,7 @@
 #include "Kestrune/Shell/ShellNotifications.hpp"
 #include "Platform/DateText.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/NumberRange.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Unicode.hpp"
 
@@ -210,11 +211,12 @@ RunningApplicationPtr KestruneSettingsController::lightroomOnTop() {
         if (!layer || !bounds || !owner) continue;
         auto layerNumber = layer->numberValue();
         auto rect = rectFromWindowBounds(*bounds);
-        auto pid = owner->numberValue();
+        auto number = owner->numberValue();
+        auto pid = number ? truncatedInteger<int>(*number) : std::nullopt;
         if (!layerNumber || !rect || !pid || *layerNumber != 0) continue;
         if (!(rect->width() > 200 && rect->height() > 150)) continue;
-        if (static_cast<int>(*pid) == ownPID) continue;
-        return static_cast<int>(*pid) == lightroom->processIdentifier() ? lightroom : nullptr;
+        if (*pid == ownPID) continue;
+        return *pid == lightroom->processIdentifier() ? lightroom : nullptr;
     }
     return nullptr;
 }

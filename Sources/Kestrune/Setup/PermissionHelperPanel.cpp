@@ -4,6 +4,7 @@
 #include "Kestrune/Setup/SetupDrawing.hpp"
 #include "Kestrune/Shell/FloatingPanel.hpp"
 #include "Kestrune/Shell/QuietHostingView.hpp"
+#include "Platform/NumberRange.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
 
@@ -67,12 +68,10 @@ std::optional<Rect> PermissionHelperPanel::systemSettingsFrame() {
         const auto* window = entry.dictionaryValue();
         if (!window) continue;
         const auto* owner = field(*window, WindowListKey::ownerPID);
-        const auto pid = owner ? owner->numberValue() : std::nullopt;
-        if (!pid || !std::isfinite(*pid) || *pid < std::numeric_limits<std::int32_t>::min() ||
-            *pid > std::numeric_limits<std::int32_t>::max()) {
-            continue;
-        }
-        auto path = executable(static_cast<int>(*pid));
+        const auto number = owner ? owner->numberValue() : std::nullopt;
+        const auto pid = number ? truncatedInteger<std::int32_t>(*number) : std::nullopt;
+        if (!pid) continue;
+        auto path = executable(*pid);
         if (!path || !isSettingsApp(*path)) continue;
         const auto* layer = field(*window, WindowListKey::layer);
         const auto layerNumber = layer ? layer->numberValue() : std::nullopt;

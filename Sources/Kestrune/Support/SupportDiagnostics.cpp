@@ -25,7 +25,9 @@ std::string describe(const PlistValue& value) {
         if (std::strtod(buffer, nullptr) != *real) std::snprintf(buffer, sizeof buffer, "%.17g", *real);
         return buffer;
     }
-    if (const auto* date = value.dateValue()) return DateText::description(date->unixSeconds());
+    if (const auto* date = value.dateValue()) {
+        return DateText::inRange(date->unixSeconds()) ? DateText::description(date->unixSeconds()) : "?";
+    }
     if (const auto* data = value.dataValue()) return "{length = " + std::to_string(data->size()) + "}";
     if (const auto* array = value.arrayValue()) {
         std::string text = "(";
@@ -48,8 +50,15 @@ std::string describe(const PlistValue& value) {
     return "?";
 }
 
-std::string skipped(const UserDefaults& defaults, const char* key) {
+// A date that no calendar date stands for counts as no value.
+std::optional<PlistValue> storedValue(const UserDefaults& defaults, const char* key) {
     auto value = defaults.object(key);
+    if (value && value->dateValue() && !DateText::inRange(value->dateValue()->unixSeconds())) return std::nullopt;
+    return value;
+}
+
+std::string skipped(const UserDefaults& defaults, const char* key) {
+    auto value = storedValue(defaults, key);
     return value ? describe(*value) : "none";
 }
 
@@ -65,7 +74,7 @@ std::string flag(const UserDefaults& defaults, const char* key) {
 std::vector<std::string> SupportDiagnostics::updaterLines(const UserDefaults& defaults) {
     using namespace UpdateFrameworkKeys;
     std::string when = "never";
-    if (auto value = defaults.object(kLastCheckTime)) {
+    if (auto value = storedValue(defaults, kLastCheckTime)) {
         if (const auto* date = value->dateValue()) when = DateText::iso8601(date->unixSeconds());
     }
     return {

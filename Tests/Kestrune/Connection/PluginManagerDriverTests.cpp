@@ -2,7 +2,12 @@
 
 #include "Kestrune/Connection/ConnectionDiagnostics.hpp"
 #include "Kestrune/Connection/LightroomPluginEnabler.hpp"
+#include "Kestrune/Connection/AXElementNode.hpp"
 #include "Kestrune/Connection/PluginManagerDriver.hpp"
+#include "Simulator/SimulatedAccessibility.hpp"
+
+#include <cmath>
+#include <limits>
 
 namespace kestrune {
 
@@ -236,6 +241,42 @@ TEST(PluginManagerDriverParts, ParsesRowsAtTheFirstTab) {
     auto empty = FakeNode::make("AXRow");
     empty->add(FakeNode::make("AXStaticText"))->value_ = "\t";
     EXPECT_EQ(PluginManagerDriver::parse(empty), (PluginManagerDriver::Row{"", ""}));
+}
+
+// The driver's nodes over real Accessibility elements (the simulated session's).
+class AXElementNodeTest : public testing::PlatformTest {};
+
+TEST_F(AXElementNodeTest, CommandModifiersOnlyOfANumberAnIntegerHolds) {
+    struct Case {
+        const char* name;
+        AXValue stored;
+        std::optional<std::int64_t> modifiers;
+    };
+    const Case cases[] = {
+        {"integer", AXValue(3), 3},
+        {"real", AXValue(3.0), 3},
+        {"fraction", AXValue(3.75), 3},
+        {"largest", AXValue(std::numeric_limits<std::int64_t>::max()), std::numeric_limits<std::int64_t>::max()},
+        {"2^63", AXValue(9223372036854775808.0), std::nullopt},
+        {"huge", AXValue(1e19), std::nullopt},
+        {"huge negative", AXValue(-1e19), std::nullopt},
+        {"beyond every integer", AXValue(1e300), std::nullopt},
+        {"infinite", AXValue(std::numeric_limits<double>::infinity()), std::nullopt},
+        {"not a number", AXValue(std::nan("")), std::nullopt},
+        {"Boolean", AXValue(true), std::nullopt},
+        {"text", AXValue("3"), std::nullopt},
+        {"nothing", AXValue(), std::nullopt},
+    };
+    auto& accessibility = sim().accessibility();
+    auto menuBar = accessibility.application(4242)->addChild(AXRole::menuBar);
+    auto item = menuBar->addChild(AXRole::menuBarItem)->addChild(AXRole::menu)->addChild(AXRole::menuItem);
+    item->set(AXAttribute::menuItemCmdChar, ",");
+    const auto bar = std::make_shared<AXElementNode>(accessibility.elementFor(menuBar));
+    for (const auto& c : cases) {
+        item->set(AXAttribute::menuItemCmdModifiers, c.stored);
+        EXPECT_EQ(AXElementNode(accessibility.elementFor(item)).menuItemCmdModifiers(), c.modifiers) << c.name;
+        EXPECT_EQ(PluginManagerDriver::findMenuItem(bar) != nullptr, c.modifiers == 3) << c.name;
+    }
 }
 
 // The enabler against the simulated Lightroom.

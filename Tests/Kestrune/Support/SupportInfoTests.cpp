@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace kestrune {
 namespace {
 
@@ -106,6 +108,17 @@ TEST_F(SupportDiagnosticsTest, UpdaterLinesShowTheFrameworksStoredValues) {
           {kAutomaticallyUpdate, PlistValue(1)}},
          "minor 7, major none, major subrelease none",
          "never, checks automatically: no, installs automatically: no"},
+        {"dates no calendar holds count as none",
+         {{kSkippedVersion, PlistValue(PlistValue::Date::fromUnixSeconds(1e20))},
+          {kSkippedMajorVersion, PlistValue(PlistValue::Date::sinceReferenceDate(std::nan("")))},
+          {kSkippedMajorSubreleaseVersion, PlistValue(PlistValue::Array{PlistValue::Date::fromUnixSeconds(-1e20)})},
+          {kLastCheckTime, PlistValue(PlistValue::Date::fromUnixSeconds(1e20))}},
+         "minor none, major none, major subrelease (?)",
+         "never, checks automatically: default, installs automatically: default"},
+        {"a last check that is not a number",
+         {{kLastCheckTime, PlistValue(PlistValue::Date::sinceReferenceDate(std::nan("")))}},
+         "minor none, major none, major subrelease none",
+         "never, checks automatically: default, installs automatically: default"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
