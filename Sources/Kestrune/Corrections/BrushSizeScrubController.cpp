@@ -224,10 +224,11 @@ bool BrushSizeScrubController::handleMotion(SessionEvent& event) {
     }
     if (std::isfinite(delta) && std::fabs(delta) <= BrushScrubSpeed::maximumDelta && activeSnapshot_ && currentTarget_ &&
         now - activeSnapshot_->stamp < 0.4) {
+        // A value of another kind under the key counts as one that is not a number.
+        const auto& defaults = UserDefaults::standard();
+        const std::string key = settingKey("Sensitivity");
         double sensitivity = BrushScrubSpeed::defaultSensitivity;
-        if (auto stored = UserDefaults::standard().object(settingKey("Sensitivity"))) {
-            sensitivity = stored->isNumber() ? stored->numberValue().value_or(std::nan("")) : std::nan("");
-        }
+        if (defaults.contains(key)) sensitivity = defaults.number(key).value_or(std::nan(""));
         sensitivity = BrushScrubSpeed::validated(sensitivity);
         const double target = std::min(1.0, std::max(activeSnapshot_->control.minimum,
                                                      *currentTarget_ + BrushScrubSpeed::delta(delta, sensitivity)));

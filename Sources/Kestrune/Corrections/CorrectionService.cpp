@@ -146,11 +146,7 @@ void CorrectionService::storeKey(const ScrubActivationKey& key) {
     }
 }
 
-std::optional<double> CorrectionService::storedSensitivity() const {
-    auto value = defaults_.object(names().sensitivityKey);
-    if (!value || !value->isNumber()) return std::nullopt;
-    return value->numberValue();
-}
+std::optional<double> CorrectionService::storedSensitivity() const { return defaults_.number(names().sensitivityKey); }
 
 // --- Settings passed to the engine ---
 

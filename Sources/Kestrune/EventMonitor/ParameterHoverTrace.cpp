@@ -54,9 +54,7 @@ std::string relative(const Rect& rect, Point point) {
 }  // namespace
 
 bool ParameterHoverTrace::isOn() {
-    auto value = UserDefaults::standard().object(kSwitchKey);
-    if (!value) return false;
-    auto until = value->numberValue();
+    auto until = UserDefaults::standard().number(kSwitchKey);
     if (!until || !std::isfinite(*until)) return false;
     const double now = Platform::current().clock.now();
     return now < *until && *until - now <= kLongestSwitch;

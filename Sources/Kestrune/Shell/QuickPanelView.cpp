@@ -59,10 +59,8 @@ private:
     QuickPanelModel::Badge badge_;
 };
 
-double storedTransparency() {
-    auto& defaults = UserDefaults::standard();
-    return defaults.contains("widgetTransparency") ? defaults.real("widgetTransparency") : 0.04;
-}
+// Only a stored number counts; absent, or a value of another kind, is the default.
+double storedTransparency() { return UserDefaults::standard().number("widgetTransparency").value_or(0.04); }
 
 }  // namespace
 

@@ -12,12 +12,6 @@
 namespace kestrune {
 namespace {
 
-std::optional<double> storedNumber(const UserDefaults& defaults, const char* key) {
-    auto value = defaults.object(key);
-    if (!value || !value->isNumber()) return std::nullopt;
-    return value->numberValue();
-}
-
 constexpr std::uint64_t kLeftButtonMask =
     SessionEventType::maskBit(SessionEventType::leftMouseDown) | SessionEventType::maskBit(SessionEventType::leftMouseUp);
 
@@ -33,8 +27,8 @@ WidgetEditingFadeConfiguration WidgetEditingFadeConfiguration::read(const UserDe
     if (auto value = defaults.object("widgetEditingFadeEnabled"); value && value->boolValue()) {
         configuration.enabled = *value->boolValue();
     }
-    if (auto delay = storedNumber(defaults, "widgetEditingFadeDelay")) configuration.delay = normalizedDelay(*delay);
-    if (auto transparency = storedNumber(defaults, "widgetEditingFadeTransparency")) {
+    if (auto delay = defaults.number("widgetEditingFadeDelay")) configuration.delay = normalizedDelay(*delay);
+    if (auto transparency = defaults.number("widgetEditingFadeTransparency")) {
         configuration.transparency = std::isfinite(*transparency) ? std::clamp(*transparency, 0.0, 1.0) : kDefaultTransparency;
     }
     return configuration;

@@ -215,6 +215,29 @@ TEST_F(WidgetPanelTest, TheViewShowsItsStatusLineUnderTheWidget) {
     EXPECT_FALSE(v.statusLabel()->isVisible());
 }
 
+TEST_F(WidgetPanelTest, OnlyAStoredNumberSetsTheBackgroundsTransparency) {
+    struct Case {
+        const char* name;
+        std::optional<PlistValue> stored;
+        double opacity;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, 0.96},
+        {"a real", PlistValue(0.3), 0.7},
+        {"an integer", PlistValue(1), 0.3},
+        {"a text", PlistValue("x"), 0.96},
+        {"a text of a number", PlistValue("0.5"), 0.96},
+        {"a Boolean", PlistValue(true), 0.96},
+        {"a date", PlistValue(PlistValue::Date::fromUnixSeconds(0.5)), 0.96},
+    };
+    for (const auto& c : cases) {
+        defaults().remove("widgetTransparency");
+        if (c.stored) defaults().set("widgetTransparency", *c.stored);
+        view().refresh();
+        EXPECT_DOUBLE_EQ(view().model().backgroundOpacity, c.opacity) << c.name;
+    }
+}
+
 TEST_F(WidgetPanelTest, ThePluginBadgeOpensTheStatusMenuAndTheGuidanceBadgeTheConnectionPage) {
     auto& autopilot = FirstRunAutopilot::shared();
     auto& v = view();
