@@ -234,8 +234,9 @@ void WidgetVisibilityRule::trace(const std::string& front, bool eligible, bool o
     }
     if (line == lastVisibilityDiagnostic_) return;
     lastVisibilityDiagnostic_ = line;
+    // The trace is UTF-8 text: a file that is not starts afresh.
     Files::appendToTrace(traceFile(), DateText::description(Platform::current().clock.now()) + " " + line + "\n",
-                         kTraceRestartAbove);
+                         kTraceRestartAbove, true);
 }
 
 void WidgetVisibilityRule::menuBeganTracking(const Notification& notification) {

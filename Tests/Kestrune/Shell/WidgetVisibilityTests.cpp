@@ -313,6 +313,17 @@ TEST_F(WidgetVisibilityTest, TheTraceWritesChangedDecisionsToAnOwnerOnlyFile) {
     EXPECT_EQ(text.find('x'), std::string::npos) << "started afresh";
     EXPECT_THAT(text, HasSubstr("widget=true"));
 
+    // A file that is not UTF-8 counts as empty.
+    Files::writeAtomically(path, "kept?\n\xff\xfe\n", 0600);
+    defaults().set("widgetHidden", true);
+    sim().advance(0.3);
+    text = trace();
+    EXPECT_EQ(text.find("kept?"), std::string::npos) << "started afresh";
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_THAT(text, HasSubstr("widget=false"));
+    defaults().set("widgetHidden", false);
+    sim().advance(0.6);
+
     // A link in its place is never followed.
     auto target = sim().root() / "victim";
     Files::writeAtomically(target, "keep", 0644);
