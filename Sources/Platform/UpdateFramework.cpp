@@ -31,6 +31,10 @@ int compareNumbers(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+bool UpdateFrameworkKeys::isUserDefaultsKey(std::string_view key) {
+    return std::any_of(kUserDefaults.begin(), kUserDefaults.end(), [&](const char* owned) { return key == owned; });
+}
+
 VersionOrder StandardVersionComparator::compare(const std::string& a, const std::string& b) const {
     const auto left = parts(a);
     const auto right = parts(b);

@@ -2,12 +2,14 @@
 
 #include "Platform/NotificationCenter.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrune {
@@ -28,6 +30,12 @@ inline constexpr const char* kSkippedMajorSubreleaseVersion = "UpdateSkippedMajo
 inline constexpr const char* kLastCheckTime = "UpdateLastCheckTime";  // date
 inline constexpr const char* kEnableAutomaticChecks = "UpdateEnableAutomaticChecks";
 inline constexpr const char* kAutomaticallyUpdate = "UpdateAutomaticallyUpdate";
+// Every user-defaults value above: the framework's own settings of this Mac.
+inline constexpr std::array<const char*, 6> kUserDefaults{
+    kSkippedVersion, kSkippedMajorVersion, kSkippedMajorSubreleaseVersion,
+    kLastCheckTime,  kEnableAutomaticChecks, kAutomaticallyUpdate,
+};
+bool isUserDefaultsKey(std::string_view key);
 }  // namespace UpdateFrameworkKeys
 
 // One offered release of the feed.

@@ -3,6 +3,7 @@
 #include "Platform/DateText.hpp"
 #include "Platform/FileManager.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/UpdateFramework.hpp"
 #include "Platform/UserDefaults.hpp"
 
 #include <algorithm>
@@ -36,6 +37,8 @@ const std::vector<std::string>& SettingsBackup::excludedPrefixes() {
 bool SettingsBackup::isExportable(const std::string& key) {
     const auto& keys = excludedKeys();
     if (std::find(keys.begin(), keys.end(), key) != keys.end()) return false;
+    // The update framework's own settings stay on this Mac, whatever they are named.
+    if (UpdateFrameworkKeys::isUserDefaultsKey(key)) return false;
     const auto& prefixes = excludedPrefixes();
     return std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) { return startsWith(key, prefix); });
 }
@@ -96,7 +99,10 @@ std::variant<SettingsBackup::Contents, SettingsBackup::Failure> SettingsBackup::
     const PlistValue* app = field("app");
     contents.preview.appVersion = app && app->stringValue() ? *app->stringValue() : "?";
     const PlistValue* exported = field("exported");
-    if (exported && exported->dateValue()) contents.preview.exported = exported->dateValue()->unixSeconds();
+    // A date no calendar holds counts as none.
+    if (exported && exported->dateValue() && DateText::inRange(exported->dateValue()->unixSeconds())) {
+        contents.preview.exported = exported->dateValue()->unixSeconds();
+    }
     return contents;
 }
 

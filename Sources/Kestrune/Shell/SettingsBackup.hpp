@@ -30,6 +30,8 @@ struct SettingsBackup {
 
     static const std::vector<std::string>& excludedKeys();
     static const std::vector<std::string>& excludedPrefixes();
+    // Neither an excluded key, nor one of the excluded prefixes, nor a setting of the update
+    // framework (which keeps its own, whatever their names).
     static bool isExportable(const std::string& key);
 
     struct Preview {

@@ -6,12 +6,16 @@
 #include "Kestrune/Shell/SettingsBackupSectionModel.hpp"
 #include "Platform/FileManager.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/UpdateFramework.hpp"
 #include "Support/PlatformTest.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <QLabel>
 #include <QPushButton>
 #include <gmock/gmock.h>
+
+#include <cmath>
+#include <fstream>
 
 namespace kestrune {
 namespace {
@@ -45,8 +49,13 @@ TEST(SettingsBackupTest, ExcludedKeysAndPrefixesNeverTravel) {
                             "keyboard.menuCatalog.v1", "keyboard.assignments.legacyBackup.v1"}) {
         EXPECT_FALSE(SettingsBackup::isExportable(key)) << key;
     }
+    // The update framework's own settings, whatever their names.
+    for (const char* key : {"UpdateSkippedVersion", "UpdateSkippedMajorVersion", "UpdateSkippedMajorSubreleaseVersion",
+                            "UpdateLastCheckTime", "UpdateEnableAutomaticChecks", "UpdateAutomaticallyUpdate"}) {
+        EXPECT_FALSE(SettingsBackup::isExportable(key)) << key;
+    }
     for (const char* key : {"showMenuBarIcon", "widgetHidden", "keyboard.assignments.v2", "panelWidth", "Sunday",
-                            "syncExclusionOptions", "kestruneLanguage"}) {
+                            "syncExclusionOptions", "kestruneLanguage", "KestruneUpdateChannel", "Updates"}) {
         EXPECT_TRUE(SettingsBackup::isExportable(key)) << key;
     }
 }
@@ -120,6 +129,15 @@ TEST(SettingsBackupTest, ThePreviewCountsTheSettingsAndNamesTheirOrigin) {
     bare["exported"] = "yesterday";
     auto bareParsed = SettingsBackup::parse(settingsFile(bare));
     EXPECT_EQ(std::get<SettingsBackup::Contents>(bareParsed).preview, (SettingsBackup::Preview{1, "?", std::nullopt}));
+    // A date no calendar holds (a binary list can carry one) is no date.
+    for (double exported : {1e20, -1e20, std::nan("")}) {
+        auto far = validFile({{"a", 1}});
+        far["exported"] = PlistValue::Date::fromUnixSeconds(exported);
+        auto farParsed = SettingsBackup::parse(PlistValue(far).toBinary());
+        ASSERT_TRUE(std::holds_alternative<SettingsBackup::Contents>(farParsed)) << exported;
+        EXPECT_EQ(std::get<SettingsBackup::Contents>(farParsed).preview, (SettingsBackup::Preview{1, "1.2.0", std::nullopt}))
+            << exported;
+    }
 }
 
 class SettingsBackupStoreTest : public testing::PlatformTest {
@@ -174,6 +192,38 @@ TEST_F(SettingsBackupStoreTest, ExportWritesTheDomainsExportableSettingsAndImpor
     SimulatedPlatform empty;
     auto nothing = SettingsBackupSectionModel::backup().exportData("1.0.0", kMay1);
     EXPECT_EQ(failureOf(*nothing), "The file contains no settings to import.");
+}
+
+TEST_F(SettingsBackupStoreTest, TheUpdateFrameworksOwnSettingsNeitherLeaveNorGetReplaced) {
+    using namespace UpdateFrameworkKeys;
+    const PlistValue::Dictionary framework{
+        {kSkippedVersion, "2.0"},
+        {kSkippedMajorVersion, "3.0"},
+        {kSkippedMajorSubreleaseVersion, "3.1"},
+        {kLastCheckTime, PlistValue::Date::fromUnixSeconds(kMay1)},
+        {kEnableAutomaticChecks, false},
+        {kAutomaticallyUpdate, true},
+    };
+    defaults().setMany(framework);
+    defaults().set("showMenuBarIcon", false);
+    auto bytes = backup().exportData("1.0.0", kMay1);
+    ASSERT_TRUE(bytes);
+    auto root = PlistValue::parse(*bytes);
+    ASSERT_TRUE(root && root->dictionaryValue());
+    EXPECT_EQ(root->dictionaryValue()->at("settings"), PlistValue(PlistValue::Dictionary{{"showMenuBarIcon", false}}));
+
+    // Another Mac's framework settings in a file are not taken.
+    auto other = SettingsBackup::parse(settingsFile(
+        validFile({{"showMenuBarIcon", true}, {kSkippedVersion, "9.9"}, {kEnableAutomaticChecks, true}})));
+    ASSERT_TRUE(std::holds_alternative<SettingsBackup::Contents>(other));
+    EXPECT_EQ(std::get<SettingsBackup::Contents>(other).settings, (PlistValue::Dictionary{{"showMenuBarIcon", true}}));
+    EXPECT_EQ(std::get<SettingsBackup::Contents>(other).preview.count, 1);
+
+    // An import of a file holding only "showMenuBarIcon" leaves them as they were.
+    auto only = SettingsBackup::parse(settingsFile(validFile({{"showMenuBarIcon", true}})));
+    backup().apply(std::get<SettingsBackup::Contents>(only).settings);
+    EXPECT_TRUE(defaults().boolean("showMenuBarIcon"));
+    for (const auto& [key, value] : framework) EXPECT_EQ(defaults().object(key), value) << key;
 }
 
 TEST_F(SettingsBackupStoreTest, SafetyCopiesKeepTheFiveNewestAndAlwaysTheOneJustWritten) {
@@ -393,6 +443,32 @@ TEST_F(SettingsBackupCardTest, BadFilesAndAFailedSafetyCopyChangeNothing) {
     card.dialogHost()->content()->button(ShortcutDialog::Button::Role::cancel)->click();
     EXPECT_FALSE(model->confirmation.get());
     EXPECT_FALSE(defaults().boolean("showMenuBarIcon"));
+}
+
+// Bytes this process has read from files and other sources since it started (the kernel's count).
+std::optional<std::uint64_t> bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    std::uint64_t value = 0;
+    while (io >> field >> value) {
+        if (field == "rchar:") return value;
+    }
+    return std::nullopt;
+}
+
+TEST_F(SettingsBackupCardTest, AFileOverEightMebibytesIsRefusedBeforeAnyOfItIsRead) {
+    // A sparse file: its size says 8 MiB and one byte, and reading it all would count them.
+    auto sparse = sim().root() / "sparse.kestrunesettings";
+    Files::writeAtomically(sparse, "");
+    std::filesystem::resize_file(sparse, SettingsBackup::kMaximumFileSize + 1);
+    const auto before = bytesReadSoFar();
+    ASSERT_TRUE(before) << "the kernel's count of bytes read is not available";
+    model->importSettings(sparse);
+    const auto after = bytesReadSoFar();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(std::string(model->message), "This is not a Kestrune settings file.");
+    EXPECT_FALSE(model->confirmation.get());
+    EXPECT_LT(*after - *before, std::uint64_t{1} << 20) << "refused from its size, not after reading it";
 }
 
 TEST_F(SettingsBackupCardTest, TheResetRowAppearsWhenThePageGivesAReset) {
