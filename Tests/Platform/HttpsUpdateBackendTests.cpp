@@ -176,6 +176,28 @@ TEST_F(HttpsUpdateBackendTest, RefusesEveryUpdateThatIsNotExactlyWhatWasSigned) 
              e.signature = Base64::encode(std::string(64, '\x01'));
              t.serveFeed({e});
          }, UpdateErrors::signatureInvalid},
+        {"an empty signature", [](auto& t) { auto e = t.entryFor(t.serveArchive()); e.signature = ""; t.serveFeed({e}); },
+         UpdateErrors::signatureInvalid},
+        {"a signature of 63 bytes", [](auto& t) {
+             auto e = t.entryFor(t.serveArchive());
+             e.signature = Base64::encode(Base64::decode(*e.signature)->substr(0, 63));
+             t.serveFeed({e});
+         }, UpdateErrors::signatureInvalid},
+        {"a signature of 65 bytes", [](auto& t) {
+             auto e = t.entryFor(t.serveArchive());
+             e.signature = Base64::encode(*Base64::decode(*e.signature) + '\0');
+             t.serveFeed({e});
+         }, UpdateErrors::signatureInvalid},
+        {"a signature that is not base64", [](auto& t) {
+             auto e = t.entryFor(t.serveArchive());
+             e.signature = "!" + e.signature->substr(1);
+             t.serveFeed({e});
+         }, UpdateErrors::signatureInvalid},
+        {"a signature with a line break", [](auto& t) {
+             auto e = t.entryFor(t.serveArchive());
+             e.signature = e.signature->substr(0, 44) + "&#10;" + e.signature->substr(44);
+             t.serveFeed({e});
+         }, UpdateErrors::signatureInvalid},
         {"another key", [&other](auto& t) {
              const auto bytes = t.serveArchive();
              auto e = t.entryFor(bytes);
