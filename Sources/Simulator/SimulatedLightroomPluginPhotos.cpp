@@ -50,7 +50,7 @@ void SimulatedLightroomPlugin::recordEdits() {
             if (seen != seenSettings_.end() && seen->second == value) continue;
             const auto* setting = SimulatedDevelopSettings::find(key);
             RecordedEdit edit{key, setting->name, setting->text(value)};
-            auto held = std::find_if(edits.begin(), edits.end(), [&key](const RecordedEdit& e) { return e.id == key; });
+            auto held = std::find_if(edits.begin(), edits.end(), [&id = key](const RecordedEdit& e) { return e.id == id; });
             if (held == edits.end()) {
                 edits.push_back(std::move(edit));
             } else {
