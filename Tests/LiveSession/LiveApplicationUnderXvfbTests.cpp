@@ -19,26 +19,11 @@ namespace {
 using namespace xvfb;
 
 TEST(LiveApplicationUnderXvfb, ShowsTheSimulatedLightroomTakesAKeyThroughXAndEndsCleanly) {
-    // The display: Xvfb chooses a free number and writes it on the descriptor given.
-    int displayPipe[2];
-    ASSERT_EQ(::pipe(displayPipe), 0);
     Child server;
-    const auto plain = environmentWith({});
-    if (!spawn(server, {"Xvfb", "-displayfd", "3", "-screen", "0", "1400x800x24", "-nolisten", "tcp"}, plain, displayPipe[1])) {
-        ::close(displayPipe[0]);
-        ::close(displayPipe[1]);
-        GTEST_SKIP() << "Xvfb cannot start (is the package xvfb installed?)";
-    }
-    ::close(displayPipe[1]);
-    std::string number;
-    for (char c; number.find('\n') == std::string::npos;) {
-        pollfd fd{displayPipe[0], POLLIN, 0};
-        if (::poll(&fd, 1, 10000) <= 0 || ::read(displayPipe[0], &c, 1) != 1) break;
-        number += c;
-    }
-    ::close(displayPipe[0]);
-    if (number.empty() || number.back() != '\n') GTEST_SKIP() << "Xvfb did not start: " << server.errText;
-    const std::string display = ":" + number.substr(0, number.size() - 1);
+    std::string why;
+    const auto started = startServer(server, "1400x800", why);
+    if (!started) GTEST_SKIP() << why;
+    const std::string display = *started;
     ASSERT_TRUE(run({"xdotool", "version"}, environmentWith({"DISPLAY=" + display})))
         << "xdotool cannot run (scripts/install-deps installs the package xdotool)";
 

@@ -191,27 +191,11 @@ protected:
 TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverAndLightroomsDialogsWorkWithAutoRepeatOn) {
     // The display, with the programs a bare X server needs for the application: a window manager,
     // a tray host for the status item and a compositing manager for translucent panels.
-    int displayPipe[2];
-    ASSERT_EQ(::pipe(displayPipe), 0);
     Child server;
-    const auto plain = environmentWith({});
-    if (!spawn(server, {"Xvfb", "-displayfd", "3", "-screen", "0", std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24",
-                        "-nolisten", "tcp"},
-               plain, displayPipe[1])) {
-        ::close(displayPipe[0]);
-        ::close(displayPipe[1]);
-        GTEST_SKIP() << "Xvfb cannot start (is the package xvfb installed?)";
-    }
-    ::close(displayPipe[1]);
-    std::string number;
-    for (char c; number.find('\n') == std::string::npos;) {
-        pollfd fd{displayPipe[0], POLLIN, 0};
-        if (::poll(&fd, 1, 10000) <= 0 || ::read(displayPipe[0], &c, 1) != 1) break;
-        number += c;
-    }
-    ::close(displayPipe[0]);
-    if (number.empty() || number.back() != '\n') GTEST_SKIP() << "Xvfb did not start: " << server.errText;
-    display = ":" + number.substr(0, number.size() - 1);
+    std::string why;
+    const auto started = startServer(server, std::to_string(kWidth) + "x" + std::to_string(kHeight), why);
+    if (!started) GTEST_SKIP() << why;
+    display = *started;
     environment = environmentWith({"DISPLAY=" + display, "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=", "KESTRUNE_HOME=",
                                    "KESTRUNE_LIGHTROOM=running"});
     ASSERT_TRUE(run({"xdotool", "version"}, environment)) << "xdotool cannot run (scripts/install-deps installs it)";

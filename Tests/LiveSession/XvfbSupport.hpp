@@ -7,6 +7,7 @@
 #include <QRect>
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -151,6 +152,36 @@ inline std::optional<std::string> run(std::vector<std::string> arguments, const 
 }
 
 // The root window of the display as an image.
+// Starts Xvfb on a free display of the size given ("1400x800"), which Xvfb chooses and writes on
+// the descriptor given to it: the display's name, or none with the reason in `why`.
+inline std::optional<std::string> startServer(Child& server, const std::string& size, std::string& why) {
+    int displayPipe[2];
+    if (::pipe(displayPipe) != 0) {
+        why = std::string("no pipe for the display's number: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!spawn(server, {"Xvfb", "-displayfd", "3", "-screen", "0", size + "x24", "-nolisten", "tcp"}, environmentWith({}),
+               displayPipe[1])) {
+        ::close(displayPipe[0]);
+        ::close(displayPipe[1]);
+        why = "Xvfb cannot start (is the package xvfb installed?)";
+        return std::nullopt;
+    }
+    ::close(displayPipe[1]);
+    std::string number;
+    for (char c; number.find('\n') == std::string::npos;) {
+        pollfd fd{displayPipe[0], POLLIN, 0};
+        if (::poll(&fd, 1, 10000) <= 0 || ::read(displayPipe[0], &c, 1) != 1) break;
+        number += c;
+    }
+    ::close(displayPipe[0]);
+    if (number.empty() || number.back() != '\n') {
+        why = "Xvfb did not start: " + server.errText;
+        return std::nullopt;
+    }
+    return ":" + number.substr(0, number.size() - 1);
+}
+
 inline QImage grabScreen(const std::string& display) {
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(display.c_str(), &screenNumber);

@@ -16,20 +16,26 @@ OverlayScrollBar::OverlayScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, p
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void OverlayScrollBar::paintEvent(QPaintEvent*) {
-    if (!isEnabled() || maximum() <= minimum()) return;
+std::optional<QRectF> OverlayScrollBar::knob() const {
+    if (!isEnabled() || maximum() <= minimum()) return std::nullopt;  // disabled, or everything in view
     QStyleOptionSlider option;
     initStyleOption(&option);
     const QRectF knob = QRectF(style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this))
                             .adjusted(3, 2, -3, -2);
-    if (knob.width() <= 0 || knob.height() <= 0) return;
+    if (knob.width() <= 0 || knob.height() <= 0) return std::nullopt;
+    return knob;
+}
+
+void OverlayScrollBar::paintEvent(QPaintEvent*) {
+    const auto rect = knob();
+    if (!rect) return;
     QColor ink = palette().color(QPalette::WindowText);
     ink.setAlphaF(0.26);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
-    painter.drawRoundedRect(knob, knob.width() / 2, knob.width() / 2);
+    painter.drawRoundedRect(*rect, rect->width() / 2, rect->width() / 2);
 }
 
 }  // namespace kestrune

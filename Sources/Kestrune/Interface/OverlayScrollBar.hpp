@@ -2,6 +2,8 @@
 
 #include <QScrollBar>
 
+#include <optional>
+
 namespace kestrune {
 
 // A page's vertical scroller as the platform draws one: no track and no arrows, only a rounded knob
@@ -13,6 +15,8 @@ class OverlayScrollBar : public QScrollBar {
 public:
     static constexpr int kWidth = 11;
     explicit OverlayScrollBar(QWidget* parent = nullptr);
+    // The knob's rectangle as drawn; none when no knob is drawn.
+    std::optional<QRectF> knob() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,7 @@
 #include "Kestrune/ShortcutEditor/ShortcutEditorPage.hpp"
 
 #include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
+#include "Kestrune/Interface/OverlayScrollBar.hpp"
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
 #include "Kestrune/Recorder/KestruneDialogHost.hpp"
 #include "Kestrune/Shell/FloatingPanel.hpp"
@@ -8,7 +9,6 @@
 #include "Kestrune/ShortcutEditor/AssignmentRowStyle.hpp"
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutEditorPalette.hpp"
-#include "Kestrune/ShortcutEditor/ShortcutKnobScroller.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutListView.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutMenuAnchor.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutPresetBarView.hpp"
@@ -234,7 +234,7 @@ ShortcutEditorPage::ShortcutEditorPage(std::shared_ptr<KeyboardAssignmentsModel>
             row->refresh();
         },
         panel_);
-    list_->setVerticalScrollBar(new ShortcutKnobScroller(list_));
+    list_->setVerticalScrollBar(new OverlayScrollBar(list_));
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The list draws on the panel's ground. No style sheet here: a styled scroll area takes the
     // application's colours at polish time and its rows would keep them when the window's

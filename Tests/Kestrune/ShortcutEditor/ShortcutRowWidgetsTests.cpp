@@ -1,6 +1,6 @@
 #include "Kestrune/ShortcutEditor/AssignmentLine.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutKeyField.hpp"
-#include "Kestrune/ShortcutEditor/ShortcutKnobScroller.hpp"
+#include "Kestrune/Interface/OverlayScrollBar.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutRowActions.hpp"
 
 #include "Support/PlatformTest.hpp"
@@ -92,8 +92,8 @@ TEST_F(RowWidgetsTest, AFieldHintTakesTheClicksOfADisabledFieldAndGoesWithItsMes
 }
 
 TEST_F(RowWidgetsTest, TheScrollerDrawsOnlyAKnobWhileThereIsSomethingToScroll) {
-    ShortcutKnobScroller scroller;
-    scroller.resize(ShortcutKnobScroller::kWidth, 300);
+    OverlayScrollBar scroller;
+    scroller.resize(OverlayScrollBar::kWidth, 300);
     scroller.setRange(0, 0);
     EXPECT_FALSE(scroller.knob()) << "everything in view";
     scroller.setRange(0, 600);
@@ -102,7 +102,7 @@ TEST_F(RowWidgetsTest, TheScrollerDrawsOnlyAKnobWhileThereIsSomethingToScroll) {
     const auto knob = scroller.knob();
     ASSERT_TRUE(knob);
     EXPECT_DOUBLE_EQ(knob->left(), 3);
-    EXPECT_DOUBLE_EQ(knob->width(), ShortcutKnobScroller::kWidth - 6);
+    EXPECT_DOUBLE_EQ(knob->width(), OverlayScrollBar::kWidth - 6);
     EXPECT_GT(knob->height(), 0);
     EXPECT_LT(knob->height(), 300 - 4);
     scroller.setValue(600);
