@@ -9,6 +9,7 @@
 // that is set. Skips, saying why, only when Xvfb cannot be started.
 #include "Kestrune/LiveSession/SimulatedLightroomDialog.hpp"
 #include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
+#include "Kestrune/Shell/LivePlatform.hpp"
 #include "LiveSession/XvfbSupport.hpp"
 #include "Support/BuildPaths.hpp"
 #include "Support/PlatformTest.hpp"
@@ -222,8 +223,9 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverAndLightroomsDialogsWorkWithAutoRep
     fs::copy(fs::path(kestrune::testing::builtBundle()) / "Contents/Resources/Kestrune.lrplugin",
              library / "Application Support/Adobe/Lightroom/Modules/Kestrune.lrplugin", fs::copy_options::recursive);
     std::ofstream(library / "Preferences/com.adobe.LightroomClassicCC7.simulated-plugin-state") << "enabled";
-    fs::create_directories(temporary.path() / "Library/Application Support/com.apple.TCC");
-    std::ofstream(temporary.path() / "Library/Application Support/com.apple.TCC/simulated-accessibility") << "granted";
+    const fs::path permissions = LivePlatform::sessionFolder(home) / "Library/Application Support/com.apple.TCC";
+    fs::create_directories(permissions);
+    std::ofstream(permissions / "simulated-accessibility") << "granted";
     std::ofstream(library / "Preferences/com.kestrune.app.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
            "<key>setupCompleted</key><true/><key>firstStartTourDone</key><true/>"
