@@ -114,20 +114,20 @@ std::optional<ScrubStatus> ScrubStatus::read(const std::filesystem::path& folder
     }
     auto generation = utf8File(paths.generation);
     if (!generation) return std::nullopt;
-    // `current` points into this thread's decoded slots: a slot is taken again only after all the
-    // others, and one read decodes at most four files.
-    const ScrubStatus* current = nullptr;
+    // The newer record is copied out of this thread's decoded slots at once: a slot found again from
+    // an earlier read can be the next one taken, by the other file or the generation read again.
+    std::optional<ScrubStatus> current;
     for (const auto* path : {&paths.statusA, &paths.statusB}) {
         auto text = utf8File(*path);
         if (!text) continue;
         const auto& record = decoded(text).record;
         if (!record || !isFresh(record->timestamp, now) || record->generation != *generation) continue;
-        if (!current || record->timestamp > current->timestamp) current = &*record;
+        if (!current || record->timestamp > current->timestamp) current = *record;
     }
     if (!current) return std::nullopt;
     auto again = utf8File(paths.generation);
     if (!again || *again != *generation) return std::nullopt;
-    return *current;
+    return current;
 }
 
 bool ScrubStatus::mayHideMaskGuidesDuringCorrection() const {

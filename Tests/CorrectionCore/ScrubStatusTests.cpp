@@ -9,6 +9,8 @@
 #include <fstream>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -114,6 +116,27 @@ TEST_F(ScrubStatusReadTest, TakesTheNewerRecordOfTheRunAndStatusAOnTies) {
     // A record of another run does not count.
     write("status-b", RecordLines().set(6, "2").set(3, "00000000-0000-4000-8000-000000000000").at(kNow + 0.01).text());
     EXPECT_EQ(read()->owner, "1");
+}
+
+// A record found again from an earlier read stays what it is while the same read decodes the other
+// file and the generation anew, however the thread's decoded files have cycled (on a thread of its
+// own, so that the cycle starts from nothing).
+TEST_F(ScrubStatusReadTest, AnUnchangedRecordSurvivesTheFilesDecodedAfterIt) {
+    write("generation", kGeneration);
+    write("status-a", RecordLines().set(6, "1").at(kNow + 0.02).text());
+    std::vector<std::string> owners;
+    std::thread reader([&] {
+        for (int round = 0; round < 20; ++round) {
+            // Only the older status-b changes: each read decodes it anew and finds status-a again.
+            write("status-b", RecordLines().set(6, "2").set(8, std::to_string(round)).text());
+            // The generation changes every other round, so that its second read is decoded too.
+            if (round % 2 == 1) write("generation", kGeneration);
+            const auto status = read();
+            owners.push_back(status ? status->owner : "none");
+        }
+    });
+    reader.join();
+    EXPECT_EQ(owners, std::vector<std::string>(20, "1"));
 }
 
 TEST_F(ScrubStatusReadTest, SkipsOversizedUndecodableAndForeignFiles) {
