@@ -15,6 +15,15 @@ function(kestrune_library name dir)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/Sources)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE kestrune_warnings)
   kestrune_precompile(${name} HEADERS ${ARG_PRECOMPILE})
+  kestrune_unity(${name})
+endfunction()
+
+# Batches of units (KESTRUNE_UNITY): what a unit declares at its top level, also in an unnamed
+# namespace, must not clash with what another unit of its target declares.
+function(kestrune_unity target)
+  if(KESTRUNE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KESTRUNE_UNITY_BATCH})
+  endif()
 endfunction()
 
 # A test program is every .cpp below its folder, linked with the shared test support.
@@ -29,6 +38,7 @@ function(kestrune_tests name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE KestruneTestSupport ${ARG_DEPENDS} kestrune_warnings)
   kestrune_precompile(${name} REUSE_FROM KestruneTestSupport)
+  kestrune_unity(${name})
   # Listing the tests of a sanitizer build on a busy two-core machine takes longer than the
   # default five seconds.
   gtest_discover_tests(${name}
