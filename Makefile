@@ -26,8 +26,10 @@ configure: $(CONFIGURED)
 build: configure
 	@cmake --build --preset $(PRESET)
 
+# Each test program runs as a few shards; the summary names failed and slow tests and counts them.
 test: build
-	@ctest --preset $(PRESET)
+	@rm -rf $(BUILD_DIR)/test-results
+	@ctest --preset $(PRESET); status=$$?; scripts/test-summary $(BUILD_DIR) | tail -n 1; exit $$status
 
 # Only what the application needs: the executable and its bundle's resources.
 run: configure

@@ -27,7 +27,6 @@ function(kestrune_unity target)
 endfunction()
 
 # A test program is every .cpp below its folder, linked with the shared test support.
-include(GoogleTest)
 # KESTRUNE_TEST_PROGRAMS, when set, limits the programs made to those it names.
 function(kestrune_tests name dir)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
@@ -39,10 +38,17 @@ function(kestrune_tests name dir)
   target_link_libraries(${name} PRIVATE KestruneTestSupport ${ARG_DEPENDS} kestrune_warnings)
   kestrune_precompile(${name} REUSE_FROM KestruneTestSupport)
   kestrune_unity(${name})
-  # Listing the tests of a sanitizer build on a busy two-core machine takes longer than the
-  # default five seconds.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRUNE_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # The program runs as a few shards, side by side, rather than once per test: each run of a
+  # sanitizer build spends half a second starting, which over two thousand tests was most of the
+  # time the tests took. A shard is one ctest test; each writes its results to
+  # test-results/<program>-<shard>.xml, which scripts/test-summary reads.
+  list(LENGTH sources units)
+  math(EXPR shards "(${units} + 11) / 12")
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    set(test ${name}-${shard})
+    add_test(NAME ${test} COMMAND ${name} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${test}.xml)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
