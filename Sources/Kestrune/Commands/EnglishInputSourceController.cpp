@@ -4,12 +4,11 @@
 #include "Kestrune/Observation/LightroomInputFocus.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
+#include "Platform/Uptime.hpp"
 #include "Platform/UserDefaults.hpp"
 
 namespace kestrune {
 namespace {
-
-double uptime() { return Platform::current().clock.uptime(); }
 
 bool enabled() { return UserDefaults::standard().boolean(EnglishInputSourceController::kEnabledKey); }
 

@@ -6,6 +6,7 @@
 
 #include "Kestrune/Observation/KeyboardHostContext.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/Uptime.hpp"
 
 #include <cmath>
 #include <set>
@@ -23,8 +24,6 @@ constexpr double kMinimumAreaWidth = 100;
 constexpr double kMinimumAreaHeight = 40;
 constexpr double kGeometryTolerance = 1.5;
 constexpr double kMissLogInterval = 2;
-
-double uptime() { return Platform::current().clock.uptime(); }
 
 bool isProbeArea(const Rect& rect) { return rect.width() > kMinimumAreaWidth && rect.height() > kMinimumAreaHeight; }
 
