@@ -5,6 +5,7 @@
 #include "Kestrune/Interface/RoundedBackground.hpp"
 #include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Settings/SettingsCards.hpp"
 #include "Kestrune/Settings/SettingsHelp.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
@@ -19,8 +20,6 @@
 
 namespace kestrune {
 namespace {
-
-constexpr const char* kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
 
 QColor orange() { return QColor::fromRgbF(1.0, 0.584, 0.0); }
 QColor green() { return QColor::fromRgbF(0.204, 0.780, 0.349); }
@@ -93,9 +92,9 @@ void ConnectionSetupView::showEvent(QShowEvent* event) {
 
 void ConnectionSetupView::openLightroom() {
     auto& platform = Platform::current();
-    if (!platform.workspace.urlForApplication(kLightroomBundleIdentifier)) return;
+    if (!platform.workspace.urlForApplication(LightroomClassic::kBundleIdentifier)) return;
     AnalyticsService::shared().action(AnalyticsName::lightroomRequested, AnalyticsAction::none, AnalyticsOutcome::none);
-    platform.workspace.openApplication(kLightroomBundleIdentifier, true);
+    platform.workspace.openApplication(LightroomClassic::kBundleIdentifier, true);
 }
 
 void ConnectionSetupView::press(const ConnectionPageModel::Button& button) {
