@@ -12,11 +12,6 @@
 namespace kestrune {
 namespace {
 
-constexpr double kCaptionOffsets[] = {6, 12, 20, 30, 44, 60};
-constexpr std::size_t kWalkLimit = 2500;
-
-Point centre(const Rect& rect) { return Point{rect.midX(), rect.midY()}; }
-
 struct RawRange {
     double minimum;
     double maximum;
