@@ -10,7 +10,6 @@ namespace {
 
 constexpr const char* kNativeFile = "Kestrune.tracked-native";
 constexpr const char* kValidationFile = "Kestrune.tracked-validation";
-constexpr std::uintmax_t kMaximumInput = 64 * 1024;
 
 }  // namespace
 
