@@ -14,7 +14,7 @@ bool sameKey(const RecordedShortcut& a, const RecordedShortcut& b) {
     return a.keyCode == b.keyCode && a.modifiers == b.modifiers;
 }
 
-bool isMenuID(const std::string& id) { return id.compare(0, 5, "menu.") == 0; }
+bool isMenuCommandID(const std::string& id) { return id.compare(0, 5, "menu.") == 0; }
 
 ShortcutConflict systemKeyConflict() { return ShortcutConflict{KeyboardAssignments::kSystemKeyTitle, {}, {}, {}, false, false}; }
 
@@ -73,7 +73,7 @@ std::vector<ShortcutConflict> sourceConflicts(const RecordedShortcut& key, const
             if (!excludedIsKnown) excludedIsKnown = excluding && KeyboardAssignments::command(*excluding, defaults).has_value();
             bool broad = *excludedIsKnown && (scope.modules.empty() != ownerScope.modules.empty());
             conflicts.push_back({command->title, ShortcutConflict::Replacement::command(id), {}, {}, false, broad});
-        } else if (!isMenuID(id)) {
+        } else if (!isMenuCommandID(id)) {
             conflicts.push_back(
                 {KeyboardAssignments::kSavedAssignmentTitle, ShortcutConflict::Replacement::command(id), {}, {}, false, false});
         }

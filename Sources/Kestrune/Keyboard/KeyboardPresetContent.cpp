@@ -15,7 +15,7 @@
 namespace kestrune {
 namespace {
 
-bool isMenuID(const std::string& id) { return id.compare(0, 5, "menu.") == 0; }
+bool isPresetMenuID(const std::string& id) { return id.compare(0, 5, "menu.") == 0; }
 
 bool isHoldKey(const std::string& key) {
     const auto& names = ShortcutStoreSnapshot::holdKeyNames;
@@ -117,10 +117,10 @@ KeyboardPresetContent KeyboardPresetContent::capture(UserDefaults& defaults) {
 
     std::set<std::string> menuIDs;
     for (const auto& [id, shortcut] : content.store.commands) {
-        if (isMenuID(id)) menuIDs.insert(id);
+        if (isPresetMenuID(id)) menuIDs.insert(id);
     }
     for (const auto& id : content.store.disabled) {
-        if (isMenuID(id)) menuIDs.insert(id);
+        if (isPresetMenuID(id)) menuIDs.insert(id);
     }
     if (!menuIDs.empty()) {
         for (const auto& entry : NativeKeyboardMenuEntry::saved(defaults)) {
