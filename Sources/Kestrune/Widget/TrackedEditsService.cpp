@@ -181,7 +181,7 @@ void TrackedEditsService::poll() {
         break;
     case RecordedSyncDispatch::Release::unanswered:
         trackedEditsLog().error("copy request released: the plug-in did not take it up within %{public}.0f s",
-                    {RecordedSyncDispatch::kAnswerWindow});
+                                {RecordedSyncDispatch::kAnswerWindow});
         break;
     case RecordedSyncDispatch::Release::none: break;
     }
