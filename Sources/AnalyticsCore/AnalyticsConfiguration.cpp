@@ -85,3 +85,5 @@ std::string AnalyticsConfiguration::encoded() const {
 }
 
 }  // namespace kestrune
+
+#undef KESTRUNE_ANALYTICS_ORIGIN

@@ -15,7 +15,6 @@ namespace kestrune {
 namespace {
 
 constexpr std::uint16_t kCropKey = 7;
-constexpr const char* kLightroom = "com.adobe.LightroomClassicCC7";
 
 std::string word(bool value) { return value ? "true" : "false"; }
 
@@ -77,7 +76,7 @@ RunningApplicationPtr CropCompanionModel::frontmost() const { return ForegroundC
 
 bool CropCompanionModel::foreground() const {
     auto front = frontmost();
-    return front && front->bundleIdentifier() == std::optional<std::string>(kLightroom);
+    return front && front->bundleIdentifier() == std::optional<std::string>(CompanionModel::kLightroom);
 }
 
 bool CropCompanionModel::focusIs(QuorInputFocus::State state) const {
@@ -206,7 +205,7 @@ void CropCompanionModel::toggleLockedMode() {
         finishSession();
         writeIntent(true);
         waitingForHostUntil_ = platform.clock.now() + kHostGrace;
-        auto running = platform.workspace.runningApplications(kLightroom);
+        auto running = platform.workspace.runningApplications(CompanionModel::kLightroom);
         if (!running.empty()) running.front()->activate(true);
     }
     updatePresentation();

@@ -11,7 +11,7 @@ namespace kestrune {
 namespace {
 
 constexpr std::int64_t kTab = 48;
-constexpr std::int64_t kEscape = 53;
+constexpr std::int64_t kCropEscapeKey = 53;
 constexpr std::int64_t kFunction = 63;
 
 }  // namespace
@@ -116,7 +116,7 @@ TapVerdict CropCompanionModel::handleOther(std::uint32_t type, SessionEvent& eve
     if (!holding()) return TapVerdict::pass;
     const std::int64_t key = event.integerField(SessionEventField::keyboardKeycode);
     if (anotherKey) {
-        if (key == kEscape) {
+        if (key == kCropEscapeKey) {
             const TapVerdict verdict = relayed(event);
             cancel();
             return verdict;

@@ -1,6 +1,7 @@
 #include "CorrectionFeature/MaskPresentationController.hpp"
 
 #include "CorrectionCore/ScrubStatus.hpp"
+#include "CorrectionFeature/CompanionModel.hpp"
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Platform/Platform.hpp"
@@ -10,15 +11,13 @@
 namespace kestrune {
 namespace {
 
-constexpr const char* kLightroom = "com.adobe.LightroomClassicCC7";
-
 RunningApplicationPtr lightroom() {
-    auto running = Platform::current().workspace.runningApplications(kLightroom);
+    auto running = Platform::current().workspace.runningApplications(CompanionModel::kLightroom);
     return running.empty() ? nullptr : running.front();
 }
 
 bool isLightroom(const RunningApplicationPtr& application) {
-    return application && application->bundleIdentifier() == std::optional<std::string>(kLightroom);
+    return application && application->bundleIdentifier() == std::optional<std::string>(CompanionModel::kLightroom);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct AttributeRead {
 
 // Every read of discovery and validation: nothing once the deadline is reached, else one read
 // under a 0.015 s messaging time-out.
-AttributeRead attribute(const AXElementRef& element, const char* name, double deadline) {
+AttributeRead readAttribute(const AXElementRef& element, const char* name, double deadline) {
     AttributeRead read;
     if (!element || Platform::current().clock.uptime() >= deadline) return read;
     element->setMessagingTimeout(QuorNativeReadiness::kMessagingTimeout);
@@ -33,8 +33,8 @@ AttributeRead attribute(const AXElementRef& element, const char* name, double de
 }
 
 std::optional<Rect> frame(const AXElementRef& element, double deadline) {
-    auto position = attribute(element, "AXPosition", deadline);
-    auto size = attribute(element, "AXSize", deadline);
+    auto position = readAttribute(element, "AXPosition", deadline);
+    auto size = readAttribute(element, "AXSize", deadline);
     if (position.error != kAXErrorSuccess || size.error != kAXErrorSuccess) return std::nullopt;
     auto origin = position.value.point();
     auto extent = size.value.size();
@@ -43,13 +43,13 @@ std::optional<Rect> frame(const AXElementRef& element, double deadline) {
 }
 
 std::optional<std::string> role(const AXElementRef& element, double deadline) {
-    auto read = attribute(element, "AXRole", deadline);
+    auto read = readAttribute(element, "AXRole", deadline);
     if (read.error != kAXErrorSuccess || !read.value.string()) return std::nullopt;
     return *read.value.string();
 }
 
 AXElementRef parentOf(const AXElementRef& element, double deadline) {
-    auto read = attribute(element, "AXParent", deadline);
+    auto read = readAttribute(element, "AXParent", deadline);
     return read.error == kAXErrorSuccess ? read.value.element() : nullptr;
 }
 
@@ -57,7 +57,7 @@ AXElementRef parentOf(const AXElementRef& element, double deadline) {
 bool titled(const AXElementRef& element, const correction::LightroomLabels& labels,
             std::initializer_list<std::pair<const char*, const char*>> keys, double deadline) {
     for (const char* name : {"AXTitle", "AXValue", "AXDescription"}) {
-        auto read = attribute(element, name, deadline);
+        auto read = readAttribute(element, name, deadline);
         if (read.error != kAXErrorSuccess || !read.value.string()) continue;
         for (const auto& [key, english] : keys) {
             if (labels.matches(*read.value.string(), key, english)) return true;
@@ -137,7 +137,7 @@ QuorNativeReadiness::Sample QuorNativeReadiness::Worker::submit(int pid, const s
         const double deadline = now + kBudget;
         if (!reset_ && now >= nextDiscovery_) discover(pid, labels, deadline);
         if (reset_) {
-            auto enabled = attribute(reset_, "AXEnabled", deadline);
+            auto enabled = readAttribute(reset_, "AXEnabled", deadline);
             if (enabled.error == kAXErrorSuccess) {
                 auto value = enabled.value.boolean();
                 state = value ? (*value ? State::enabled : State::disabled) : State::unknown;
@@ -162,12 +162,12 @@ void QuorNativeReadiness::Worker::discover(int pid, const correction::LightroomL
     if (points_.empty()) {
         std::vector<AXElementRef> candidates;
         for (const char* name : {"AXWindows", "AXChildren"}) {
-            auto read = attribute(application, name, deadline);
+            auto read = readAttribute(application, name, deadline);
             if (read.error == kAXErrorSuccess && read.value.elements()) {
                 for (const auto& element : *read.value.elements()) candidates.push_back(element);
             }
         }
-        auto main = attribute(application, "AXMainWindow", deadline);
+        auto main = readAttribute(application, "AXMainWindow", deadline);
         if (main.error == kAXErrorSuccess && main.value.isElement()) candidates.insert(candidates.begin(), main.value.element());
         std::vector<Rect> counted;
         for (int i = 0; i < kCandidates && i < static_cast<int>(candidates.size()); ++i) {
@@ -225,7 +225,7 @@ AXElementRef QuorNativeReadiness::Worker::validatedReset(const AXElementRef& hit
         ancestor = parentOf(ancestor, deadline);
         if (!ancestor) return nullptr;
         for (const char* list : {"AXChildren", "AXChildrenInNavigationOrder"}) {
-            auto read = attribute(ancestor, list, deadline);
+            auto read = readAttribute(ancestor, list, deadline);
             const auto* children = read.error == kAXErrorSuccess ? read.value.elements() : nullptr;
             if (!children || children->empty() || children->size() > 128) continue;
             for (const auto& child : *children) {

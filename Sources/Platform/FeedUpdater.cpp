@@ -1,17 +1,12 @@
 #include "Platform/FeedUpdater.hpp"
 
-#include "Platform/Logger.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/UpdatesLog.hpp"
 
 #include <algorithm>
 
 namespace kestrune {
 namespace {
-
-const Logger& log() {
-    static const Logger logger("com.kestrune.app", "Updates");
-    return logger;
-}
 
 // The flags' observers; a token removes its handler when dropped.
 class FlagObservers {
@@ -73,7 +68,7 @@ public:
     std::optional<UpdateError> start() override {
         if (started_) return std::nullopt;
         if (auto error = framework_.backend().validateConfiguration()) {
-            log().error("The updater could not start: %{public}s", {error->description});
+            updatesLog().error("The updater could not start: %{public}s", {error->description});
             return error;
         }
         started_ = true;
@@ -295,14 +290,14 @@ private:
             abort(*error);
             return;
         }
-        log().info("Installed update %{public}s; relaunching", {item.version});
+        updatesLog().info("Installed update %{public}s; relaunching", {item.version});
         if (driver()) driver()->dismiss();
         finish(std::nullopt);
         framework_.backend().quitForRelaunch();
     }
 
     void abort(const UpdateError& error) {
-        log().error("Update cycle aborted: %{public}s", {error.description});
+        updatesLog().error("Update cycle aborted: %{public}s", {error.description});
         framework_.backend().discard();
         delegate_.didAbort(*this, error);
         if (driver()) driver()->showError(error.description);

@@ -1,19 +1,14 @@
 #include "Platform/HttpsUpdateBackend.hpp"
 
 #include "Platform/Base64.hpp"
-#include "Platform/Logger.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/UpdateSignature.hpp"
+#include "Platform/UpdatesLog.hpp"
 #include "Platform/Uuid.hpp"
 
 namespace kestrune {
 namespace fs = std::filesystem;
 namespace {
-
-const Logger& log() {
-    static const Logger logger("com.kestrune.app", "Updates");
-    return logger;
-}
 
 UpdateError error(int code, std::string description) { return UpdateErrors::make(code, std::move(description)); }
 
@@ -76,14 +71,14 @@ void HttpsUpdateBackend::fetchFeed(const std::string& url, std::function<void(Fe
     request.maximumBodySize = UpdateFeed::kMaximumSize;
     task_ = platform.https.send(std::move(request), [completion](HttpsResult result) {
         if (auto refused = refusedAnswer(result)) {
-            log().error("The update feed was not read: %{public}s", {*refused});
+            updatesLog().error("The update feed was not read: %{public}s", {*refused});
             completion(error(UpdateErrors::feedFailed, "The update feed could not be read: " + *refused + "."));
             return;
         }
         std::string why;
         auto feed = UpdateFeed::parse(result.response->body, &why);
         if (!feed) {
-            log().error("The update feed was refused: %{public}s", {why});
+            updatesLog().error("The update feed was refused: %{public}s", {why});
             completion(error(UpdateErrors::feedInvalid, "The update feed is not valid: " + why + "."));
             return;
         }
@@ -141,7 +136,7 @@ std::optional<UpdateError> HttpsUpdateBackend::stage(const UpdateFeedItem& item,
     if (!key) return error(UpdateErrors::signatureInvalid, "The update signing key is missing or malformed.");
     const auto verdict = UpdateSignature::verifyFile(*key, *item.edSignature, archive);
     if (verdict != UpdateSignature::Verdict::valid) {
-        log().error("The update's signature is %{public}s", {UpdateSignature::toString(verdict)});
+        updatesLog().error("The update's signature is %{public}s", {UpdateSignature::toString(verdict)});
         return error(UpdateErrors::signatureInvalid, "The update's signature is not valid.");
     }
     if (!Files::createDirectory(staging, 0700)) return error(UpdateErrors::archiveInvalid, "The update cannot be staged.");

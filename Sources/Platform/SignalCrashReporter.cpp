@@ -142,7 +142,7 @@ private:
     std::size_t length_ = 0;
 };
 
-bool parseHex(const char*& cursor, const char* end, std::uintptr_t& value) {
+bool scanHex(const char*& cursor, const char* end, std::uintptr_t& value) {
     value = 0;
     const char* start = cursor;
     while (cursor < end) {
@@ -183,12 +183,12 @@ void readMaps() {
         if (!lineEnd) break;  // a line cut off by the buffer's end
         Range range{};
         const char* p = cursor;
-        bool ok = parseHex(p, lineEnd, range.start) && p < lineEnd && *p++ == '-' && parseHex(p, lineEnd, range.end) &&
+        bool ok = scanHex(p, lineEnd, range.start) && p < lineEnd && *p++ == '-' && scanHex(p, lineEnd, range.end) &&
                   p < lineEnd && *p++ == ' ' && lineEnd - p >= 5;
         if (ok) {
             range.readable = p[0] == 'r';
             p += 4;
-            ok = *p++ == ' ' && parseHex(p, lineEnd, range.fileOffset);
+            ok = *p++ == ' ' && scanHex(p, lineEnd, range.fileOffset);
         }
         if (ok) {
             skipPast(p, lineEnd, ' ');  // offset's end
@@ -515,3 +515,5 @@ std::unique_ptr<CrashReporter> SignalCrashReporting::make(CrashReporterConfigura
 }
 
 }  // namespace kestrune
+
+#undef UNW_LOCAL_ONLY

@@ -27,7 +27,7 @@ bool textIsTrue(const std::string& text) {
     return end != text.c_str() && number != 0;
 }
 
-const Logger& log() {
+const Logger& defaultsLog() {
     static const Logger logger("com.kestrune.app", "Defaults");
     return logger;
 }
@@ -71,9 +71,9 @@ UserDefaultsStorage::Domain& UserDefaultsStorage::domainLocked(const std::string
         domain.unreadable = true;
         // Not known to be damaged: the file stays as it is, and this run works on the values in memory.
         domain.writable = false;
-        log().error("cannot read the settings file %{public}s (%{public}s); its settings start empty and the file "
-                    "is not written in this run",
-                    {path.string(), describe(readError)});
+        defaultsLog().error("cannot read the settings file %{public}s (%{public}s); its settings start empty and the file "
+                            "is not written in this run",
+                            {path.string(), describe(readError)});
         return domain;
     }
     std::string refusal;
@@ -90,14 +90,14 @@ UserDefaultsStorage::Domain& UserDefaultsStorage::domainLocked(const std::string
     std::filesystem::rename(path, aside, renameError);
     if (renameError) {
         domain.writable = false;
-        log().error("cannot set aside the unreadable settings file %{public}s (%{public}s: %{public}s); it is not "
-                    "written in this run",
-                    {path.string(), refusal, describe(renameError)});
+        defaultsLog().error("cannot set aside the unreadable settings file %{public}s (%{public}s: %{public}s); it is not "
+                            "written in this run",
+                            {path.string(), refusal, describe(renameError)});
         return domain;
     }
     domain.setAside = aside;
-    log().error("set aside the unreadable settings file %{public}s as %{public}s: %{public}s",
-                {path.string(), aside.string(), refusal});
+    defaultsLog().error("set aside the unreadable settings file %{public}s as %{public}s: %{public}s",
+                        {path.string(), aside.string(), refusal});
     return domain;
 }
 
@@ -106,7 +106,7 @@ void UserDefaultsStorage::persistLocked(const std::string& name, Domain& domain)
     domain.unreadable = false;
     if (!domain.writable) {
         if (!std::exchange(domain.skippedWriteLogged, true)) {
-            log().error("not writing the settings file %{public}s in this run: it could not be read", {path.string()});
+            defaultsLog().error("not writing the settings file %{public}s in this run: it could not be read", {path.string()});
         }
         return;
     }
@@ -123,14 +123,14 @@ void UserDefaultsStorage::persistLocked(const std::string& name, Domain& domain)
         }
     }
     if (!bytes) {
-        log().error("not writing the settings file %{public}s: %{public}s", {path.string(), refusal});
+        defaultsLog().error("not writing the settings file %{public}s: %{public}s", {path.string(), refusal});
         return;
     }
     std::error_code error;
     if (!Files::createDirectory(folder_) ||
         !Files::writeAtomically(path, *bytes, 0644, error)) {
-        log().error("cannot write the settings file %{public}s: %{public}s",
-                    {path.string(), error ? describe(error) : std::string("its folder cannot be made")});
+        defaultsLog().error("cannot write the settings file %{public}s: %{public}s",
+                            {path.string(), error ? describe(error) : std::string("its folder cannot be made")});
     }
 }
 

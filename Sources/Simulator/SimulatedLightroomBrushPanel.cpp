@@ -8,25 +8,25 @@
 namespace kestrune {
 namespace {
 
-struct RowSpec {
+struct BrushPanelRowSpec {
     const char* name;
     const char* key;  // the caption's key in Lightroom's TranslatedStrings.txt
     double minimum, maximum, initial;
 };
 
-constexpr RowSpec kMaskingRows[] = {
+constexpr BrushPanelRowSpec kMaskingRows[] = {
     {"Size", "AgDevelop/Toolbar/Localized/BrushSize", 0.001, 1, 0.25},
     {"Feather", "AgDevelop/Toolbar/Localized/BrushFeather", 0, 1, 0.5},
     {"Flow", "AgDevelop/Toolbar/Localized/BrushFlow", 0, 1, 1},
     {"Density", "AgDevelop/Toolbar/Localized/BrushDensity", 0, 1, 1},
 };
-constexpr RowSpec kSpotRows[] = {
+constexpr BrushPanelRowSpec kSpotRows[] = {
     {"Size", "AgDevelop/Toolbar/Retouch/Size", 1, 500, 100},
     {"Feather", "AgDevelop/Spot/Feather", 0, 100, 50},
     {"Opacity", "AgDevelop/Spot/Opacity", 0, 100, 100},
 };
 
-const RowSpec* findSpec(const std::string& tool, const std::string& row) {
+const BrushPanelRowSpec* findSpec(const std::string& tool, const std::string& row) {
     if (tool == "masking") {
         for (const auto& spec : kMaskingRows) {
             if (row == spec.name) return &spec;
@@ -48,7 +48,7 @@ SimulatedLightroomBrushPanel::SimulatedLightroomBrushPanel(SimulatedLightroom& l
 void SimulatedLightroomBrushPanel::setClock(const Clock* clock) { clock_ = clock; }
 
 SimulatedLightroomBrushPanel::Range SimulatedLightroomBrushPanel::range(const std::string& tool, const std::string& row) {
-    const RowSpec* spec = findSpec(tool, row);
+    const BrushPanelRowSpec* spec = findSpec(tool, row);
     return spec ? Range{spec->minimum, spec->maximum} : Range{};
 }
 
@@ -56,7 +56,7 @@ double SimulatedLightroomBrushPanel::value(const std::string& tool, const std::s
     std::lock_guard lock(mutex_);
     auto found = values_.find(slot(tool, row));
     if (found != values_.end()) return found->second;
-    const RowSpec* spec = findSpec(tool, row);
+    const BrushPanelRowSpec* spec = findSpec(tool, row);
     return spec ? spec->initial : 0;
 }
 
@@ -130,7 +130,7 @@ void SimulatedLightroomBrushPanel::rebuild() {
     if (lightroom_.canvas_) lightroom_.canvas_->setHitTestable(!brush);
     if (!panels || !brush) return;
 
-    std::vector<const RowSpec*> specs;
+    std::vector<const BrushPanelRowSpec*> specs;
     if (tool == "masking") {
         for (const auto& spec : kMaskingRows) specs.push_back(&spec);
     } else {
@@ -148,7 +148,7 @@ void SimulatedLightroomBrushPanel::rebuild() {
 
     std::vector<Row> rows;
     double y = top + 10;
-    for (const RowSpec* spec : specs) {
+    for (const BrushPanelRowSpec* spec : specs) {
         Row row;
         row.name = spec->name;
         const std::string text = lightroom_.label(spec->key);
@@ -181,7 +181,7 @@ void SimulatedLightroomBrushPanel::rebuild() {
 }
 
 void SimulatedLightroomBrushPanel::take(const std::string& tool, const std::string& row, const AXValue& given) {
-    const RowSpec* spec = findSpec(tool, row);
+    const BrushPanelRowSpec* spec = findSpec(tool, row);
     auto requested = given.number();
     if (!spec || !requested || !std::isfinite(*requested)) return;
     const double step = tool == "masking" ? switches_.maskingStep : switches_.spotStep;

@@ -9,6 +9,7 @@
 #include "Simulator/SimulatedTrackedState.hpp"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -197,6 +198,9 @@ public:
     static constexpr const char* kAnalyticsResultFile = "Kestrune.tracked-analytics-sync-result";
 
 private:
+    // The most bytes read from one exchange file.
+    static constexpr std::uintmax_t kMaximumInput = 64 * 1024;
+
     std::string timeText(const Switches& switches) const;
     std::string stateText(const Switches& switches) const;
     std::string listText() const;

@@ -10,9 +10,6 @@ namespace {
 
 constexpr const char* kNativeFile = "Kestrune.tracked-native";
 constexpr const char* kValidationFile = "Kestrune.tracked-validation";
-constexpr std::uintmax_t kMaximumInput = 64 * 1024;
-
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
@@ -34,8 +31,8 @@ void SimulatedLightroomPlugin::requestNativeSync(const std::string& bytes) {
 }
 
 bool SimulatedLightroomPlugin::takeNativeMessage(const std::string& text) {
-    const bool validation = startsWith(text, "validate:");
-    const bool reply = startsWith(text, "done:") || startsWith(text, "cancelled:") || startsWith(text, "failed:");
+    const bool validation = text.starts_with("validate:");
+    const bool reply = text.starts_with("done:") || text.starts_with("cancelled:") || text.starts_with("failed:");
     if (!validation && !reply) return false;
     // A native-sync message is taken once and its file removed, so that the same reply to a later
     // run is taken again.
@@ -67,7 +64,7 @@ bool SimulatedLightroomPlugin::takeNativeMessage(const std::string& text) {
     }
     nativeReplies_.push_back(text);
     trackedState_.busy = false;
-    finishNativeCopy(startsWith(text, "failed:"));
+    finishNativeCopy(text.starts_with("failed:"));
     if (timer_) writeRecords();
     return true;
 }

@@ -10,8 +10,6 @@
 namespace kestrune {
 namespace {
 
-constexpr std::uintmax_t kMaximumInput = 64 * 1024;
-
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;

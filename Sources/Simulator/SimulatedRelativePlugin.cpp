@@ -5,7 +5,7 @@
 namespace kestrune {
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
+std::vector<std::string> relativeLinesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -31,7 +31,7 @@ void SimulatedRelativePlugin::poll() {
     auto text = Files::readRegularFile(home_.pluginExchange() / "Mordane.request", 4096);
     if (!text || text == lastRequest_) return;
     lastRequest_ = text;
-    auto lines = linesOf(*text);
+    auto lines = relativeLinesOf(*text);
     if (lines.size() < 3) return;
     const std::string& action = lines[0];
     lastID_ = lines[1];

@@ -11,23 +11,17 @@
 namespace kestrune {
 namespace {
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 TelemetryCrash::Frame::Image imageClass(const CrashReport& report, const std::string& path) {
     using Image = TelemetryCrash::Frame::Image;
     // The executable the report names is the application's own code whatever it is called.
-    if ((!report.executablePath.empty() && path == report.executablePath) || endsWith(path, "/Kestrune") ||
-        endsWith(path, "/CrashProbe")) {
+    if ((!report.executablePath.empty() && path == report.executablePath) || path.ends_with("/Kestrune") ||
+        path.ends_with("/CrashProbe")) {
         return Image::kestrune;
     }
     if (path.find("/" + std::string(NativeCrashRecorder::kUpdateFrameworkFolder) + "/") != std::string::npos) {
         return Image::updater;
     }
-    if (startsWith(path, "/System/Library/") || startsWith(path, "/usr/lib/")) return Image::system;
+    if (path.starts_with("/System/Library/") || path.starts_with("/usr/lib/")) return Image::system;
     return Image::other;
 }
 

@@ -4,14 +4,13 @@
 #include "Kestrune/Observation/LightroomInputFocus.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
+#include "Platform/Uptime.hpp"
 #include "Platform/UserDefaults.hpp"
 
 namespace kestrune {
 namespace {
 
-double uptime() { return Platform::current().clock.uptime(); }
-
-bool enabled() { return UserDefaults::standard().boolean(EnglishInputSourceController::kEnabledKey); }
+bool englishInputEnabled() { return UserDefaults::standard().boolean(EnglishInputSourceController::kEnabledKey); }
 
 }  // namespace
 
@@ -68,7 +67,7 @@ void EnglishInputSourceController::scheduleRestore() {
 }
 
 void EnglishInputSourceController::rememberCurrentSource() {
-    if (!enabled() || pending_) return;
+    if (!englishInputEnabled() || pending_) return;
     if (uptime() < settleUntil_) return;
     if (!lightroomFrontmost()) return;
     auto source = Platform::current().keyboardInputSources.currentKeyboardSource();
@@ -78,7 +77,7 @@ void EnglishInputSourceController::rememberCurrentSource() {
 
 void EnglishInputSourceController::tick() {
     int pid = 0;
-    if (!enabled() || !lightroomFrontmost(&pid)) {
+    if (!englishInputEnabled() || !lightroomFrontmost(&pid)) {
         pending_ = true;
         memory_.candidate.reset();
         return;

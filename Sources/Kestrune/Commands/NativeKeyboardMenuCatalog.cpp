@@ -7,6 +7,7 @@
 #include "Platform/SharedInstances.hpp"
 #include "Platform/Sleep.hpp"
 #include "Platform/Unicode.hpp"
+#include "Platform/Uptime.hpp"
 #include "Platform/UserDefaults.hpp"
 
 #include <nlohmann/json.hpp>
@@ -17,8 +18,6 @@ namespace kestrune {
 namespace {
 
 constexpr double kModuleMaximumAge = 1.0;
-
-double uptime() { return Platform::current().clock.uptime(); }
 
 // Appends `value` as a JSON string; false for text that is not UTF-8 (which JSON cannot hold).
 bool appendJSONString(std::string& text, const std::string& value) {

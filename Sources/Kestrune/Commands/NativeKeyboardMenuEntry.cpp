@@ -97,8 +97,6 @@ constexpr std::string_view kApplicationMenuPrefix = "lightroomclassic";
 
 bool isOneOf(const std::string& word, const Folded& table) { return table.count(word) > 0; }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 std::vector<std::string> foldedParts(const std::vector<std::string>& path) {
     std::vector<std::string> folded;
     folded.reserve(path.size());
@@ -177,7 +175,7 @@ bool NativeKeyboardMenuEntry::isLightroomPath(const std::vector<std::string>& pa
     if (last.empty()) return false;
     if (isOneOf(last, nonCommandItems())) return false;
     if (std::any_of(accountPrefixes().begin(), accountPrefixes().end(),
-                    [&](const std::string& prefix) { return startsWith(last, prefix); })) {
+                    [&](const std::string& prefix) { return last.starts_with(prefix); })) {
         return false;
     }
     if (isOneOf(first, systemMenuNames())) return false;
@@ -186,7 +184,7 @@ bool NativeKeyboardMenuEntry::isLightroomPath(const std::vector<std::string>& pa
         if (isOneOf(second, systemWindowItems())) return false;
         return !containsCatalogName(path.back());
     }
-    if (startsWith(first, kApplicationMenuPrefix)) return !isOneOf(second, systemApplicationItems());
+    if (first.starts_with(kApplicationMenuPrefix)) return !isOneOf(second, systemApplicationItems());
     return true;
 }
 
@@ -200,7 +198,7 @@ bool NativeKeyboardMenuEntry::isSelectablePath(const std::vector<std::string>& p
     const std::string& first = parts.front();
     const std::string& second = parts[1];
     if (isOneOf(first, windowMenuNames())) return !isOneOf(second, windowItemsNotOffered());
-    if (startsWith(first, kApplicationMenuPrefix)) return !isOneOf(second, applicationItemsNotOffered());
+    if (first.starts_with(kApplicationMenuPrefix)) return !isOneOf(second, applicationItemsNotOffered());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "Kestrune/Commands/AdobeKeyboardTranslations.hpp"
 #include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
 #include "Kestrune/Keyboard/KeyboardToolToggle.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -110,8 +111,8 @@ std::string joinedPathForms(const std::vector<std::string>& path) {
 }  // namespace
 
 std::string NativeKeyboardMenuMatching::idForm(std::string_view title) {
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(title.data(), static_cast<int32_t>(title.size())));
-    text.findAndReplace(icu::UnicodeString(static_cast<UChar32>(0x2026)), icu::UnicodeString("..."));
+    const std::string dotted = Unicode::withThreeDots(std::string(title));
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(dotted.data(), static_cast<int32_t>(dotted.size())));
 
     icu::UnicodeString joined;
     bool pendingSpace = false;

@@ -3,6 +3,7 @@
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Observation/LightroomInputFocus.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/Uptime.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -14,8 +15,6 @@
 
 namespace kestrune {
 namespace {
-
-double uptime() { return Platform::current().clock.uptime(); }
 
 std::string stringOf(const std::optional<AXValue>& value) {
     if (value && value->string()) return *value->string();

@@ -5,6 +5,7 @@
 #include "Kestrune/Interface/RoundedBackground.hpp"
 #include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Settings/SettingsCards.hpp"
 #include "Kestrune/Settings/SettingsHelp.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
@@ -19,8 +20,6 @@
 
 namespace kestrune {
 namespace {
-
-constexpr const char* kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
 
 QColor orange() { return QColor::fromRgbF(1.0, 0.584, 0.0); }
 QColor green() { return QColor::fromRgbF(0.204, 0.780, 0.349); }
@@ -37,7 +36,7 @@ void fade(QWidget* view, double alpha) {
     tint(view, text);
 }
 
-QLabel* text(const std::string& value, const QFont& font, QWidget* parent, bool wrap = true) {
+QLabel* setupText(const std::string& value, const QFont& font, QWidget* parent, bool wrap = true) {
     auto* view = new QLabel(QString::fromStdString(value), parent);
     view->setFont(font);
     view->setWordWrap(wrap);
@@ -52,7 +51,7 @@ QWidget* symbolLabel(const std::string& symbol, const std::string& value, QColor
     layout->setSpacing(5);
     auto* icon = new QLabel(row);
     icon->setPixmap(SymbolIcons::pixmap(symbol, 13, colour, false));
-    auto* label = text(value, font, row);
+    auto* label = setupText(value, font, row);
     tint(label, colour);
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(label, 1);
@@ -93,9 +92,9 @@ void ConnectionSetupView::showEvent(QShowEvent* event) {
 
 void ConnectionSetupView::openLightroom() {
     auto& platform = Platform::current();
-    if (!platform.workspace.urlForApplication(kLightroomBundleIdentifier)) return;
+    if (!platform.workspace.urlForApplication(LightroomClassic::kBundleIdentifier)) return;
     AnalyticsService::shared().action(AnalyticsName::lightroomRequested, AnalyticsAction::none, AnalyticsOutcome::none);
-    platform.workspace.openApplication(kLightroomBundleIdentifier, true);
+    platform.workspace.openApplication(LightroomClassic::kBundleIdentifier, true);
 }
 
 void ConnectionSetupView::press(const ConnectionPageModel::Button& button) {
@@ -138,11 +137,11 @@ QWidget* ConnectionSetupView::makeStatusBlock() {
     row->addWidget(new StatusBadge(status.level, 26, block), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(8);
-    auto* title = text(status.title, ViewFonts::title3(), block);
+    auto* title = setupText(status.title, ViewFonts::title3(), block);
     if (status.titleColour == ConnectionPageModel::TitleColour::orange) tint(title, orange());
     if (status.titleColour == ConnectionPageModel::TitleColour::green) tint(title, green());
     column->addWidget(title);
-    if (status.detail) column->addWidget(text(*status.detail, ViewFonts::body(), block));
+    if (status.detail) column->addWidget(setupText(*status.detail, ViewFonts::body(), block));
     if (status.progress) {
         auto* waiting = new QWidget(block);
         waiting->setMaximumWidth(360);
@@ -154,7 +153,7 @@ QWidget* ConnectionSetupView::makeStatusBlock() {
         bar->setValue(status.progress->value);
         bar->setTextVisible(false);
         bar->setMaximumHeight(6);
-        auto* caption = text(status.progress->text, ViewFonts::caption(), waiting);
+        auto* caption = setupText(status.progress->text, ViewFonts::caption(), waiting);
         fade(caption, 0.6);
         stack->addWidget(bar);
         stack->addWidget(caption);
@@ -166,7 +165,7 @@ QWidget* ConnectionSetupView::makeStatusBlock() {
     buttons->addStretch(1);
     column->addLayout(buttons);
     if (status.lastChecked) {
-        auto* checked = text(*status.lastChecked, ViewFonts::caption2(), block);
+        auto* checked = setupText(*status.lastChecked, ViewFonts::caption2(), block);
         fade(checked, 0.4);
         column->addWidget(checked);
     }
@@ -201,7 +200,7 @@ QWidget* ConnectionSetupView::makeNotice(const ConnectionPageModel::Notice& noti
     QFont titleFont = ViewFonts::callout();
     titleFont.setBold(true);
     stack->addWidget(symbolLabel("info.circle.fill", notice.title, orange(), titleFont, box));
-    stack->addWidget(text(notice.detail, ViewFonts::caption(), box));
+    stack->addWidget(setupText(notice.detail, ViewFonts::caption(), box));
     stack->addWidget(makeButton(notice.button, box), 0, Qt::AlignLeft);
     return box;
 }

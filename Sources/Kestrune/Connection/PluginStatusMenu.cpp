@@ -1,6 +1,7 @@
 #include "Kestrune/Connection/PluginStatusMenu.hpp"
 
 #include "Kestrune/Interface/MenuTextMetrics.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Shell/ShellNotifications.hpp"
 #include "Platform/Platform.hpp"
@@ -11,8 +12,6 @@
 
 namespace kestrune {
 namespace {
-
-constexpr const char* kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
 
 // The one open status menu, kept alive while it is shown.
 struct OpenStatusMenu {
@@ -25,7 +24,7 @@ struct OpenStatusMenu {
 
 std::optional<double> secondsSinceLightroomLaunched() {
     auto& platform = Platform::current();
-    auto running = platform.workspace.runningApplications(kLightroomBundleIdentifier);
+    auto running = platform.workspace.runningApplications(LightroomClassic::kBundleIdentifier);
     if (running.empty() || running.front()->launchDate() <= 0) return std::nullopt;
     return platform.clock.now() - running.front()->launchDate();
 }

@@ -6,6 +6,7 @@
 
 #include "Kestrune/Observation/KeyboardHostContext.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/Uptime.hpp"
 
 #include <cmath>
 #include <set>
@@ -17,14 +18,12 @@ constexpr double kGatherBudget = 0.14;
 constexpr double kFeatherShortcutBudget = 0.045;
 constexpr double kSearchBudget = 0.25;
 constexpr double kWindowListBudget = 0.05;
-constexpr std::size_t kWalkLimit = 800;
+constexpr std::size_t kGeometryWalkLimit = 800;
 constexpr std::size_t kChildrenTaken = 160;
 constexpr double kMinimumAreaWidth = 100;
 constexpr double kMinimumAreaHeight = 40;
 constexpr double kGeometryTolerance = 1.5;
 constexpr double kMissLogInterval = 2;
-
-double uptime() { return Platform::current().clock.uptime(); }
 
 bool isProbeArea(const Rect& rect) { return rect.width() > kMinimumAreaWidth && rect.height() > kMinimumAreaHeight; }
 
@@ -51,7 +50,7 @@ std::optional<BrushScanGeometry> gatherGeometry(const AXElementRef& app, std::in
     std::vector<std::pair<AXElementRef, Rect>> windows;
     std::vector<Rect> areas;
     const bool complete = BrushSizeControl::walk(
-        io, windowsOf(app, io.deadline), kWalkLimit, kChildrenTaken, [&](const AXElementRef& element, const std::string& role) {
+        io, windowsOf(app, io.deadline), kGeometryWalkLimit, kChildrenTaken, [&](const AXElementRef& element, const std::string& role) {
             if (role == AXRole::window) {
                 if (auto frame = io.frame(element)) windows.emplace_back(element, *frame);
             } else if (role == AXRole::scrollArea) {

@@ -1,6 +1,7 @@
 #include "Kestrune/Corrections/BrushSizeControl.hpp"
 
 #include "Platform/Platform.hpp"
+#include "Platform/Uptime.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,14 +10,8 @@
 namespace kestrune {
 namespace {
 
-constexpr double kCaptionOffsets[] = {6, 12, 20, 30, 44, 60};
 constexpr double kSizeMinimum = 0.001;
-constexpr std::size_t kWalkLimit = 2500;
 constexpr std::size_t kMaximumCaptionLength = 23;
-
-double uptime() { return Platform::current().clock.uptime(); }
-
-Point centre(const Rect& rect) { return Point{rect.midX(), rect.midY()}; }
 
 bool intersects(const Rect& a, const Rect& b) { return !a.intersection(b).isEmpty(); }
 

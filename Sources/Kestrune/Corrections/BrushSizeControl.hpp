@@ -108,6 +108,13 @@ struct BrushSizeControl {
                      std::size_t childLimit, const Visit& visit);
 
 private:
+    // How far left of a slider its caption is looked for, nearest first.
+    static constexpr double kCaptionOffsets[] = {6, 12, 20, 30, 44, 60};
+    // The most elements a tree walk for a brush row takes.
+    static constexpr std::size_t kWalkLimit = 2500;
+
+    static Point centre(const Rect& rect) { return Point{rect.midX(), rect.midY()}; }
+
     // Of `candidates`, the frame whose left edge lies within 3 points of `columnLeft` and whose
     // top edge lies below `above`'s by less than 40 points, the highest (the first on a tie).
     static std::optional<std::size_t> nextBelow(const std::vector<Rect>& candidates, double columnLeft, const Rect& above);

@@ -3,6 +3,7 @@
 #include "Kestrune/Corrections/BrushSizeControl.hpp"
 
 #include "Platform/Platform.hpp"
+#include "Platform/Uptime.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +11,6 @@
 
 namespace kestrune {
 namespace {
-
-constexpr double kCaptionOffsets[] = {6, 12, 20, 30, 44, 60};
-constexpr std::size_t kWalkLimit = 2500;
-
-double uptime() { return Platform::current().clock.uptime(); }
-
-Point centre(const Rect& rect) { return Point{rect.midX(), rect.midY()}; }
 
 struct RawRange {
     double minimum;

@@ -8,6 +8,7 @@
 #include "Kestrune/Corrections/CorrectionPreferencePolicy.hpp"
 #include "Kestrune/Corrections/CorrectionService.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/Uptime.hpp"
 
 #include <array>
 #include <cmath>
@@ -17,8 +18,6 @@ namespace kestrune {
 namespace {
 
 namespace Type = SessionEventType;
-
-double uptime() { return Platform::current().clock.uptime(); }
 
 struct SharedState {
     std::weak_ptr<BrushSizeScrubController> active;

@@ -7,11 +7,10 @@
 #include "Kestrune/Corrections/WindowHitOwnership.hpp"
 #include "Kestrune/Observation/KeyboardHostContext.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/Uptime.hpp"
 
 namespace kestrune {
 namespace {
-
-double uptime() { return Platform::current().clock.uptime(); }
 
 constexpr double kFreshness = 0.4;
 constexpr double kFeatherSearchBudget = 0.045;

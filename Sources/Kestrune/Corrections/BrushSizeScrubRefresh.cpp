@@ -6,11 +6,10 @@
 #include "Kestrune/Corrections/WindowHitOwnership.hpp"
 #include "Kestrune/Observation/KeyboardHostContext.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/Uptime.hpp"
 
 namespace kestrune {
 namespace {
-
-double uptime() { return Platform::current().clock.uptime(); }
 
 bool lightroomInFront(const RunningApplicationPtr& front) {
     return front && front->bundleIdentifier() ==

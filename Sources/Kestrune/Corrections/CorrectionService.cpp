@@ -8,6 +8,7 @@
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
 #include "Kestrune/Corrections/CorrectionPreferencePolicy.hpp"
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Shell/KestruneLocalization.hpp"
 #include "Kestrune/Shell/RecordedShortcut.hpp"
 #include "Platform/Platform.hpp"
@@ -17,8 +18,6 @@
 
 namespace kestrune {
 namespace {
-
-constexpr const char* kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
 
 bool isRunning(const char* bundleIdentifier) {
     for (const auto& app : Platform::current().workspace.runningApplications()) {
@@ -310,7 +309,8 @@ void CorrectionService::reloadPreferences() {
 void CorrectionService::installModule() {
     const PluginInstaller installer = PluginInstaller::bundled();
     const auto version = ConnectionDiagnostics::capture().lightroomVersion;
-    auto outcome = PluginInstallation::run(installer, version, [] { return isRunning(kLightroomBundleIdentifier); });
+    auto outcome =
+        PluginInstallation::run(installer, version, [] { return isRunning(LightroomClassic::kBundleIdentifier); });
     refreshAvailability();
     // The installation's own result is what the user asked for: the reconciliation that follows
     // it would otherwise replace it with the correction's state at once.

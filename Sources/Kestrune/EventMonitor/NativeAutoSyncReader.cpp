@@ -1,6 +1,7 @@
 #include "Kestrune/EventMonitor/NativeAutoSyncReader.hpp"
 
 #include "Platform/Platform.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <functional>
 
@@ -8,13 +9,7 @@ namespace kestrune {
 namespace {
 
 // A title in comparison form, with every "…" written as "...".
-std::string comparable(std::string text) {
-    const std::string ellipsis = "\u2026";
-    for (std::size_t at = text.find(ellipsis); at != std::string::npos; at = text.find(ellipsis, at + 3)) {
-        text.replace(at, ellipsis.size(), "...");
-    }
-    return LightroomLabels::normalize(text);
-}
+std::string comparable(std::string text) { return LightroomLabels::normalize(Unicode::withThreeDots(std::move(text))); }
 
 std::optional<std::string> titleOf(const AXElementRef& element) {
     AXRead read = copyAttribute(*element, AXAttribute::title);

@@ -1,7 +1,7 @@
 // Relative adjustments: a Control-drag on a Develop slider applied by the plug-in to every selected
 // photo, with group undo and redo; the request, reply and preview files and the relative loop.
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
-#include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Shell/ModifierRole.hpp"
 #include "Kestrune/Shell/WidgetDragSession.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
@@ -21,7 +21,6 @@ namespace Type = SessionEventType;
 namespace Flags = SessionEventFlags;
 
 constexpr std::uintmax_t kMaximumReplySize = 64 * 1024;
-constexpr const char* kLightroomID = "com.adobe.LightroomClassicCC7";
 
 std::optional<std::string> readExchangeText(const std::filesystem::path& path) {
     auto text = Files::readRegularFile(path, kMaximumReplySize);
@@ -30,13 +29,10 @@ std::optional<std::string> readExchangeText(const std::filesystem::path& path) {
 }
 
 std::optional<int> lightroomPID() {
-    auto running = Platform::current().workspace.runningApplications(kLightroomID);
+    auto running = Platform::current().workspace.runningApplications(LightroomClassic::kBundleIdentifier);
     if (running.empty()) return std::nullopt;
     return running.front()->processIdentifier();
 }
-
-// The key code that types "Z" on the current keyboard layout.
-std::uint16_t zKeyCode() { return KeyboardLayoutInfo::localized(RecordedShortcut{6, 0, "Z"}).keyCode; }
 
 bool isApplying(const std::string& state) { return state == "applying"; }
 

@@ -11,8 +11,6 @@ namespace {
 constexpr const char* kDelta = "\u0394 ";
 constexpr const char* kMinus = "\u2212";
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
-
 }  // namespace
 
 const std::set<std::string>& RelativeRefusalNotice::progress() {
@@ -29,13 +27,13 @@ bool RelativeRefusalNotice::note(const std::string& state, double now) {
 }
 
 std::optional<RelativeCounterParts> RelativeCounterParts::split(const std::string& text) {
-    if (!startsWith(text, kDelta)) return std::nullopt;
+    if (!text.starts_with(kDelta)) return std::nullopt;
     std::string rest = text.substr(std::string(kDelta).size());
     std::string sign = " ";
-    if (startsWith(rest, "+") || startsWith(rest, "-")) {
+    if (rest.starts_with("+") || rest.starts_with("-")) {
         sign = rest.substr(0, 1);
         rest.erase(0, 1);
-    } else if (startsWith(rest, kMinus)) {
+    } else if (rest.starts_with(kMinus)) {
         sign = kMinus;
         rest.erase(0, std::string(kMinus).size());
     }

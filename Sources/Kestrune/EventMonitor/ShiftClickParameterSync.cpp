@@ -14,10 +14,8 @@ namespace {
 
 constexpr std::uintmax_t kMaximumSelectionFileSize = 4096;
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 // Block and mask syncs need several photos selected.
-bool needsSelection(const std::string& label) { return startsWith(label, "@block:") || startsWith(label, "@tracked:mask:"); }
+bool needsSelection(const std::string& label) { return label.starts_with("@block:") || label.starts_with("@tracked:mask:"); }
 
 }  // namespace
 
@@ -68,7 +66,7 @@ bool ShiftClickSyncMonitor::interceptShiftClick(const SessionEvent& event) {
         // A click just beside a section header's text still means the header.
         for (double dx : {-kSideProbe, kSideProbe}) {
             auto probe = labelHit(Point{location.x + dx, location.y});
-            if (probe && startsWith(probe->label, "@block:")) {
+            if (probe && probe->label.starts_with("@block:")) {
                 target = probe;
                 break;
             }
@@ -102,7 +100,7 @@ bool ShiftClickSyncMonitor::interceptShiftClick(const SessionEvent& event) {
 }
 
 void ShiftClickSyncMonitor::handle(const std::string& label, Point point) {
-    if (label == "@mask-group-header" || !startsWith(label, "@")) return;
+    if (label == "@mask-group-header" || !label.starts_with("@")) return;
     if (service_ && service_->allowDevelopAction()) service_->performRaw("sync:" + label.substr(1));
     if (!needsSelection(label)) acknowledgeParameterClick(label, point);
 }

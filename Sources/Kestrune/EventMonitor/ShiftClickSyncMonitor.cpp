@@ -9,6 +9,7 @@
 #include "Kestrune/EventMonitor/EventTapHealth.hpp"
 #include "Kestrune/EventMonitor/RelativePanelView.hpp"
 #include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Shell/FloatingPanel.hpp"
 #include "Kestrune/Shell/ModifierRole.hpp"
 #include "Kestrune/Shell/WidgetDragSession.hpp"
@@ -26,17 +27,17 @@ namespace kestrune {
 namespace {
 
 namespace Type = SessionEventType;
-constexpr const char* kLightroomID = "com.adobe.LightroomClassicCC7";
 constexpr int kMaximumParentLevels = 10;
 
 bool isLeftMouse(std::uint32_t type) {
     return type == Type::leftMouseDown || type == Type::leftMouseUp || type == Type::leftMouseDragged;
 }
 
-// The key code that types "Z" on the current keyboard layout.
-std::uint16_t zKeyCode() { return KeyboardLayoutInfo::localized(RecordedShortcut{6, 0, "Z"}).keyCode; }
-
 }  // namespace
+
+std::uint16_t ShiftClickSyncMonitor::zKeyCode() {
+    return KeyboardLayoutInfo::localized(RecordedShortcut{6, 0, "Z"}).keyCode;
+}
 
 ShiftClickSyncMonitor::ShiftClickSyncMonitor(LightroomMenuService& service, TrackedEditsService& tracked)
     : relativeDirectory(Platform::current().home.pluginExchange()),
@@ -78,7 +79,7 @@ ShiftClickSyncMonitor::~ShiftClickSyncMonitor() {
 
 bool ShiftClickSyncMonitor::lightroomFrontmost() {
     auto front = FrontmostTracker::shared().application();
-    return front && front->bundleIdentifier() == std::optional<std::string>(kLightroomID);
+    return front && front->bundleIdentifier() == std::optional<std::string>(LightroomClassic::kBundleIdentifier);
 }
 
 void ShiftClickSyncMonitor::start() {

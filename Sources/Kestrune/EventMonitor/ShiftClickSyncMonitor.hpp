@@ -263,6 +263,9 @@ public:
     bool selectionAllowsSync() const;
 
 private:
+    // The key code that types "Z" on the current keyboard layout.
+    static std::uint16_t zKeyCode();
+
     void resetDoubleTap();
     void advanceHandoff();
     void suppressCommand();

@@ -1,6 +1,7 @@
 // Conflicts, free keys, relocation and standing conflicts of KeyboardAssignments.
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 
+#include "Kestrune/Keyboard/KeyboardCommand.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Kestrune/Recorder/RecordedShortcutEnglishLabel.hpp"
 
@@ -13,8 +14,6 @@ namespace {
 bool sameKey(const RecordedShortcut& a, const RecordedShortcut& b) {
     return a.keyCode == b.keyCode && a.modifiers == b.modifiers;
 }
-
-bool isMenuID(const std::string& id) { return id.compare(0, 5, "menu.") == 0; }
 
 ShortcutConflict systemKeyConflict() { return ShortcutConflict{KeyboardAssignments::kSystemKeyTitle, {}, {}, {}, false, false}; }
 
@@ -73,7 +72,7 @@ std::vector<ShortcutConflict> sourceConflicts(const RecordedShortcut& key, const
             if (!excludedIsKnown) excludedIsKnown = excluding && KeyboardAssignments::command(*excluding, defaults).has_value();
             bool broad = *excludedIsKnown && (scope.modules.empty() != ownerScope.modules.empty());
             conflicts.push_back({command->title, ShortcutConflict::Replacement::command(id), {}, {}, false, broad});
-        } else if (!isMenuID(id)) {
+        } else if (!KeyboardCommand::isMenuID(id)) {
             conflicts.push_back(
                 {KeyboardAssignments::kSavedAssignmentTitle, ShortcutConflict::Replacement::command(id), {}, {}, false, false});
         }

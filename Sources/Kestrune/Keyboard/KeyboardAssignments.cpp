@@ -6,6 +6,7 @@
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
 #include "Kestrune/Corrections/CorrectionPreferencePolicy.hpp"
 #include "Kestrune/Corrections/CorrectionService.hpp"
+#include "Kestrune/Keyboard/KeyboardCommand.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -15,8 +16,6 @@
 
 namespace kestrune {
 namespace {
-
-bool isMenuID(const std::string& id) { return id.compare(0, 5, "menu.") == 0; }
 
 // The position of the first catalog row with each id.
 const std::unordered_map<std::string, std::size_t>& catalogIndex() {
@@ -36,7 +35,7 @@ bool isStandard(const UserDefaults& defaults) {
 }  // namespace
 
 std::optional<KeyboardCommand> KeyboardAssignments::command(const std::string& id, UserDefaults& defaults) {
-    if (isMenuID(id)) {
+    if (KeyboardCommand::isMenuID(id)) {
         if (isStandard(defaults)) {
             const auto& byID = NativeKeyboardMenuCatalog::shared().commandsByID();
             if (auto found = byID.find(id); found != byID.end()) return found->second;

@@ -31,6 +31,9 @@ struct KeyboardCommand {
     std::optional<std::string> unavailableReason;        // why no key can carry it out
     std::optional<std::vector<std::string>> menuPath;    // for a menu command, the titles down to it
 
+    // Whether the id is of the form of a command read from Lightroom's menus ("menu." first).
+    static bool isMenuID(const std::string& id) { return id.compare(0, 5, "menu.") == 0; }
+
     // A command is identified by its id alone.
     bool operator==(const KeyboardCommand& other) const { return id == other.id; }
 

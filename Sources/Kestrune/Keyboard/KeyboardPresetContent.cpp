@@ -15,8 +15,6 @@
 namespace kestrune {
 namespace {
 
-bool isMenuID(const std::string& id) { return id.compare(0, 5, "menu.") == 0; }
-
 bool isHoldKey(const std::string& key) {
     const auto& names = ShortcutStoreSnapshot::holdKeyNames;
     return std::find(names.begin(), names.end(), key) != names.end();
@@ -117,10 +115,10 @@ KeyboardPresetContent KeyboardPresetContent::capture(UserDefaults& defaults) {
 
     std::set<std::string> menuIDs;
     for (const auto& [id, shortcut] : content.store.commands) {
-        if (isMenuID(id)) menuIDs.insert(id);
+        if (KeyboardCommand::isMenuID(id)) menuIDs.insert(id);
     }
     for (const auto& id : content.store.disabled) {
-        if (isMenuID(id)) menuIDs.insert(id);
+        if (KeyboardCommand::isMenuID(id)) menuIDs.insert(id);
     }
     if (!menuIDs.empty()) {
         for (const auto& entry : NativeKeyboardMenuEntry::saved(defaults)) {

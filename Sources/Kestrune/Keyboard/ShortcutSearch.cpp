@@ -14,7 +14,7 @@
 namespace kestrune {
 namespace {
 
-const TextServices& text() { return Platform::current().text; }
+const TextServices& textServices() { return Platform::current().text; }
 
 bool isModifierGlyph(std::string_view character) {
     return character == "⌘" || character == "⌃" || character == "⌥" || character == "⇧";
@@ -44,13 +44,13 @@ std::optional<char32_t> firstCodePoint(std::string_view text) {
 
 // The text split into its characters.
 std::vector<std::string_view> characters(std::string_view value) {
-    auto bounds = text().characterBoundaries(value);
+    auto bounds = textServices().characterBoundaries(value);
     std::vector<std::string_view> pieces;
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) pieces.push_back(value.substr(bounds[i], bounds[i + 1] - bounds[i]));
     return pieces;
 }
 
-std::string joined(const std::vector<std::string_view>& pieces, std::size_t from, std::size_t to) {
+std::string joinedPieces(const std::vector<std::string_view>& pieces, std::size_t from, std::size_t to) {
     std::string result;
     for (std::size_t i = from; i < to; ++i) result.append(pieces[i]);
     return result;
@@ -179,15 +179,15 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& ShortcutSear
     return table;
 }
 
-std::string ShortcutSearch::fold(std::string_view value) { return text().searchFold(value); }
+std::string ShortcutSearch::fold(std::string_view value) { return textServices().searchFold(value); }
 
-std::vector<std::string> ShortcutSearch::words(std::string_view value) { return text().words(fold(value)); }
+std::vector<std::string> ShortcutSearch::words(std::string_view value) { return textServices().words(fold(value)); }
 
 std::optional<std::string> ShortcutSearch::canonicalKey(std::string_view value) {
     std::string folded = fold(value);
     const auto& aliases = keyAliases();
     if (auto found = aliases.find(folded); found != aliases.end()) return found->second;
-    if (text().characterCount(folded) == 1) return folded;
+    if (textServices().characterCount(folded) == 1) return folded;
     if (isFunctionKey(folded)) return folded;
     return std::nullopt;
 }
@@ -204,8 +204,8 @@ ShortcutSearch::Chord ShortcutSearch::chord(const RecordedShortcut& shortcut) {
 }
 
 std::vector<ShortcutSearch::KeyCandidate> ShortcutSearch::keyCandidates(std::string_view token) {
-    if (text().characterCount(token) == 1) {
-        std::string letter = text().canonical(text().lowercased(token));
+    if (textServices().characterCount(token) == 1) {
+        std::string letter = textServices().canonical(textServices().lowercased(token));
         auto first = firstCodePoint(letter);
         if (first && *first >= 0x0400 && *first <= 0x04FF) {
             std::vector<KeyCandidate> candidates;
@@ -253,7 +253,7 @@ std::vector<ShortcutSearch::Variant> ShortcutSearch::parseChordVariants(std::str
     std::size_t start = 0;
     for (std::size_t i = 0; i <= all.size(); ++i) {
         if (i < all.size() && all[i] != " " && all[i] != "+" && all[i] != ",") continue;
-        if (i > start) pieces.push_back(joined(all, start, i));
+        if (i > start) pieces.push_back(joinedPieces(all, start, i));
         start = i + 1;
     }
 
@@ -269,7 +269,7 @@ std::vector<ShortcutSearch::Variant> ShortcutSearch::parseChordVariants(std::str
         std::size_t from = 0;
         for (std::size_t i = 0; i <= pieceCharacters.size(); ++i) {
             if (i < pieceCharacters.size() && pieceCharacters[i] != "-") continue;
-            split.push_back(joined(pieceCharacters, from, i));
+            split.push_back(joinedPieces(pieceCharacters, from, i));
             from = i + 1;
         }
         bool anyEmpty = std::any_of(split.begin(), split.end(), [](const std::string& part) { return part.empty(); });
@@ -285,7 +285,7 @@ std::vector<ShortcutSearch::Variant> ShortcutSearch::parseChordVariants(std::str
         auto partCharacters = characters(part);
         std::size_t i = 0;
         while (i < partCharacters.size() && isModifierGlyph(partCharacters[i])) tokens.emplace_back(partCharacters[i++]);
-        if (i < partCharacters.size()) tokens.push_back(joined(partCharacters, i, partCharacters.size()));
+        if (i < partCharacters.size()) tokens.push_back(joinedPieces(partCharacters, i, partCharacters.size()));
     }
     if (trailingComma) tokens.emplace_back(",");
     if (tokens.empty()) return {};
@@ -358,7 +358,7 @@ ShortcutSearch::Entry ShortcutSearch::Entry::titled(Kind kind, std::string id, c
     entry.title = title;
     entry.assigned = assigned;
     entry.titleFolded = fold(title);
-    entry.titleWords = text().words(entry.titleFolded);
+    entry.titleWords = textServices().words(entry.titleFolded);
     return entry;
 }
 

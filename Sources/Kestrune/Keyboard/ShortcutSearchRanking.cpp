@@ -59,7 +59,7 @@ bool hasPrefix(const Characters& text, std::string_view prefix) {
     return text.text().substr(0, prefix.size()) == prefix && text.isBoundary(prefix.size());
 }
 
-bool contains(const Characters& text, std::string_view part) {
+bool containsPart(const Characters& text, std::string_view part) {
     if (part.empty()) return true;
     for (std::size_t at = text.text().find(part); at != std::string_view::npos; at = text.text().find(part, at + 1)) {
         if (text.isBoundary(at) && text.isBoundary(at + part.size())) return true;
@@ -92,7 +92,7 @@ std::int64_t wordScore(const QueryWord& query, const std::string& word) {
     if (word == query.text) return kEqual;
     Characters candidate(word);
     if (hasPrefix(candidate, query.text)) return kPrefix;
-    if (query.count >= 2 && contains(candidate, query.text)) return kContains;
+    if (query.count >= 2 && containsPart(candidate, query.text)) return kContains;
     if (query.count >= 3 && candidate.count() >= query.count && inOrder(query.characters, candidate)) return kInOrder;
     return 0;
 }
@@ -116,7 +116,7 @@ std::optional<int> nameScoreOf(const std::vector<std::unique_ptr<QueryWord>>& qu
         std::int64_t alias = bestScore(*word, entry.aliasWords) * 9 / 10;
         std::int64_t context = bestScore(*word, entry.contextWords) * 45 / 100;
         std::int64_t keyText = std::any_of(entry.keyText.begin(), entry.keyText.end(),
-                                           [&](const std::string& text) { return contains(Characters(text), word->text); })
+                                           [&](const std::string& text) { return containsPart(Characters(text), word->text); })
                                    ? kKeyText
                                    : 0;
         std::int64_t value = std::max({title, alias, context, keyText});
@@ -132,7 +132,7 @@ std::optional<int> nameScoreOf(const std::vector<std::unique_ptr<QueryWord>>& qu
         bonus = 30 * kUnit;
     } else if (hasPrefix(title, foldedQuery)) {
         bonus = 10 * kUnit;
-    } else if (contains(title, foldedQuery)) {
+    } else if (containsPart(title, foldedQuery)) {
         bonus = 6 * kUnit;
     }
     if (everyWordInTitle) bonus += 10 * kUnit;

@@ -65,8 +65,6 @@ std::vector<std::string> sortedUnique(std::vector<std::string> ids) {
     return ids;
 }
 
-bool startsWith(const std::string& text, std::string_view prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
-
 // Adds the values of `fresh` to an existing backup without replacing anything in it: a key the
 // backup holds with another value is kept beside it as "<key> (2)", "<key> (3)" and so on.
 PlistValue::Dictionary mergedBackup(PlistValue::Dictionary backup, const PlistValue::Dictionary& fresh) {
@@ -186,10 +184,10 @@ ShortcutStoreState ShortcutStore::migrate(UserDefaults& defaults) {
     const std::string commandPrefix = kLegacyCommandPrefix;
     const std::string actionPrefix = kLegacyActionPrefix;
     for (const auto& [key, value] : all) {
-        if (startsWith(key, commandPrefix)) take(key, value, key.substr(commandPrefix.size()));
+        if (key.starts_with(commandPrefix)) take(key, value, key.substr(commandPrefix.size()));
     }
     for (const auto& [key, value] : all) {
-        if (!startsWith(key, actionPrefix)) continue;
+        if (!key.starts_with(actionPrefix)) continue;
         std::string id = key.substr(actionPrefix.size());
         if (shortcutActionFromString(id)) take(key, value, id);
     }

@@ -19,10 +19,6 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     }
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 }  // namespace
 
 std::string ShortcutTitleStyle::display(std::string_view title) {
@@ -55,7 +51,7 @@ ShortcutTitleStyle::Parts ShortcutTitleStyle::split(std::string_view title) {
     std::string shown = display(title);
     for (const auto& [remark, label] : moduleNotes) {
         std::string ending = " " + std::string(remark);
-        if (endsWith(shown, ending)) {
+        if (shown.ends_with(ending)) {
             return Parts{shown.substr(0, shown.size() - ending.size()), std::string(label)};
         }
     }

@@ -26,9 +26,9 @@
 namespace kestrune {
 namespace {
 
-constexpr const char* kRow = "AXRow";
-constexpr const char* kTable = "AXTable";
-constexpr const char* kDefaultButton = "AXDefaultButton";
+constexpr const char* kDialogRow = "AXRow";
+constexpr const char* kDialogTable = "AXTable";
+constexpr const char* kDialogDefaultButton = "AXDefaultButton";
 // The widest indentation a control takes over from its element's place in the dialog.
 constexpr double kMaximumIndent = 60;
 
@@ -60,7 +60,7 @@ Qt::CheckState checkState(const SimulatedAXNode& node) {
 }
 
 bool isContainer(const std::string& role) {
-    return role == AXRole::group || role == AXRole::scrollArea || role == kTable;
+    return role == AXRole::group || role == AXRole::scrollArea || role == kDialogTable;
 }
 
 // The texts of a table row, one per column: its static texts, each split at its tabs.
@@ -186,7 +186,7 @@ void SimulatedLightroomDialog::build() {
     // The default button, read as an Accessibility client reads it.
     if (auto element = mac_.accessibility().elementFor(node_)) {
         AXValue value;
-        if (element->copyAttributeValue(kDefaultButton, value) == kAXErrorSuccess && value.isElement()) {
+        if (element->copyAttributeValue(kDialogDefaultButton, value) == kAXErrorSuccess && value.isElement()) {
             defaultButton_ = mac_.accessibility().nodeFor(value.element());
         }
     }
@@ -274,10 +274,10 @@ QWidget* SimulatedLightroomDialog::widgetFor(const NodePtr& element) {
         bindings_.push_back(Binding{Binding::Kind::checkBox, weak, box});
         return box;
     }
-    if (role == kTable) return listFor(element);
+    if (role == kDialogTable) return listFor(element);
     if (role == AXRole::scrollArea) {
         const auto children = element->children();
-        if (children.size() == 1 && children.front()->role() == kTable) return listFor(children.front());
+        if (children.size() == 1 && children.front()->role() == kDialogTable) return listFor(children.front());
         auto* area = new QScrollArea(content_);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::StyledPanel);
@@ -311,7 +311,7 @@ QWidget* SimulatedLightroomDialog::listFor(const NodePtr& table) {
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     int columns = 1;
     for (const auto& row : table->children()) {
-        if (row->role() != kRow) continue;
+        if (row->role() != kDialogRow) continue;
         auto* item = new QTreeWidgetItem(list);
         columns = std::max(columns, int(rowTexts(*row).size()));
         bindings_.push_back(Binding{Binding::Kind::row, row, list, item});

@@ -14,7 +14,7 @@ constexpr std::array<std::string_view, 2> kBlockingSubroles = {"AXDialog", "AXSy
 constexpr int kMaximumElements = 8;
 
 template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& list, const std::string& value) {
+bool listContains(const std::array<std::string_view, N>& list, const std::string& value) {
     for (auto entry : list) {
         if (entry == value) return true;
     }
@@ -48,9 +48,9 @@ LightroomInputFocus::State LightroomInputFocus::query(int pid, float appTimeout,
     for (int index = 1; index <= kMaximumElements; ++index) {
         auto role = read(*element, AXAttribute::role, itemTimeout);
         if (!role || !role->string()) return State::unknown;
-        if (contains(kBlockingRoles, *role->string())) return State::blocked;
+        if (listContains(kBlockingRoles, *role->string())) return State::blocked;
         auto subrole = read(*element, AXAttribute::subrole, itemTimeout);
-        if (subrole && subrole->string() && contains(kBlockingSubroles, *subrole->string())) return State::blocked;
+        if (subrole && subrole->string() && listContains(kBlockingSubroles, *subrole->string())) return State::blocked;
         if (*role->string() == AXRole::window) {
             window = element;
             break;

@@ -19,7 +19,7 @@
 namespace kestrune {
 namespace {
 
-using State = NativeDevelopPresentationSample::State;
+using SampleState = NativeDevelopPresentationSample::State;
 
 constexpr const char* kResetKey = "AgDevelop/Panel/ResetButton";
 constexpr std::size_t kMaximumCandidateWindows = 12;
@@ -74,13 +74,13 @@ private:
             nextDiscovery_ = 0;
         }
         const double now = Platform::current().clock.uptime();
-        NativeDevelopPresentationSample sample{State::unknown, owner, generation, now};
+        NativeDevelopPresentationSample sample{SampleState::unknown, owner, generation, now};
         if (!contextMatches(owner, generation)) return sample;
 
         AXBudget budget(now + kSampleBudget, kMessagingTimeout);
         if (!reset_ && now >= nextDiscovery_) discover(pid, labels, budget);
 
-        State state = State::unknown;
+        SampleState state = SampleState::unknown;
         if (reset_) {
             AXRead enabled = budget.attribute(reset_, AXAttribute::enabled);
             if (enabled.error == kAXErrorInvalidUIElement) {
@@ -89,12 +89,12 @@ private:
                 pointIndex_ = 0;
                 nextDiscovery_ = 0;
             } else if (enabled.ok() && enabled.value.boolean()) {
-                state = *enabled.value.boolean() ? State::enabled : State::disabled;
+                state = *enabled.value.boolean() ? SampleState::enabled : SampleState::disabled;
             }
         } else {
-            state = hadTarget_ ? State::unknown : State::unsupported;
+            state = hadTarget_ ? SampleState::unknown : SampleState::unsupported;
         }
-        if (!contextMatches(owner, generation)) state = State::unknown;
+        if (!contextMatches(owner, generation)) state = SampleState::unknown;
 
         if (!lastLogged_ || *lastLogged_ != state) {
             lastLogged_ = state;
@@ -264,7 +264,7 @@ private:
     int pid_ = 0;
     AXElementRef reset_;
     bool hadTarget_ = false;
-    std::optional<State> lastLogged_;
+    std::optional<SampleState> lastLogged_;
     Logger log_;
     std::vector<Point> points_;
     std::size_t pointIndex_ = 0;

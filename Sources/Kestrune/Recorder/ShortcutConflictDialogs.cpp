@@ -1,11 +1,10 @@
 #include "Kestrune/Recorder/ShortcutConflictDialogs.hpp"
 
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
+#include "Kestrune/Recorder/RecorderEnglish.hpp"
 
 namespace kestrune {
 namespace {
-
-std::string english(const std::string& text, bool englishOnly) { return englishOnly ? shortcutEnglish(text) : text; }
 
 constexpr const char* kBroadScope =
     "One of the commands is not tied to a specific Lightroom module, so Kestrune treats it as active everywhere. "
@@ -30,9 +29,9 @@ std::string ShortcutConflictDialogs::consequence(const ShortcutConflict& conflic
 }
 
 std::string ShortcutConflictDialogs::detail(const ShortcutConflict& conflict, KeyRole role, bool englishOnly) {
-    std::string text = formatPlaceholder(english("Assigned to \u201c%@\u201d.", englishOnly), ownerName(conflict, englishOnly));
-    text += " " + english(consequence(conflict, role), englishOnly);
-    if (conflict.broadScope) text += " " + english(kBroadScope, englishOnly);
+    std::string text = formatPlaceholder(recorderEnglish("Assigned to \u201c%@\u201d.", englishOnly), ownerName(conflict, englishOnly));
+    text += " " + recorderEnglish(consequence(conflict, role), englishOnly);
+    if (conflict.broadScope) text += " " + recorderEnglish(kBroadScope, englishOnly);
     return text;
 }
 
@@ -40,15 +39,15 @@ ShortcutDialog ShortcutConflictDialogs::inUse(const std::string& keyLabel, const
                                               bool englishOnly, std::function<void()> confirm,
                                               std::optional<ShortcutDialog::Alternative> alternative) {
     ShortcutDialog dialog;
-    dialog.title = english("Shortcut already in use", englishOnly);
+    dialog.title = recorderEnglish("Shortcut already in use", englishOnly);
     dialog.keys = {keyLabel};
     dialog.existingKeys = conflict.existingRemapKeys;
     dialog.detail = detail(conflict, role, englishOnly);
-    dialog.confirmLabel = english(conflict.advisory ? "Keep Both" : "Replace Anyway", englishOnly);
-    dialog.cancelLabel = english("Cancel", englishOnly);
+    dialog.confirmLabel = recorderEnglish(conflict.advisory ? "Keep Both" : "Replace Anyway", englishOnly);
+    dialog.cancelLabel = recorderEnglish("Cancel", englishOnly);
     if (conflict.advisory || conflict.replacement) dialog.confirm = std::move(confirm);
     if (alternative) {
-        alternative->label = english(alternative->label, englishOnly);
+        alternative->label = recorderEnglish(alternative->label, englishOnly);
         dialog.alternative = std::move(alternative);
     }
     return dialog;
@@ -57,10 +56,10 @@ ShortcutDialog ShortcutConflictDialogs::inUse(const std::string& keyLabel, const
 ShortcutDialog ShortcutConflictDialogs::keepBoth(const ShortcutConflict& conflict, bool englishOnly,
                                                  ShortcutDialog::KeyPicker picker) {
     ShortcutDialog dialog;
-    dialog.title = formatPlaceholder(english("Move \u201c%@\u201d to another key", englishOnly), ownerName(conflict, englishOnly));
-    dialog.detail = english("Press a free key for the existing assignment. The key you entered goes to the new one.", englishOnly);
-    dialog.confirmLabel = english("Move and Keep Both", englishOnly);
-    dialog.cancelLabel = english("Cancel", englishOnly);
+    dialog.title = formatPlaceholder(recorderEnglish("Move \u201c%@\u201d to another key", englishOnly), ownerName(conflict, englishOnly));
+    dialog.detail = recorderEnglish("Press a free key for the existing assignment. The key you entered goes to the new one.", englishOnly);
+    dialog.confirmLabel = recorderEnglish("Move and Keep Both", englishOnly);
+    dialog.cancelLabel = recorderEnglish("Cancel", englishOnly);
     dialog.picker = std::move(picker);
     return dialog;
 }

@@ -1,16 +1,11 @@
 #include "Kestrune/Recorder/ShortcutDialog.hpp"
 
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
+#include "Kestrune/Recorder/RecorderEnglish.hpp"
 
 #include <type_traits>
 
 namespace kestrune {
-namespace {
-
-std::string english(const std::string& text, bool englishOnly) { return englishOnly ? shortcutEnglish(text) : text; }
-
-}  // namespace
-
 std::string formatPlaceholder(std::string text, const std::string& value) {
     auto at = text.find("%@");
     if (at != std::string::npos) text.replace(at, 2, value);
@@ -64,10 +59,10 @@ std::function<void()> ShortcutDialog::consequence(const Outcome& outcome) const 
 
 ShortcutDialog ShortcutDialog::cannotAssign(const std::vector<std::string>& keys, bool englishOnly) {
     ShortcutDialog dialog;
-    dialog.title = english("This key cannot be assigned", englishOnly);
+    dialog.title = recorderEnglish("This key cannot be assigned", englishOnly);
     dialog.keys = keys;
-    dialog.detail = english("Choose a key without modifiers.", englishOnly);
-    dialog.cancelLabel = english("OK", englishOnly);
+    dialog.detail = recorderEnglish("Choose a key without modifiers.", englishOnly);
+    dialog.cancelLabel = recorderEnglish("OK", englishOnly);
     return dialog;
 }
 
@@ -76,13 +71,13 @@ std::string ShortcutDialog::reason(const KeyboardAssignments::FreeKeyIssue& issu
         [englishOnly](const auto& kind) -> std::string {
             using Kind = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<Kind, KeyboardAssignments::UsedBy>) {
-                return formatPlaceholder(english("This key is already used by \u201c%@\u201d. Choose a free one.", englishOnly),
+                return formatPlaceholder(recorderEnglish("This key is already used by \u201c%@\u201d. Choose a free one.", englishOnly),
                                          kind.owners);
             } else if constexpr (std::is_same_v<Kind, KeyboardAssignments::LightroomUses>) {
                 return formatPlaceholder(
-                    english("Lightroom already uses this key for \u201c%@\u201d. Choose another one.", englishOnly), kind.title);
+                    recorderEnglish("Lightroom already uses this key for \u201c%@\u201d. Choose another one.", englishOnly), kind.title);
             } else {
-                return english("That is the key you are assigning. Choose another one.", englishOnly);
+                return recorderEnglish("That is the key you are assigning. Choose another one.", englishOnly);
             }
         },
         issue);

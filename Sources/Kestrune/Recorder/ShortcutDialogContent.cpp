@@ -20,7 +20,7 @@ namespace {
 bool dark() { return Platform::isInstalled() && Platform::current().systemSettings.darkAppearance(); }
 
 // The label colour of the appearance, at an opacity.
-QColor primary(double alpha) {
+QColor dialogPrimary(double alpha) {
     QColor color = dark() ? QColor(255, 255, 255) : QColor(0, 0, 0);
     color.setAlphaF(static_cast<float>(alpha));
     return color;
@@ -61,7 +61,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        SymbolIcons::paint(painter, "arrow.right", QRectF(0, 6.5, 12, 12), primary(0.5), true);
+        SymbolIcons::paint(painter, "arrow.right", QRectF(0, 6.5, 12, 12), dialogPrimary(0.5), true);
     }
 };
 
@@ -76,7 +76,7 @@ ShortcutDialogKeycaps::ShortcutDialogKeycaps(const std::vector<std::string>& key
     row->addStretch(1);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (i > 0) row->addWidget(new KeycapArrow(this), 0, Qt::AlignVCenter);
-        auto* cap = new RoundedBackground(primary(0.07), 5, this);
+        auto* cap = new RoundedBackground(dialogPrimary(0.07), 5, this);
         auto* capLayout = new QHBoxLayout(cap);
         capLayout->setContentsMargins(12, 0, 12, 0);
         auto* text = new QLabel(QString::fromStdString(compactShortcutTitle(keys[i])), cap);
@@ -153,7 +153,7 @@ ShortcutDialogContent::ShortcutDialogContent(ShortcutDialog dialog, std::functio
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
 
-    title_ = centredLabel(dialog_.title, ViewFonts::system(13, QFont::Bold), primary(0.9), this);
+    title_ = centredLabel(dialog_.title, ViewFonts::system(13, QFont::Bold), dialogPrimary(0.9), this);
     column->addWidget(title_);
 
     for (const auto& keys : ShortcutEditRules::dialogRows(dialog_.keys, dialog_.existingKeys)) {
@@ -163,13 +163,13 @@ ShortcutDialogContent::ShortcutDialogContent(ShortcutDialog dialog, std::functio
         column->addWidget(row);
     }
 
-    detail_ = centredLabel(dialog_.detail, ViewFonts::system(13), primary(0.55), this);
+    detail_ = centredLabel(dialog_.detail, ViewFonts::system(13), dialogPrimary(0.55), this);
     column->addWidget(detail_);
 
     if (dialog_.picker) {
         auto* picker = new QVBoxLayout();
         picker->setSpacing(6);
-        auto* field = new RoundedBackground(primary(0.07), 5, this);
+        auto* field = new RoundedBackground(dialogPrimary(0.07), 5, this);
         field->setFixedSize(120, 28);
         auto* fieldLayout = new QHBoxLayout(field);
         fieldLayout->setContentsMargins(0, 0, 0, 0);

@@ -10,6 +10,7 @@
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Kestrune/Recorder/RecordedShortcutEnglishLabel.hpp"
+#include "Kestrune/Recorder/RecorderEnglish.hpp"
 #include "Kestrune/Recorder/ShortcutConflictDialogs.hpp"
 #include "Kestrune/Recorder/ShortcutDialogPresenter.hpp"
 #include "Platform/Platform.hpp"
@@ -21,12 +22,6 @@
 #include <algorithm>
 
 namespace kestrune {
-namespace {
-
-std::string english(const std::string& text, bool englishOnly) { return englishOnly ? shortcutEnglish(text) : text; }
-
-}  // namespace
-
 // --- The recorder's settings ---
 
 bool ShortcutRecorder::holdModeAccepts(const RecordedShortcut& key) {
@@ -97,9 +92,9 @@ void ShortcutRecorder::RecorderButton::update(const ShortcutRecorder& recorder, 
     } else {
         appearanceChanged_ = nullptr;
     }
-    recordingTitle_ = recorder.recordingTitle ? *recorder.recordingTitle : english(kRecordingTitle, englishOnly_);
+    recordingTitle_ = recorder.recordingTitle ? *recorder.recordingTitle : recorderEnglish(kRecordingTitle, englishOnly_);
     if (compactKey_ && !isRecording()) {
-        setAccessibleName(recorder.title.empty() ? QString::fromStdString(english(kAssign, englishOnly_)) : QString());
+        setAccessibleName(recorder.title.empty() ? QString::fromStdString(recorderEnglish(kAssign, englishOnly_)) : QString());
     }
     conflict_ = [recorder](const RecordedShortcut& key) { return recorder.conflict(key); };
     onReplace_ = [recorder](const RecordedShortcut& key, const ShortcutConflict& conflict) { recorder.replace(key, conflict); };
@@ -143,7 +138,7 @@ void ShortcutRecorder::RecorderButton::record() {
     KeyboardLayoutInfo::prepare();
     if (auto notice = KeyboardLayoutInfo::recordingNotice(); notice && notice_) notice_(*notice);
 
-    const QString pressText = QString::fromStdString(english(kRecordingTitle, englishOnly_));
+    const QString pressText = QString::fromStdString(recorderEnglish(kRecordingTitle, englishOnly_));
     if (compactKey_) {
         setText(QString());
         setIcon(QIcon(SymbolIcons::pixmap("keyboard", 14, palette().color(QPalette::ButtonText))));
@@ -189,7 +184,7 @@ void ShortcutRecorder::RecorderButton::stop() {
         setIcon(QIcon());
         setToolTip(QString());
         setAccessibleDescription(QString());
-        setAccessibleName(idleTitle_.empty() ? QString::fromStdString(english(kAssign, englishOnly_)) : QString());
+        setAccessibleName(idleTitle_.empty() ? QString::fromStdString(recorderEnglish(kAssign, englishOnly_)) : QString());
     }
     updateAppearance();
 }

@@ -20,7 +20,7 @@
 namespace kestrune {
 namespace {
 
-QColor accent() {
+QColor settingsAccent() {
     const Color colour = Platform::isInstalled() ? Platform::current().systemSettings.accentColor()
                                                  : Color{0.0, 0.478, 1.0, 1.0};
     return QColor::fromRgbF(static_cast<float>(colour.red), static_cast<float>(colour.green),
@@ -174,7 +174,7 @@ SettingsLinkButton::SettingsLinkButton(const std::string& title, std::optional<Q
 
 SettingsLinkButton::~SettingsLinkButton() { setHovering(false); }
 
-QColor SettingsLinkButton::restingColour() const { return tint_.value_or(accent()); }
+QColor SettingsLinkButton::restingColour() const { return tint_.value_or(settingsAccent()); }
 
 QSize SettingsLinkButton::sizeHint() const {
     const QFontMetrics metrics(font());
@@ -185,7 +185,7 @@ QSize SettingsLinkButton::sizeHint() const {
 void SettingsLinkButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const bool pressed = isDown();
-    QColor colour = hovering_ || pressed ? accent() : restingColour();
+    QColor colour = hovering_ || pressed ? settingsAccent() : restingColour();
     if (!isEnabled()) colour = withAlpha(colour, 0.4);
     painter.setOpacity(pressed ? 0.7 : 1.0);
     QFont face = font();
@@ -195,7 +195,7 @@ void SettingsLinkButton::paintEvent(QPaintEvent*) {
     painter.drawText(rect().adjusted(7, 3, -7, -3), Qt::AlignLeft | Qt::AlignVCenter, text());
     if (hasFocus()) {
         painter.setOpacity(1.0);
-        painter.setPen(QPen(withAlpha(accent(), 0.5), 1));
+        painter.setPen(QPen(withAlpha(settingsAccent(), 0.5), 1));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }
 }

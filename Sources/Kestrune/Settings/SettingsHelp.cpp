@@ -20,7 +20,7 @@ QLabel* wrapping(const std::string& text, const QFont& font, QWidget* parent) {
     return view;
 }
 
-void secondary(QLabel* view) { TextTint::apply(view, 0.55); }
+void helpSecondary(QLabel* view) { TextTint::apply(view, 0.55); }
 
 }  // namespace
 
@@ -106,7 +106,7 @@ SettingsInfoRow::SettingsInfoRow(const std::string& title, const std::string& va
     if (!value.empty()) {
         value_ = wrapping(value, ViewFonts::body(), this);
         value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        secondary(value_);
+        helpSecondary(value_);
         row->addWidget(value_);
     }
     if (!explanation.empty()) {

@@ -1,5 +1,6 @@
 #include "Kestrune/Shell/AppDelegate.hpp"
 
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Shell/KestruneBranding.hpp"
 #include "Kestrune/Shell/ShellNotifications.hpp"
 #include "Kestrune/Shell/WidgetDragSession.hpp"
@@ -12,15 +13,13 @@
 namespace kestrune {
 namespace {
 
-constexpr const char* kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
-
 const Logger& gestureLog() {
     static const Logger log("com.kestrune.app", "Gesture");
     return log;
 }
 
 RunningApplicationPtr runningLightroom() {
-    auto running = Platform::current().workspace.runningApplications(kLightroomBundleIdentifier);
+    auto running = Platform::current().workspace.runningApplications(LightroomClassic::kBundleIdentifier);
     return running.empty() ? nullptr : running.front();
 }
 

@@ -10,8 +10,6 @@ namespace {
 
 constexpr const char* kOldPreferencesFile = "Preferences/com.local.Brimwold.plist";
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
-
 // Whether every folder between `base` and `relative`'s last component is a real folder, so that
 // acting on the path cannot be led elsewhere by a link on the way.
 bool reachableWithoutLinks(const FileManager& files, const std::filesystem::path& base, const std::filesystem::path& relative) {
@@ -87,7 +85,7 @@ LegacyMigration::Report LegacyMigration::run(UserDefaults& defaults, UserDefault
             const std::string& key = entry.first;
             const PlistValue& value = entry.second;
             const auto& prefixes = skippedKeyPrefixes();
-            if (std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return startsWith(key, p); })) continue;
+            if (std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return key.starts_with(p); })) continue;
             std::string name = key;
             for (const auto& [from, to] : renamedKeys()) {
                 if (key == from) name = to;

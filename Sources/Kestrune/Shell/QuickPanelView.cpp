@@ -24,7 +24,7 @@
 namespace kestrune {
 namespace {
 
-QColor toQColor(const Color& color) { return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha); }
+QColor panelColour(const Color& color) { return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha); }
 
 // The badge: a dark disc with an orange symbol; the disc is the click area.
 class BadgeButton final : public QWidget {
@@ -45,7 +45,7 @@ protected:
         painter.fillPath(disc, QColor::fromRgbF(0.12, 0.12, 0.12, 1));
         double side = badge_.symbolPointSize;
         QRectF box(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
-        SymbolIcons::paint(painter, badge_.symbol, box, toQColor(Color::systemOrange()), true);
+        SymbolIcons::paint(painter, badge_.symbol, box, panelColour(Color::systemOrange()), true);
     }
     void mousePressEvent(QMouseEvent* event) override {
         QPainterPath disc;
@@ -135,7 +135,7 @@ void QuickPanelView::refresh() {
 
     QRegion shape(body_);
     if (model_.statusLine) {
-        QColor colour = model_.statusLine->error ? toQColor(Color::systemRed())
+        QColor colour = model_.statusLine->error ? panelColour(Color::systemRed())
                                                  : (model_.darkScheme ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128));
         QPalette labelColours = status_->palette();
         labelColours.setColor(QPalette::WindowText, colour);

@@ -11,8 +11,6 @@
 namespace kestrune {
 namespace {
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
-
 SettingsBackup::Failure notASettingsFile() { return {SettingsBackup::Failure::Kind::notASettingsFile, 0}; }
 
 }  // namespace
@@ -40,7 +38,7 @@ bool SettingsBackup::isExportable(const std::string& key) {
     // The update framework's own settings stay on this Mac, whatever they are named.
     if (UpdateFrameworkKeys::isUserDefaultsKey(key)) return false;
     const auto& prefixes = excludedPrefixes();
-    return std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) { return startsWith(key, prefix); });
+    return std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) { return key.starts_with(prefix); });
 }
 
 std::string SettingsBackup::Failure::message() const {
@@ -136,7 +134,7 @@ std::optional<std::filesystem::path> SettingsBackup::saveSafetyCopy(const std::f
     std::vector<std::string> names;
     for (const auto& item : fileManager.contents(folder).value_or(std::vector<std::filesystem::path>{})) {
         std::string name = item.filename().string();
-        if (startsWith(name, kSafetyCopyPrefix) && name != written.filename().string()) names.push_back(name);
+        if (name.starts_with(kSafetyCopyPrefix) && name != written.filename().string()) names.push_back(name);
     }
     std::sort(names.begin(), names.end(), std::greater<>());
     // The copy just written always stays, even when a clock set back gave it the oldest name.

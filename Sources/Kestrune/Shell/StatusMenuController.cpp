@@ -1,6 +1,7 @@
 #include "Kestrune/Shell/StatusMenuController.hpp"
 
 #include "Kestrune/Observation/FrontmostApplication.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
 #include "Kestrune/Settings/KestruneSettingsView.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
@@ -14,8 +15,6 @@
 
 namespace kestrune {
 namespace {
-
-constexpr const char* kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
 
 // The fixed titles of entries 2 to 8 (the separator's is empty).
 constexpr const char* kFixedTitles[] = {"Settings\u2026", "Show / hide widget", "Center Widget", "Check for Updates\u2026",
@@ -237,7 +236,7 @@ void StatusMenuController::announce(const FirstRunGuidance& guidance) {
         a = PluginAnnouncer{};
         break;
     }
-    if (hint && FrontmostApplication::shared().bundleIdentifier() == std::string(kLightroomBundleIdentifier)) {
+    if (hint && FrontmostApplication::shared().bundleIdentifier() == std::string(LightroomClassic::kBundleIdentifier)) {
         TopHintPanel::shared().show(*hint, kHintSeconds);
     }
 }

@@ -24,7 +24,7 @@ std::optional<double> numberAt(const PlistValue::Dictionary& entry, const char* 
 }
 
 // A value in the platform's default textual description, as the trace shows window-list values.
-void describe(const PlistValue& value, int indent, std::string& out) {
+void describeInto(const PlistValue& value, int indent, std::string& out) {
     const std::string pad(static_cast<std::size_t>(indent) * 4, ' ');
     if (auto i = value.integerValue()) {
         out += std::to_string(*i);
@@ -42,7 +42,7 @@ void describe(const PlistValue& value, int indent, std::string& out) {
         out += "{\n";
         for (const auto& [key, item] : *dictionary) {
             out += pad + "    " + key + " = ";
-            describe(item, indent + 1, out);
+            describeInto(item, indent + 1, out);
             out += ";\n";
         }
         out += pad + "}";
@@ -50,7 +50,7 @@ void describe(const PlistValue& value, int indent, std::string& out) {
         out += "(\n";
         for (std::size_t i = 0; i < array->size(); ++i) {
             out += pad + "    ";
-            describe((*array)[i], indent + 1, out);
+            describeInto((*array)[i], indent + 1, out);
             out += i + 1 < array->size() ? ",\n" : "\n";
         }
         out += pad + ")";
@@ -66,14 +66,14 @@ std::string describeWindow(const PlistValue& entry) {
     if (layer == dictionary.end()) {
         out += "?";
     } else {
-        describe(layer->second, 0, out);
+        describeInto(layer->second, 0, out);
     }
     out += " bounds=";
     auto bounds = dictionary.find(WindowListKey::bounds);
     if (bounds == dictionary.end()) {
         out += "?";
     } else {
-        describe(bounds->second, 0, out);
+        describeInto(bounds->second, 0, out);
     }
     return out;
 }

@@ -9,9 +9,9 @@
 namespace kestrune {
 namespace {
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+bool textContains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
-bool isOneOf(const std::string& id, std::initializer_list<std::string_view> ids) {
+bool isOneOfIDs(const std::string& id, std::initializer_list<std::string_view> ids) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
@@ -73,17 +73,17 @@ CommandGroup commandGroup(const KeyboardCommand& command) {
         }
     }
     const std::string& category = command.category;
-    if (contains(category, "Develop module")) return CommandGroup::editing;
-    if (isOneOf(command.id, {"crop", "masking", "dust", "autoTone", "autoWB"})) return CommandGroup::editing;
-    if (contains(category, "Library module") || contains(category, "rating") || contains(category, "collections") ||
-        contains(category, "managing photos")) {
+    if (textContains(category, "Develop module")) return CommandGroup::editing;
+    if (isOneOfIDs(command.id, {"crop", "masking", "dust", "autoTone", "autoWB"})) return CommandGroup::editing;
+    if (textContains(category, "Library module") || textContains(category, "rating") || textContains(category, "collections") ||
+        textContains(category, "managing photos")) {
         return CommandGroup::library;
     }
-    if (contains(category, "views") || contains(category, "panels") || contains(category, "navigating") ||
-        contains(category, "secondary window")) {
+    if (textContains(category, "views") || textContains(category, "panels") || textContains(category, "navigating") ||
+        textContains(category, "secondary window")) {
         return CommandGroup::view;
     }
-    if (isOneOf(command.id, {"next", "previous", "library", "develop", "loupe"})) return CommandGroup::view;
+    if (isOneOfIDs(command.id, {"next", "previous", "library", "develop", "loupe"})) return CommandGroup::view;
     return CommandGroup::other;
 }
 

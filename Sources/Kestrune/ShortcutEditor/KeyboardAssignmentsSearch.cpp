@@ -9,7 +9,7 @@ namespace kestrune {
 namespace {
 
 // Feeds values, in order, into one hash.
-class Hasher {
+class SearchSignatureHasher {
 public:
     template <class T>
     void combine(const T& value) {
@@ -25,7 +25,7 @@ private:
 }  // namespace
 
 std::size_t KeyboardAssignmentsModel::searchSignature(const std::vector<KeyboardCommand>& commands) const {
-    Hasher hasher;
+    SearchSignatureHasher hasher;
     hasher.combine(commands.size());
     hasher.combine(NativeKeyboardMenuCatalog::shared().entries.get().size());
     // The commands themselves: a menu read of the same size in another language or module changes

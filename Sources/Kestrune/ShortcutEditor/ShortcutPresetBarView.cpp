@@ -20,15 +20,15 @@
 namespace kestrune {
 namespace {
 
-QFont systemFont(double points, QFont::Weight weight = QFont::Normal) { return ShortcutEditorPalette::systemFont(points, weight); }
+QFont presetBarSystemFont(double points, QFont::Weight weight = QFont::Normal) { return ShortcutEditorPalette::systemFont(points, weight); }
 
-void secondary(QWidget* widget) { ShortcutEditorPalette::makeSecondary(widget); }
+void presetBarSecondary(QWidget* widget) { ShortcutEditorPalette::makeSecondary(widget); }
 
 // The preset button: the name, the up-and-down chevron, and a rounded fill that follows the pointer.
 class PresetButton : public QPushButton {
 public:
     explicit PresetButton(QWidget* parent) : QPushButton(parent) {
-        setFont(systemFont(12, QFont::Medium));
+        setFont(presetBarSystemFont(12, QFont::Medium));
         setFlat(true);
         setFixedHeight(24);
         setAttribute(Qt::WA_Hover);
@@ -130,12 +130,12 @@ ShortcutPresetBarView::ShortcutPresetBarView(KeyboardPresetController& presets, 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     label_ = new QLabel("Preset", this);
-    label_->setFont(systemFont(12));
-    secondary(label_);
+    label_->setFont(presetBarSystemFont(12));
+    presetBarSecondary(label_);
     button_ = new PresetButton(this);
     note_ = new QLabel(this);
-    note_->setFont(systemFont(11));
-    secondary(note_);
+    note_->setFont(presetBarSystemFont(11));
+    presetBarSecondary(note_);
     row->addWidget(label_);
     row->addWidget(button_);
     row->addWidget(note_);
@@ -192,7 +192,7 @@ void ShortcutPresetBarView::syncSheet() {
         column->setContentsMargins(22, 22, 22, 22);
         column->setSpacing(14);
         sheetTitle_ = new QLabel(QString::fromStdString(wanted->title), sheet_);
-        sheetTitle_->setFont(systemFont(15, QFont::DemiBold));
+        sheetTitle_->setFont(presetBarSystemFont(15, QFont::DemiBold));
         sheetField_ = new QLineEdit(QString::fromStdString(wanted->name), sheet_);
         sheetField_->setPlaceholderText(PresetNameSheet::kPlaceholder);
         sheetField_->setMinimumHeight(28);
@@ -229,11 +229,11 @@ void ShortcutPresetBarView::syncPopover() {
         column->setContentsMargins(14, 14, 14, 14);
         column->setSpacing(8);
         auto* title = new QLabel(ShortcutPresetBar::kHintTitle, popover_);
-        title->setFont(systemFont(13, QFont::DemiBold));
+        title->setFont(presetBarSystemFont(13, QFont::DemiBold));
         auto* text = new QLabel(QString::fromUtf8(ShortcutPresetBar::kHintText), popover_);
-        text->setFont(systemFont(12));
+        text->setFont(presetBarSystemFont(12));
         text->setWordWrap(true);
-        secondary(text);
+        presetBarSecondary(text);
         auto* buttons = new QHBoxLayout();
         buttons->addStretch(1);
         auto* gotIt = new QPushButton("Got it", popover_);

@@ -90,7 +90,7 @@ protected:
     }
 };
 
-QWidget* blank(QWidget* parent, int width) {
+QWidget* blankSpacer(QWidget* parent, int width) {
     auto* spacer = new QWidget(parent);
     spacer->setFixedSize(width, int(AssignmentRowStyle::kSwitchHeight));
     return spacer;
@@ -103,14 +103,14 @@ ShortcutRowActions::View::View(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     switch_ = new ShortcutPowerSwitch(this);
-    switchBlank_ = blank(this, int(AssignmentRowStyle::kSwitchWidth));
+    switchBlank_ = blankSpacer(this, int(AssignmentRowStyle::kSwitchWidth));
     trash_ = new TrashButton(this);
-    trashBlank_ = blank(this, int(AssignmentRowStyle::kTrashSide));
+    trashBlank_ = blankSpacer(this, int(AssignmentRowStyle::kTrashSide));
     layout->addWidget(switch_);
     layout->addWidget(switchBlank_);
     layout->addWidget(trash_);
     layout->addWidget(trashBlank_);
-    layout->addWidget(blank(this, int(AssignmentRowStyle::kTrashSide)));
+    layout->addWidget(blankSpacer(this, int(AssignmentRowStyle::kTrashSide)));
     switch_->flipped = [this] {
         if (toggle_) toggle_();
     };

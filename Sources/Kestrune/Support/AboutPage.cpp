@@ -87,3 +87,5 @@ void openThirdPartyLicenses() {
 }  // namespace AboutPage
 
 }  // namespace kestrune
+
+#undef KESTRUNE_WEBSITE

@@ -234,3 +234,5 @@ std::shared_ptr<HttpsTask> FeedbackDestination::send(std::string body, std::stri
 }
 
 }  // namespace kestrune
+
+#undef KESTRUNE_FEEDBACK_HOST

@@ -22,7 +22,7 @@ namespace {
 
 using Problem = ReportAttachmentPolicy::Problem;
 
-std::string lowercase(std::string text) {
+std::string attachmentLowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -61,7 +61,7 @@ QImage readHeif(const std::filesystem::path& path) {
 
 // The picture read at most `maxSide` pixels on its longer side, upright.
 QImage readBounded(const std::filesystem::path& path, int maxSide) {
-    const std::string extension = lowercase(path.extension().string());
+    const std::string extension = attachmentLowercase(path.extension().string());
     QImage image;
     if (extension == ".heic" || extension == ".heif") {
         image = readHeif(path);
@@ -109,7 +109,7 @@ std::optional<std::string> ReportAttachmentLoader::shrunkJPEG(const std::filesys
 }
 
 ReportAttachmentLoader::Result ReportAttachmentLoader::load(const std::filesystem::path& file) {
-    const std::string extension = lowercase(file.extension().string());
+    const std::string extension = attachmentLowercase(file.extension().string());
     const std::string bare = extension.empty() ? std::string() : extension.substr(1);
     if (ReportAttachmentPolicy::textExtensions().count(bare)) {
         // Regular files only, and never more than one byte past the limit is read: a huge log or

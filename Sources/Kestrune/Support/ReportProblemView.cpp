@@ -26,9 +26,9 @@ constexpr const char* kDiagnosticsCaption =
 
 const QColor kOrange(255, 149, 0);
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString toQString(const std::string& text) { return QString::fromStdString(text); }
 
-QColor secondary(const QWidget* widget) {
+QColor reportSecondary(const QWidget* widget) {
     QColor colour = widget->palette().color(QPalette::WindowText);
     colour.setAlphaF(0.55);
     return colour;
@@ -42,16 +42,16 @@ QLabel* caption(const QString& text, QWidget* parent) {
     return label;
 }
 
-QLabel* symbol(const std::string& name, const QColor& colour, int size, QWidget* parent) {
+QLabel* reportSymbol(const std::string& name, const QColor& colour, int size, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFixedSize(size, size);
     label->setPixmap(SymbolIcons::pixmap(name, size, colour));
-    label->setAccessibleName(qt(name));
+    label->setAccessibleName(toQString(name));
     return label;
 }
 
 // A multi-line field: its caption, and 4 below it an outlined editor of the given height.
-QPlainTextEdit* field(const char* title, int height, QVBoxLayout* column, QWidget* parent) {
+QPlainTextEdit* reportField(const char* title, int height, QVBoxLayout* column, QWidget* parent) {
     auto* box = new QVBoxLayout;
     box->setSpacing(4);
     auto* label = new QLabel(title, parent);
@@ -69,7 +69,7 @@ QPlainTextEdit* field(const char* title, int height, QVBoxLayout* column, QWidge
 
 // Shows the model's text in the editor when the model cut it, keeping the cursor at the end.
 void follow(QPlainTextEdit* editor, const std::string& text) {
-    const QString wanted = qt(text);
+    const QString wanted = toQString(text);
     if (editor->toPlainText() == wanted) return;
     const QSignalBlocker quiet(editor);
     editor->setPlainText(wanted);
@@ -119,8 +119,8 @@ QWidget* ReportProblemView::makeForm() {
     column->setContentsMargins(0, 0, 2, 0);
     column->setSpacing(10);
 
-    what_ = field("What happened?", 64, column, content);
-    steps_ = field("What were you doing when it happened? (optional)", 44, column, content);
+    what_ = reportField("What happened?", 64, column, content);
+    steps_ = reportField("What were you doing when it happened? (optional)", 44, column, content);
     reply_ = new QLineEdit(content);
     reply_->setPlaceholderText("Your email (optional, for a reply)");
     column->addWidget(reply_);
@@ -145,7 +145,7 @@ QWidget* ReportProblemView::makeForm() {
     auto* problemRow = new QHBoxLayout(problem_);
     problemRow->setContentsMargins(0, 0, 0, 0);
     problemRow->setSpacing(6);
-    problemRow->addWidget(symbol("exclamationmark.circle", kOrange, 12, problem_));
+    problemRow->addWidget(reportSymbol("exclamationmark.circle", kOrange, 12, problem_));
     problemText_ = caption(QString(), problem_);
     problemRow->addWidget(problemText_, 1);
     attachments->addWidget(problem_);
@@ -197,7 +197,7 @@ QWidget* ReportProblemView::makeThanks() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addStretch(1);
-    column->addWidget(symbol("checkmark.circle.fill", QColor(52, 199, 89), 34, page), 0, Qt::AlignHCenter);
+    column->addWidget(reportSymbol("checkmark.circle.fill", QColor(52, 199, 89), 34, page), 0, Qt::AlignHCenter);
     auto* thanks = new QLabel("Thank you! Your report has been sent.", page);
     QFont headline = ViewFonts::body();
     headline.setBold(true);
@@ -233,7 +233,7 @@ void ReportProblemView::refresh() {
     const auto& form = *form_;
     if (form.sentID()) {
         pages_->setCurrentWidget(thanks_);
-        number_->setText(qt(form.sentID()->string()));
+        number_->setText(toQString(form.sentID()->string()));
         replyNote_->setVisible(!FeedbackDestination::trimmed(form.replyTo()).empty());
         done_->setDefault(true);
         send_->setDefault(false);
@@ -246,12 +246,12 @@ void ReportProblemView::refresh() {
     attach_->setEnabled(form.canAttach());
     spinner_->setVisible(form.sending());
     const auto note = form.status();
-    const QColor tint = note.tint == ReportProblemForm::Note::Tint::orange ? kOrange : secondary(this);
+    const QColor tint = note.tint == ReportProblemForm::Note::Tint::orange ? kOrange : reportSecondary(this);
     statusSymbol_->setPixmap(SymbolIcons::pixmap(note.symbol, 12, tint));
-    statusSymbol_->setAccessibleName(qt(note.symbol));
-    statusText_->setText(qt(note.text));
+    statusSymbol_->setAccessibleName(toQString(note.symbol));
+    statusText_->setText(toQString(note.text));
     problem_->setVisible(form.attachProblem().has_value());
-    if (form.attachProblem()) problemText_->setText(qt(ReportAttachmentPolicy::message(*form.attachProblem())));
+    if (form.attachProblem()) problemText_->setText(toQString(ReportAttachmentPolicy::message(*form.attachProblem())));
     if (shownAttachments_ != form.attachments()) rebuildAttachments();
 }
 
@@ -265,21 +265,21 @@ void ReportProblemView::rebuildAttachments() {
         }
         delete item;
     }
-    const QColor tint = secondary(this);
+    const QColor tint = reportSecondary(this);
     for (const auto& attachment : shownAttachments_) {
         auto* row = new QWidget(rows_);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
-        layout->addWidget(symbol(attachment.mime == "text/plain" ? "doc.text" : "photo", tint, 14, row));
+        layout->addWidget(reportSymbol(attachment.mime == "text/plain" ? "doc.text" : "photo", tint, 14, row));
         auto* name = new QLabel(row);
         name->setFont(ViewFonts::callout());
-        name->setText(name->fontMetrics().elidedText(qt(attachment.name), Qt::ElideMiddle, 320));
-        name->setToolTip(qt(attachment.name));
+        name->setText(name->fontMetrics().elidedText(toQString(attachment.name), Qt::ElideMiddle, 320));
+        name->setToolTip(toQString(attachment.name));
         name->setObjectName("attachmentName");
-        name->setProperty("fullName", qt(attachment.name));
+        name->setProperty("fullName", toQString(attachment.name));
         layout->addWidget(name);
-        auto* size = caption(qt(attachment.sizeText()), row);
+        auto* size = caption(toQString(attachment.sizeText()), row);
         size->setWordWrap(false);
         layout->addWidget(size);
         layout->addStretch(1);

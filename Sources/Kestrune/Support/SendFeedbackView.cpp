@@ -22,7 +22,7 @@ namespace {
 constexpr int kInset = 18;
 constexpr int kSpacing = 12;
 
-QFont headline() { return ViewFonts::system(13, QFont::DemiBold); }
+QFont feedbackHeadline() { return ViewFonts::system(13, QFont::DemiBold); }
 
 QColor noteColor(SendFeedbackForm::Note::Tint tint, const QWidget* widget) {
     if (tint == SendFeedbackForm::Note::Tint::orange) return QColor(255, 149, 0);
@@ -42,7 +42,7 @@ SendFeedbackView::SendFeedbackView(QWidget* parent) : QDialog(parent), form_(Sen
     column->setContentsMargins(kInset, kInset, kInset, kInset);
     column->setSpacing(kSpacing);
     auto* title = new QLabel(SendFeedbackForm::kTitle, this);
-    title->setFont(headline());
+    title->setFont(feedbackHeadline());
     column->addWidget(title);
 
     pages_ = new QStackedWidget(this);
@@ -133,7 +133,7 @@ SendFeedbackView::SendFeedbackView(QWidget* parent) : QDialog(parent), form_(Sen
     check->setAlignment(Qt::AlignCenter);
     thanks->addWidget(check);
     thanks_ = new QLabel(SendFeedbackForm::kThanks, thanksPage_);
-    thanks_->setFont(headline());
+    thanks_->setFont(feedbackHeadline());
     thanks_->setAlignment(Qt::AlignCenter);
     thanks->addWidget(thanks_);
     promise_ = new QLabel(SendFeedbackForm::kReplyPromise, thanksPage_);

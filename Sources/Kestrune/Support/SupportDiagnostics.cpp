@@ -14,7 +14,7 @@ namespace kestrune {
 namespace {
 
 // A stored value of any kind as text, as the platform describes it.
-std::string describe(const PlistValue& value) {
+std::string describeValue(const PlistValue& value) {
     if (const std::string* text = value.stringValue()) return *text;
     if (const bool* flag = value.boolValue()) return *flag ? "1" : "0";
     if (const std::int64_t* integer = value.integerValue()) return std::to_string(*integer);
@@ -33,7 +33,7 @@ std::string describe(const PlistValue& value) {
         std::string text = "(";
         for (std::size_t index = 0; index < array->size(); ++index) {
             text += index ? ", " : "";
-            text += describe((*array)[index]);
+            text += describeValue((*array)[index]);
         }
         return text + ")";
     }
@@ -43,7 +43,7 @@ std::string describe(const PlistValue& value) {
         for (const auto& [key, member] : *dictionary) {
             text += first ? "" : "; ";
             first = false;
-            text += key + " = " + describe(member);
+            text += key + " = " + describeValue(member);
         }
         return text + "}";
     }
@@ -59,7 +59,7 @@ std::optional<PlistValue> storedValue(const UserDefaults& defaults, const char* 
 
 std::string skipped(const UserDefaults& defaults, const char* key) {
     auto value = storedValue(defaults, key);
-    return value ? describe(*value) : "none";
+    return value ? describeValue(*value) : "none";
 }
 
 std::string flag(const UserDefaults& defaults, const char* key) {

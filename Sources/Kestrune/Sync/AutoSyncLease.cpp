@@ -2,14 +2,9 @@
 
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/Uptime.hpp"
 
 namespace kestrune {
-namespace {
-
-double uptime() { return Platform::current().clock.uptime(); }
-
-}  // namespace
-
 AutoSyncLeaseKeeper::AutoSyncLeaseKeeper(Operations operations, UserDefaults& defaults)
     : operations_(std::move(operations)), defaults_(defaults) {
     if (!operations_.isEnabled) operations_.isEnabled = ShiftClickSyncMonitor::isAXElementEnabled;

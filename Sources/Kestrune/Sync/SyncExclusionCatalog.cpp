@@ -10,7 +10,7 @@
 namespace kestrune {
 namespace {
 
-std::vector<std::string> split(std::string_view text, char separator) {
+std::vector<std::string> splitAt(std::string_view text, char separator) {
     std::vector<std::string> pieces;
     std::size_t start = 0;
     for (;;) {
@@ -44,7 +44,7 @@ bool SyncExclusionCatalog::Option::matches(std::string_view key) const {
 SyncExclusionCatalog::SyncExclusionCatalog(std::string_view text) {
     for (std::string_view line : Unicode::splitAtNewlines(text)) {
         if (line.empty() || line.front() == '#') continue;
-        auto columns = split(line, '\t');
+        auto columns = splitAt(line, '\t');
         if (columns.size() != 6) continue;
         Option option;
         option.section = std::move(columns[0]);
@@ -52,7 +52,7 @@ SyncExclusionCatalog::SyncExclusionCatalog(std::string_view text) {
         option.parent = std::move(columns[2]);
         option.title = std::move(columns[3]);
         option.adobeKey = std::move(columns[4]);
-        option.fields = split(columns[5], ',');
+        option.fields = splitAt(columns[5], ',');
         options_.push_back(std::move(option));
     }
     for (const auto& option : options_) {

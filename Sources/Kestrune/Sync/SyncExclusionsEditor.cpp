@@ -29,17 +29,17 @@
 namespace kestrune {
 namespace {
 
-QFont systemFont(double points, QFont::Weight weight = QFont::Normal) {
+QFont editorSystemFont(double points, QFont::Weight weight = QFont::Normal) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSizeF(points);
     font.setWeight(weight);
     return font;
 }
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString editorText(const std::string& value) { return QString::fromStdString(value); }
 
 // A title shown verbatim on a button: "&" is not a mnemonic marker there.
-QString buttonText(const std::string& value) { return text(value).replace("&", "&&"); }
+QString buttonText(const std::string& value) { return editorText(value).replace("&", "&&"); }
 
 // The disclosure curve of the editor's two animations.
 QEasingCurve disclosureCurve() {
@@ -240,10 +240,10 @@ QWidget* SyncExclusionsEditor::buildBlock(const SyncExclusionsEditorModel::Block
     QWidget* hidden = nullptr;
     if (!block.hidden.empty()) {
         auto* button = new DisclosureButton(holder);
-        button->setObjectName(text("disclosure:" + block.id));
+        button->setObjectName(editorText("disclosure:" + block.id));
         head->addWidget(button, 0, Qt::AlignVCenter);
         hidden = new QWidget(holder);
-        hidden->setObjectName(text("hidden:" + block.id));
+        hidden->setObjectName(editorText("hidden:" + block.id));
         auto* hiddenStack = new QVBoxLayout(hidden);
         hiddenStack->setContentsMargins(0, 0, 0, 0);
         hiddenStack->setSpacing(2);
@@ -277,8 +277,8 @@ QWidget* SyncExclusionsEditor::buildBlock(const SyncExclusionsEditorModel::Block
 
 QCheckBox* SyncExclusionsEditor::leafBox(const std::string& id, const std::string& title) {
     auto* box = new QCheckBox(buttonText(title));
-    box->setObjectName(text("option:" + id));
-    box->setFont(systemFont(13));
+    box->setObjectName(editorText("option:" + id));
+    box->setFont(editorSystemFont(13));
     boxes_.push_back(Box{box, {id}, false});
     connect(box, &QCheckBox::clicked, this, [this, box, id] {
         model_.setIncluded(id, box->isChecked());
@@ -290,8 +290,8 @@ QCheckBox* SyncExclusionsEditor::leafBox(const std::string& id, const std::strin
 QCheckBox* SyncExclusionsEditor::groupBox(const std::string& objectName, const std::string& title,
                                           std::vector<std::string> ids) {
     auto* box = new QCheckBox(buttonText(title));
-    box->setObjectName(text(objectName));
-    box->setFont(systemFont(13));
+    box->setObjectName(editorText(objectName));
+    box->setFont(editorSystemFont(13));
     box->setTristate(true);
     boxes_.push_back(Box{box, ids, true});
     // The box's own next state is ignored: the model decides, and the redraw shows it.
@@ -430,7 +430,7 @@ void SyncExclusionsEditor::rebuildPresetControls() {
         int current = 0;
         auto items = model_.presetItems();
         for (std::size_t i = 0; i < items.size(); ++i) {
-            presetPopup_->addItem(text(items[i].title));
+            presetPopup_->addItem(editorText(items[i].title));
             if (items[i].id && items[i].id == model_.selectedPresetID()) current = static_cast<int>(i);
         }
         presetPopup_->setCurrentIndex(current);
@@ -450,7 +450,7 @@ void SyncExclusionsEditor::refresh() {
         if (entry.box->checkState() != wanted) entry.box->setCheckState(wanted);
     }
     for (const auto& disclosure : disclosures_) {
-        disclosure.button->setAccessibleName(text(model_.disclosureLabel(disclosure.block)));
+        disclosure.button->setAccessibleName(editorText(model_.disclosureLabel(disclosure.block)));
     }
     checkAll_->setEnabled(model_.checkAllEnabled());
     checkNone_->setEnabled(model_.checkNoneEnabled());
@@ -461,9 +461,9 @@ void SyncExclusionsEditor::refresh() {
     const auto& naming = model_.naming();
     namingRow_->setVisible(naming.has_value());
     if (naming) {
-        if (nameField_->text().toStdString() != model_.presetName()) nameField_->setText(text(model_.presetName()));
+        if (nameField_->text().toStdString() != model_.presetName()) nameField_->setText(editorText(model_.presetName()));
         nameMessage_->setVisible(model_.nameMessage().has_value());
-        nameButton_->setText(text(model_.namingButtonTitle()));
+        nameButton_->setText(editorText(model_.namingButtonTitle()));
         nameButton_->setEnabled(model_.validName().has_value());
         if (shownNaming_ != naming) nameField_->setFocus(Qt::OtherFocusReason);
     }

@@ -13,7 +13,7 @@
 namespace kestrune {
 namespace {
 
-icu::UnicodeString folded(const std::string& text) {
+icu::UnicodeString foldedText(const std::string& text) {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
@@ -42,7 +42,7 @@ const std::array<std::vector<std::string>, 4>& SyncExclusionsEditorModel::column
     return table;
 }
 
-bool SyncExclusionsEditorModel::sameName(const std::string& a, const std::string& b) { return folded(a) == folded(b); }
+bool SyncExclusionsEditorModel::sameName(const std::string& a, const std::string& b) { return foldedText(a) == foldedText(b); }
 
 SyncExclusionsEditorModel::SyncExclusionsEditorModel(SyncExclusionCatalog catalog, const IDs& saved,
                                                      std::vector<SyncExclusionPreset> presets)

@@ -1,5 +1,6 @@
 #include "Kestrune/Sync/SyncExclusionsWindow.hpp"
 
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Sync/SyncExclusionCatalog.hpp"
 #include "Kestrune/Sync/SyncExclusionsEditor.hpp"
 #include "Kestrune/Sync/SyncExclusionsWindowPlacement.hpp"
@@ -13,12 +14,6 @@
 #include <cmath>
 
 namespace kestrune {
-namespace {
-
-constexpr const char* kLightroom = "com.adobe.LightroomClassicCC7";
-
-}  // namespace
-
 ExclusionsPanel::ExclusionsPanel(SyncExclusionsWindow& owner)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       owner_(owner) {
@@ -55,7 +50,8 @@ void SyncExclusionsWindow::show() {
     if (!panel_) return;
     Platform& platform = Platform::current();
     auto frontmost = platform.workspace.frontmostApplication();
-    if (!frontmost || frontmost->bundleIdentifier() != std::optional<std::string>(kLightroom)) return;
+    if (!frontmost || frontmost->bundleIdentifier() != std::optional<std::string>(LightroomClassic::kBundleIdentifier))
+        return;
     if (!hasDraft_) buildContent();
     if (!activationObserver_) {
         std::weak_ptr<bool> alive = alive_;
@@ -140,7 +136,7 @@ void SyncExclusionsWindow::updateOwnWindow() {
 
 void SyncExclusionsWindow::hostActivationChanged(const std::optional<std::string>& bundleIdentifier) {
     if (!hasDraft_ || !panel_) return;
-    if (bundleIdentifier == std::optional<std::string>(kLightroom)) {
+    if (bundleIdentifier == std::optional<std::string>(LightroomClassic::kBundleIdentifier)) {
         if (!panel_->isVisible()) orderFront(false);
     } else if (panel_->isVisible()) {
         orderOut();

@@ -21,7 +21,7 @@
 namespace kestrune {
 namespace {
 
-QFont labelFont() {
+QFont coverLabelFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSizeF(14);
     font.setWeight(QFont::Medium);
@@ -79,9 +79,9 @@ protected:
 };
 
 // An indeterminate spinning indicator, turning from the moment it exists.
-class Spinner final : public QWidget {
+class PreparationSpinner final : public QWidget {
 public:
-    explicit Spinner(QWidget* parent) : QWidget(parent), turn_(new QVariantAnimation(this)) {
+    explicit PreparationSpinner(QWidget* parent) : QWidget(parent), turn_(new QVariantAnimation(this)) {
         turn_->setStartValue(0.0);
         turn_->setEndValue(360.0);
         turn_->setDuration(900);
@@ -284,7 +284,7 @@ void SyncPreparationCover::takePicture(const std::shared_ptr<Attempt>& attempt) 
 
 std::unique_ptr<QWidget> SyncPreparationCover::makePanel(const MainWindow& window, const std::optional<QImage>& picture,
                                                          QPushButton** cancelButton) {
-    const QFont font = labelFont();
+    const QFont font = coverLabelFont();
     const QString text = QString::fromUtf8(SyncPreparationCoverLayout::kText);
     auto panel = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
                                                         Qt::WindowStaysOnTopHint);
@@ -332,7 +332,7 @@ std::unique_ptr<QWidget> SyncPreparationCover::makePanel(const MainWindow& windo
     card->setProperty("appearance", "NSAppearanceNameDarkAqua");
     card->setGeometry(qtRect(frames.card, H));
     const double cardHeight = frames.card.size.height;
-    auto* spinner = new Spinner(card);
+    auto* spinner = new PreparationSpinner(card);
     spinner->setObjectName("spinner");
     spinner->setGeometry(qtRect(frames.spinner, cardHeight));
     auto* label = new QLabel(text, card);

@@ -16,8 +16,8 @@ namespace kestrune {
 namespace {
 
 constexpr int kMaximumFailures = 6;
-constexpr double kFirstWait = 30;
-constexpr double kLongestWait = 3600;
+constexpr double kDeliveryFirstWait = 30;
+constexpr double kDeliveryLongestWait = 3600;
 constexpr double kPauseAfterAnswer = 3;
 
 // A host name or address with an optional port: letters, digits, "-", "." and ":" only.
@@ -72,7 +72,7 @@ void TelemetryService::finishUpload(const Uuid& id, Delivery result) {
     Platform& platform = Platform::current();
     if (result == Delivery::retry) {
         failures_ = std::min(failures_ + 1, kMaximumFailures);
-        nextRetry_ = platform.clock.uptime() + std::min(kFirstWait * std::pow(2.0, failures_ - 1), kLongestWait);
+        nextRetry_ = platform.clock.uptime() + std::min(kDeliveryFirstWait * std::pow(2.0, failures_ - 1), kDeliveryLongestWait);
     } else {
         outbox_.remove(id);
         failures_ = 0;
@@ -128,3 +128,5 @@ TelemetryService::Delivery TelemetryService::delivery(const HttpsResult& result,
 }
 
 }  // namespace kestrune
+
+#undef KESTRUNE_TELEMETRY_HOST

@@ -7,7 +7,7 @@
 namespace kestrune {
 namespace {
 
-void chip(QPainter& painter, const QRectF& frame, const char* label, const ExclusionsListScene::Chip& c) {
+void exclusionChip(QPainter& painter, const QRectF& frame, const char* label, const ExclusionsListScene::Chip& c) {
     using namespace TourDrawing;
     const QPainterPath shape = capsule(frame);
     shadow(painter, frame, [&](QPainter& p) { p.fillPath(shape, Qt::black); }, black(c.shadowOpacity()), 1.5,
@@ -50,14 +50,14 @@ void ExclusionsListScene::paint(QPainter& painter, double t) {
     y += captionHeight + 6;
     double left = 144 - (4 * 56 + 3 * 5) / 2.0;
     for (std::size_t i = 0; i < f.copied.size(); ++i) {
-        chip(painter, QRectF(left + static_cast<double>(i) * 61, y, 56, 20), kCopied[i], f.copied[i]);
+        exclusionChip(painter, QRectF(left + static_cast<double>(i) * 61, y, 56, 20), kCopied[i], f.copied[i]);
     }
     y += 20 + 6 + 6;
     drawText(painter, QPointF(144, y + captionHeight / 2), "Not copied", caption, secondary());
     y += captionHeight + 6;
     left = 144 - (3 * 72 + 2 * 5) / 2.0;
     for (std::size_t i = 0; i < f.notCopied.size(); ++i) {
-        chip(painter, QRectF(left + static_cast<double>(i) * 77, y, 72, 20), kNotCopied[i], f.notCopied[i]);
+        exclusionChip(painter, QRectF(left + static_cast<double>(i) * 77, y, 72, 20), kNotCopied[i], f.notCopied[i]);
     }
     painter.restore();
 }

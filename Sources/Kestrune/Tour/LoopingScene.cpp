@@ -2,6 +2,7 @@
 
 #include "Kestrune/Tour/TourDrawing.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/Uptime.hpp"
 
 #include <QPainter>
 
@@ -9,7 +10,6 @@ namespace kestrune {
 namespace {
 
 bool reduceMotion() { return Platform::current().systemSettings.reduceMotion(); }
-double uptime() { return Platform::current().clock.uptime(); }
 
 }  // namespace
 

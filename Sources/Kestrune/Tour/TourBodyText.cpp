@@ -11,7 +11,7 @@
 namespace kestrune {
 namespace {
 
-std::map<std::string, QImage>& cache() {
+std::map<std::string, QImage>& bodyTextCache() {
     static std::map<std::string, QImage> images;
     return images;
 }
@@ -44,7 +44,7 @@ int TourInlineImages::renderings() { return renderCount(); }
 
 QImage TourInlineImages::mouse(MouseGraphic::Button button) {
     const std::string name = key(button);
-    if (auto found = cache().find(name); found != cache().end()) return found->second;
+    if (auto found = bodyTextCache().find(name); found != bodyTextCache().end()) return found->second;
     // The 34 × 54 mouse padded by 2 all round (38 × 58), fitted to 12 × 18 points at scale 3.
     QImage image(static_cast<int>(kWidth * kScale), static_cast<int>(kHeight * kScale),
                  QImage::Format_ARGB32_Premultiplied);
@@ -57,7 +57,7 @@ QImage TourInlineImages::mouse(MouseGraphic::Button button) {
     }
     image.setDevicePixelRatio(kScale);
     ++renderCount();
-    cache()[name] = image;
+    bodyTextCache()[name] = image;
     return image;
 }
 

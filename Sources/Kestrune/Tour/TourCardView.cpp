@@ -23,7 +23,7 @@ namespace kestrune {
 
 namespace {
 
-QColor primary(double alpha) { return SetupDrawing::withAlpha(QColor(0, 0, 0), alpha); }
+QColor cardPrimary(double alpha) { return SetupDrawing::withAlpha(QColor(0, 0, 0), alpha); }
 
 // One progress dot: a 7-point circle in a 14 × 22 hit area.
 class TourDot : public QAbstractButton {
@@ -39,7 +39,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double diameter = current_ ? 7 * 1.3 : 7;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(current_ ? SetupDrawing::accent() : primary(0.2));
+        painter.setBrush(current_ ? SetupDrawing::accent() : cardPrimary(0.2));
         painter.drawEllipse(QRectF(width() / 2.0 - diameter / 2, height() / 2.0 - diameter / 2, diameter, diameter));
     }
 
@@ -69,9 +69,9 @@ void TourCloseButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(primary(circleOpacity()));
+    painter.setBrush(cardPrimary(circleOpacity()));
     painter.drawEllipse(QRectF(rect()));
-    const QColor cross = hovering_ ? primary(0.85) : primary(0.5);
+    const QColor cross = hovering_ ? cardPrimary(0.85) : cardPrimary(0.5);
     SymbolIcons::paint(painter, "xmark", QRectF(6.25, 6.25, 9.5, 9.5), cross, true);
 }
 
@@ -360,7 +360,7 @@ void TourCardView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(primary(0.12), 1));
+    painter.setPen(QPen(cardPrimary(0.12), 1));
     painter.setBrush(QColor(248, 248, 250, 242));
     painter.drawRoundedRect(card, 14, 14);
 }

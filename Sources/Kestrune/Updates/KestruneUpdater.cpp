@@ -18,7 +18,7 @@
 namespace kestrune {
 namespace {
 
-std::optional<std::string>& hostOverride() {
+std::optional<std::string>& updateHostOverride() {
     static std::optional<std::string> host;
     return host;
 }
@@ -29,13 +29,13 @@ const PlistValue* infoEntry(const char* key) {
     return found == info.end() ? nullptr : &found->second;
 }
 
-std::optional<std::string> infoText(const char* key) {
+std::optional<std::string> updaterInfoText(const char* key) {
     const PlistValue* value = infoEntry(key);
     if (!value || !value->stringValue()) return std::nullopt;
     return *value->stringValue();
 }
 
-const char* yesNo(bool value) { return value ? "yes" : "no"; }
+const char* updaterYesNo(bool value) { return value ? "yes" : "no"; }
 
 }  // namespace
 
@@ -52,9 +52,9 @@ KestruneUpdater::~KestruneUpdater() {
     if (availabilityTimer) availabilityTimer->cancel();
 }
 
-std::string KestruneUpdater::updateHost() { return hostOverride().value_or(KESTRUNE_UPDATE_HOST); }
+std::string KestruneUpdater::updateHost() { return updateHostOverride().value_or(KESTRUNE_UPDATE_HOST); }
 
-void KestruneUpdater::overrideUpdateHost(std::optional<std::string> host) { hostOverride() = std::move(host); }
+void KestruneUpdater::overrideUpdateHost(std::optional<std::string> host) { updateHostOverride() = std::move(host); }
 
 std::string KestruneUpdater::feedURL(KestruneReleaseChannel channel) {
     const auto host = updateHost();
@@ -79,17 +79,17 @@ bool KestruneUpdater::configurationIsReady(bool enabled, const std::optional<std
 bool KestruneUpdater::configured() const {
     const PlistValue* enabled = infoEntry(kEnabledKey);
     const bool on = enabled && enabled->boolValue() && *enabled->boolValue();
-    return configurationIsReady(on, infoText(UpdateFrameworkKeys::kFeedURL), infoText(UpdateFrameworkKeys::kPublicKey));
+    return configurationIsReady(on, updaterInfoText(UpdateFrameworkKeys::kFeedURL), updaterInfoText(UpdateFrameworkKeys::kPublicKey));
 }
 
 KestruneReleaseChannel KestruneUpdater::installedChannel() const {
-    return releaseChannelFromString(infoText(kReleaseChannelKey).value_or("stable")).value_or(KestruneReleaseChannel::stable);
+    return releaseChannelFromString(updaterInfoText(kReleaseChannelKey).value_or("stable")).value_or(KestruneReleaseChannel::stable);
 }
 
-std::string KestruneUpdater::installedBuild() const { return infoText("CFBundleVersion").value_or(""); }
+std::string KestruneUpdater::installedBuild() const { return updaterInfoText("CFBundleVersion").value_or(""); }
 
 std::string KestruneUpdater::installedVersionText() const {
-    return infoText("CFBundleShortVersionString").value_or("\u2014");
+    return updaterInfoText("CFBundleShortVersionString").value_or("\u2014");
 }
 
 // ---- Start and the controller
@@ -477,13 +477,15 @@ void KestruneUpdater::didFinishCycle(Updater& updater, const std::optional<Updat
 std::vector<std::string> KestruneUpdater::diagnosticLines() const {
     return {
         std::string("Updates: shows ") + toString(preferredChannel.get()) + ", installed " + installedVersionText() +
-            " is a " + toString(installedChannel()) + " build, configured: " + yesNo(configured()) +
-            ", started: " + yesNo(updaterStarted) + ", checks automatically: " + yesNo(automaticChecks) +
-            ", installs automatically: " + yesNo(automaticUpdates),
-        std::string("Update state: session in progress ") + yesNo(sessionInProgress) + ", waiting for Lightroom " +
-            yesNo(waitingForLightroom) + ", pending install " + pendingInstallVersion.value_or("none") +
+            " is a " + toString(installedChannel()) + " build, configured: " + updaterYesNo(configured()) +
+            ", started: " + updaterYesNo(updaterStarted) + ", checks automatically: " + updaterYesNo(automaticChecks) +
+            ", installs automatically: " + updaterYesNo(automaticUpdates),
+        std::string("Update state: session in progress ") + updaterYesNo(sessionInProgress) + ", waiting for Lightroom " +
+            updaterYesNo(waitingForLightroom) + ", pending install " + pendingInstallVersion.value_or("none") +
             ", last message: " + message.get(),
     };
 }
 
 }  // namespace kestrune
+
+#undef KESTRUNE_UPDATE_HOST

@@ -15,7 +15,7 @@
 namespace kestrune {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString sectionText(const std::string& value) { return QString::fromStdString(value); }
 
 QPushButton* segmentButton(const char* title, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
@@ -129,25 +129,25 @@ QPushButton* UpdateSettingsSection::segment(KestruneReleaseChannel channel) cons
 void UpdateSettingsSection::refresh() {
     model_ = UpdateSettingsSectionModel::read(updater_, plugins_);
     group_->setEnabled(model_.configured);
-    installed_->setText(text(model_.installedText()));
+    installed_->setText(sectionText(model_.installedText()));
     channelRow_->setDetail(model_.channelDetail());
     segment(model_.preferredChannel)->setChecked(true);
     stable_->setEnabled(model_.pickerEnabled());
     beta_->setEnabled(model_.pickerEnabled());
     switchDivider_->setVisible(model_.showsSwitchRow());
     switchRow_->setVisible(model_.showsSwitchRow());
-    switchRow_->titleLabel()->setText(text(model_.switchTitle()));
-    switchButton_->setText(text(model_.switchButtonTitle()));
+    switchRow_->titleLabel()->setText(sectionText(model_.switchTitle()));
+    switchButton_->setText(sectionText(model_.switchButtonTitle()));
     switchButton_->setEnabled(model_.switchEnabled());
     checksRow_->refresh();
     updatesRow_->refresh();
     updatesRow_->setEnabled(model_.updatesSwitchEnabled());
     checkRow_->setDetail(model_.message);
-    checkButton_->setText(text(model_.manualCheckTitle));
+    checkButton_->setText(sectionText(model_.manualCheckTitle));
     checkButton_->setEnabled(model_.checkButtonEnabled());
     pluginDivider_->setVisible(model_.showsPluginRow());
     pluginRow_->setVisible(model_.showsPluginRow());
-    pluginRow_->titleLabel()->setText(text(model_.pluginMessage));
+    pluginRow_->titleLabel()->setText(sectionText(model_.pluginMessage));
 }
 
 }  // namespace kestrune

@@ -26,7 +26,7 @@ constexpr std::array<std::pair<LightroomMenuService::Command, std::string_view>,
     {LightroomMenuService::Command::restore, "restore"},
 }};
 
-const Logger& log() {
+const Logger& widgetCommandsLog() {
     static const Logger logger("com.kestrune.app", "WidgetCommands");
     return logger;
 }
@@ -124,7 +124,7 @@ void LightroomMenuService::aiTick() {
     if (text == "running") aiWait_.runningSeen = true;
     if (text == "done") return finishAIUpdate(std::nullopt);
     if (text == "failed") {
-        log().error("AI settings update failed in the plug-in");
+        widgetCommandsLog().error("AI settings update failed in the plug-in");
         return finishAIUpdate(std::string(kAIUpdateFailedMessage));
     }
     const bool running = LightroomClassic::isRunning();
@@ -136,7 +136,7 @@ void LightroomMenuService::aiTick() {
         auto heartbeat = PluginHeartbeat::read(LightroomPlugin::lines(state), visual, platform.clock.now());
         const bool sameRun = LightroomPlugin::readGeneration(folder) == aiWait_.generation;
         if (sameRun && !heartbeat.overdue()) return;
-        log().error("AI settings update abandoned: %{public}s", {sameRun ? "heartbeat stale" : "plug-in restarted"});
+        widgetCommandsLog().error("AI settings update abandoned: %{public}s", {sameRun ? "heartbeat stale" : "plug-in restarted"});
         return finishAIUpdate(std::string(kNoResponseMessage));
     }
     if (running && platform.clock.uptime() - aiWait_.startedAt <= kAIResponseTime) return;

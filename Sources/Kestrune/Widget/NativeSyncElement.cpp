@@ -1,20 +1,16 @@
 #include "Kestrune/Widget/NativeSyncElement.hpp"
 
+#include "Platform/Unicode.hpp"
+
 #include <variant>
 
 namespace kestrune {
-
-std::string NativeSyncElement::threeDots(std::string text) {
-    static const std::string ellipsis = "\u2026";
-    for (std::size_t at; (at = text.find(ellipsis)) != std::string::npos;) text.replace(at, ellipsis.size(), "...");
-    return text;
-}
 
 std::optional<std::string> NativeSyncElement::string(const AXElementRef& element, const char* attribute) {
     if (!element) return std::nullopt;
     AXRead read = copyAttribute(*element, attribute);
     if (!read.ok() || !read.value.string()) return std::nullopt;
-    return threeDots(*read.value.string());
+    return Unicode::withThreeDots(*read.value.string());
 }
 
 std::string NativeSyncElement::text(const AXElementRef& element, const char* attribute) {

@@ -31,8 +31,6 @@ struct NativeSyncElement {
     static bool press(const AXElementRef& element);
     // The element's process, or none.
     static std::optional<int> pid(const AXElementRef& element);
-    // "…" written as "...".
-    static std::string threeDots(std::string text);
 };
 
 }  // namespace kestrune

@@ -18,7 +18,7 @@
 namespace kestrune {
 namespace {
 
-constexpr const char* kResetKey = "AgDevelop/Panel/ResetButton";
+constexpr const char* kPhotoResetKey = "AgDevelop/Panel/ResetButton";
 constexpr std::array<std::pair<const char*, const char*>, 4> kNeighbours = {{
     {"AgDevelop/Panel/CopyFromPreviousButton", "Previous"},
     {"AgDevelop/Panel/SynchronizeButton", "Sync"},
@@ -121,7 +121,7 @@ std::optional<Rect> PhotoResetInput::resetFrame(Point point) {
         !hit) {
         return std::nullopt;
     }
-    if (!matches(hit, kResetKey, "Reset")) return std::nullopt;
+    if (!matches(hit, kPhotoResetKey, "Reset")) return std::nullopt;
     // 3. The button itself, or one of its first ancestors.
     AXElementRef candidate = hit;
     bool button = hasRole(candidate, AXRole::button);
@@ -154,7 +154,7 @@ std::optional<Rect> PhotoResetInput::resetFrame(Point point) {
         if (!encloses(grown, *windowFrame)) return std::nullopt;
     }
     // 8.
-    if (!matches(candidate, kResetKey, "Reset")) return std::nullopt;
+    if (!matches(candidate, kPhotoResetKey, "Reset")) return std::nullopt;
     auto frame = NativeSyncElement::frame(candidate);
     if (!frame || !frame->contains(point)) return std::nullopt;
     // 9.

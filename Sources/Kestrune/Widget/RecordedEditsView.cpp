@@ -13,13 +13,13 @@
 namespace kestrune {
 namespace {
 
-QColor secondary(const QWidget& widget) {
+QColor editsSecondary(const QWidget& widget) {
     QColor colour = widget.palette().color(QPalette::WindowText);
     colour.setAlphaF(0.55f);
     return colour;
 }
 
-QLabel* label(const std::string& text, const QFont& font, QWidget* parent) {
+QLabel* editsLabel(const std::string& text, const QFont& font, QWidget* parent) {
     auto* item = new QLabel(QString::fromStdString(text), parent);
     item->setFont(font);
     item->setTextFormat(Qt::PlainText);
@@ -28,7 +28,7 @@ QLabel* label(const std::string& text, const QFont& font, QWidget* parent) {
 
 void paintSecondary(QLabel& item) {
     QPalette colours = item.palette();
-    colours.setColor(QPalette::WindowText, secondary(item));
+    colours.setColor(QPalette::WindowText, editsSecondary(item));
     item.setPalette(colours);
 }
 
@@ -36,7 +36,7 @@ void paintSecondary(QLabel& item) {
 QLabel* valueLabel(const std::string& text, QWidget* parent) {
     QFont font = ViewFonts::system(12);
     font.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);  // fixed-width digits where the font has them
-    auto* value = label(text, font, parent);
+    auto* value = editsLabel(text, font, parent);
     value->setWordWrap(true);
     value->setAlignment(Qt::AlignRight | Qt::AlignTop);
     value->setMaximumWidth(RecordedEditsView::kValueWidth);
@@ -71,9 +71,9 @@ RecordedEditsView::RecordedEditsView(TrackedEditsService& model, QWidget* parent
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(10);
     layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    layout->addWidget(label("Recorded edits", ViewFonts::system(13, QFont::DemiBold), this));
+    layout->addWidget(editsLabel("Recorded edits", ViewFonts::system(13, QFont::DemiBold), this));
 
-    status_ = label("", ViewFonts::system(13), this);
+    status_ = editsLabel("", ViewFonts::system(13), this);
     status_->setWordWrap(true);
     paintSecondary(*status_);
     layout->addWidget(status_);
@@ -109,7 +109,7 @@ void RecordedEditsView::refresh() {
     stack->setContentsMargins(0, 0, 8, 0);
     stack->setSpacing(8);
     for (const auto& section : content_.sections) {
-        auto* title = label(section.title, ViewFonts::caption(), list_);
+        auto* title = editsLabel(section.title, ViewFonts::caption(), list_);
         paintSecondary(*title);
         stack->addWidget(title);
         for (const auto& row : section.rows) {
@@ -117,7 +117,7 @@ void RecordedEditsView::refresh() {
             auto* columns = new QHBoxLayout(line);
             columns->setContentsMargins(0, 0, 0, 0);
             columns->setSpacing(12);
-            auto* name = label(row.title, ViewFonts::system(12), line);
+            auto* name = editsLabel(row.title, ViewFonts::system(12), line);
             name->setWordWrap(true);
             name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             columns->addWidget(name, 1, Qt::AlignTop);

@@ -7,6 +7,7 @@
 #include "Kestrune/Widget/NativeSyncDialogSearch.hpp"
 #include "Kestrune/Widget/NativeSyncElement.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <algorithm>
 #include <array>
@@ -41,7 +42,7 @@ bool TrackedEditsService::matches(const AXElementRef& element, const std::string
     auto native = labels.nativeLabels().find(english);
     if (native == labels.nativeLabels().end()) return false;
     const std::string title = NativeSyncElement::text(element, AXAttribute::title);
-    return LightroomLabels::normalize(title) == LightroomLabels::normalize(NativeSyncElement::threeDots(native->second));
+    return LightroomLabels::normalize(title) == LightroomLabels::normalize(Unicode::withThreeDots(native->second));
 }
 
 TrackedEditsService::DialogCheckboxes TrackedEditsService::checkboxes(const AXElementRef& dialog) {

@@ -7,6 +7,7 @@
 #include "Kestrune/Observation/LightroomPlugin.hpp"
 #include "Kestrune/Sync/SyncPreparationCover.hpp"
 #include "Kestrune/Widget/NativeSyncElement.hpp"
+#include "Kestrune/Widget/TrackedEditsLog.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Kestrune/Widget/TrackedNativeRequest.hpp"
 #include "Platform/Files.hpp"
@@ -21,11 +22,6 @@
 
 namespace kestrune {
 namespace {
-
-const Logger& log() {
-    static const Logger logger("com.kestrune.app", "TrackedEdits");
-    return logger;
-}
 
 bool preparing(int stage) { return stage == 1 || stage == 2 || stage == 20; }
 
@@ -61,7 +57,7 @@ bool TrackedEditsService::takeNativeRequest() {
         return false;
     }
     if (!request) {
-        log().error("invalid native sync request answered");
+        trackedEditsLog().error("invalid native sync request answered");
         command(kInvalidNativeReply);
         removeQuietly(path);
         refreshVisualState(true);
@@ -131,7 +127,7 @@ void TrackedEditsService::finish(const std::string& reason) {
     // 3. Exactly one reply per run.
     if (token) {
         if (!reason.empty()) {
-            log().error("native sync failed: %{public}s", {reason});
+            trackedEditsLog().error("native sync failed: %{public}s", {reason});
             command("failed:" + reason);
         } else {
             command((nativeCancelled ? "cancelled:" : "done:") + *token);

@@ -14,6 +14,7 @@
 #include "Kestrune/Sync/SyncPreparationCover.hpp"
 #include "Kestrune/Widget/PluginHeartbeat.hpp"
 #include "Kestrune/Widget/RecordedEditsController.hpp"
+#include "Kestrune/Widget/TrackedEditsLog.hpp"
 #include "Kestrune/Widget/WidgetPrimaryActionPreference.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Logger.hpp"
@@ -26,15 +27,6 @@
 #include <system_error>
 
 namespace kestrune {
-namespace {
-
-const Logger& log() {
-    static const Logger logger("com.kestrune.app", "TrackedEdits");
-    return logger;
-}
-
-}  // namespace
-
 TrackedEditsService::TrackedEditsService()
     : nativePresentationReader(NativeDevelopPresentationReader::create()),
       directory_(Platform::current().home.pluginExchange()) {}
@@ -185,11 +177,11 @@ void TrackedEditsService::poll() {
     syncDispatch.observe(state, generation, host, now);
     switch (syncDispatch.expire(heartbeat.overdue(), uptime)) {
     case RecordedSyncDispatch::Release::heartbeatStale:
-        log().error("copy request released: the plug-in's heartbeat is %{public}.1f s old", {heartbeat.age});
+        trackedEditsLog().error("copy request released: the plug-in's heartbeat is %{public}.1f s old", {heartbeat.age});
         break;
     case RecordedSyncDispatch::Release::unanswered:
-        log().error("copy request released: the plug-in did not take it up within %{public}.0f s",
-                    {RecordedSyncDispatch::kAnswerWindow});
+        trackedEditsLog().error("copy request released: the plug-in did not take it up within %{public}.0f s",
+                                {RecordedSyncDispatch::kAnswerWindow});
         break;
     case RecordedSyncDispatch::Release::none: break;
     }
@@ -261,7 +253,7 @@ void TrackedEditsService::recover() {
     std::error_code failure;
     // A command the plug-in has not taken yet is never replaced (a link counts as a file).
     if (std::filesystem::symlink_status(commandFile, failure).type() != std::filesystem::file_type::not_found) return;
-    log().notice("plug-in silent: asking it to start tracking again");
+    trackedEditsLog().notice("plug-in silent: asking it to start tracking again");
     Files::writeAtomically(commandFile, "sync:tracked:start\n");
 }
 

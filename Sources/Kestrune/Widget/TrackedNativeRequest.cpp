@@ -18,7 +18,7 @@ constexpr std::array<std::pair<TrackedNativeRequest::Mode, std::string_view>, 5>
     {TrackedNativeRequest::Mode::manualAll, "manualAll"},
 }};
 
-std::optional<bool> flag(std::string_view line) {
+std::optional<bool> lineFlag(std::string_view line) {
     if (line == "1") return true;
     if (line == "0") return false;
     return std::nullopt;
@@ -64,7 +64,7 @@ std::optional<TrackedNativeRequest> TrackedNativeRequest::parse(std::string_view
         const bool allowed = v8 ? (*parsedMode == Mode::all || *parsedMode == Mode::allWithoutMasks || *parsedMode == Mode::manualAll)
                                 : (*parsedMode == Mode::manualMasks || *parsedMode == Mode::manualAll);
         auto decision = maskDecision(lines[3]);
-        auto transform = flag(lines[4]), crop = flag(lines[5]), retouch = flag(lines[6]);
+        auto transform = lineFlag(lines[4]), crop = lineFlag(lines[5]), retouch = lineFlag(lines[6]);
         if (!allowed || !decision || !transform || !crop || !retouch) return std::nullopt;
         if (*parsedMode == Mode::allWithoutMasks && *decision) return std::nullopt;
         if (*parsedMode == Mode::manualMasks && (*transform || *crop || *retouch)) return std::nullopt;
@@ -102,7 +102,7 @@ std::optional<TrackedNativeRequest> TrackedNativeRequest::parse(std::string_view
     if (!parsedMode || !decision || *parsedMode == Mode::manualMasks || *parsedMode == Mode::manualAll) return std::nullopt;
     std::array<bool, 3> values{};
     for (std::size_t i = 0; i < flags; ++i) {
-        auto value = flag(lines[4 + i]);
+        auto value = lineFlag(lines[4 + i]);
         if (!value) return std::nullopt;
         values[i] = *value;
     }
