@@ -5,7 +5,7 @@
 namespace kestrune {
 namespace {
 
-using Answer = SimulatedLightroomPlugin::Tracking::AnalyticsResult;
+using PluginAnalyticsAnswer = SimulatedLightroomPlugin::Tracking::AnalyticsResult;
 
 // A copy of edits dispatched by the tracked-edits service to the simulated plug-in, which answers
 // in "Kestrune.tracked-analytics-sync-result" as its switches say.
@@ -14,16 +14,16 @@ class AnalyticsSyncEndToEndTest : public testing::TrackedEditsTest {};
 TEST_F(AnalyticsSyncEndToEndTest, ThePluginsRecordEndsTheSyncOnlyWhenItPassesEveryCheck) {
     struct Case {
         const char* name;
-        std::function<void(Answer&)> arrange;
+        std::function<void(PluginAnalyticsAnswer&)> arrange;
         std::optional<AnalyticsOutcome> outcome;  // none: rejected, the sync stays pending
     };
     // The other ways a record fails are read from hand-written files in the service's own tests.
     const Case cases[] = {
-        {"completed", [](Answer&) {}, AnalyticsOutcome::succeeded},
-        {"partial", [](Answer& a) { a.outcome = "partial"; }, AnalyticsOutcome::partial},
-        {"stale", [](Answer& a) { a.switches.staleBy = 300; }, std::nullopt},
-        {"generation in lower case", [](Answer& a) { a.generationOtherCase = true; }, std::nullopt},
-        {"trailing line break", [](Answer& a) { a.switches.trailingLineBreak = true; }, std::nullopt},
+        {"completed", [](PluginAnalyticsAnswer&) {}, AnalyticsOutcome::succeeded},
+        {"partial", [](PluginAnalyticsAnswer& a) { a.outcome = "partial"; }, AnalyticsOutcome::partial},
+        {"stale", [](PluginAnalyticsAnswer& a) { a.switches.staleBy = 300; }, std::nullopt},
+        {"generation in lower case", [](PluginAnalyticsAnswer& a) { a.generationOtherCase = true; }, std::nullopt},
+        {"trailing line break", [](PluginAnalyticsAnswer& a) { a.switches.trailingLineBreak = true; }, std::nullopt},
     };
     auto& t = tracked();
     analytics.run();

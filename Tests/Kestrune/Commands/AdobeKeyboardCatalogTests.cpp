@@ -13,20 +13,20 @@
 namespace kestrune {
 namespace {
 
-const std::vector<KeyboardCommand>& rows() { return AdobeKeyboardCatalog::commands(); }
+const std::vector<KeyboardCommand>& adobeRows() { return AdobeKeyboardCatalog::commands(); }
 
-const KeyboardCommand& row(const std::string& id) {
-    auto found = std::find_if(rows().begin(), rows().end(), [&](const KeyboardCommand& c) { return c.id == id; });
-    if (found == rows().end()) throw std::out_of_range(id);
+const KeyboardCommand& adobeRow(const std::string& id) {
+    auto found = std::find_if(adobeRows().begin(), adobeRows().end(), [&](const KeyboardCommand& c) { return c.id == id; });
+    if (found == adobeRows().end()) throw std::out_of_range(id);
     return *found;
 }
 
 std::size_t characters(const std::string& text) { return static_cast<std::size_t>(icu::UnicodeString::fromUTF8(text).countChar32()); }
 
 TEST(AdobeKeyboardCatalogTest, RowCountIdsAndFixedFields) {
-    ASSERT_EQ(rows().size(), 388u);
+    ASSERT_EQ(adobeRows().size(), 388u);
     std::set<std::string> ids;
-    for (const auto& command : rows()) {
+    for (const auto& command : adobeRows()) {
         EXPECT_EQ(command.id.size(), 26u) << command.id;
         EXPECT_EQ(command.id.rfind("adobe.", 0), 0u) << command.id;
         EXPECT_TRUE(std::all_of(command.id.begin() + 6, command.id.end(),
@@ -38,7 +38,7 @@ TEST(AdobeKeyboardCatalogTest, RowCountIdsAndFixedFields) {
         EXPECT_FALSE(command.title.empty());
         EXPECT_LE(characters(command.title), 95u) << command.title;
     }
-    EXPECT_EQ(&AdobeKeyboardCatalog::commands(), &rows());  // built once, shared
+    EXPECT_EQ(&AdobeKeyboardCatalog::commands(), &adobeRows());  // built once, shared
 }
 
 TEST(AdobeKeyboardCatalogTest, KeysReasonsToolsAndModules) {
@@ -48,7 +48,7 @@ TEST(AdobeKeyboardCatalogTest, KeysReasonsToolsAndModules) {
     std::map<std::string, std::uint16_t> codeOfName;
     int withKey = 0;
     const auto us = SimulatedKeyboardInputSources::usTable();
-    for (const auto& command : rows()) {
+    for (const auto& command : adobeRows()) {
         EXPECT_NE(command.documentedShortcut.has_value(), command.unavailableReason.has_value()) << command.title;
         if (command.unavailableReason) ++reasons[*command.unavailableReason];
         if (command.requiredTool) ++tools[*command.requiredTool];
@@ -119,8 +119,8 @@ TEST(AdobeKeyboardCatalogTest, CategoriesStandInOrderWithTheirCountsAndModules) 
     std::map<Modules, int> panelModules;
     for (const auto& category : categories) {
         for (int i = 0; i < category.rows; ++i, ++index) {
-            ASSERT_LT(index, rows().size());
-            const auto& command = rows()[index];
+            ASSERT_LT(index, adobeRows().size());
+            const auto& command = adobeRows()[index];
             EXPECT_EQ(command.category, category.name) << command.title;
             if (index < 35) {
                 ++panelModules[command.modules];
@@ -129,41 +129,41 @@ TEST(AdobeKeyboardCatalogTest, CategoriesStandInOrderWithTheirCountsAndModules) 
             }
         }
     }
-    EXPECT_EQ(index, rows().size());
+    EXPECT_EQ(index, adobeRows().size());
     EXPECT_EQ(panelModules, (std::map<Modules, int>{{{}, 18}, {{"library", "develop"}, 10}, {{"slideshow", "print", "web"}, 7}}));
 }
 
 TEST(AdobeKeyboardCatalogTest, RowsOtherPartsNameById) {
-    const auto& reset = row("adobe.13fd19e282cf4b2c4568");
+    const auto& reset = adobeRow("adobe.13fd19e282cf4b2c4568");
     EXPECT_EQ(reset.title, "Reset crop");
     EXPECT_EQ(reset.category, "Keys for working in the Develop module");
     EXPECT_EQ(reset.documentedShortcut, (RecordedShortcut{15, 0x180000, "R"}));
     EXPECT_EQ(reset.modules, (std::vector<std::string>{"develop"}));
     EXPECT_FALSE(reset.requiredTool);
 
-    const auto& solo = row("adobe.8a7c37e24cd3cfea4402");
+    const auto& solo = adobeRow("adobe.8a7c37e24cd3cfea4402");
     EXPECT_EQ(solo.title, "Toggle solo mode");
     EXPECT_EQ(solo.unavailableReason, "Mouse gesture");
     EXPECT_TRUE(solo.modules.empty());
-    EXPECT_EQ(row("adobe.153cc2ad53071fd59c75").unavailableReason, "No keyboard shortcut for this action on macOS");
+    EXPECT_EQ(adobeRow("adobe.153cc2ad53071fd59c75").unavailableReason, "No keyboard shortcut for this action on macOS");
 
-    EXPECT_EQ(row("adobe.0cd44b99a63c7690859c").title, "Open/close left panels, top to bottom — 0");
-    EXPECT_EQ(row("adobe.0cd44b99a63c7690859c").documentedShortcut, (RecordedShortcut{29, 0x140000, "0"}));
-    EXPECT_EQ(row("adobe.48d3b0b2b6681c3ff7d8").documentedShortcut, (RecordedShortcut{42, 0x20000, "\\"}));
-    EXPECT_EQ(row("adobe.2a705db1ce0bdc2bfc9d").documentedShortcut, (RecordedShortcut{42, 0, "\\"}));
-    EXPECT_EQ(row("adobe.5838906b01a927749225").title, "Toggle 'Use Generative AI'");
+    EXPECT_EQ(adobeRow("adobe.0cd44b99a63c7690859c").title, "Open/close left panels, top to bottom — 0");
+    EXPECT_EQ(adobeRow("adobe.0cd44b99a63c7690859c").documentedShortcut, (RecordedShortcut{29, 0x140000, "0"}));
+    EXPECT_EQ(adobeRow("adobe.48d3b0b2b6681c3ff7d8").documentedShortcut, (RecordedShortcut{42, 0x20000, "\\"}));
+    EXPECT_EQ(adobeRow("adobe.2a705db1ce0bdc2bfc9d").documentedShortcut, (RecordedShortcut{42, 0, "\\"}));
+    EXPECT_EQ(adobeRow("adobe.5838906b01a927749225").title, "Toggle 'Use Generative AI'");
 
     for (const char* id : {"adobe.3a2076bb62ef2f17b760", "adobe.e02d9f0cef667d0f8311", "adobe.4c9588641e3a346703da",
                            "adobe.06e1b9706dd5a2f266c4", "adobe.6c1a1a4211bcd1e2c53e", "adobe.bf31d6a72e704118da52",
                            "adobe.3e36a3bf24e9f5a83eb5", "adobe.9fd49d4d39f7e7e87d75", "adobe.adbc918a6a8bfd5549a9",
                            "adobe.6c2a01bf483616b6d4f4", "adobe.0842f73eb1169fe9a091"}) {
-        EXPECT_NO_THROW(row(id)) << id;
+        EXPECT_NO_THROW(adobeRow(id)) << id;
     }
 }
 
 TEST(AdobeKeyboardCatalogTest, NumberedTitlesEndInAnEmDashAndADigit) {
     int rightPanelRows = 0;
-    for (const auto& command : rows()) {
+    for (const auto& command : adobeRows()) {
         auto dash = command.title.find(" — ");
         if (dash == std::string::npos) continue;
         EXPECT_EQ(dash + std::string(" — ").size() + 1, command.title.size()) << command.title;

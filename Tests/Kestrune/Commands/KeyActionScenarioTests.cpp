@@ -67,7 +67,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kGeneration = "5B0E1C55-9C1B-4D7A-8C6E-2F4A1D3B7E90";
+constexpr const char* kKeyActionGeneration = "5B0E1C55-9C1B-4D7A-8C6E-2F4A1D3B7E90";
 
 std::uint64_t parseFlags(const json& value) {
     if (value.is_number_unsigned() || value.is_number_integer()) return value.get<std::uint64_t>();
@@ -315,9 +315,9 @@ private:
     void writeGeneration() {
         Files::createDirectory(exchange());
         auto path = exchange() / "Kestrune.tracked-generation";
-        const json& generation = setup_.contains("generation") ? setup_["generation"] : json(kGeneration);
+        const json& generation = setup_.contains("generation") ? setup_["generation"] : json(kKeyActionGeneration);
         if (generation.is_object()) {
-            Files::writeAtomically(path, std::string(generation["size"].get<std::size_t>(), ' ') + kGeneration);
+            Files::writeAtomically(path, std::string(generation["size"].get<std::size_t>(), ' ') + kKeyActionGeneration);
         } else if (generation == "missing") {
             return;
         } else if (generation == "directory") {
@@ -330,11 +330,11 @@ private:
     void writeContext() {
         // The plug-in's module record, which the widget's commands check for Develop.
         Files::writeAtomically(exchange() / "Kestrune.tracked-module",
-                               "develop-module-v1\n" + std::string(kGeneration) + "\n" +
+                               "develop-module-v1\n" + std::string(kKeyActionGeneration) + "\n" +
                                    KeyboardActionController::timeText(sim_.clock().now()) + "\n" + module_);
         if (setup_.contains("context") && setup_["context"] == false) return;
         double age = setup_.contains("context") && setup_["context"].is_number() ? setup_["context"].get<double>() : 0;
-        std::string text = "keyboard-context-v1\n" + std::string(kGeneration) + "\n" +
+        std::string text = "keyboard-context-v1\n" + std::string(kKeyActionGeneration) + "\n" +
                            KeyboardActionController::timeText(sim_.clock().now() - age) + "\n" + module_ + "\n" +
                            sim_.lightroom().tool();
         Files::writeAtomically(exchange() / "Kestrune.tracked-keyboard-context", text);

@@ -13,7 +13,7 @@ namespace {
 
 using testing::PlatformTest;
 using Path = std::vector<std::string>;
-constexpr const char* kGeneration = "5B0E1C55-9C1B-4D7A-8C6E-2F4A1D3B7E90";
+constexpr const char* kMenuCatalogGeneration = "5B0E1C55-9C1B-4D7A-8C6E-2F4A1D3B7E90";
 constexpr std::uint64_t kCommandBits = RecordedShortcut::kCommand;
 
 KeyboardCommand catalogCommand(const std::string& id) {
@@ -41,9 +41,9 @@ protected:
     void reportModule(const std::string& module) {
         auto folder = sim().home().pluginExchange();
         Files::createDirectory(folder);
-        Files::writeAtomically(folder / "Kestrune.tracked-generation", kGeneration);
+        Files::writeAtomically(folder / "Kestrune.tracked-generation", kMenuCatalogGeneration);
         Files::writeAtomically(folder / "Kestrune.tracked-keyboard-context",
-                               "keyboard-context-v1\n" + std::string(kGeneration) + "\n" +
+                               "keyboard-context-v1\n" + std::string(kMenuCatalogGeneration) + "\n" +
                                    KeyboardActionController::timeText(sim().clock().now()) + "\n" + module + "\n");
         sim().clock().advanceBy(0.11);
     }

@@ -10,23 +10,23 @@ namespace {
 using Path = std::vector<std::string>;
 using testing::PlatformTest;
 
-NativeKeyboardMenuEntry entry(Path path, std::optional<RecordedShortcut> shortcut = std::nullopt, bool enabled = true) {
+NativeKeyboardMenuEntry pathEntry(Path path, std::optional<RecordedShortcut> shortcut = std::nullopt, bool enabled = true) {
     return NativeKeyboardMenuEntry{std::move(path), std::move(shortcut), enabled};
 }
 
 TEST(NativeKeyboardMenuEntryTest, IdsHashTheIdFormsOfThePath) {
-    EXPECT_EQ(entry({"Edit", "Undo Crop"}).id(), "menu.3df28aa5e9303ea719bd1392b7afeb9248ead38e587adfa39f7f9d01e28dbf73");
-    EXPECT_EQ(entry({"Edit", "Undo Exposure"}).id(), entry({"Edit", "Undo Crop"}).id());
-    EXPECT_EQ(entry({"File", "Export…"}).id(), entry({"File", " Export..."}).id());
-    EXPECT_NE(entry({"File", "Export"}).id(), entry({"File", "Export..."}).id());
-    EXPECT_EQ(NativeKeyboardMenuEntry::idForPath({"Edit", "Undo Crop"}), entry({"Edit", "Undo Crop"}).id());
+    EXPECT_EQ(pathEntry({"Edit", "Undo Crop"}).id(), "menu.3df28aa5e9303ea719bd1392b7afeb9248ead38e587adfa39f7f9d01e28dbf73");
+    EXPECT_EQ(pathEntry({"Edit", "Undo Exposure"}).id(), pathEntry({"Edit", "Undo Crop"}).id());
+    EXPECT_EQ(pathEntry({"File", "Export…"}).id(), pathEntry({"File", " Export..."}).id());
+    EXPECT_NE(pathEntry({"File", "Export"}).id(), pathEntry({"File", "Export..."}).id());
+    EXPECT_EQ(NativeKeyboardMenuEntry::idForPath({"Edit", "Undo Crop"}), pathEntry({"Edit", "Undo Crop"}).id());
     EXPECT_EQ(NativeKeyboardMenuEntry::normalized("Rückgängig Freistellen"), "Rückgängig");
-    EXPECT_EQ(entry({}).id().size(), 69u);
+    EXPECT_EQ(pathEntry({}).id().size(), 69u);
 }
 
 TEST(NativeKeyboardMenuEntryTest, CommandForm) {
-    auto command = entry({"Photo", "Rotate Left (CCW)"}, RecordedShortcut{33, 0x100000, "["}).command();
-    EXPECT_EQ(command.id, entry({"Photo", "Rotate Left (CCW)"}).id());
+    auto command = pathEntry({"Photo", "Rotate Left (CCW)"}, RecordedShortcut{33, 0x100000, "["}).command();
+    EXPECT_EQ(command.id, pathEntry({"Photo", "Rotate Left (CCW)"}).id());
     EXPECT_EQ(command.title, "Rotate Left (CCW)");
     EXPECT_EQ(command.category, "Lightroom menu · Photo");
     EXPECT_FALSE(command.native);
@@ -34,7 +34,7 @@ TEST(NativeKeyboardMenuEntryTest, CommandForm) {
     EXPECT_FALSE(command.requiredTool || command.unavailableReason);
     EXPECT_EQ(command.documentedShortcut, (RecordedShortcut{33, 0x100000, "["}));
     EXPECT_EQ(command.menuPath, (Path{"Photo", "Rotate Left (CCW)"}));
-    auto empty = entry({}).command();
+    auto empty = pathEntry({}).command();
     EXPECT_EQ(empty.title, "");
     EXPECT_EQ(empty.category, "Lightroom menu · ");
 }
@@ -84,15 +84,15 @@ TEST(NativeKeyboardMenuEntryTest, SelectablePaths) {
 }
 
 TEST(NativeKeyboardMenuEntryTest, StoredForm) {
-    nlohmann::json json = entry({"File", "Export..."});
+    nlohmann::json json = pathEntry({"File", "Export..."});
     EXPECT_FALSE(json.contains("shortcut"));
-    EXPECT_EQ(json.get<NativeKeyboardMenuEntry>(), entry({"File", "Export..."}));
+    EXPECT_EQ(json.get<NativeKeyboardMenuEntry>(), pathEntry({"File", "Export..."}));
     json["shortcut"] = nullptr;
     json["other"] = 1;
-    EXPECT_EQ(json.get<NativeKeyboardMenuEntry>(), entry({"File", "Export..."}));
-    nlohmann::json withKey = entry({"File", "Export..."}, RecordedShortcut{14, 0x120000, "E"}, false);
+    EXPECT_EQ(json.get<NativeKeyboardMenuEntry>(), pathEntry({"File", "Export..."}));
+    nlohmann::json withKey = pathEntry({"File", "Export..."}, RecordedShortcut{14, 0x120000, "E"}, false);
     EXPECT_EQ(withKey.at("shortcut").at("keyCode"), 14);
-    EXPECT_EQ(withKey.get<NativeKeyboardMenuEntry>(), entry({"File", "Export..."}, RecordedShortcut{14, 0x120000, "E"}, false));
+    EXPECT_EQ(withKey.get<NativeKeyboardMenuEntry>(), pathEntry({"File", "Export..."}, RecordedShortcut{14, 0x120000, "E"}, false));
 }
 
 class SavedMenuEntriesTest : public PlatformTest {
@@ -105,12 +105,12 @@ protected:
 TEST_F(SavedMenuEntriesTest, KeepsLightroomPathsInStoredOrder) {
     EXPECT_TRUE(NativeKeyboardMenuEntry::saved(defaults()).empty());
     save(nlohmann::json(std::vector<NativeKeyboardMenuEntry>{
-                            entry({"Photo", "Rotate Left (CCW)"}), entry({"Photo"}), entry({"Apple", "About This Mac"}),
-                            entry({"File", "Export..."}, RecordedShortcut{14, 0x120000, "E"})})
+                            pathEntry({"Photo", "Rotate Left (CCW)"}), pathEntry({"Photo"}), pathEntry({"Apple", "About This Mac"}),
+                            pathEntry({"File", "Export..."}, RecordedShortcut{14, 0x120000, "E"})})
              .dump());
     EXPECT_EQ(NativeKeyboardMenuEntry::saved(defaults()),
-              (std::vector<NativeKeyboardMenuEntry>{entry({"Photo", "Rotate Left (CCW)"}),
-                                                    entry({"File", "Export..."}, RecordedShortcut{14, 0x120000, "E"})}));
+              (std::vector<NativeKeyboardMenuEntry>{pathEntry({"Photo", "Rotate Left (CCW)"}),
+                                                    pathEntry({"File", "Export..."}, RecordedShortcut{14, 0x120000, "E"})}));
 }
 
 TEST_F(SavedMenuEntriesTest, AnythingUnreadableGivesAnEmptyList) {

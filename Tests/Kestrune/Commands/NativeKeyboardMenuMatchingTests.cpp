@@ -1,6 +1,7 @@
 #include "Kestrune/Commands/NativeKeyboardMenuMatching.hpp"
 
 #include "Kestrune/Commands/AdobeKeyboardCatalog.hpp"
+#include "Kestrune/Keyboard/KeyboardTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +70,11 @@ TEST(NativeKeyboardMenuMatchingTest, ConcurrentCallersAgree) {
     for (const auto& result : results) EXPECT_EQ(result, "title49a");
 }
 
-constexpr std::uint64_t kCommand = RecordedShortcut::kCommand;
-constexpr std::uint64_t kShift = RecordedShortcut::kShift;
-constexpr std::uint64_t kOption = RecordedShortcut::kOption;
+using testing::kCommand;
+using testing::kOption;
+using testing::kShift;
 
-KeyboardCommand catalog(const std::string& id) {
+KeyboardCommand commandById(const std::string& id) {
     for (const auto& command : AdobeKeyboardCatalog::commands()) {
         if (command.id == id) return command;
     }
@@ -83,8 +84,8 @@ KeyboardCommand catalog(const std::string& id) {
     throw std::out_of_range(id);
 }
 
-NativeKeyboardMenuEntry row(std::vector<std::string> path, std::optional<RecordedShortcut> shortcut = std::nullopt,
-                            bool enabled = true) {
+NativeKeyboardMenuEntry menuRow(std::vector<std::string> path, std::optional<RecordedShortcut> shortcut = std::nullopt,
+                                bool enabled = true) {
     return NativeKeyboardMenuEntry{std::move(path), std::move(shortcut), enabled};
 }
 
@@ -113,16 +114,16 @@ TEST(NativeKeyboardMenuMatchingTest, AliasesAndTitleVariants) {
 // one-part path.
 std::vector<NativeKeyboardMenuEntry> menus() {
     return {
-        row({"Edit", "Undo Crop"}, RecordedShortcut{6, kCommand, "Z"}),
-        row({"Правка", "Отменить Обрезка"}, RecordedShortcut{6, kCommand, "Z"}),
-        row({"Bearbeiten", "Rückgängig Belichtung"}, RecordedShortcut{6, kCommand, "Z"}, false),
-        row({"Help", "Library Module Shortcuts"}, RecordedShortcut{44, kCommand, "/"}),
-        row({"Help", "Develop Module Shortcuts"}),
-        row({"Develop", "Sync Settings..."}, RecordedShortcut{1, kShift | kCommand, "S"}),
-        row({"File", "New Catalog..."}, RecordedShortcut{45, kShift | kCommand, "N"}),
-        row({"Photo", "Rotate Left (CCW)"}, RecordedShortcut{33, kCommand | kOption, "["}),
-        row({"Apple", "Create Virtual Copy"}, RecordedShortcut{39, kCommand, "'"}),
-        row({"Lonely"}, RecordedShortcut{96, 0, "Key 96"}),
+        menuRow({"Edit", "Undo Crop"}, RecordedShortcut{6, kCommand, "Z"}),
+        menuRow({"Правка", "Отменить Обрезка"}, RecordedShortcut{6, kCommand, "Z"}),
+        menuRow({"Bearbeiten", "Rückgängig Belichtung"}, RecordedShortcut{6, kCommand, "Z"}, false),
+        menuRow({"Help", "Library Module Shortcuts"}, RecordedShortcut{44, kCommand, "/"}),
+        menuRow({"Help", "Develop Module Shortcuts"}),
+        menuRow({"Develop", "Sync Settings..."}, RecordedShortcut{1, kShift | kCommand, "S"}),
+        menuRow({"File", "New Catalog..."}, RecordedShortcut{45, kShift | kCommand, "N"}),
+        menuRow({"Photo", "Rotate Left (CCW)"}, RecordedShortcut{33, kCommand | kOption, "["}),
+        menuRow({"Apple", "Create Virtual Copy"}, RecordedShortcut{39, kCommand, "'"}),
+        menuRow({"Lonely"}, RecordedShortcut{96, 0, "Key 96"}),
     };
 }
 
@@ -156,21 +157,21 @@ TEST(NativeKeyboardMenuMatchingTest, StaticAndIndexedAnswersAgree) {
     const NativeKeyboardMenuMatching::Index index(rows);
     EXPECT_EQ(index.size(), 8u);
     for (const auto& c : cases) {
-        KeyboardCommand command = catalog(c.id);
+        KeyboardCommand command = commandById(c.id);
         EXPECT_EQ(paths(NativeKeyboardMenuMatching::matches(command, rows)), c.matches) << c.id;
         EXPECT_EQ(paths(index.matches(command)), c.matches) << c.id;
         EXPECT_EQ(NativeKeyboardMenuMatching::conflicts(command, rows), c.conflicts) << c.id;
         EXPECT_EQ(index.conflicts(command), c.conflicts) << c.id;
     }
     // Static matches keep the rows' order.
-    auto undo = NativeKeyboardMenuMatching::matches(catalog("adobe.95541a53355e4e5edc96"), rows);
+    auto undo = NativeKeyboardMenuMatching::matches(commandById("adobe.95541a53355e4e5edc96"), rows);
     ASSERT_EQ(undo.size(), 3u);
     EXPECT_EQ(undo[0].path[0], "Edit");
     EXPECT_EQ(undo[2].path[0], "Bearbeiten");
 }
 
 TEST(NativeKeyboardMenuMatchingTest, MenuCommandsAndAnEmptyIndexNeverConflict) {
-    KeyboardCommand menuCommand = row({"File", "New Catalog..."}, RecordedShortcut{45, kShift | kCommand, "N"}).command();
+    KeyboardCommand menuCommand = menuRow({"File", "New Catalog..."}, RecordedShortcut{45, kShift | kCommand, "N"}).command();
     menuCommand.title = "Create a new folder in the Library module";
     EXPECT_FALSE(NativeKeyboardMenuMatching::Index(menus()).conflicts(menuCommand));
     const NativeKeyboardMenuMatching::Index empty;
@@ -182,29 +183,29 @@ TEST(NativeKeyboardMenuMatchingTest, MenuCommandsAndAnEmptyIndexNeverConflict) {
 
 TEST(NativeKeyboardMenuMatchingTest, ShortcutChoicesOfferEachActionOnce) {
     const RecordedShortcut key{15, 0, "R"};
-    const auto index = NativeKeyboardMenuMatching::Index({row({"Develop", "Reset All Settings"}, RecordedShortcut{15, kShift | kCommand, "R"}),
-                                                          row({"Develop", "Copy Settings..."}, RecordedShortcut{8, kShift | kCommand, "C"}),
-                                                          row({"Photo", "Rotate Left (CCW)"}),
-                                                          row({"File", "Open Recent", "Travel.lrcat"}),
-                                                          row({"File", "New Catalog..."}, RecordedShortcut{45, kShift | kCommand, "N"})});
-    KeyboardCommand menuReset = row({"Develop", "Reset All Settings"}).command();
-    KeyboardCommand menuCopy = row({"Develop", "Copy Settings..."}).command();
-    KeyboardCommand recent = row({"File", "Open Recent", "Travel.lrcat"}).command();
-    KeyboardCommand withoutKey = catalog("adobe.8a7c37e24cd3cfea4402");  // unavailable
+    const auto index = NativeKeyboardMenuMatching::Index({menuRow({"Develop", "Reset All Settings"}, RecordedShortcut{15, kShift | kCommand, "R"}),
+                                                          menuRow({"Develop", "Copy Settings..."}, RecordedShortcut{8, kShift | kCommand, "C"}),
+                                                          menuRow({"Photo", "Rotate Left (CCW)"}),
+                                                          menuRow({"File", "Open Recent", "Travel.lrcat"}),
+                                                          menuRow({"File", "New Catalog..."}, RecordedShortcut{45, kShift | kCommand, "N"})});
+    KeyboardCommand menuReset = menuRow({"Develop", "Reset All Settings"}).command();
+    KeyboardCommand menuCopy = menuRow({"Develop", "Copy Settings..."}).command();
+    KeyboardCommand recent = menuRow({"File", "Open Recent", "Travel.lrcat"}).command();
+    KeyboardCommand withoutKey = commandById("adobe.8a7c37e24cd3cfea4402");  // unavailable
     std::vector<KeyboardCommand> candidates = {
-        catalog("crop"),                        // tool:crop
-        catalog("adobe.3e36a3bf24e9f5a83eb5"),  // Select the Crop tool: also tool:crop
-        catalog("adobe.fd4d5520605065fe3b36"),  // Copy Develop settings: menu:develop/copysettings
+        commandById("crop"),                        // tool:crop
+        commandById("adobe.3e36a3bf24e9f5a83eb5"),  // Select the Crop tool: also tool:crop
+        commandById("adobe.fd4d5520605065fe3b36"),  // Copy Develop settings: menu:develop/copysettings
         menuCopy,                               // the same menu item: left out
-        catalog("adobe.612260b742f09643c858"),  // Reset all settings: ⇧⌘R is reserved, so its own id
+        commandById("adobe.612260b742f09643c858"),  // Reset all settings: ⇧⌘R is reserved, so its own id
         menuReset,                              // menu:develop/resetallsettings
-        catalog("autoTone"),                    // action:autoTone
-        catalog("adobe.465e12c8f989ca7930d1"),  // Auto tone: the same action, left out
-        catalog("widget"),                      // the application's own action: not offered
+        commandById("autoTone"),                    // action:autoTone
+        commandById("adobe.465e12c8f989ca7930d1"),  // Auto tone: the same action, left out
+        commandById("widget"),                      // the application's own action: not offered
         recent,                                 // not selectable
         withoutKey,                             // unavailable
-        catalog("adobe.4c9344101c7e1bef111a"),  // conflicts here (⇧⌘N held, no match)
-        catalog("uprightOff"),                  // effective keys lack the asked key
+        commandById("adobe.4c9344101c7e1bef111a"),  // conflicts here (⇧⌘N held, no match)
+        commandById("uprightOff"),                  // effective keys lack the asked key
     };
     auto effective = [&](const KeyboardCommand& command) {
         if (command.id == "uprightOff") return std::vector<RecordedShortcut>{RecordedShortcut{15, kCommand, "R"}};

@@ -1,6 +1,7 @@
 #include "Kestrune/Commands/NativeKeyboardMenuReader.hpp"
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
+#include "Kestrune/Keyboard/KeyboardTestSupport.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <algorithm>
@@ -10,9 +11,9 @@ namespace {
 
 using testing::PlatformTest;
 using Path = std::vector<std::string>;
-constexpr std::uint64_t kCommand = RecordedShortcut::kCommand;
-constexpr std::uint64_t kShift = RecordedShortcut::kShift;
-constexpr std::uint64_t kOption = RecordedShortcut::kOption;
+using testing::kCommand;
+using testing::kOption;
+using testing::kShift;
 
 class NativeKeyboardMenuReaderTest : public PlatformTest {
 protected:

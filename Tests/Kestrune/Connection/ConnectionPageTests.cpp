@@ -16,7 +16,7 @@ namespace {
 
 using Level = FirstRunGuidance::Level;
 using Issue = ConnectionSnapshot::Issue;
-using State = ConnectionPageModel::StepState;
+using StepState = ConnectionPageModel::StepState;
 using testing::guidanceOf;
 using testing::snapshotWith;
 
@@ -47,7 +47,7 @@ TEST(ConnectionPageModelTest, TheStepsFollowTheSnapshotAndTheGuidance) {
         const char* name;
         ConnectionSnapshot snapshot;
         FirstRunGuidance guidance;
-        State lightroom, plugin, accessibility, running;
+        StepState lightroom, plugin, accessibility, running;
         std::string lightroomValue, pluginValue, pluginButton;
         bool openLightroomEnabled;
     };
@@ -67,38 +67,38 @@ TEST(ConnectionPageModelTest, TheStepsFollowTheSnapshotAndTheGuidance) {
         return g;
     };
     const Case cases[] = {
-        {"ready", testing::readySnapshot(), guidanceOf(Level::ready), State::done, State::done, State::done, State::done,
+        {"ready", testing::readySnapshot(), guidanceOf(Level::ready), StepState::done, StepState::done, StepState::done, StepState::done,
          "14.1", "1.0.0", "<none>", false},
-        {"unsupported", snapshotWith(Issue::unsupportedLightroom), guidanceOf(Level::action), State::actionNeeded,
-         State::done, State::done, State::done, "12.5", "1.0.0", "<none>", false},
-        {"noLightroomVersion", noLightroomVersion, guidanceOf(Level::ready), State::done, State::done, State::done,
-         State::done, "\u2014", "1.0.0", "<none>", false},
-        {"lightroomMissing", snapshotWith(Issue::lightroomMissing), guidanceOf(Level::attention), State::actionNeeded,
-         State::done, State::done, State::done, "14.1", "1.0.0", "<none>", false},
-        {"outdatedClosed", outdatedClosed, guidanceOf(Level::action), State::done, State::actionNeeded, State::done,
-         State::actionNeeded, "14.1", "0.9.0", "Update plug-in", true},
-        {"outdatedRunning", outdatedRunning, guidanceOf(Level::action), State::done, State::actionNeeded, State::done,
-         State::done, "14.1", "0.9.0", "Close Lightroom and install", false},
-        {"primaryAlreadyInstalls", outdatedClosed, withPrimary(Level::action, FirstRunAction::installNow), State::done,
-         State::actionNeeded, State::done, State::actionNeeded, "14.1", "0.9.0", "<none>", true},
+        {"unsupported", snapshotWith(Issue::unsupportedLightroom), guidanceOf(Level::action), StepState::actionNeeded,
+         StepState::done, StepState::done, StepState::done, "12.5", "1.0.0", "<none>", false},
+        {"noLightroomVersion", noLightroomVersion, guidanceOf(Level::ready), StepState::done, StepState::done, StepState::done,
+         StepState::done, "\u2014", "1.0.0", "<none>", false},
+        {"lightroomMissing", snapshotWith(Issue::lightroomMissing), guidanceOf(Level::attention), StepState::actionNeeded,
+         StepState::done, StepState::done, StepState::done, "14.1", "1.0.0", "<none>", false},
+        {"outdatedClosed", outdatedClosed, guidanceOf(Level::action), StepState::done, StepState::actionNeeded, StepState::done,
+         StepState::actionNeeded, "14.1", "0.9.0", "Update plug-in", true},
+        {"outdatedRunning", outdatedRunning, guidanceOf(Level::action), StepState::done, StepState::actionNeeded, StepState::done,
+         StepState::done, "14.1", "0.9.0", "Close Lightroom and install", false},
+        {"primaryAlreadyInstalls", outdatedClosed, withPrimary(Level::action, FirstRunAction::installNow), StepState::done,
+         StepState::actionNeeded, StepState::done, StepState::actionNeeded, "14.1", "0.9.0", "<none>", true},
         {"primaryIsTheOtherInstall", outdatedClosed, withPrimary(Level::action, FirstRunAction::closeLightroomAndInstall),
-         State::done, State::actionNeeded, State::done, State::actionNeeded, "14.1", "0.9.0", "Update plug-in", true},
+         StepState::done, StepState::actionNeeded, StepState::done, StepState::actionNeeded, "14.1", "0.9.0", "Update plug-in", true},
         {"primaryCloseAndInstallRunning", outdatedRunning, withPrimary(Level::action, FirstRunAction::closeLightroomAndInstall),
-         State::done, State::actionNeeded, State::done, State::done, "14.1", "0.9.0", "<none>", false},
-        {"noVersionInfo", noVersion, guidanceOf(Level::action), State::done, State::actionNeeded, State::done, State::done,
+         StepState::done, StepState::actionNeeded, StepState::done, StepState::done, "14.1", "0.9.0", "<none>", false},
+        {"noVersionInfo", noVersion, guidanceOf(Level::action), StepState::done, StepState::actionNeeded, StepState::done, StepState::done,
          "14.1", "No version info", "Close Lightroom and install", false},
-        {"missing", snapshotWith(Issue::pluginMissing), guidanceOf(Level::action), State::done, State::actionNeeded,
-         State::done, State::done, "14.1", "Not installed", "Close Lightroom and install", false},
-        {"installing", snapshotWith(Issue::pluginMissing), guidanceOf(Level::working), State::done, State::inProgress,
-         State::done, State::done, "14.1", "Not installed", "<none>", false},
-        {"moduleNotReady", moduleNotReady, guidanceOf(Level::action), State::done, State::actionNeeded, State::done,
-         State::done, "14.1", "1.0.0", "Close Lightroom and install", false},
-        {"waitingWhileWorking", snapshotWith(Issue::waitingForPlugin), guidanceOf(Level::working), State::done, State::done,
-         State::done, State::inProgress, "14.1", "1.0.0", "<none>", false},
-        {"waitingNeedsAction", snapshotWith(Issue::waitingForPlugin), guidanceOf(Level::action), State::done, State::done,
-         State::done, State::actionNeeded, "14.1", "1.0.0", "<none>", false},
-        {"noPermission", snapshotWith(Issue::permissionMissing), guidanceOf(Level::action), State::done, State::done,
-         State::actionNeeded, State::actionNeeded, "14.1", "1.0.0", "<none>", false},
+        {"missing", snapshotWith(Issue::pluginMissing), guidanceOf(Level::action), StepState::done, StepState::actionNeeded,
+         StepState::done, StepState::done, "14.1", "Not installed", "Close Lightroom and install", false},
+        {"installing", snapshotWith(Issue::pluginMissing), guidanceOf(Level::working), StepState::done, StepState::inProgress,
+         StepState::done, StepState::done, "14.1", "Not installed", "<none>", false},
+        {"moduleNotReady", moduleNotReady, guidanceOf(Level::action), StepState::done, StepState::actionNeeded, StepState::done,
+         StepState::done, "14.1", "1.0.0", "Close Lightroom and install", false},
+        {"waitingWhileWorking", snapshotWith(Issue::waitingForPlugin), guidanceOf(Level::working), StepState::done, StepState::done,
+         StepState::done, StepState::inProgress, "14.1", "1.0.0", "<none>", false},
+        {"waitingNeedsAction", snapshotWith(Issue::waitingForPlugin), guidanceOf(Level::action), StepState::done, StepState::done,
+         StepState::done, StepState::actionNeeded, "14.1", "1.0.0", "<none>", false},
+        {"noPermission", snapshotWith(Issue::permissionMissing), guidanceOf(Level::action), StepState::done, StepState::done,
+         StepState::actionNeeded, StepState::actionNeeded, "14.1", "1.0.0", "<none>", false},
     };
     for (const auto& c : cases) {
         auto p = page(c.snapshot, c.guidance);
@@ -136,10 +136,10 @@ TEST(ConnectionPageModelTest, StepTextsAreFixed) {
               "Installed by Kestrune at short@1234 in Lightroom's Modules folder. Photos and the catalog are not touched.");
     EXPECT_FALSE(page(snapshotWith(Issue::pluginOutdated), guidanceOf(Level::ready), {}, 1234).steps[1].note);
 
-    EXPECT_EQ(ConnectionPageModel::stepStatus(State::done),
+    EXPECT_EQ(ConnectionPageModel::stepStatus(StepState::done),
               (ConnectionPageModel::StepStatus{"Done", "checkmark.circle.fill", ConnectionPageModel::StepStatus::Colour::green}));
-    EXPECT_EQ(ConnectionPageModel::stepStatus(State::inProgress).text, "In progress\u2026");
-    EXPECT_EQ(ConnectionPageModel::stepStatus(State::actionNeeded).symbol, "circle");
+    EXPECT_EQ(ConnectionPageModel::stepStatus(StepState::inProgress).text, "In progress\u2026");
+    EXPECT_EQ(ConnectionPageModel::stepStatus(StepState::actionNeeded).symbol, "circle");
 }
 
 TEST(ConnectionPageModelTest, TheStatusBlockShowsDetailWaitButtonsAndColour) {

@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ConnectionTest;
 using testing::failureOf;
-using Failure = PluginInstaller::Failure;
+using InstallerFailure = PluginInstaller::Failure;
 
 class PluginInstallerTest : public ConnectionTest {};
 
@@ -49,7 +49,7 @@ TEST_F(PluginInstallerTest, ReadsTheManifestAndMapsEachFault) {
         std::string expected;  // a failure's description
     };
     const std::string decoding = DecodingError{}.description();
-    const std::string invalid = description(Failure::invalidBundle);
+    const std::string invalid = description(InstallerFailure::invalidBundle);
     const Case cases[] = {
         {"not JSON", "{\"schema\": 1,", decoding},
         {"not an object", "[1, 2]", decoding},
@@ -93,7 +93,7 @@ TEST_F(PluginInstallerTest, RefusesADamagedPluginInTheResources) {
         std::function<void(const fs::path&)> damage;
         std::string expected;
     };
-    const std::string invalid = description(Failure::invalidBundle);
+    const std::string invalid = description(InstallerFailure::invalidBundle);
     const Case cases[] = {
         {"missing file", [](const fs::path& p) { fs::remove(p / "GotoPhoto.lua"); }, invalid},
         {"empty file", [](const fs::path& p) { write(p / "Settings.lua", ""); }, invalid},
@@ -165,7 +165,7 @@ TEST_F(PluginInstallerTest, RefusesAPluginFolderThatCannotBeWalked) {
     // besides the required files is unknown, so it is refused rather than passed.
     ASSERT_EQ(::chmod(sim().root().c_str(), 0711), 0);
     ASSERT_EQ(::chmod(carried().c_str(), 0311), 0);
-    Outcome<PluginInstaller::Manifest> validated = Failure::downgrade;
+    Outcome<PluginInstaller::Manifest> validated = InstallerFailure::downgrade;
     bool listable = true;
     {
         AsOrdinaryUser user;
@@ -177,7 +177,7 @@ TEST_F(PluginInstallerTest, RefusesAPluginFolderThatCannotBeWalked) {
     ::chmod(carried().c_str(), 0755);
     ASSERT_FALSE(listable) << "the folder could still be listed";
     ASSERT_FALSE(validated.ok());
-    EXPECT_EQ(validated.error(), InstallError(Failure::invalidBundle));
+    EXPECT_EQ(validated.error(), InstallError(InstallerFailure::invalidBundle));
 }
 
 TEST_F(PluginInstallerTest, InstallsFreshlyAndRecordsTheTime) {
@@ -246,19 +246,19 @@ TEST_F(PluginInstallerTest, NeverReplacesAForeignOrNewerPlugin) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
-        Failure expected;
+        InstallerFailure expected;
     };
     const Case cases[] = {
         {"link", [&] {
              write(modules() / "Elsewhere" / "Info.lua", read(carried() / "Info.lua"));
              fs::create_symlink("Elsewhere", destination());
          },
-         Failure::foreignDestination},
-        {"no Info.lua", [&] { write(destination() / "Other.lua", "return {}\n"); }, Failure::foreignDestination},
+         InstallerFailure::foreignDestination},
+        {"no Info.lua", [&] { write(destination() / "Other.lua", "return {}\n"); }, InstallerFailure::foreignDestination},
         {"other toolkit",
          [&] { write(destination() / "Info.lua", "LrToolkitIdentifier = \"com.other.plugin\"\n"); },
-         Failure::foreignDestination},
-        {"newer", [&] { installCopy("2.10"); }, Failure::downgrade},
+         InstallerFailure::foreignDestination},
+        {"newer", [&] { installCopy("2.10"); }, InstallerFailure::downgrade},
     };
     setCarriedVersion("2.9");
     for (const Case& c : cases) {
@@ -294,7 +294,7 @@ TEST_F(PluginInstallerTest, LightroomStartingDuringTheCopyLeavesTheInstalledPlug
     installCopy("0.9");
     auto installed = installer().install(std::nullopt, answers({false, true}));
     ASSERT_FALSE(installed.ok());
-    EXPECT_EQ(installed.error(), InstallError(Failure::lightroomRunning));
+    EXPECT_EQ(installed.error(), InstallError(InstallerFailure::lightroomRunning));
     EXPECT_EQ(names(modules()), (std::vector<std::string>{"Kestrune.lrplugin"}));
     EXPECT_EQ(PluginInstaller::manifest(destination()).value().version, "0.9");
     EXPECT_FALSE(fs::exists(backups()));

@@ -16,13 +16,13 @@ using ::testing::ElementsAre;
 using Level = FirstRunGuidance::Level;
 using Issue = ConnectionSnapshot::Issue;
 using testing::guidanceOf;
-using State = PluginWidgetState;
-using Action = PluginMenuAction;
+using WidgetState = PluginWidgetState;
+using MenuAction = PluginMenuAction;
 
 TEST(PluginWidgetStateTest, OnlyAWaitingPluginGetsAMark) {
-    EXPECT_EQ(pluginWidgetState(Issue::waitingForPlugin, Level::working), State::starting);
+    EXPECT_EQ(pluginWidgetState(Issue::waitingForPlugin, Level::working), WidgetState::starting);
     for (Level level : {Level::ready, Level::idle, Level::action, Level::attention}) {
-        EXPECT_EQ(pluginWidgetState(Issue::waitingForPlugin, level), State::notResponding);
+        EXPECT_EQ(pluginWidgetState(Issue::waitingForPlugin, level), WidgetState::notResponding);
     }
     EXPECT_EQ(pluginWidgetState(Issue::lightroomClosed, Level::working), std::nullopt);
     EXPECT_EQ(pluginWidgetState(Issue::ready, Level::action), std::nullopt);
@@ -32,44 +32,44 @@ TEST(PluginWidgetStateTest, OnlyAWaitingPluginGetsAMark) {
 TEST(PluginStatusTextTest, HeaderTextsAndActionsFollowTheGuidance) {
     const std::string turning = FirstRunGuidance::kTurningPluginOn;
     struct Case {
-        State state;
+        WidgetState state;
         FirstRunGuidance guidance;
         std::optional<double> sinceLaunch;
         PluginStatusText::Summary summary;
-        std::vector<Action> actions;
+        std::vector<MenuAction> actions;
     };
     const std::string second = "to reload it. The window closes by itself.";
     const Case cases[] = {
-        {State::starting, guidanceOf(Level::working, turning), 10,
+        {WidgetState::starting, guidanceOf(Level::working, turning), 10,
          {"Reloading the plug-in\u2026", {"The Plug-in Manager window closes by itself."}, std::nullopt}, {}},
-        {State::notResponding, guidanceOf(Level::action, turning), 10,
+        {WidgetState::notResponding, guidanceOf(Level::action, turning), 10,
          {"Reloading the plug-in\u2026", {"The Plug-in Manager window closes by itself."}, std::nullopt}, {}},
-        {State::notResponding, guidanceOf(Level::action, FirstRunGuidance::kNotInPluginList), std::nullopt,
+        {WidgetState::notResponding, guidanceOf(Level::action, FirstRunGuidance::kNotInPluginList), std::nullopt,
          {"The plug-in is not responding", {"Add it in File \u2192 Plug-in Manager."}, std::nullopt},
-         {Action::reload, Action::setup}},
-        {State::notResponding, guidanceOf(Level::action, FirstRunGuidance::kStartedBeforeInstall), std::nullopt,
+         {MenuAction::reload, MenuAction::setup}},
+        {WidgetState::notResponding, guidanceOf(Level::action, FirstRunGuidance::kStartedBeforeInstall), std::nullopt,
          {"The plug-in is not responding", {"Restart Lightroom to load it."}, std::nullopt},
-         {Action::restartLightroom, Action::setup}},
-        {State::notResponding, guidanceOf(Level::attention, "Anything else"), std::nullopt,
+         {MenuAction::restartLightroom, MenuAction::setup}},
+        {WidgetState::notResponding, guidanceOf(Level::attention, "Anything else"), std::nullopt,
          {"The plug-in is not responding", {"Reload opens Plug-in Manager for a moment."}, std::nullopt},
-         {Action::reload, Action::setup}},
-        {State::starting, guidanceOf(Level::working, FirstRunGuidance::kWaitingForPlugin, 12, 30), 45,
-         {"The plug-in is starting\u2026", {"Kestrune opens Plug-in Manager in 18 s", second}, 18}, {Action::reloadNow}},
-        {State::starting, guidanceOf(Level::working, FirstRunGuidance::kWaitingForPlugin, 12, 30), 120,
-         {"The plug-in is not responding", {"Kestrune opens Plug-in Manager in 18 s", second}, 18}, {Action::reloadNow}},
-        {State::starting, guidanceOf(Level::working, FirstRunGuidance::kWaitingForPlugin, 30, 30), std::nullopt,
-         {"The plug-in is not responding", {"Kestrune opens Plug-in Manager in 1 s", second}, 1}, {Action::reloadNow}},
-        {State::starting, guidanceOf(Level::working, ""), 89.9,
-         {"The plug-in is starting\u2026", {"Kestrune opens Plug-in Manager in 30 s", second}, 30}, {Action::reloadNow}},
+         {MenuAction::reload, MenuAction::setup}},
+        {WidgetState::starting, guidanceOf(Level::working, FirstRunGuidance::kWaitingForPlugin, 12, 30), 45,
+         {"The plug-in is starting\u2026", {"Kestrune opens Plug-in Manager in 18 s", second}, 18}, {MenuAction::reloadNow}},
+        {WidgetState::starting, guidanceOf(Level::working, FirstRunGuidance::kWaitingForPlugin, 12, 30), 120,
+         {"The plug-in is not responding", {"Kestrune opens Plug-in Manager in 18 s", second}, 18}, {MenuAction::reloadNow}},
+        {WidgetState::starting, guidanceOf(Level::working, FirstRunGuidance::kWaitingForPlugin, 30, 30), std::nullopt,
+         {"The plug-in is not responding", {"Kestrune opens Plug-in Manager in 1 s", second}, 1}, {MenuAction::reloadNow}},
+        {WidgetState::starting, guidanceOf(Level::working, ""), 89.9,
+         {"The plug-in is starting\u2026", {"Kestrune opens Plug-in Manager in 30 s", second}, 30}, {MenuAction::reloadNow}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PluginStatusText::summary(c.state, c.guidance, c.sinceLaunch), c.summary) << c.guidance.title;
         EXPECT_EQ(PluginStatusText::actions(c.state, c.guidance), c.actions) << c.guidance.title;
     }
-    EXPECT_STREQ(title(Action::reloadNow), "Reload Now");
-    EXPECT_STREQ(title(Action::reload), "Reload Plug-in");
-    EXPECT_STREQ(title(Action::restartLightroom), "Restart Lightroom");
-    EXPECT_STREQ(title(Action::setup), "Open Setup\u2026");
+    EXPECT_STREQ(title(MenuAction::reloadNow), "Reload Now");
+    EXPECT_STREQ(title(MenuAction::reload), "Reload Plug-in");
+    EXPECT_STREQ(title(MenuAction::restartLightroom), "Restart Lightroom");
+    EXPECT_STREQ(title(MenuAction::setup), "Open Setup\u2026");
 }
 
 class PluginStatusMenuTest : public testing::PlatformTest {
@@ -113,13 +113,13 @@ protected:
 
 TEST_F(PluginStatusMenuTest, ItemsAreEnabledExplicitlyAndAnUnavailableReloadIsExplained) {
     autopilot().guidance = guidanceOf(Level::action, "Something else");
-    auto menu = PluginStatusMenu::make(State::notResponding);
+    auto menu = PluginStatusMenu::make(WidgetState::notResponding);
     EXPECT_FALSE(menu->menu()->autoenablesItems);
     EXPECT_THAT(rows(*menu->menu()), ElementsAre("[The plug-in is not responding | Reload opens Plug-in Manager for a moment.]",
                                                  "-", "Reload Plug-in", "Open Setup\u2026"));
     autopilot().startEnable(true);  // an enable that has not answered yet
     ASSERT_TRUE(autopilot().enableInFlight());
-    menu = PluginStatusMenu::make(State::notResponding);
+    menu = PluginStatusMenu::make(WidgetState::notResponding);
     EXPECT_THAT(rows(*menu->menu()),
                 ElementsAre("[The plug-in is not responding | Reload opens Plug-in Manager for a moment. | Reload is "
                             "available once Kestrune finishes its current task.]",
@@ -127,18 +127,18 @@ TEST_F(PluginStatusMenuTest, ItemsAreEnabledExplicitlyAndAnUnavailableReloadIsEx
     pendingEnable(PluginManagerDriver::Result::enabled());
     autopilot().guidance = guidanceOf(Level::action, "Something else");
     reloadPermitted = false;
-    EXPECT_EQ(rows(*PluginStatusMenu::make(State::notResponding)->menu())[2], "Reload Plug-in (disabled)");
+    EXPECT_EQ(rows(*PluginStatusMenu::make(WidgetState::notResponding)->menu())[2], "Reload Plug-in (disabled)");
 
     autopilot().guidance = guidanceOf(Level::action, FirstRunGuidance::kStartedBeforeInstall);
-    EXPECT_THAT(rows(*PluginStatusMenu::make(State::notResponding)->menu()),
+    EXPECT_THAT(rows(*PluginStatusMenu::make(WidgetState::notResponding)->menu()),
                 ElementsAre("[The plug-in is not responding | Restart Lightroom to load it.]", "-", "Restart Lightroom",
                             "Open Setup\u2026"));
     auto closed = testing::snapshotWith(Issue::lightroomClosed);
     autopilot().snapshot = closed;
-    EXPECT_EQ(rows(*PluginStatusMenu::make(State::notResponding)->menu())[2], "Restart Lightroom (disabled)");
+    EXPECT_EQ(rows(*PluginStatusMenu::make(WidgetState::notResponding)->menu())[2], "Restart Lightroom (disabled)");
 
     autopilot().guidance = guidanceOf(Level::working, FirstRunGuidance::kTurningPluginOn);
-    EXPECT_THAT(rows(*PluginStatusMenu::make(State::starting)->menu()),
+    EXPECT_THAT(rows(*PluginStatusMenu::make(WidgetState::starting)->menu()),
                 ElementsAre("[Reloading the plug-in\u2026 | The Plug-in Manager window closes by itself.]"));
 }
 
@@ -171,7 +171,7 @@ TEST_F(PluginStatusMenuTest, TheHeaderIsSizedByItsWidestLabel) {
 TEST_F(PluginStatusMenuTest, TheCountdownRunsFromTheLastCheckThenClosesTheMenuAndForcesATick) {
     autopilot().guidance = guidanceOf(Level::working, FirstRunGuidance::kWaitingForPlugin, 27, 30);
     autopilot().lastChecked = platform().clock.now() - 0.5;  // deadline in 2.5 s
-    PluginStatusMenu::show(State::starting);
+    PluginStatusMenu::show(WidgetState::starting);
     auto menu = PluginStatusMenu::open();
     ASSERT_TRUE(menu);
     EXPECT_TRUE(sim().menus().isOpen(*menu->menu()));
@@ -194,9 +194,9 @@ TEST_F(PluginStatusMenuTest, TheCountdownRunsFromTheLastCheckThenClosesTheMenuAn
 
 TEST_F(PluginStatusMenuTest, OneMenuIsOpenAtATimeAndClosingStopsItsCountdown) {
     autopilot().guidance = guidanceOf(Level::working, FirstRunGuidance::kWaitingForPlugin, 0, 30);
-    PluginStatusMenu::show(State::starting);
+    PluginStatusMenu::show(WidgetState::starting);
     auto first = PluginStatusMenu::open();
-    PluginStatusMenu::show(State::starting);
+    PluginStatusMenu::show(WidgetState::starting);
     auto second = PluginStatusMenu::open();
     EXPECT_NE(first, second);
     sim().menus().close(*first->menu());
@@ -208,7 +208,7 @@ TEST_F(PluginStatusMenuTest, OneMenuIsOpenAtATimeAndClosingStopsItsCountdown) {
     EXPECT_EQ(checks, 0);
     // Without a countdown there is no timer at all.
     autopilot().guidance = guidanceOf(Level::action, "Something else");
-    PluginStatusMenu::show(State::notResponding);
+    PluginStatusMenu::show(WidgetState::notResponding);
     EXPECT_EQ(PluginStatusMenu::open()->countdownLabel(), nullptr);
     EXPECT_FALSE(PluginStatusMenu::open()->countdownTimer());
 }
@@ -216,14 +216,14 @@ TEST_F(PluginStatusMenuTest, OneMenuIsOpenAtATimeAndClosingStopsItsCountdown) {
 TEST_F(PluginStatusMenuTest, TheActionsReachSetup) {
     auto& menus = sim().menus();
     autopilot().guidance = guidanceOf(Level::action, "Something else");
-    PluginStatusMenu::show(State::notResponding);
+    PluginStatusMenu::show(WidgetState::notResponding);
     ASSERT_TRUE(menus.choose(*PluginStatusMenu::open()->menu(), "Reload Plug-in"));
     EXPECT_EQ(enables, 1);
     EXPECT_TRUE(autopilot().enableInFlight());
     EXPECT_EQ(checks, 1);
 
     autopilot().guidance = guidanceOf(Level::action, FirstRunGuidance::kStartedBeforeInstall);
-    PluginStatusMenu::show(State::notResponding);
+    PluginStatusMenu::show(WidgetState::notResponding);
     ASSERT_TRUE(menus.choose(*PluginStatusMenu::open()->menu(), "Restart Lightroom"));
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(autopilot().closeRequestedAt(), platform().clock.now());
@@ -235,7 +235,7 @@ TEST_F(PluginStatusMenuTest, TheActionsReachSetup) {
         observers.push_back(platform().notifications.addObserver(
             name, nullptr, DeliveryQueue::postingThread, [&](const Notification& n) { posted.push_back(n.name); }));
     }
-    PluginStatusMenu::show(State::notResponding);
+    PluginStatusMenu::show(WidgetState::notResponding);
     ASSERT_TRUE(menus.choose(*PluginStatusMenu::open()->menu(), "Open Setup\u2026"));
     EXPECT_THAT(posted, ElementsAre("Kestrune.selectConnection", "Kestrune.showSettings"));
     EXPECT_TRUE(menus.openMenus().empty());

@@ -9,7 +9,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ConnectionTest;
-using Failure = UnifiedCorrectionModule::Failure;
 
 class UnifiedCorrectionModuleTest : public ConnectionTest {
 protected:

@@ -62,7 +62,7 @@ namespace {
 using nlohmann::json;
 namespace Type = SessionEventType;
 
-constexpr const char* kGeneration = "5B0E1C55-9C1B-4D7A-8C6E-2F4A1D3B7E90";
+constexpr const char* kScrubGeneration = "5B0E1C55-9C1B-4D7A-8C6E-2F4A1D3B7E90";
 
 std::uint64_t flagsOf(const json& value) {
     if (!value.is_string()) return 0;
@@ -76,7 +76,7 @@ std::uint64_t flagsOf(const json& value) {
     return flags;
 }
 
-PlistValue plistOf(const json& value) {
+PlistValue scalarPlistOf(const json& value) {
     if (value.is_boolean()) return PlistValue(value.get<bool>());
     if (value.is_number_integer()) return PlistValue(value.get<std::int64_t>());
     if (value.is_number()) return PlistValue(value.get<double>());
@@ -113,7 +113,7 @@ public:
         sim_.defaults().set("brushSizeScrubEnabled", PlistValue(true));
         sim_.defaults().set("brushFeatherScrubEnabled", PlistValue(true));
         const json settings = setup.value("settings", json::object());
-        for (const auto& [key, value] : settings.items()) sim_.defaults().set(key, plistOf(value));
+        for (const auto& [key, value] : settings.items()) sim_.defaults().set(key, scalarPlistOf(value));
         const Rect main = lightroom.mainWindowFrame();
         Point pointer{main.minX() + 600, main.minY() + 400};
         if (setup.contains("pointer")) pointer = Point{setup["pointer"][0].get<double>(), setup["pointer"][1].get<double>()};
@@ -201,7 +201,7 @@ public:
                 writeContext();
                 sim_.advance(0.11);
             } else if (step.contains("setting")) {
-                for (const auto& [key, value] : step["setting"].items()) sim_.defaults().set(key, plistOf(value));
+                for (const auto& [key, value] : step["setting"].items()) sim_.defaults().set(key, scalarPlistOf(value));
             } else if (step.contains("releaseKey")) {
                 sim_.eventStream().setKeyState(step["releaseKey"].get<std::uint16_t>(), false, false);
             } else if (step.contains("warpFails")) {
@@ -293,9 +293,9 @@ private:
         if (!contextWritten_) return;
         auto exchange = sim_.home().pluginExchange();
         Files::createDirectory(exchange);
-        Files::writeAtomically(exchange / "Kestrune.tracked-generation", kGeneration);
+        Files::writeAtomically(exchange / "Kestrune.tracked-generation", kScrubGeneration);
         Files::writeAtomically(exchange / "Kestrune.tracked-keyboard-context",
-                               "keyboard-context-v1\n" + std::string(kGeneration) + "\n" +
+                               "keyboard-context-v1\n" + std::string(kScrubGeneration) + "\n" +
                                    KeyboardActionController::timeText(sim_.clock().now()) + "\ndevelop\n" + tool_);
     }
     void applyPanel(const json& switches) {

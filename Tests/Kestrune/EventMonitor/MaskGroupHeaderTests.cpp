@@ -15,7 +15,7 @@ namespace {
 using Labels = SimulatedLightroomDevelopLabels;
 namespace Type = SessionEventType;
 
-constexpr const char* G = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+constexpr const char* kMaskGeneration = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
 constexpr const char* kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 TEST(MaskGroupClickContextTest, TheThreeRecordsMustDescribeOneIdleRecordingRunWithSeveralPhotos) {
@@ -30,11 +30,11 @@ TEST(MaskGroupClickContextTest, TheThreeRecordsMustDescribeOneIdleRecordingRunWi
         }
     };
     auto selection = [](std::string selected = "3", std::string owner = "photo-1") {
-        return std::string("visual-selection-v1\n") + G + "\n99.8\n" + selected + "\n" + owner;
+        return std::string("visual-selection-v1\n") + kMaskGeneration + "\n99.8\n" + selected + "\n" + owner;
     };
     const double now = 100.0;
-    const MaskGroupClickContext expected{G, "photo-1", 3};
-    EXPECT_EQ(expected.command(), std::string("tracked:masks:") + G + ":3:photo-1");
+    const MaskGroupClickContext expected{kMaskGeneration, "photo-1", 3};
+    EXPECT_EQ(expected.command(), std::string("tracked:masks:") + kMaskGeneration + ":3:photo-1");
 
     auto with = [](auto change) {
         State state;
@@ -44,30 +44,30 @@ TEST(MaskGroupClickContextTest, TheThreeRecordsMustDescribeOneIdleRecordingRunWi
     struct Case {
         const char* what;
         std::string state;
-        std::string generation = G;
+        std::string generation = kMaskGeneration;
         std::string visual;
         bool accepted;
     };
     const Case cases[] = {
-        {"fresh", State().text(), G, selection(), true},
-        {"1.5 s old", with([](State& s) { s.time = "98.5"; }), G, selection(), true},
-        {"1.6 s old", with([](State& s) { s.time = "98.4"; }), G, selection(), false},
-        {"ahead of now", with([](State& s) { s.time = "100.1"; }), G, selection(), false},
-        {"paused", with([](State& s) { s.recording = "paused"; }), G, selection(), false},
-        {"busy", with([](State& s) { s.idle = "busy"; }), G, selection(), false},
-        {"an error", with([](State& s) { s.error = "Catalog is read-only"; }), G, selection(), false},
-        {"one photo", with([](State& s) { s.selected = "1"; }), G, selection("1"), false},
-        {"negative recorded count", with([](State& s) { s.recorded = "-1"; }), G, selection(), false},
-        {"owner with a slash", with([](State& s) { s.owner = "a/b"; }), G, selection("3", "a/b"), false},
-        {"owner with a tab", with([](State& s) { s.owner = "a\tb"; }), G, selection("3", "a\tb"), false},
-        {"empty owner", with([](State& s) { s.owner = ""; }), G, selection("3", ""), false},
-        {"another version", with([](State& s) { s.version = "v2"; }), G, selection(), false},
-        {"a copy request under way", with([](State& s) { s.taken = "A"; }), G, selection(), false},
-        {"a copy request done", with([](State& s) { s.taken = s.completed = "A"; }), G, selection(), true},
-        {"visual selection of another photo", State().text(), G, selection("3", "photo-2"), false},
-        {"visual selection of another count", State().text(), G, selection("4"), false},
-        {"generation with a line break", State().text(), std::string(G) + "\n", selection(), false},
-        {"twelve lines", State().text().substr(0, State().text().size() - 1), G, selection(), false},
+        {"fresh", State().text(), kMaskGeneration, selection(), true},
+        {"1.5 s old", with([](State& s) { s.time = "98.5"; }), kMaskGeneration, selection(), true},
+        {"1.6 s old", with([](State& s) { s.time = "98.4"; }), kMaskGeneration, selection(), false},
+        {"ahead of now", with([](State& s) { s.time = "100.1"; }), kMaskGeneration, selection(), false},
+        {"paused", with([](State& s) { s.recording = "paused"; }), kMaskGeneration, selection(), false},
+        {"busy", with([](State& s) { s.idle = "busy"; }), kMaskGeneration, selection(), false},
+        {"an error", with([](State& s) { s.error = "Catalog is read-only"; }), kMaskGeneration, selection(), false},
+        {"one photo", with([](State& s) { s.selected = "1"; }), kMaskGeneration, selection("1"), false},
+        {"negative recorded count", with([](State& s) { s.recorded = "-1"; }), kMaskGeneration, selection(), false},
+        {"owner with a slash", with([](State& s) { s.owner = "a/b"; }), kMaskGeneration, selection("3", "a/b"), false},
+        {"owner with a tab", with([](State& s) { s.owner = "a\tb"; }), kMaskGeneration, selection("3", "a\tb"), false},
+        {"empty owner", with([](State& s) { s.owner = ""; }), kMaskGeneration, selection("3", ""), false},
+        {"another version", with([](State& s) { s.version = "v2"; }), kMaskGeneration, selection(), false},
+        {"a copy request under way", with([](State& s) { s.taken = "A"; }), kMaskGeneration, selection(), false},
+        {"a copy request done", with([](State& s) { s.taken = s.completed = "A"; }), kMaskGeneration, selection(), true},
+        {"visual selection of another photo", State().text(), kMaskGeneration, selection("3", "photo-2"), false},
+        {"visual selection of another count", State().text(), kMaskGeneration, selection("4"), false},
+        {"generation with a line break", State().text(), std::string(kMaskGeneration) + "\n", selection(), false},
+        {"twelve lines", State().text().substr(0, State().text().size() - 1), kMaskGeneration, selection(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

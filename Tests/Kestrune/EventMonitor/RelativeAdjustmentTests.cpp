@@ -5,7 +5,7 @@
 namespace kestrune {
 namespace {
 
-constexpr const char* kID = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+constexpr const char* kRequestID = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
 
 TEST(RelativeHintTest, APreviewIsTakenForThisGestureWithAFiniteChange) {
     struct Case {
@@ -14,7 +14,7 @@ TEST(RelativeHintTest, APreviewIsTakenForThisGestureWithAFiniteChange) {
         double value;
         int decimals;
     };
-    const std::string id = kID;
+    const std::string id = kRequestID;
     const Case cases[] = {
         {id + "\nx\n0.354\nExposure", true, 0.354, 2},
         {id + "\nx\n350\nTemperature", true, 350, 0},

@@ -11,9 +11,9 @@ using nlohmann::json;
 using Phase = RelativeClientPhase;
 using Writer = RelativeClientTrace::Writer;
 
-constexpr const char* kID = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+constexpr const char* kTraceSessionID = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
 
-RelativeClientSample sample(Phase phase, double timestamp = 0, bool commandPending = false, std::string session = kID) {
+RelativeClientSample traceSample(Phase phase, double timestamp = 0, bool commandPending = false, std::string session = kTraceSessionID) {
     RelativeClientSample row;
     row.timestamp = timestamp;
     row.phase = phase;
@@ -24,7 +24,7 @@ RelativeClientSample sample(Phase phase, double timestamp = 0, bool commandPendi
 }
 
 TEST(RelativeClientSampleTest, OnlyProtocolWordsAndWellFormedIdsAreKept) {
-    EXPECT_EQ(RelativeClientSample::sessionOf(kID), kID);
+    EXPECT_EQ(RelativeClientSample::sessionOf(kTraceSessionID), kTraceSessionID);
     EXPECT_EQ(RelativeClientSample::sessionOf(""), "");
     EXPECT_EQ(RelativeClientSample::sessionOf("not-an-id"), "");
     for (const char* word : {"idle", "preparing", "suspendingAutoSync", "applying", "ready", "done", "historyDone"}) {
@@ -40,31 +40,31 @@ TEST(RelativeClientSampleTest, OnlyProtocolWordsAndWellFormedIdsAreKept) {
 
 TEST(RelativeClientTraceWriterTest, ABusyCommandHoldAddsOneRowAndTheRowsStopAt64) {
     std::vector<RelativeClientSample> rows;
-    EXPECT_TRUE(Writer::store(rows, sample(Phase::requestArm)));
-    for (int tick = 0; tick < 10; ++tick) Writer::store(rows, sample(Phase::commandBusy, tick));
+    EXPECT_TRUE(Writer::store(rows, traceSample(Phase::requestArm)));
+    for (int tick = 0; tick < 10; ++tick) Writer::store(rows, traceSample(Phase::commandBusy, tick));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].timestamp, 0) << "the first busy tick is the one kept";
-    EXPECT_TRUE(Writer::store(rows, sample(Phase::commandBusy, 10, true))) << "a change of the pending press";
-    EXPECT_TRUE(Writer::store(rows, sample(Phase::commandBusy, 11, true, ""))) << "another gesture";
-    auto otherState = sample(Phase::commandBusy, 12, true, "");
+    EXPECT_TRUE(Writer::store(rows, traceSample(Phase::commandBusy, 10, true))) << "a change of the pending press";
+    EXPECT_TRUE(Writer::store(rows, traceSample(Phase::commandBusy, 11, true, ""))) << "another gesture";
+    auto otherState = traceSample(Phase::commandBusy, 12, true, "");
     otherState.state = "applying";
     EXPECT_TRUE(Writer::store(rows, otherState));
     EXPECT_EQ(rows.size(), 5u);
 
     rows.clear();
-    for (int index = 0; index < 65; ++index) Writer::store(rows, sample(Phase::reply, index));
+    for (int index = 0; index < 65; ++index) Writer::store(rows, traceSample(Phase::reply, index));
     ASSERT_EQ(rows.size(), RelativeClientTrace::kRowLimit);
     EXPECT_EQ(rows.front().timestamp, 1) << "the first sample went";
     EXPECT_EQ(rows.back().timestamp, 64);
 }
 
 TEST(RelativeClientTraceWriterTest, TheFileIsCompactJsonWithTheModifiersOnlyWhenGiven) {
-    auto first = sample(Phase::mouseAccepted, 1800000000.25);
+    auto first = traceSample(Phase::mouseAccepted, 1800000000.25);
     first.eventModifiers = 262144;
     first.held = true;
     first.dragging = true;
     first.leaseOwned = true;
-    auto second = sample(Phase::timeout, 1800000001.5, false, "");
+    auto second = traceSample(Phase::timeout, 1800000001.5, false, "");
     second.state = "unavailable";
     second.commandOwned = true;
     const std::string text = Writer::encode({first, second});
@@ -97,7 +97,7 @@ protected:
 };
 
 TEST_F(RelativeClientTraceTest, StepsAreWrittenOffTheMainThreadWhileLightroomIsInFrontOrAGestureRuns) {
-    monitor->relativeID = kID;
+    monitor->relativeID = kTraceSessionID;
     monitor->relativeState = "Open a photo in Develop";
     monitor->traceRelative(Phase::reply, std::nullopt);
     EXPECT_FALSE(exists(RelativeClientTrace::kFileName)) << "the queue writes it";
@@ -105,7 +105,7 @@ TEST_F(RelativeClientTraceTest, StepsAreWrittenOffTheMainThreadWhileLightroomIsI
     const json first = file();
     ASSERT_EQ(first.value("samples", json::array()).size(), 1u);
     const json& row = first["samples"][0];
-    EXPECT_EQ(row["session"], kID);
+    EXPECT_EQ(row["session"], kTraceSessionID);
     EXPECT_EQ(row["state"], "unavailable");
     EXPECT_FALSE(row.contains("eventModifiers"));
     EXPECT_NEAR(row["timestamp"].get<double>(), sim().clock().now() - 0.01, 1e-6);

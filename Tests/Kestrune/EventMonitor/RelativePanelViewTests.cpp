@@ -10,7 +10,7 @@
 namespace kestrune {
 namespace {
 
-void render(QWidget& widget, const char* name) { testing::expectViewFits(widget, name); }
+void renderRelativeView(QWidget& widget, const char* name) { testing::expectViewFits(widget, name); }
 
 TEST(RelativePanelViewTest, AChangeTextShowsAsTheCounterOtherTextsAsTheWrappedLabel) {
     RelativePanelView view;
@@ -18,7 +18,7 @@ TEST(RelativePanelViewTest, AChangeTextShowsAsTheCounterOtherTextsAsTheWrappedLa
     EXPECT_TRUE(view.label()->isVisibleTo(&view));
     EXPECT_FALSE(view.counter()->isVisibleTo(&view));
     EXPECT_EQ(view.height(), 42);
-    render(view, "relative-preparing");
+    renderRelativeView(view, "relative-preparing");
 
     view.show("\u0394 +0.35", true, 240);
     EXPECT_FALSE(view.label()->isVisibleTo(&view));
@@ -29,7 +29,7 @@ TEST(RelativePanelViewTest, AChangeTextShowsAsTheCounterOtherTextsAsTheWrappedLa
     EXPECT_EQ(view.counter()->x(), (240 - view.counter()->fixedWidth()) / 2) << "centred";
     // The integer digits end where the fraction begins, whatever their number (they abut).
     EXPECT_EQ(view.counter()->integer()->geometry().right() + 1, view.counter()->fraction()->x());
-    render(view, "relative-counter");
+    renderRelativeView(view, "relative-counter");
 
     view.show("\u0394 +0.35", false, 240);
     EXPECT_TRUE(view.label()->isVisibleTo(&view)) << "only at the fixed relative width";
@@ -39,7 +39,7 @@ TEST(RelativePanelViewTest, AChangeTextShowsAsTheCounterOtherTextsAsTheWrappedLa
     view.show(refusal, true, 240);
     EXPECT_TRUE(view.label()->isVisibleTo(&view));
     EXPECT_GT(view.height(), 42) << "a long refusal wraps onto more lines";
-    render(view, "relative-long-refusal");
+    renderRelativeView(view, "relative-long-refusal");
 }
 
 TEST(ParameterHighlightWidgetTest, ThePlateIsBrighterMidFlash) {
@@ -48,11 +48,11 @@ TEST(ParameterHighlightWidgetTest, ThePlateIsBrighterMidFlash) {
     widget.resize(80, 20);
     widget.setTime(1.0);
     const QImage rest = widget.grab().toImage();
-    render(widget, "highlight-at-rest");
+    renderRelativeView(widget, "highlight-at-rest");
     model.acknowledgeClick(false, 1.0);
     widget.setTime(1.048);  // the peak, a fifth of 0.24 s in
     const QImage flash = widget.grab().toImage();
-    render(widget, "highlight-mid-flash");
+    renderRelativeView(widget, "highlight-mid-flash");
     EXPECT_NEAR(rest.pixelColor(40, 10).alphaF(), ParameterHighlightView::kRestingAlpha, 0.01);
     EXPECT_NEAR(flash.pixelColor(40, 10).alphaF(), ParameterHighlightView::kFlashAlpha, 0.01);
     EXPECT_LT(rest.pixelColor(0, 0).alphaF(), 0.05) << "rounded corners";

@@ -42,7 +42,7 @@ TEST(SelectedMaskContextTest, TheFileIsTakenOnlyWholeAndFresh) {
 }
 
 using Labels = SimulatedLightroomDevelopLabels;
-using Form = SimulatedLightroomPlugin::MaskContextForm;
+using MaskContextForm = SimulatedLightroomPlugin::MaskContextForm;
 
 // The selected mask's panel in Lightroom's right panel window and the plug-in's mask context.
 class SelectedMaskCaptionTest : public testing::PlatformTest {
@@ -54,7 +54,7 @@ protected:
         panels().show(Labels::maskLayout("Mask 1"));
     }
     Labels& panels() { return sim().lightroom().developLabels(); }
-    std::string labelOn(const char* key, int occurrence = 0, Form form = Form::fresh, const char* name = "Mask 1") {
+    std::string labelOn(const char* key, int occurrence = 0, MaskContextForm form = MaskContextForm::fresh, const char* name = "Mask 1") {
         plugin.writeMaskContext("7", "mask:ab", name, form);
         auto node = panels().text(key, occurrence);
         EXPECT_TRUE(node) << key;
@@ -97,12 +97,12 @@ TEST_F(SelectedMaskCaptionTest, TheMasksCaptionAndItsLabelsBecomeMaskTargets) {
 }
 
 TEST_F(SelectedMaskCaptionTest, AStaleMissingOrBrokenContextTurnsTheMaskTargetsOff) {
-    for (Form form : {Form::stale, Form::ahead, Form::trailingBreak, Form::missing}) {
+    for (MaskContextForm form : {MaskContextForm::stale, MaskContextForm::ahead, MaskContextForm::trailingBreak, MaskContextForm::missing}) {
         EXPECT_EQ(labelOn("Mask 1", 0, form), "none") << static_cast<int>(form);
         EXPECT_EQ(labelOn("AgCameraRawUI/Exposure", 0, form), "none") << static_cast<int>(form);
     }
     // The only caption structure is taken as the selected mask's, whatever name it shows.
-    EXPECT_EQ(labelOn("Mask 1", 0, Form::fresh, "Renamed"), "@tracked:mask:7:mask:ab");
+    EXPECT_EQ(labelOn("Mask 1", 0, MaskContextForm::fresh, "Renamed"), "@tracked:mask:7:mask:ab");
 }
 
 TEST_F(SelectedMaskCaptionTest, UnreadableTextBoundsGiveNoTarget) {

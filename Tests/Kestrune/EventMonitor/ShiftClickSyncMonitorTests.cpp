@@ -22,7 +22,7 @@ namespace {
 using testing::PlatformTest;
 namespace Type = SessionEventType;
 namespace Flags = SessionEventFlags;
-using Kind = TrackedHistoryInput::Kind;
+using HistoryKind = TrackedHistoryInput::Kind;
 
 class ShiftClickSyncMonitorTest : public PlatformTest {
 protected:
@@ -156,7 +156,7 @@ TEST_F(ShiftClickSyncMonitorTest, WhileTheWidgetIsDraggedEverythingPassesUntouch
     storeRemap();
     startTrusted();
     freshState();
-    tracked.observeHistoryInput(Kind::undo);  // armed: an edit would be written
+    tracked.observeHistoryInput(HistoryKind::undo);  // armed: an edit would be written
     WidgetDragSession::setActive(true);
     auto key = inject(Type::keyDown, 0, 40);
     EXPECT_TRUE(key.delivered);
@@ -279,27 +279,27 @@ TEST_F(ShiftClickSyncMonitorTest, HistoryInputIsClassifiedWithZWhereTheLayoutHas
         std::uint32_t type;
         std::uint64_t flags;
         std::uint16_t code;
-        std::optional<Kind> kind;
+        std::optional<HistoryKind> kind;
     };
     const char* us = SimulatedKeyboardInputSources::kUS;
     const char* german = SimulatedKeyboardInputSources::kGerman;
     const char* french = SimulatedKeyboardInputSources::kFrench;
     const Case cases[] = {
-        {us, Type::keyDown, Flags::command, 6, Kind::undo},
-        {us, Type::keyDown, Flags::command | Flags::shift, 6, Kind::redo},
-        {us, Type::keyDown, Flags::command | Flags::option, 6, Kind::edit},
-        {us, Type::keyDown, Flags::command | Flags::control, 6, Kind::edit},
-        {us, Type::keyDown, Flags::command | Flags::capsLock, 6, Kind::undo},
-        {us, Type::keyDown, 0, 6, Kind::edit},
-        {us, Type::keyDown, Flags::command, 16, Kind::edit},
-        {german, Type::keyDown, Flags::command, 16, Kind::undo},
-        {german, Type::keyDown, Flags::command | Flags::shift, 16, Kind::redo},
-        {german, Type::keyDown, Flags::command, 6, Kind::edit},  // ⌘Y on a German keyboard
-        {french, Type::keyDown, Flags::command, 13, Kind::undo},
-        {french, Type::keyDown, Flags::command, 6, Kind::edit},  // ⌘W on a French keyboard
-        {us, Type::leftMouseDown, 0, 0, Kind::edit},
-        {us, Type::rightMouseDown, 0, 0, Kind::edit},
-        {us, Type::scrollWheel, 0, 0, Kind::edit},
+        {us, Type::keyDown, Flags::command, 6, HistoryKind::undo},
+        {us, Type::keyDown, Flags::command | Flags::shift, 6, HistoryKind::redo},
+        {us, Type::keyDown, Flags::command | Flags::option, 6, HistoryKind::edit},
+        {us, Type::keyDown, Flags::command | Flags::control, 6, HistoryKind::edit},
+        {us, Type::keyDown, Flags::command | Flags::capsLock, 6, HistoryKind::undo},
+        {us, Type::keyDown, 0, 6, HistoryKind::edit},
+        {us, Type::keyDown, Flags::command, 16, HistoryKind::edit},
+        {german, Type::keyDown, Flags::command, 16, HistoryKind::undo},
+        {german, Type::keyDown, Flags::command | Flags::shift, 16, HistoryKind::redo},
+        {german, Type::keyDown, Flags::command, 6, HistoryKind::edit},  // ⌘Y on a German keyboard
+        {french, Type::keyDown, Flags::command, 13, HistoryKind::undo},
+        {french, Type::keyDown, Flags::command, 6, HistoryKind::edit},  // ⌘W on a French keyboard
+        {us, Type::leftMouseDown, 0, 0, HistoryKind::edit},
+        {us, Type::rightMouseDown, 0, 0, HistoryKind::edit},
+        {us, Type::scrollWheel, 0, 0, HistoryKind::edit},
         {us, Type::leftMouseUp, 0, 0, std::nullopt},
         {us, Type::keyUp, Flags::command, 6, std::nullopt},
     };
@@ -307,7 +307,7 @@ TEST_F(ShiftClickSyncMonitorTest, HistoryInputIsClassifiedWithZWhereTheLayoutHas
         sim().keyboardInputSources().select(c.layout);
         KeyboardLayoutInfo::invalidate();
         freshState();
-        tracked.observeHistoryInput(Kind::undo);  // armed, so that an edit is written too
+        tracked.observeHistoryInput(HistoryKind::undo);  // armed, so that an edit is written too
         const auto before = historyKinds();
         SessionEvent event = SessionEvent::keyboard(c.code, c.type == Type::keyDown);
         event.setType(c.type);
@@ -318,7 +318,7 @@ TEST_F(ShiftClickSyncMonitorTest, HistoryInputIsClassifiedWithZWhereTheLayoutHas
         EXPECT_EQ(historyKinds(), expected) << c.layout << " " << c.code << " " << c.flags;
     }
     sim().session().activateApplication(sim().session().findRunning(SimulatedSession::kFinderBundleIdentifier));
-    tracked.observeHistoryInput(Kind::undo);
+    tracked.observeHistoryInput(HistoryKind::undo);
     const auto before = historyKinds();
     monitor->observeTrackedHistory(Type::keyDown, SessionEvent::keyboard(0, true));
     EXPECT_EQ(historyKinds(), before) << "only while Lightroom is in front";

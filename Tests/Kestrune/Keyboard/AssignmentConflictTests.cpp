@@ -1,5 +1,6 @@
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 
+#include "KeyboardConflictRows.hpp"
 #include "KeyboardTestSupport.hpp"
 
 namespace kestrune {
@@ -10,19 +11,19 @@ using testing::KeyboardTest;
 using testing::kCommand;
 using testing::kOption;
 using testing::kShift;
+using testing::kDevelopOnly;
+using testing::kEveryModule;
+using testing::kK;
+using testing::kLibraryOnly;
+using testing::kMaskingTool;
+using testing::kRemapID;
+using testing::kSpotTool;
 
-// Catalog rows with the scopes the cases need.
-const std::string kLibraryOnly = "adobe.4a612b11890e85bf735c";  // "Switch to Loupe view", Library
-const std::string kDevelopOnly = "adobe.465e12c8f989ca7930d1";  // "Auto tone", Develop
-const std::string kEveryModule = "adobe.b6ffbae30943987afcd3";  // "Go to Library module", every module
-const std::string kMaskingTool = "adobe.166b3f1a6a053f2274b2";  // "Copy a Mask", Develop with Masking
-const std::string kSpotTool = "adobe.9973f6e6c998cd9f4542";     // Clone/Heal toggle, Develop with Spot Removal
+// Ids in the forms of catalog rows that name none.
 const std::string kUnknownAdobe = "adobe.00000000000000000000";
 const std::string kUnknownMenu = "menu." + std::string(64, 'a');
 
-const RecordedShortcut kK = key(40, kCommand, "K");
 const RecordedShortcut kOptionK = key(40, kOption, "K");
-const Uuid kRemapID = *Uuid::parse("11111111-2222-4333-8444-555555555555");
 const Uuid kOtherRemapID = *Uuid::parse("99999999-2222-4333-8444-555555555555");
 
 ShortcutConflict commandConflict(std::string title, std::string id, bool broad = false) {
@@ -32,7 +33,7 @@ ShortcutConflict remapConflict(const Uuid& id, bool advisory = false) {
     return {"Remap ⌘K → ⌥K", advisory ? std::nullopt : std::optional(ShortcutConflict::Replacement::remap(id)),
             "custom remap", {"⌘K", "⌥K"}, advisory, false};
 }
-ShortcutConflict plain(std::string title, bool advisory = false) { return {std::move(title), {}, {}, {}, advisory, false}; }
+ShortcutConflict plainConflict(std::string title, bool advisory = false) { return {std::move(title), {}, {}, {}, advisory, false}; }
 
 struct Stored {
     AssignedShortcuts commands = {};
@@ -72,10 +73,10 @@ TEST_F(AssignmentConflictTest, OwnersOfAKeyByRoleScopeAndKind) {
     const ShortcutScope everywhere = ShortcutScope::everywhere();
     const std::vector<Case> cases = {
         {"Escape is a system key with any modifiers", {}, key(53, kShift, "Esc"), KeyRole::source, {}, {}, {}, false,
-         plain("System key / exit mode")},
-        {"Caps Lock", {}, key(57, 0, "⇪"), KeyRole::source, {}, {}, {}, true, plain("System key / exit mode")},
+         plainConflict("System key / exit mode")},
+        {"Caps Lock", {}, key(57, 0, "⇪"), KeyRole::source, {}, {}, {}, true, plainConflict("System key / exit mode")},
         {"Function, even over a command on it", {{{kEveryModule, key(63, 0, "fn")}}}, key(63, 0, "fn"), KeyRole::source, {},
-         {}, {}, false, plain("System key / exit mode")},
+         {}, {}, false, plainConflict("System key / exit mode")},
         {"no system key in the target role", {}, key(53, 0, "Esc"), KeyRole::target, {}, {}, {}, true, std::nullopt},
         {"disjoint modules", {{{kLibraryOnly, kK}}}, kK, KeyRole::source, kDevelopOnly, {}, {}, false, std::nullopt},
         {"a new scope of every module for a known command", {{{kLibraryOnly, kK}}}, kK, KeyRole::source, kDevelopOnly, {},
@@ -110,22 +111,22 @@ TEST_F(AssignmentConflictTest, OwnersOfAKeyByRoleScopeAndKind) {
          {{{kLibraryOnly, kK}}, {}, {remapOf(kRemapID, kK, kOptionK)}}, kK, KeyRole::source, kDevelopOnly, {}, everywhere,
          false, ShortcutConflict{"Switch to Loupe view, Remap ⌘K → ⌥K", {}, "Switch to Loupe view, custom remap", {}, false, true}},
         {"a hold key of the same code", {{}, {}, {}, {{"correctionWBKey", 12}}}, key(12, 0, "Q"), KeyRole::source, "exposure",
-         {}, {}, false, plain("White balance with pointer movement")},
+         {}, {}, false, plainConflict("White balance with pointer movement")},
         {"hold keys hold keys without modifiers only", {}, key(13, kShift, "W"), KeyRole::source, {}, {}, {}, false,
          std::nullopt},
         {"a white-balance key stored on the exposure key falls back: one owner",
          {{}, {}, {}, {{"correctionWBKey", 13}}}, key(13, 0, "W"), KeyRole::source, {}, {}, {}, false,
-         plain("Exposure with pointer movement")},
+         plainConflict("Exposure with pointer movement")},
         {"a target key held by a command", {{{kLibraryOnly, kK}}}, kK, KeyRole::target, {}, {}, {}, true,
-         plain("Switch to Loupe view", true)},
+         plainConflict("Switch to Loupe view", true)},
         {"a target key held by a command, no advisories", {{{kLibraryOnly, kK}}}, kK, KeyRole::target, {}, {}, {}, false,
          std::nullopt},
         {"a target key held by an unknown menu command", {{{kUnknownMenu, kK}}}, kK, KeyRole::target, {}, {}, {}, true,
-         plain("Saved assignment", true)},
+         plainConflict("Saved assignment", true)},
         {"a target key that is a remap's source", {{}, {}, {remapOf(kRemapID, kK, kOptionK)}}, kK, KeyRole::target, {}, {}, {},
          true, remapConflict(kRemapID, true)},
         {"a target key that is a hold key", {}, key(14, 0, "E"), KeyRole::target, {}, {}, {}, true,
-         plain("White balance with pointer movement", true)},
+         plainConflict("White balance with pointer movement", true)},
         {"two remaps to one target",
          {{}, {}, {remapOf(kRemapID, kK, kOptionK), remapOf(kOtherRemapID, key(1, 0, "S"), kOptionK)}}, kOptionK,
          KeyRole::target, {}, {}, {}, true,
@@ -159,7 +160,7 @@ TEST_F(AssignmentConflictTest, ConflictNamesTheOwnersForTheKeyPath) {
 }
 
 TEST_F(AssignmentConflictTest, EnglishFormPassesTitlesThroughTheWording) {
-    ShortcutConflict conflict = plain("Key already assigned: Crop");
+    ShortcutConflict conflict = plainConflict("Key already assigned: Crop");
     EXPECT_EQ(conflict.english(), "Shortcut already assigned: Crop");
     conflict.englishTitle = "custom remap";
     EXPECT_EQ(conflict.english(), "custom remap");

@@ -10,14 +10,14 @@ namespace {
 
 using testing::key;
 using testing::kCommand;
-using Names = std::vector<std::string>;
+using PresetNames = std::vector<std::string>;
 
 class KeyboardPresetControllerTest : public testing::KeyboardTest {
 protected:
     void assign(const std::string& id, std::uint16_t code) { KeyboardAssignments::save(key(code, kCommand, "K"), id, defaults()); }
     AssignedShortcuts live() { return KeyboardAssignments::configured(defaults(), true); }
-    static Names names(const KeyboardPresetController& controller) {
-        Names all;
+    static PresetNames names(const KeyboardPresetController& controller) {
+        PresetNames all;
         for (const auto& preset : controller.userPresets.get()) all.push_back(preset.name);
         return all;
     }
@@ -40,7 +40,7 @@ protected:
 TEST_F(KeyboardPresetControllerTest, TheFirstStartSavesTheLiveSettingsAsMyPreset) {
     assign("crop", 40);
     KeyboardPresetController controller(defaults());
-    ASSERT_EQ(names(controller), Names{"My preset"});
+    ASSERT_EQ(names(controller), PresetNames{"My preset"});
     const auto& first = controller.userPresets->front();
     EXPECT_EQ(first.id.rfind("user.", 0), 0u);
     EXPECT_TRUE(Uuid::parse(first.id.substr(5)));
@@ -56,7 +56,7 @@ TEST_F(KeyboardPresetControllerTest, LoadsStoredPresetsWithoutBuiltInIdsAndMends
     storePresets({userPreset("builtin.default", "Default"), userPreset("user.A", "Travel"), userPreset("user.B", "Studio")});
     defaults().set(KeyboardPresetController::kActiveKey, PlistValue("user.gone"));
     KeyboardPresetController controller(defaults());
-    EXPECT_EQ(names(controller), (Names{"Travel", "Studio"}));
+    EXPECT_EQ(names(controller), (PresetNames{"Travel", "Studio"}));
     EXPECT_EQ(controller.activeID.get(), "user.A");
 
     defaults().set(KeyboardPresetController::kActiveKey, PlistValue("builtin.two-hands"));
@@ -80,7 +80,7 @@ TEST_F(KeyboardPresetControllerTest, ChangesWithABuiltInActiveAreSavedAsACopyWit
     controller.apply("builtin.default");
     assign("crop", 40);
     sim().settle();
-    EXPECT_EQ(names(controller), (Names{"My preset", "Default copy"}));
+    EXPECT_EQ(names(controller), (PresetNames{"My preset", "Default copy"}));
     EXPECT_EQ(controller.activeID.get(), controller.userPresets->back().id);
     EXPECT_EQ(controller.notice.get(), "Saved as \u201CDefault copy\u201D.");
 
@@ -120,7 +120,7 @@ TEST_F(KeyboardPresetControllerTest, TenChangesInOneTurnCauseOneSync) {
     controller.apply("builtin.default");
     for (std::uint16_t code = 0; code < 10; ++code) assign("crop", code);
     sim().settle();
-    EXPECT_EQ(names(controller), (Names{"My preset", "Default copy"}));
+    EXPECT_EQ(names(controller), (PresetNames{"My preset", "Default copy"}));
 }
 
 TEST_F(KeyboardPresetControllerTest, NamesAreCleanedAndMadeUnique) {
@@ -164,7 +164,7 @@ TEST_F(KeyboardPresetControllerTest, DuplicatesWriteTheCopyUnlessItsSourceWasAct
     auto mine = controller.activeID.get();
 
     controller.duplicate(mine);
-    EXPECT_EQ(names(controller), (Names{"My preset", "My preset copy"}));
+    EXPECT_EQ(names(controller), (PresetNames{"My preset", "My preset copy"}));
     EXPECT_EQ(controller.activeID.get(), controller.userPresets->back().id);
     EXPECT_EQ(live().count("crop"), 1u);
 
@@ -193,17 +193,17 @@ TEST_F(KeyboardPresetControllerTest, DeletingPresets) {
 
     // Not active: the live settings and the active id stay.
     controller.remove(mine);
-    EXPECT_EQ(names(controller), Names{"Other"});
+    EXPECT_EQ(names(controller), PresetNames{"Other"});
     EXPECT_EQ(controller.activeID.get(), other.id);
     EXPECT_EQ(live().count("dust"), 1u);
 
     // Deleting a built-in does nothing.
     controller.remove("builtin.two-hands");
-    EXPECT_EQ(names(controller), Names{"Other"});
+    EXPECT_EQ(names(controller), PresetNames{"Other"});
 
     // The only one, active: an empty "My preset" takes its place and empties the live settings.
     controller.remove(other.id);
-    EXPECT_EQ(names(controller), Names{"My preset"});
+    EXPECT_EQ(names(controller), PresetNames{"My preset"});
     EXPECT_EQ(controller.activeID.get(), controller.userPresets->front().id);
     EXPECT_TRUE(live().empty());
     EXPECT_EQ(stored(), ShortcutStoreState::empty());
@@ -222,7 +222,7 @@ TEST_F(KeyboardPresetControllerTest, DeletingTheActivePresetAppliesTheFirstRemai
     // The only one while a built-in is active: the empty fallback is stored, the built-in stays.
     controller.apply("builtin.two-hands");
     controller.remove(first);
-    EXPECT_EQ(names(controller), Names{"My preset"});
+    EXPECT_EQ(names(controller), PresetNames{"My preset"});
     EXPECT_EQ(controller.activeID.get(), "builtin.two-hands");
     EXPECT_EQ(live().size(), 7u);
 }
@@ -240,7 +240,7 @@ TEST_F(KeyboardPresetControllerTest, ReloadAfterASettingsResetLeavesOneMyPresetW
                             ShortcutStore::kAssignmentsKey});
     controller.reload();
     sim().settle();
-    EXPECT_EQ(names(controller), Names{"My preset"});
+    EXPECT_EQ(names(controller), PresetNames{"My preset"});
     EXPECT_EQ(controller.activeID.get(), controller.userPresets->front().id);
     EXPECT_TRUE(controller.userPresets->front().content.store.commands.empty());
     EXPECT_FALSE(controller.notice.get());
@@ -249,7 +249,7 @@ TEST_F(KeyboardPresetControllerTest, ReloadAfterASettingsResetLeavesOneMyPresetW
 TEST_F(KeyboardPresetControllerTest, AnUnreadableStoredListIsKeptBeforeItIsReplaced) {
     defaults().set(KeyboardPresetController::kPresetsKey, testing::jsonData("[{\"id\": 1}]"));
     KeyboardPresetController controller(defaults());
-    EXPECT_EQ(names(controller), Names{"My preset"});
+    EXPECT_EQ(names(controller), PresetNames{"My preset"});
     EXPECT_EQ(defaults().array(KeyboardPresetController::kUnreadableBackupKey),
               (PlistValue::Array{testing::jsonData("[{\"id\": 1}]")}));
     EXPECT_EQ(storedPresets(), controller.userPresets.get());
@@ -272,7 +272,7 @@ TEST_F(KeyboardPresetControllerTest, NothingIsTakenIntoPresetsWhileTheAssignment
     // Once they read again, the sync goes on as usual.
     KeyboardAssignments::save(key(8, 0, "C"), "crop", defaults());
     sim().settle();
-    EXPECT_EQ(names(controller), (Names{"My preset", "Default copy"}));
+    EXPECT_EQ(names(controller), (PresetNames{"My preset", "Default copy"}));
 }
 
 TEST_F(KeyboardPresetControllerTest, AListAnotherWriterStoredIsTakenInRatherThanOverwritten) {
@@ -282,7 +282,7 @@ TEST_F(KeyboardPresetControllerTest, AListAnotherWriterStoredIsTakenInRatherThan
     defaults().set(KeyboardPresetController::kActiveKey, PlistValue("user.imported"));
     KeyboardAssignments::save(key(4, 0, "H"), "dust", defaults());
     sim().settle();
-    EXPECT_EQ(names(controller), Names{"Imported"});
+    EXPECT_EQ(names(controller), PresetNames{"Imported"});
     EXPECT_EQ(controller.activeID.get(), "user.imported");
     EXPECT_EQ(storedPresets().size(), 1u);
     EXPECT_EQ(storedPresets().front().id, "user.imported");
@@ -310,7 +310,7 @@ TEST_F(KeyboardPresetControllerTest, APresetThatCannotBeWrittenLeavesEverythingA
 TEST_F(KeyboardPresetControllerTest, TheSharedControllerUsesTheStandardDefaultsAndItsSavedMenuRows) {
     auto& shared = KeyboardPresetController::shared();
     EXPECT_EQ(&shared, &KeyboardPresetController::shared());
-    EXPECT_EQ(names(shared), Names{"My preset"});
+    EXPECT_EQ(names(shared), PresetNames{"My preset"});
     assign("crop", 40);
     sim().settle();
     EXPECT_EQ(shared.userPresets->front().content.store.commands.count("crop"), 1u);

@@ -10,7 +10,7 @@ namespace {
 
 using testing::key;
 using testing::kCommand;
-using Failure = KeyboardPresetController::ImportFailure;
+using ImportFailure = KeyboardPresetController::ImportFailure;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -106,39 +106,39 @@ TEST_F(KeyboardPresetFileTest, RefusesWhatIsNoPresetFileAndStoresNothing) {
     struct Case {
         const char* name;
         std::string text;
-        Failure expected;
+        ImportFailure expected;
     };
     const Case cases[] = {
-        {"not JSON", "{", Failure::notAPresetFile},
-        {"an array", "[]", Failure::notAPresetFile},
-        {"no content", R"({"format": "Kestrune Keyboard Preset", "version": 1, "name": "x"})", Failure::notAPresetFile},
-        {"null content", fileText("x", "null"), Failure::notAPresetFile},
-        {"no name", R"({"format": "Kestrune Keyboard Preset", "version": 1, "content": {}})", Failure::notAPresetFile},
+        {"not JSON", "{", ImportFailure::notAPresetFile},
+        {"an array", "[]", ImportFailure::notAPresetFile},
+        {"no content", R"({"format": "Kestrune Keyboard Preset", "version": 1, "name": "x"})", ImportFailure::notAPresetFile},
+        {"null content", fileText("x", "null"), ImportFailure::notAPresetFile},
+        {"no name", R"({"format": "Kestrune Keyboard Preset", "version": 1, "content": {}})", ImportFailure::notAPresetFile},
         {"name of the wrong type", R"({"format": "Kestrune Keyboard Preset", "version": 1, "name": 3, "content": {}})",
-         Failure::notAPresetFile},
-        {"version as text", fileText("x", "{}", "\"1\""), Failure::notAPresetFile},
-        {"version with a fraction", fileText("x", "{}", "1.5"), Failure::notAPresetFile},
-        {"format in other letter case", fileText("x", "{}", "1", "\"kestrune keyboard preset\""), Failure::notAPresetFile},
-        {"another format, newer version", fileText("x", "{}", "9", "\"Kestrune Settings\""), Failure::notAPresetFile},
-        {"content of the wrong form", fileText("x", R"({"hold": []})"), Failure::notAPresetFile},
+         ImportFailure::notAPresetFile},
+        {"version as text", fileText("x", "{}", "\"1\""), ImportFailure::notAPresetFile},
+        {"version with a fraction", fileText("x", "{}", "1.5"), ImportFailure::notAPresetFile},
+        {"format in other letter case", fileText("x", "{}", "1", "\"kestrune keyboard preset\""), ImportFailure::notAPresetFile},
+        {"another format, newer version", fileText("x", "{}", "9", "\"Kestrune Settings\""), ImportFailure::notAPresetFile},
+        {"content of the wrong form", fileText("x", R"({"hold": []})"), ImportFailure::notAPresetFile},
         {"a bad key code", fileText("x", R"({"store": {"version": 2, "disabled": [], "remaps": [],
             "commands": {"crop": {"keyCode": 70000, "modifiers": 0, "keyName": "C"}}}})"),
-         Failure::notAPresetFile},
+         ImportFailure::notAPresetFile},
         {"values nested too deep", fileText("x", R"({"hold": {"correctionWBKey": {"a":{"a":{"a":{"a":{"a":{"a":{"a":{"a":{"a":1}}}}}}}}}}})"),
-         Failure::notAPresetFile},
-        {"over 1 MiB", tooLarge, Failure::notAPresetFile},
-        {"a newer version", fileText("x", "{}", "2"), Failure::newerFormat},
+         ImportFailure::notAPresetFile},
+        {"over 1 MiB", tooLarge, ImportFailure::notAPresetFile},
+        {"a newer version", fileText("x", "{}", "2"), ImportFailure::newerFormat},
     };
     for (const auto& [name, text, expected] : cases) {
         auto result = controller.importPreset(bytes(text));
-        ASSERT_TRUE(std::holds_alternative<Failure>(result)) << name;
-        EXPECT_EQ(std::get<Failure>(result), expected) << name;
+        ASSERT_TRUE(std::holds_alternative<ImportFailure>(result)) << name;
+        EXPECT_EQ(std::get<ImportFailure>(result), expected) << name;
     }
     EXPECT_EQ(defaults().data(KeyboardPresetController::kPresetsKey), storedBefore);
     EXPECT_EQ(controller.userPresets->size(), 1u);
 
-    EXPECT_EQ(KeyboardPresetController::message(Failure::notAPresetFile), "This is not a Kestrune keyboard preset.");
-    EXPECT_EQ(KeyboardPresetController::message(Failure::newerFormat),
+    EXPECT_EQ(KeyboardPresetController::message(ImportFailure::notAPresetFile), "This is not a Kestrune keyboard preset.");
+    EXPECT_EQ(KeyboardPresetController::message(ImportFailure::newerFormat),
               "This preset comes from a newer Kestrune. Update Kestrune and try again.");
 
     // Older versions are welcome.

@@ -60,7 +60,7 @@ TEST(AllowedModulesTest, GroupedRowsActAcrossTheirGroupUntilAnotherRowHasItsOwnK
     EXPECT_TRUE(KeyboardShortcutCatalog::allowedModules(menu, {}).empty());
 }
 
-KeyboardCommand row(std::string id, std::string title, RecordedShortcut shortcut, std::optional<std::string> tool = std::nullopt) {
+KeyboardCommand shortcutRow(std::string id, std::string title, RecordedShortcut shortcut, std::optional<std::string> tool = std::nullopt) {
     KeyboardCommand command;
     command.id = std::move(id);
     command.title = std::move(title);
@@ -81,19 +81,19 @@ std::vector<std::vector<std::string>> groupIDs(const std::vector<std::vector<Key
 TEST(CommandGroupsTest, RowsJoinOnlyOnAnEqualRoute) {
     const auto k = key(40, kCommand, "K");
     std::vector<KeyboardCommand> rows = {
-        row("a", "Rotate", k),
-        row("b", "Rotate", k, "masking"),
-        row("c", "Rotate", k),
-        row("d", "rotate", k),
-        row("e", "Rotate ", k),
-        row("f", "Rotate", key(40, kCommand | 0x100, "K")),
-        row("g", "Rotate", k, "masking"),
-        row("h", "Rotate", key(40, kCommand, "k")),  // the key's name plays no part
+        shortcutRow("a", "Rotate", k),
+        shortcutRow("b", "Rotate", k, "masking"),
+        shortcutRow("c", "Rotate", k),
+        shortcutRow("d", "rotate", k),
+        shortcutRow("e", "Rotate ", k),
+        shortcutRow("f", "Rotate", key(40, kCommand | 0x100, "K")),
+        shortcutRow("g", "Rotate", k, "masking"),
+        shortcutRow("h", "Rotate", key(40, kCommand, "k")),  // the key's name plays no part
     };
-    auto reasoned = row("i", "Rotate", k);
+    auto reasoned = shortcutRow("i", "Rotate", k);
     reasoned.unavailableReason = "Mouse gesture";
     rows.push_back(reasoned);
-    rows.push_back(row("j", "Rotate", k));
+    rows.push_back(shortcutRow("j", "Rotate", k));
     rows.back().documentedShortcut.reset();
 
     EXPECT_EQ(groupIDs(KeyboardShortcutCatalog::group(rows, {})),
@@ -102,7 +102,7 @@ TEST(CommandGroupsTest, RowsJoinOnlyOnAnEqualRoute) {
 
 TEST(CommandGroupsTest, KeyCodesAreComparedOnTheCurrentLayout) {
     // On QWERTZ the documented Z (6) is typed on key 16, where a documented Y already sits.
-    std::vector<KeyboardCommand> rows = {row("a", "Undo", key(6, kCommand, "Z")), row("b", "Undo", key(16, kCommand, "Z"))};
+    std::vector<KeyboardCommand> rows = {shortcutRow("a", "Undo", key(6, kCommand, "Z")), shortcutRow("b", "Undo", key(16, kCommand, "Z"))};
     EXPECT_EQ(groupIDs(KeyboardShortcutCatalog::group(rows, {})), (std::vector<std::vector<std::string>>{{"a"}, {"b"}}));
     EXPECT_EQ(groupIDs(KeyboardShortcutCatalog::group(rows, {{6, 16}})), (std::vector<std::vector<std::string>>{{"a", "b"}}));
     rows[0].menuPath = std::vector<std::string>{"Edit", "Undo"};
@@ -146,13 +146,13 @@ protected:
     const RecordedShortcut rotateKey = key(30, kCommand, "]");
     const std::vector<std::vector<KeyboardCommand>> groups = KeyboardShortcutCatalog::group(
         {
-            row("adobe.rotate1", "Rotate", rotateKey),
-            row("adobe.rotate2", "Rotate", rotateKey),
-            row("adobe.gridPlain", "Grid", key(5, 0, "G")),
-            row("adobe.gridCommand", "Grid", key(5, kCommand, "G")),
-            row("adobe.tone", "Auto tone", key(32, kCommand, "U")),
-            row("adobe.toneShift", "Auto tone", key(32, kCommand | kShift, "U")),
-            row("adobe.undo", "Undo", key(6, kCommand, "Z")),
+            shortcutRow("adobe.rotate1", "Rotate", rotateKey),
+            shortcutRow("adobe.rotate2", "Rotate", rotateKey),
+            shortcutRow("adobe.gridPlain", "Grid", key(5, 0, "G")),
+            shortcutRow("adobe.gridCommand", "Grid", key(5, kCommand, "G")),
+            shortcutRow("adobe.tone", "Auto tone", key(32, kCommand, "U")),
+            shortcutRow("adobe.toneShift", "Auto tone", key(32, kCommand | kShift, "U")),
+            shortcutRow("adobe.undo", "Undo", key(6, kCommand, "Z")),
         },
         {});
 

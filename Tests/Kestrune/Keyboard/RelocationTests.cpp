@@ -1,5 +1,6 @@
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 
+#include "KeyboardConflictRows.hpp"
 #include "KeyboardTestSupport.hpp"
 
 namespace kestrune {
@@ -9,14 +10,14 @@ using testing::key;
 using testing::KeyboardTest;
 using testing::kCommand;
 using testing::kOption;
+using testing::kDevelopOnly;
+using testing::kEveryModule;
+using testing::kK;
+using testing::kLibraryOnly;
+using testing::kRemapID;
 using FreeKeyIssue = KeyboardAssignments::FreeKeyIssue;
 
-const std::string kLibraryOnly = "adobe.4a612b11890e85bf735c";  // "Switch to Loupe view", Library
-const std::string kDevelopOnly = "adobe.465e12c8f989ca7930d1";  // "Auto tone", Develop
-const std::string kEveryModule = "adobe.b6ffbae30943987afcd3";  // "Go to Library module"
-const RecordedShortcut kK = key(40, kCommand, "K");
 const RecordedShortcut kJ = key(38, kCommand, "J");
-const Uuid kRemapID = *Uuid::parse("11111111-2222-4333-8444-555555555555");
 
 class RelocationTest : public KeyboardTest {
 protected:

@@ -15,19 +15,19 @@ const Uuid kLow = uuid("0A000000-0000-4000-8000-000000000000");
 const Uuid kHigh = uuid("f0000000-0000-4000-8000-000000000000");  // upper-case text "F0…" sorts after "0A…"
 const Uuid kOther = uuid("5B000000-0000-4000-8000-000000000000");
 
-RecentShortcut command(const char* id) { return RecentShortcut::command(id); }
-RecentShortcut remap(const Uuid& id) { return RecentShortcut::remap(id); }
+RecentShortcut recentCommand(const char* id) { return RecentShortcut::command(id); }
+RecentShortcut recentRemap(const Uuid& id) { return RecentShortcut::remap(id); }
 
 TEST(ShortcutEditRulesTest, RecentChangesListRemapsByTheirTextThenCommands) {
     auto changes = ShortcutEditRules::recentChanges({kOther}, {kHigh, kLow}, {"crop", "dust", "keep"}, {"keep", "zoom", "alpha"});
-    EXPECT_EQ(changes.added, (Recent{remap(kLow), remap(kHigh), command("alpha"), command("zoom")}));
-    EXPECT_EQ(changes.removed, (Recent{remap(kOther), command("crop"), command("dust")}));
+    EXPECT_EQ(changes.added, (Recent{recentRemap(kLow), recentRemap(kHigh), recentCommand("alpha"), recentCommand("zoom")}));
+    EXPECT_EQ(changes.removed, (Recent{recentRemap(kOther), recentCommand("crop"), recentCommand("dust")}));
 
     // A key that changed on a command that had one before and after is neither.
     auto none = ShortcutEditRules::recentChanges({kLow}, {kLow}, {"crop"}, {"crop"});
     EXPECT_TRUE(none.added.empty());
     EXPECT_TRUE(none.removed.empty());
-    Recent recent{command("x")};
+    Recent recent{recentCommand("x")};
     EXPECT_EQ(ShortcutEditRules::applying(recent, none.added, none.removed), recent);
 }
 
@@ -39,13 +39,13 @@ TEST(ShortcutEditRulesTest, RememberingKeepsTheNewestThreeOnce) {
         Recent expected;
     };
     const Case cases[] = {
-        {"into an empty list", command("a"), {}, {command("a")}},
-        {"already listed moves to the front", command("b"), {command("a"), command("b"), command("c")},
-         {command("b"), command("a"), command("c")}},
-        {"a fourth drops the oldest", remap(kLow), {command("a"), command("b"), command("c")},
-         {remap(kLow), command("a"), command("b")}},
-        {"same id, other kind is another item", command("0A000000-0000-4000-8000-000000000000"), {remap(kLow)},
-         {command("0A000000-0000-4000-8000-000000000000"), remap(kLow)}},
+        {"into an empty list", recentCommand("a"), {}, {recentCommand("a")}},
+        {"already listed moves to the front", recentCommand("b"), {recentCommand("a"), recentCommand("b"), recentCommand("c")},
+         {recentCommand("b"), recentCommand("a"), recentCommand("c")}},
+        {"a fourth drops the oldest", recentRemap(kLow), {recentCommand("a"), recentCommand("b"), recentCommand("c")},
+         {recentRemap(kLow), recentCommand("a"), recentCommand("b")}},
+        {"same id, other kind is another item", recentCommand("0A000000-0000-4000-8000-000000000000"), {recentRemap(kLow)},
+         {recentCommand("0A000000-0000-4000-8000-000000000000"), recentRemap(kLow)}},
     };
     for (const auto& [name, item, recent, expected] : cases) {
         EXPECT_EQ(ShortcutEditRules::remembering(item, recent), expected) << name;
@@ -55,20 +55,20 @@ TEST(ShortcutEditRulesTest, RememberingKeepsTheNewestThreeOnce) {
 TEST(ShortcutEditRulesTest, ApplyingRestoresRowsToTheFrontAndDropsRemovedOnes) {
     // Two remaps and a command added into a full list: the command first, then the remaps, newest text first.
     auto changes = ShortcutEditRules::recentChanges({}, {kLow, kHigh}, {}, {"crop"});
-    Recent full{command("a"), command("b"), command("c")};
+    Recent full{recentCommand("a"), recentCommand("b"), recentCommand("c")};
     EXPECT_EQ(ShortcutEditRules::applying(full, changes.added, changes.removed),
-              (Recent{command("crop"), remap(kHigh), remap(kLow)}));
+              (Recent{recentCommand("crop"), recentRemap(kHigh), recentRemap(kLow)}));
 
     // Removed items leave; one both removed and added ends at the front.
-    EXPECT_EQ(ShortcutEditRules::applying({command("a"), command("b"), command("c")}, {command("c")}, {command("a"), command("c")}),
-              (Recent{command("c"), command("b")}));
+    EXPECT_EQ(ShortcutEditRules::applying({recentCommand("a"), recentCommand("b"), recentCommand("c")}, {recentCommand("c")}, {recentCommand("a"), recentCommand("c")}),
+              (Recent{recentCommand("c"), recentCommand("b")}));
 }
 
 TEST(ShortcutEditRulesTest, ItemsAreEqualByKindAndPayload) {
-    std::unordered_set<RecentShortcut> items{remap(kLow), remap(*Uuid::parse("0a000000-0000-4000-8000-000000000000")),
-                                             command("0A000000-0000-4000-8000-000000000000"), command("a"), command("a")};
+    std::unordered_set<RecentShortcut> items{recentRemap(kLow), recentRemap(*Uuid::parse("0a000000-0000-4000-8000-000000000000")),
+                                             recentCommand("0A000000-0000-4000-8000-000000000000"), recentCommand("a"), recentCommand("a")};
     EXPECT_EQ(items.size(), 3u);
-    EXPECT_FALSE(remap(kLow) == command(kLow.string().c_str()));
+    EXPECT_FALSE(recentRemap(kLow) == recentCommand(kLow.string().c_str()));
 }
 
 TEST(ShortcutEditRulesTest, DialogRowsShowNewKeysAboveTheKeysInUse) {

@@ -10,14 +10,14 @@ namespace {
 using testing::key;
 using testing::kCommand;
 using testing::kShift;
-using Row = ShortcutFilterRow;
+using FilterRow = ShortcutFilterRow;
 using Item = ShortcutListItem;
 using Ids = std::vector<std::string>;
 
-Row command(std::string id, std::string title, std::optional<std::uint16_t> keyCode = std::nullopt,
-            std::uint64_t modifiers = 0, std::vector<std::string> modules = {}) {
-    Row row;
-    row.kind = Row::Command{id};
+FilterRow commandRow(std::string id, std::string title, std::optional<std::uint16_t> keyCode = std::nullopt,
+                     std::uint64_t modifiers = 0, std::vector<std::string> modules = {}) {
+    FilterRow row;
+    row.kind = FilterRow::Command{id};
     row.title = std::move(title);
     row.keyCode = keyCode;
     row.modifiers = modifiers;
@@ -25,16 +25,16 @@ Row command(std::string id, std::string title, std::optional<std::uint16_t> keyC
     return row;
 }
 
-Row remapRow(const Uuid& id, std::string title, std::uint16_t keyCode) {
-    Row row;
-    row.kind = Row::Remap{id};
+FilterRow remapRow(const Uuid& id, std::string title, std::uint16_t keyCode) {
+    FilterRow row;
+    row.kind = FilterRow::Remap{id};
     row.title = std::move(title);
     row.keyCode = keyCode;
     row.customized = true;
     return row;
 }
 
-Ids titles(const std::vector<Row>& rows) {
+Ids titles(const std::vector<FilterRow>& rows) {
     Ids all;
     for (const auto& row : rows) all.push_back(row.title);
     return all;
@@ -44,14 +44,14 @@ using ShortcutFilterModelTest = testing::KeyboardTest;
 
 TEST_F(ShortcutFilterModelTest, RulesKeepTheirRows) {
     const Uuid remapID = Uuid::random();
-    auto clashing = command("a", "Clashing", 1);
+    auto clashing = commandRow("a", "Clashing", 1);
     clashing.clashing = true;
-    auto duplicate = command("b", "Duplicate", 2);
+    auto duplicate = commandRow("b", "Duplicate", 2);
     duplicate.duplicate = true;
-    auto customized = command("c", "Customized", 3, 0, {"develop"});
+    auto customized = commandRow("c", "Customized", 3, 0, {"develop"});
     customized.customized = true;
-    const std::vector<Row> rows{clashing, duplicate, customized, command("d", "Unkeyed", std::nullopt, 0, {"library", "develop"}),
-                                command("e", "Everywhere", 5), remapRow(remapID, "Remap", 6)};
+    const std::vector<FilterRow> rows{clashing, duplicate, customized, commandRow("d", "Unkeyed", std::nullopt, 0, {"library", "develop"}),
+                                commandRow("e", "Everywhere", 5), remapRow(remapID, "Remap", 6)};
     struct Case {
         ShortcutRule rule;
         Ids expected;
@@ -69,20 +69,20 @@ TEST_F(ShortcutFilterModelTest, RulesKeepTheirRows) {
     for (const auto& [rule, expected] : cases) {
         EXPECT_EQ(titles(ShortcutFilterModel::apply(rows, rule, ShortcutSort::group)), expected) << rule.heading();
     }
-    Row keyless = remapRow(remapID, "Keyless remap", 0);
+    FilterRow keyless = remapRow(remapID, "Keyless remap", 0);
     keyless.keyCode.reset();
     EXPECT_TRUE(ShortcutFilterModel::apply({keyless}, ShortcutRule::noKey(), ShortcutSort::group).empty());
 }
 
 TEST_F(ShortcutFilterModelTest, OrdersByNameAndByKeyStably) {
-    const std::vector<Row> rows{
-        command("1", "Zoom", std::nullopt),  command("2", "item 10", 4, kShift), command("3", "Item 2", 4, kShift),
-        command("4", "Alpha", 4, kCommand),  command("5", "Beta", 4, kShift),    command("6", "Gamma", 2),
-        command("7", "Alpha", std::nullopt), command("8", "Item 2", 4, kShift),
+    const std::vector<FilterRow> rows{
+        commandRow("1", "Zoom", std::nullopt),  commandRow("2", "item 10", 4, kShift), commandRow("3", "Item 2", 4, kShift),
+        commandRow("4", "Alpha", 4, kCommand),  commandRow("5", "Beta", 4, kShift),    commandRow("6", "Gamma", 2),
+        commandRow("7", "Alpha", std::nullopt), commandRow("8", "Item 2", 4, kShift),
     };
-    auto ids = [](const std::vector<Row>& sorted) {
+    auto ids = [](const std::vector<FilterRow>& sorted) {
         Ids all;
-        for (const auto& row : sorted) all.push_back(std::get<Row::Command>(row.kind).id);
+        for (const auto& row : sorted) all.push_back(std::get<FilterRow::Command>(row.kind).id);
         return all;
     };
     EXPECT_EQ(ids(ShortcutFilterModel::apply(rows, ShortcutRule::all(), ShortcutSort::group)),
@@ -114,8 +114,8 @@ TEST_F(ShortcutFilterModelTest, HeadingsAndSortNames) {
 
 TEST_F(ShortcutFilterModelTest, ItemsWithLimitsShowMoreAndSpacer) {
     const Uuid remapID = Uuid::random();
-    std::vector<Row> rows{command("a", "A", 1), command("b", "B", 2), command("c", "C", 3), command("d", "D", 4),
-                          remapRow(remapID, "R", 5)};
+    std::vector<FilterRow> rows{commandRow("a", "A", 1), commandRow("b", "B", 2), commandRow("c", "C", 3), commandRow("d", "D", 4),
+                                remapRow(remapID, "R", 5)};
     const Item heading5{Item::Label{"All commands \u00B7 5", false}};
     EXPECT_EQ(ShortcutFilterModel::items(rows, ShortcutRule::all(), ShortcutSort::group, 0),
               (std::vector<Item>{heading5, Item{Item::More{"filter", 5}}, Item{Item::Spacer{}}}));

@@ -19,7 +19,7 @@ std::vector<Hit> hits(const std::string& prefix, int count) {
     return made;
 }
 
-std::vector<std::string> ids(const Items& items) {
+std::vector<std::string> itemIds(const Items& items) {
     std::vector<std::string> all;
     for (const auto& item : items) all.push_back(item.id());
     return all;
@@ -71,7 +71,7 @@ TEST(ShortcutListBuilderTest, BrowsingEveryGroup) {
     };
     auto items = ShortcutListBuilder::browse(true, {remapID}, {RecentShortcut::command("c1"), RecentShortcut::remap(remapID)},
                                              groups, {"Develop"}, {}, {}, {}, {});
-    auto all = ids(items);
+    auto all = itemIds(items);
     std::vector<std::string> start(all.begin(), all.begin() + 8);
     EXPECT_EQ(start, (std::vector<std::string>{"label:Custom remaps", "draft", "label:Recently added", "recent:command:c1",
                                                "recent:remap:0A000000-0000-4000-8000-00000000000B", "recent-divider",

@@ -6,10 +6,10 @@
 namespace kestrune {
 namespace {
 
-using Names = std::set<std::string>;
+using ScopeNames = std::set<std::string>;
 using Text = std::optional<std::string>;
 
-ShortcutScope scope(Names modules, std::optional<Names> tools = std::nullopt) { return ShortcutScope{std::move(modules), std::move(tools)}; }
+ShortcutScope scope(ScopeNames modules, std::optional<ScopeNames> tools = std::nullopt) { return ShortcutScope{std::move(modules), std::move(tools)}; }
 
 TEST(ShortcutScopeTest, MatchRule) {
     struct Case {
@@ -24,12 +24,12 @@ TEST(ShortcutScopeTest, MatchRule) {
         {scope({"develop"}), "develop", std::nullopt, true},
         {scope({"develop"}), "library", std::nullopt, false},
         {scope({"develop"}), std::nullopt, std::nullopt, false},  // no module known: only every-module scopes
-        {scope(Names{}, Names{"masking"}), "develop", "masking", true},
-        {scope(Names{}, Names{"masking"}), "develop", "dust", false},
-        {scope(Names{}, Names{"masking"}), "develop", std::nullopt, false},
-        {scope(Names{}, Names{}), "develop", "masking", false},  // a present empty tool set admits nothing
-        {scope(Names{}, Names{}), std::nullopt, std::nullopt, false},
-        {scope({"develop", "library"}, Names{"masking", "dust"}), "library", "dust", true},
+        {scope(ScopeNames{}, ScopeNames{"masking"}), "develop", "masking", true},
+        {scope(ScopeNames{}, ScopeNames{"masking"}), "develop", "dust", false},
+        {scope(ScopeNames{}, ScopeNames{"masking"}), "develop", std::nullopt, false},
+        {scope(ScopeNames{}, ScopeNames{}), "develop", "masking", false},  // a present empty tool set admits nothing
+        {scope(ScopeNames{}, ScopeNames{}), std::nullopt, std::nullopt, false},
+        {scope({"develop", "library"}, ScopeNames{"masking", "dust"}), "library", "dust", true},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
@@ -43,12 +43,12 @@ TEST(ShortcutScopeTest, OverlapRuleIsSymmetric) {
         ShortcutScope b;
         bool overlaps;
     };
-    const Names every;
-    const Names library{"library"};
-    const Names develop{"develop"};
-    const Names masking{"masking"};
-    const Names dust{"dust"};
-    const Names maskingAndDust{"masking", "dust"};
+    const ScopeNames every;
+    const ScopeNames library{"library"};
+    const ScopeNames develop{"develop"};
+    const ScopeNames masking{"masking"};
+    const ScopeNames dust{"dust"};
+    const ScopeNames maskingAndDust{"masking", "dust"};
     const std::vector<Case> cases = {
         {scope(develop), scope(library), false},
         {scope(every), scope(library), true},
@@ -68,7 +68,7 @@ TEST(ShortcutScopeTest, OverlapRuleIsSymmetric) {
     }
 }
 
-KeyboardCommand command(std::string id, std::vector<std::string> modules, Text requiredTool = std::nullopt) {
+KeyboardCommand scopedCommand(std::string id, std::vector<std::string> modules, Text requiredTool = std::nullopt) {
     KeyboardCommand made;
     made.id = std::move(id);
     made.title = made.id;
@@ -78,19 +78,19 @@ KeyboardCommand command(std::string id, std::vector<std::string> modules, Text r
 }
 
 TEST(CommandScopeTest, ScopeTakesModulesAndTheContextualToolsBeforeTheRequiredTool) {
-    EXPECT_EQ(command("menu.x", {}).scope(AssignedShortcuts{}), ShortcutScope::everywhere());
-    EXPECT_EQ(command("a", {"library", "develop", "library"}).scope(AssignedShortcuts{}), scope({"library", "develop"}));
-    EXPECT_EQ(command("a", {"develop"}, "crop").scope(AssignedShortcuts{}), scope({"develop"}, Names{"crop"}));
-    EXPECT_EQ(command("adobe.4c9588641e3a346703da", {"develop"}, "masking").scope(AssignedShortcuts{}), scope({"develop"}, Names{"masking", "dust"}));
+    EXPECT_EQ(scopedCommand("menu.x", {}).scope(AssignedShortcuts{}), ShortcutScope::everywhere());
+    EXPECT_EQ(scopedCommand("a", {"library", "develop", "library"}).scope(AssignedShortcuts{}), scope({"library", "develop"}));
+    EXPECT_EQ(scopedCommand("a", {"develop"}, "crop").scope(AssignedShortcuts{}), scope({"develop"}, ScopeNames{"crop"}));
+    EXPECT_EQ(scopedCommand("adobe.4c9588641e3a346703da", {"develop"}, "masking").scope(AssignedShortcuts{}), scope({"develop"}, ScopeNames{"masking", "dust"}));
 }
 
 TEST(ResolveTest, ChoosesByIdOrderThenScope) {
-    const auto libraryA = command("a.library", {"library"});
-    const auto developB = command("b.develop", {"develop"});
-    const auto everyA = command("a.every", {});
-    const auto maskingA = command("a.masking", {"develop"}, "masking");
-    const auto toolFreeB = command("b.any", {"develop"});
-    const auto brushA = command("adobe.4c9588641e3a346703da", {"develop"}, "masking");
+    const auto libraryA = scopedCommand("a.library", {"library"});
+    const auto developB = scopedCommand("b.develop", {"develop"});
+    const auto everyA = scopedCommand("a.every", {});
+    const auto maskingA = scopedCommand("a.masking", {"develop"}, "masking");
+    const auto toolFreeB = scopedCommand("b.any", {"develop"});
+    const auto brushA = scopedCommand("adobe.4c9588641e3a346703da", {"develop"}, "masking");
 
     struct Case {
         const char* name;
@@ -110,7 +110,7 @@ TEST(ResolveTest, ChoosesByIdOrderThenScope) {
         {"contextual tools beat the required tool", {toolFreeB, brushA}, "develop", "dust", "adobe.4c9588641e3a346703da"},
         {"contextual tools without a known tool", {toolFreeB, brushA}, "develop", std::nullopt, "b.any"},
         {"contextual tools with another tool", {toolFreeB, brushA}, "develop", "crop", "b.any"},
-        {"adobe ids sort before plain words", {command("crop", {}), command("adobe.9", {})}, "develop", std::nullopt, "adobe.9"},
+        {"adobe ids sort before plain words", {scopedCommand("crop", {}), scopedCommand("adobe.9", {})}, "develop", std::nullopt, "adobe.9"},
     };
     for (const auto& c : cases) {
         auto resolved = KeyboardAssignments::resolve(c.candidates, {}, c.module, c.tool);
@@ -120,8 +120,8 @@ TEST(ResolveTest, ChoosesByIdOrderThenScope) {
 
 TEST(ResolveTest, GroupedRowsActInTheWholeGroupUnlessAnotherRowHasAKey) {
     // "Rotate photo right (clockwise)" in Library and in Develop are one action.
-    const auto rotateLibrary = command("adobe.d0a40a00bc9b0bf91e6c", {"library"});
-    const auto developOnly = command("b.develop", {"develop"});
+    const auto rotateLibrary = scopedCommand("adobe.d0a40a00bc9b0bf91e6c", {"library"});
+    const auto developOnly = scopedCommand("b.develop", {"develop"});
     AssignedShortcuts onlyLibrary{{"adobe.d0a40a00bc9b0bf91e6c", testing::key(30, testing::kCommand, "]")}};
     auto resolved = KeyboardAssignments::resolve({developOnly, rotateLibrary}, onlyLibrary, "develop", std::nullopt);
     EXPECT_EQ(resolved->id, "adobe.d0a40a00bc9b0bf91e6c");

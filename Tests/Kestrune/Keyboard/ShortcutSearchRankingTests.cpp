@@ -11,14 +11,14 @@ using testing::kShift;
 using Entry = ShortcutSearch::Entry;
 using Hit = ShortcutSearch::Hit;
 
-Entry entry(const std::string& id, const std::string& title, std::vector<RecordedShortcut> keys = {}, bool assigned = false,
-            const std::string& alias = "") {
+Entry searchEntry(const std::string& id, const std::string& title, std::vector<RecordedShortcut> keys = {}, bool assigned = false,
+                  const std::string& alias = "") {
     std::optional<RecordedShortcut> user = keys.size() > 0 ? std::make_optional(keys[0]) : std::nullopt;
     std::optional<RecordedShortcut> standard = keys.size() > 1 ? std::make_optional(keys[1]) : std::nullopt;
     return Entry::command(id, title, assigned, alias, "", {}, user, standard);
 }
 
-std::vector<std::string> ids(const std::vector<Hit>& hits) {
+std::vector<std::string> hitIds(const std::vector<Hit>& hits) {
     std::vector<std::string> all;
     for (const auto& hit : hits) all.push_back(hit.id);
     return all;
@@ -28,7 +28,7 @@ using Ids = std::vector<std::string>;
 using ShortcutSearchRankingTest = testing::KeyboardTest;
 
 TEST_F(ShortcutSearchRankingTest, NameScoresOfTheWorkedValues) {
-    auto clipping = entry("clip", "Show Clipping");
+    auto clipping = searchEntry("clip", "Show Clipping");
     struct Case {
         const char* query;
         std::optional<int> score;
@@ -49,13 +49,13 @@ TEST_F(ShortcutSearchRankingTest, NameScoresOfTheWorkedValues) {
         EXPECT_EQ(ShortcutSearch::nameScore(words, ShortcutSearch::fold(query), clipping), score) << query;
     }
     // Halves round away from zero: 59.5 + 10 + 10 = 79.5 gives 80.
-    EXPECT_EQ(ShortcutSearch::nameScore({"clip"}, "clip", entry("c", "Clipping")), 80);
+    EXPECT_EQ(ShortcutSearch::nameScore({"clip"}, "clip", searchEntry("c", "Clipping")), 80);
     // Aliases count 0.9, context words 0.45, a key text 0.4 of a title match.
-    EXPECT_EQ(ShortcutSearch::nameScore({"clip"}, "clip", entry("a", "Zz", {}, false, "Clip")), 63);
+    EXPECT_EQ(ShortcutSearch::nameScore({"clip"}, "clip", searchEntry("a", "Zz", {}, false, "Clip")), 63);
     EXPECT_EQ(ShortcutSearch::nameScore({"view"}, "view", Entry::command("m", "Zz", false, "", "View", {}, {}, {})), 32);
     EXPECT_EQ(ShortcutSearch::nameScore({"command"}, "command", Entry::role("autoSync", "Zz", "", "command")), 28);
     // Many more title words than query words cost at most 6 points.
-    EXPECT_EQ(ShortcutSearch::nameScore({"clip"}, "clip", entry("l", "Clip a b c d e f g h i j k l m")), 84);
+    EXPECT_EQ(ShortcutSearch::nameScore({"clip"}, "clip", searchEntry("l", "Clip a b c d e f g h i j k l m")), 84);
 }
 
 TEST_F(ShortcutSearchRankingTest, WordScoresAndSubsequences) {
@@ -92,46 +92,46 @@ TEST_F(ShortcutSearchRankingTest, KeyScoresCompareEveryVariantWithEveryChord) {
     };
     for (const auto& [query, chord, score] : cases) {
         auto variants = ShortcutSearch::parseChordVariants(query);
-        EXPECT_EQ(ShortcutSearch::keyScore(variants, entry("x", "X", {chord})), score) << query << " on " << chord.label();
+        EXPECT_EQ(ShortcutSearch::keyScore(variants, searchEntry("x", "X", {chord})), score) << query << " on " << chord.label();
     }
-    auto both = entry("x", "X", {ctrlK, ctrlL});
+    auto both = searchEntry("x", "X", {ctrlK, ctrlL});
     EXPECT_EQ(ShortcutSearch::keyScore(ShortcutSearch::parseChordVariants("ctrl+л"), both), 100);
 }
 
 TEST_F(ShortcutSearchRankingTest, FindsEntriesByKeyOrByNameNeverBoth) {
     // Moved from ⌘K to ⌥J: both of its keys find it.
     const std::vector<Entry> entries{
-        entry("moved", "Keyword", {key(38, RecordedShortcut::kOption, "J"), key(40, kCommand, "K")}, true),
-        entry("named", "K"),
+        searchEntry("moved", "Keyword", {key(38, RecordedShortcut::kOption, "J"), key(40, kCommand, "K")}, true),
+        searchEntry("named", "K"),
         Entry::role("autoSync", "Auto Sync", "Hold Command", "command"),
     };
     for (const char* query : {"⌘K", "⌥J"}) {
         auto results = ShortcutSearch::search(query, entries);
-        EXPECT_EQ(ids(results.keyHits), Ids{"command:moved"}) << query;
+        EXPECT_EQ(hitIds(results.keyHits), Ids{"command:moved"}) << query;
     }
     auto byK = ShortcutSearch::search("k", entries);
-    EXPECT_EQ(ids(byK.keyHits), Ids{"command:moved"});
+    EXPECT_EQ(hitIds(byK.keyHits), Ids{"command:moved"});
     EXPECT_EQ(byK.keyHits[0].via, Hit::Via::key);
     EXPECT_EQ(byK.keyHits[0].score, 55);  // its title would score more by name, but a key hit is never scored by name
-    EXPECT_EQ(ids(byK.nameHits), Ids{"command:named"});
+    EXPECT_EQ(hitIds(byK.nameHits), Ids{"command:named"});
     EXPECT_EQ(byK.nameHits[0].via, Hit::Via::name);
 
     // A query without letters or digits finds by key only; the role's key text is found by name.
     EXPECT_TRUE(ShortcutSearch::search("→", entries).nameHits.empty());
     auto command = ShortcutSearch::search("command", entries);
-    EXPECT_EQ(ids(command.nameHits), Ids{"fixed:autoSync"});
+    EXPECT_EQ(hitIds(command.nameHits), Ids{"fixed:autoSync"});
 }
 
 TEST_F(ShortcutSearchRankingTest, TheBestMatchGroup) {
     // 85 first and 73 second: the first alone; with 74 second, no group.
-    auto filler = [](const char* id) { return entry(id, "Zz", {}, false, "Clipping"); };  // 63, by alias
+    auto filler = [](const char* id) { return searchEntry(id, "Zz", {}, false, "Clipping"); };  // 63, by alias
     for (const auto& [second, expectGroup] : {std::pair{"Aa Clippings Bb Cc", true}, std::pair{"Aa Clippings Bb", false}}) {
-        std::vector<Entry> entries{entry("first", "Show Clipping"), entry("second", second), filler("f1"), filler("f2")};
+        std::vector<Entry> entries{searchEntry("first", "Show Clipping"), searchEntry("second", second), filler("f1"), filler("f2")};
         auto results = ShortcutSearch::search("clipping", entries);
         ASSERT_EQ(results.nameHits.size() + results.bestHits.size(), 4u) << second;
         if (expectGroup) {
-            EXPECT_EQ(ids(results.bestHits), Ids{"command:first"});
-            EXPECT_EQ(ids(results.nameHits), (Ids{"command:second", "command:f1", "command:f2"}));
+            EXPECT_EQ(hitIds(results.bestHits), Ids{"command:first"});
+            EXPECT_EQ(hitIds(results.nameHits), (Ids{"command:second", "command:f1", "command:f2"}));
         } else {
             EXPECT_TRUE(results.bestHits.empty());
             EXPECT_EQ(results.nameHits[1].score, 74);
@@ -139,11 +139,11 @@ TEST_F(ShortcutSearchRankingTest, TheBestMatchGroup) {
     }
 
     // The first three at 90 or more, in order; a fourth stays in its list.
-    std::vector<Entry> entries{entry("plain", "Clip"), entry("dash", "Clip-"), entry("dot", "Clip."),
-                               entry("mine", "Clip", {}, true), entry("low", "Show Clipping")};
+    std::vector<Entry> entries{searchEntry("plain", "Clip"), searchEntry("dash", "Clip-"), searchEntry("dot", "Clip."),
+                               searchEntry("mine", "Clip", {}, true), searchEntry("low", "Show Clipping")};
     auto results = ShortcutSearch::search("clip", entries);
-    EXPECT_EQ(ids(results.bestHits), (Ids{"command:mine", "command:plain", "command:dash"}));
-    EXPECT_EQ(ids(results.nameHits), (Ids{"command:dot", "command:low"}));
+    EXPECT_EQ(hitIds(results.bestHits), (Ids{"command:mine", "command:plain", "command:dash"}));
+    EXPECT_EQ(hitIds(results.nameHits), (Ids{"command:dot", "command:low"}));
 
     // Three hits in all: no group, however high.
     entries.resize(3);
@@ -151,17 +151,17 @@ TEST_F(ShortcutSearchRankingTest, TheBestMatchGroup) {
 }
 
 TEST_F(ShortcutSearchRankingTest, OrdersByScoreThenAssignedThenTitleStably) {
-    std::vector<Entry> entries{entry("ten", "Item 10", {}, true), entry("two", "Item 2", {}, true),
-                               entry("free", "Item 1"), entry("twin1", "Item 3", {}, true), entry("twin2", "Item 3", {}, true)};
+    std::vector<Entry> entries{searchEntry("ten", "Item 10", {}, true), searchEntry("two", "Item 2", {}, true),
+                               searchEntry("free", "Item 1"), searchEntry("twin1", "Item 3", {}, true), searchEntry("twin2", "Item 3", {}, true)};
     auto results = ShortcutSearch::search("item", entries);
     EXPECT_TRUE(results.bestHits.empty());
-    EXPECT_EQ(ids(results.nameHits),
+    EXPECT_EQ(hitIds(results.nameHits),
               (Ids{"command:two", "command:twin1", "command:twin2", "command:ten", "command:free"}));
 
     // A key hit stays before an equal name hit.
-    std::vector<Entry> same{entry("byName", "K"), entry("byKey", "K", {key(40, 0, "K")}), entry("a", "Kb"), entry("b", "Kc")};
+    std::vector<Entry> same{searchEntry("byName", "K"), searchEntry("byKey", "K", {key(40, 0, "K")}), searchEntry("a", "Kb"), searchEntry("b", "Kc")};
     auto k = ShortcutSearch::search("k", same);
-    EXPECT_EQ(ids(k.bestHits), (Ids{"command:byKey", "command:byName"}));
+    EXPECT_EQ(hitIds(k.bestHits), (Ids{"command:byKey", "command:byName"}));
 
     // Titles in the user's order: in Swedish "Ä" sorts after "Z".
     auto hit = [](const char* title) { return Hit{title, ShortcutSearch::Kind::command(title), 50, Hit::Via::name, false, title}; };
@@ -171,7 +171,7 @@ TEST_F(ShortcutSearchRankingTest, OrdersByScoreThenAssignedThenTitleStably) {
 }
 
 TEST_F(ShortcutSearchRankingTest, AnyQueryGivesResultsOrNone) {
-    std::vector<Entry> entries{entry("a", "Show Clipping", {key(40, kCommand, "K")}), Entry::hold("exposure", "Exposure", 13, "W")};
+    std::vector<Entry> entries{searchEntry("a", "Show Clipping", {key(40, kCommand, "K")}), Entry::hold("exposure", "Exposure", 13, "W")};
     const std::string queries[] = {"", " \n ", "\u0301", "\u0301\u0308", "👍🏽", "👨‍👩‍👧 clip", std::string(10000, 'k'),
                                    std::string(5000, ' ') + "⌘" + std::string(5000, '+'), "\xFF\xFE", "page up page down"};
     for (const auto& query : queries) {
@@ -183,7 +183,7 @@ TEST_F(ShortcutSearchRankingTest, AnyQueryGivesResultsOrNone) {
     EXPECT_EQ(ShortcutSearch::search("", entries), ShortcutSearch::Results{});
     EXPECT_EQ(ShortcutSearch::search("\u0301", entries), ShortcutSearch::Results{});
     // An emoji separates words like any other symbol.
-    EXPECT_EQ(ids(ShortcutSearch::search("👨‍👩‍👧 clip", entries).nameHits), Ids{"command:a"});
+    EXPECT_EQ(hitIds(ShortcutSearch::search("👨‍👩‍👧 clip", entries).nameHits), Ids{"command:a"});
 }
 
 }  // namespace

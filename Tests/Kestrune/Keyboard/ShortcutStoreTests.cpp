@@ -18,7 +18,7 @@ PlistValue shortcutData(const RecordedShortcut& shortcut) { return jsonData(shor
 
 PlistValue remapsData(const std::vector<KeyboardRemap>& remaps) { return jsonData(nlohmann::json(remaps).dump()); }
 
-const Uuid kRemapID = *Uuid::parse("6B1F0C1E-2A44-4F6B-9E0A-3C2D1B0A9F8E");
+const Uuid kStoredRemapID = *Uuid::parse("6B1F0C1E-2A44-4F6B-9E0A-3C2D1B0A9F8E");
 
 class ShortcutStoreTest : public KeyboardTest {
 protected:
@@ -38,7 +38,7 @@ private:
 // --- Records ---
 
 TEST(KeyboardRecordsTest, RemapWithoutNoteIsWrittenWithoutTheKeyAndReadsBackAbsent) {
-    KeyboardRemap made{kRemapID, key(40, kCommand, "K"), key(40, kOption, "K"), true, std::nullopt};
+    KeyboardRemap made{kStoredRemapID, key(40, kCommand, "K"), key(40, kOption, "K"), true, std::nullopt};
     nlohmann::json json = made;
     EXPECT_FALSE(json.contains("note"));
     EXPECT_EQ(json.at("id"), "6B1F0C1E-2A44-4F6B-9E0A-3C2D1B0A9F8E");
@@ -52,11 +52,11 @@ TEST(KeyboardRecordsTest, RemapWithoutNoteIsWrittenWithoutTheKeyAndReadsBackAbse
     json["note"] = nullptr;
     EXPECT_EQ(json.get<KeyboardRemap>().note, std::nullopt);
     json["id"] = "6b1f0c1e-2a44-4f6b-9e0a-3c2d1b0a9f8e";
-    EXPECT_EQ(json.get<KeyboardRemap>().id, kRemapID);
+    EXPECT_EQ(json.get<KeyboardRemap>().id, kStoredRemapID);
 }
 
 TEST(KeyboardRecordsTest, RemapsMissingARequiredKeyDoNotRead) {
-    nlohmann::json complete = KeyboardRemap{kRemapID, key(40, kCommand, "K"), key(40, kOption, "K"), true, std::nullopt};
+    nlohmann::json complete = KeyboardRemap{kStoredRemapID, key(40, kCommand, "K"), key(40, kOption, "K"), true, std::nullopt};
     for (const char* field : {"id", "source", "target", "enabled"}) {
         auto json = complete;
         json.erase(field);
@@ -74,7 +74,7 @@ TEST(KeyboardRecordsTest, RemapsMissingARequiredKeyDoNotRead) {
 }
 
 TEST(KeyboardRecordsTest, RemapEqualityComparesEveryField) {
-    KeyboardRemap base{kRemapID, key(40, kCommand, "K"), key(40, kOption, "K"), true, std::nullopt};
+    KeyboardRemap base{kStoredRemapID, key(40, kCommand, "K"), key(40, kOption, "K"), true, std::nullopt};
     auto renamed = base;
     renamed.source.keyName = "k";
     auto extraBit = base;
@@ -135,7 +135,7 @@ TEST_F(ShortcutStoreTest, StoredStateLoadsExactlyAsStored) {
     state.version = 7;
     state.commands = {{"crop", key(8, kCommand, "C")}, {"adobe.13fd19e282cf4b2c4568", key(15, 0x180000, "R")}};
     state.disabled = {"widget", "crop", "widget"};
-    state.remaps = {KeyboardRemap{kRemapID, key(40, kCommand, "K"), key(40, kOption, "K"), false, "note"}};
+    state.remaps = {KeyboardRemap{kStoredRemapID, key(40, kCommand, "K"), key(40, kOption, "K"), false, "note"}};
     store(state);
     EXPECT_EQ(ShortcutStore::load(defaults()), state);
 
@@ -181,7 +181,7 @@ struct MigrationCase {
 TEST_F(ShortcutStoreTest, MigrationOfOlderKeys) {
     const auto crop = key(8, kCommand, "C");
     const auto widget = key(13, kCommand | kShift, "W");
-    const KeyboardRemap plainRemap{kRemapID, key(40, kCommand, "K"), key(40, kOption, "K"), true, std::nullopt};
+    const KeyboardRemap plainRemap{kStoredRemapID, key(40, kCommand, "K"), key(40, kOption, "K"), true, std::nullopt};
     KeyboardRemap wideRemap = plainRemap;
     wideRemap.source.modifiers |= 0x100;
     wideRemap.target.modifiers |= 0x800000;

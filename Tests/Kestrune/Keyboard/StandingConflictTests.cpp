@@ -1,5 +1,6 @@
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 
+#include "KeyboardConflictRows.hpp"
 #include "KeyboardTestSupport.hpp"
 
 namespace kestrune {
@@ -10,15 +11,15 @@ using testing::KeyboardTest;
 using testing::kCommand;
 using testing::kOption;
 using testing::kShift;
-using Result = std::map<std::string, ShortcutConflict>;
+using testing::kDevelopOnly;
+using testing::kEveryModule;
+using testing::kK;
+using testing::kLibraryOnly;
+using testing::kMaskingTool;
+using testing::kRemapID;
+using testing::kSpotTool;
+using Conflicts = std::map<std::string, ShortcutConflict>;
 
-const std::string kLibraryOnly = "adobe.4a612b11890e85bf735c";  // "Switch to Loupe view", Library
-const std::string kDevelopOnly = "adobe.465e12c8f989ca7930d1";  // "Auto tone", Develop
-const std::string kEveryModule = "adobe.b6ffbae30943987afcd3";  // "Go to Library module"
-const std::string kMaskingTool = "adobe.166b3f1a6a053f2274b2";  // "Copy a Mask", Develop with Masking
-const std::string kSpotTool = "adobe.9973f6e6c998cd9f4542";     // Clone/Heal toggle, Develop with Spot Removal
-const RecordedShortcut kK = key(40, kCommand, "K");
-const Uuid kRemapID = *Uuid::parse("11111111-2222-4333-8444-555555555555");
 const std::string kRemapRow = "remap:11111111-2222-4333-8444-555555555555";
 
 ShortcutConflict standing(std::string title, std::string english) {
@@ -37,7 +38,7 @@ TEST_F(StandingConflictTest, RowsWhoseKeyAnotherOverlappingOwnerShares) {
         AssignedShortcuts commands;
         std::vector<std::string> disabled;
         std::vector<KeyboardRemap> remaps;
-        Result expected;
+        Conflicts expected;
         PlistValue::Dictionary settings = {};
     };
     const std::vector<Case> cases = {

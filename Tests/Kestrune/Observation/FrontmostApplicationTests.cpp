@@ -9,7 +9,7 @@
 namespace kestrune {
 namespace {
 
-constexpr const char* kLightroom = "com.adobe.LightroomClassicCC7";
+constexpr const char* kLightroomBundleID = "com.adobe.LightroomClassicCC7";
 
 class FrontmostApplicationTest : public testing::PlatformTest {
 protected:
@@ -17,9 +17,9 @@ protected:
 };
 
 TEST_F(FrontmostApplicationTest, CreatingItFirstCreatesTheTrackerAndBothAgree) {
-    session().launchApplication(std::string(kLightroom), "Lightroom Classic");
+    session().launchApplication(std::string(kLightroomBundleID), "Lightroom Classic");
     auto& front = FrontmostApplication::shared();
-    EXPECT_EQ(front.bundleIdentifier(), std::optional<std::string>(kLightroom));
+    EXPECT_EQ(front.bundleIdentifier(), std::optional<std::string>(kLightroomBundleID));
     EXPECT_EQ(SharedInstances::count(), 2u);
 
     // The tracker has been listening since then: a notice naming nothing clears both.
@@ -32,8 +32,8 @@ TEST_F(FrontmostApplicationTest, HoldsTheBundleIdentifierOfEachActivation) {
     auto& front = FrontmostApplication::shared();
     EXPECT_EQ(front.bundleIdentifier(), std::optional<std::string>(SimulatedSession::kFinderBundleIdentifier));
 
-    session().launchApplication(std::string(kLightroom), "Lightroom Classic");
-    EXPECT_EQ(front.bundleIdentifier(), std::optional<std::string>(kLightroom));
+    session().launchApplication(std::string(kLightroomBundleID), "Lightroom Classic");
+    EXPECT_EQ(front.bundleIdentifier(), std::optional<std::string>(kLightroomBundleID));
 
     // Without a bundle identifier the tracker still holds the application; the identifier is none.
     auto helper = session().launchApplication(std::nullopt, "Helper");
@@ -42,8 +42,8 @@ TEST_F(FrontmostApplicationTest, HoldsTheBundleIdentifierOfEachActivation) {
 
     for (auto kind : {MalformedUserInfo::missing, MalformedUserInfo::missingKey, MalformedUserInfo::wrongType}) {
         session().clearFrontmost();  // so that the next activation is posted
-        session().activateApplication(session().findRunning(kLightroom));
-        ASSERT_EQ(front.bundleIdentifier(), std::optional<std::string>(kLightroom));
+        session().activateApplication(session().findRunning(kLightroomBundleID));
+        ASSERT_EQ(front.bundleIdentifier(), std::optional<std::string>(kLightroomBundleID));
         session().postMalformedActivation(kind);
         EXPECT_EQ(front.bundleIdentifier(), std::nullopt) << static_cast<int>(kind);
     }
@@ -56,14 +56,14 @@ TEST_F(FrontmostApplicationTest, NothingInFrontAtCreationIsNone) {
 
 TEST_F(FrontmostApplicationTest, AnActivationPostedOffTheMainThreadArrivesOnTheMainQueue) {
     auto& front = FrontmostApplication::shared();
-    auto lightroom = session().launchApplication(std::string(kLightroom), "Lightroom Classic", false);
+    auto lightroom = session().launchApplication(std::string(kLightroomBundleID), "Lightroom Classic", false);
     std::thread poster([&] { session().activateApplication(lightroom); });
     poster.join();
     // The tracker took it on the posting thread; the main-thread cache waits for the main queue.
     EXPECT_EQ(FrontmostTracker::shared().application(), lightroom);
     EXPECT_EQ(front.bundleIdentifier(), std::optional<std::string>(SimulatedSession::kFinderBundleIdentifier));
     sim().settle();
-    EXPECT_EQ(front.bundleIdentifier(), std::optional<std::string>(kLightroom));
+    EXPECT_EQ(front.bundleIdentifier(), std::optional<std::string>(kLightroomBundleID));
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 namespace kestrune {
 namespace {
 
-constexpr const char* kGeneration = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
-constexpr double kNow = 1'800'000'000.0;
+constexpr const char* kContextGeneration = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+constexpr double kContextNow = 1'800'000'000.0;
 
-std::string record(const std::string& time, const std::string& generation = kGeneration,
-                   const std::string& tool = "crop") {
+std::string contextRecord(const std::string& time, const std::string& generation = kContextGeneration,
+                          const std::string& tool = "crop") {
     return "keyboard-context-v1\n" + generation + "\n" + time + "\ndevelop\n" + tool;
 }
 
@@ -24,41 +24,41 @@ TEST(KeyboardHostContextParseTest, AcceptsOnlyACurrentRecordOfThisRun) {
     };
     const KeyboardHostContext develop{"develop", "crop"};
     const Case cases[] = {
-        {"current", record("1799999999.5"), kGeneration, 1.0, develop},
-        {"exactly as old as the window", record("1799999999"), kGeneration, 1.0, develop},
-        {"written this instant", record("1800000000"), kGeneration, 0.0, develop},
-        {"older than the window", record("1799999998.999"), kGeneration, 1.0, std::nullopt},
-        {"ahead of the wall clock", record("1800000000.5"), kGeneration, 4.0, std::nullopt},
-        {"lower-case generation", record("1799999999.5", "6f9619ff-8b86-d011-b42d-00c04fc964ff"),
+        {"current", contextRecord("1799999999.5"), kContextGeneration, 1.0, develop},
+        {"exactly as old as the window", contextRecord("1799999999"), kContextGeneration, 1.0, develop},
+        {"written this instant", contextRecord("1800000000"), kContextGeneration, 0.0, develop},
+        {"older than the window", contextRecord("1799999998.999"), kContextGeneration, 1.0, std::nullopt},
+        {"ahead of the wall clock", contextRecord("1800000000.5"), kContextGeneration, 4.0, std::nullopt},
+        {"lower-case generation", contextRecord("1799999999.5", "6f9619ff-8b86-d011-b42d-00c04fc964ff"),
          "6f9619ff-8b86-d011-b42d-00c04fc964ff", 1.0, develop},
-        {"empty tool", record("1799999999.5", kGeneration, ""), kGeneration, 1.0, KeyboardHostContext{"develop", ""}},
-        {"module taken as written", "keyboard-context-v1\n" + std::string(kGeneration) + "\n1799999999.5\nDevelop X\n",
-         kGeneration, 1.0, KeyboardHostContext{"Develop X", ""}},
-        {"final line break", record("1799999999.5") + "\n", kGeneration, 1.0, std::nullopt},
-        {"four lines", "keyboard-context-v1\n" + std::string(kGeneration) + "\n1799999999.5\ndevelop", kGeneration, 1.0,
+        {"empty tool", contextRecord("1799999999.5", kContextGeneration, ""), kContextGeneration, 1.0, KeyboardHostContext{"develop", ""}},
+        {"module taken as written", "keyboard-context-v1\n" + std::string(kContextGeneration) + "\n1799999999.5\nDevelop X\n",
+         kContextGeneration, 1.0, KeyboardHostContext{"Develop X", ""}},
+        {"final line break", contextRecord("1799999999.5") + "\n", kContextGeneration, 1.0, std::nullopt},
+        {"four lines", "keyboard-context-v1\n" + std::string(kContextGeneration) + "\n1799999999.5\ndevelop", kContextGeneration, 1.0,
          std::nullopt},
-        {"other tag", "keyboard-context-v2" + record("1799999999.5").substr(19), kGeneration, 1.0, std::nullopt},
-        {"tag with a space", " " + record("1799999999.5"), kGeneration, 1.0, std::nullopt},
-        {"generation with a carriage return", record("1799999999.5", std::string(kGeneration) + "\r"), kGeneration, 1.0,
+        {"other tag", "keyboard-context-v2" + contextRecord("1799999999.5").substr(19), kContextGeneration, 1.0, std::nullopt},
+        {"tag with a space", " " + contextRecord("1799999999.5"), kContextGeneration, 1.0, std::nullopt},
+        {"generation with a carriage return", contextRecord("1799999999.5", std::string(kContextGeneration) + "\r"), kContextGeneration, 1.0,
          std::nullopt},
-        {"another run", record("1799999999.5", "00000000-0000-0000-0000-000000000000"), kGeneration, 1.0, std::nullopt},
-        {"generation not a UUID", record("1799999999.5", "run-7"), "run-7", 1.0, std::nullopt},
-        {"time with a space", record("1799999999.5 "), kGeneration, 1.0, std::nullopt},
-        {"time not a number", record("soon"), kGeneration, 1.0, std::nullopt},
-        {"time not finite", record("nan"), kGeneration, 1.0, std::nullopt},
+        {"another run", contextRecord("1799999999.5", "00000000-0000-0000-0000-000000000000"), kContextGeneration, 1.0, std::nullopt},
+        {"generation not a UUID", contextRecord("1799999999.5", "run-7"), "run-7", 1.0, std::nullopt},
+        {"time with a space", contextRecord("1799999999.5 "), kContextGeneration, 1.0, std::nullopt},
+        {"time not a number", contextRecord("soon"), kContextGeneration, 1.0, std::nullopt},
+        {"time not finite", contextRecord("nan"), kContextGeneration, 1.0, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(KeyboardHostContext::parse(c.text, c.generation, kNow, c.maxAge), c.expected) << c.name;
+        EXPECT_EQ(KeyboardHostContext::parse(c.text, c.generation, kContextNow, c.maxAge), c.expected) << c.name;
     }
 }
 
 TEST(KeyboardContextAgeStatsTest, AgeIgnoresTagAndGenerationAndNeverGoesBelowZero) {
-    EXPECT_EQ(KeyboardContextAgeStats::age(record("1799999997.5"), kNow), 2.5);
-    EXPECT_EQ(KeyboardContextAgeStats::age(record("1799999997.5", "another"), kNow), 2.5);
-    EXPECT_EQ(KeyboardContextAgeStats::age("tag\ngen\n1799999997.5\nm\nt", kNow), 2.5);
-    EXPECT_EQ(KeyboardContextAgeStats::age(record("1800000003"), kNow), 0.0);
-    EXPECT_EQ(KeyboardContextAgeStats::age(record("1799999997.5") + "\n", kNow), std::nullopt);
-    EXPECT_EQ(KeyboardContextAgeStats::age(record("later"), kNow), std::nullopt);
+    EXPECT_EQ(KeyboardContextAgeStats::age(contextRecord("1799999997.5"), kContextNow), 2.5);
+    EXPECT_EQ(KeyboardContextAgeStats::age(contextRecord("1799999997.5", "another"), kContextNow), 2.5);
+    EXPECT_EQ(KeyboardContextAgeStats::age("tag\ngen\n1799999997.5\nm\nt", kContextNow), 2.5);
+    EXPECT_EQ(KeyboardContextAgeStats::age(contextRecord("1800000003"), kContextNow), 0.0);
+    EXPECT_EQ(KeyboardContextAgeStats::age(contextRecord("1799999997.5") + "\n", kContextNow), std::nullopt);
+    EXPECT_EQ(KeyboardContextAgeStats::age(contextRecord("later"), kContextNow), std::nullopt);
 }
 
 KeyboardContextAgeStats::Snapshot operator-(const KeyboardContextAgeStats::Snapshot& a,
@@ -73,7 +73,7 @@ protected:
     // Counters added since the test began (the statistics count for the whole process).
     KeyboardContextAgeStats::Snapshot counted() { return KeyboardContextAgeStats::shared().value() - start_; }
     void writeRecord(double age, const std::string& tool = "crop") {
-        writeExchange(LightroomPlugin::kKeyboardContextFile, record(timeText(now() - age), kGeneration, tool));
+        writeExchange(LightroomPlugin::kKeyboardContextFile, contextRecord(timeText(now() - age), kGeneration, tool));
     }
     KeyboardContextAgeStats::Snapshot start_;
 };
@@ -100,19 +100,19 @@ TEST_F(KeyboardHostContextTest, ReadsThePluginsRecordThroughTheCacheAndCountsIts
 
 TEST_F(KeyboardHostContextTest, BadRecordsAnswerNoneAndCountAsTheyShould) {
     writeExchange(LightroomPlugin::kGenerationFile, kGeneration);
-    writeExchange(LightroomPlugin::kKeyboardContextFile, record(timeText(now() - 0.5)) + "\n");
+    writeExchange(LightroomPlugin::kKeyboardContextFile, contextRecord(timeText(now() - 0.5)) + "\n");
     EXPECT_EQ(KeyboardHostContext::read(4.0), std::nullopt);
     EXPECT_EQ(counted(), (KeyboardContextAgeStats::Snapshot{0, 0, 0, 0, counted().worstSeconds}));
 
     sim().advance(0.2);
     writeExchange(LightroomPlugin::kKeyboardContextFile,
-                  record(timeText(now() - 5), "00000000-0000-0000-0000-000000000000"));
+                  contextRecord(timeText(now() - 5), "00000000-0000-0000-0000-000000000000"));
     EXPECT_EQ(KeyboardHostContext::read(10.0), std::nullopt);
     EXPECT_EQ(counted().reads, 1) << "a record of another run is still counted";
     EXPECT_EQ(counted().overStallLimit, 1);
 
     sim().advance(0.2);
-    writeExchange(LightroomPlugin::kKeyboardContextFile, record(timeText(now() + 3)));
+    writeExchange(LightroomPlugin::kKeyboardContextFile, contextRecord(timeText(now() + 3)));
     EXPECT_EQ(KeyboardHostContext::read(10.0), std::nullopt);
     EXPECT_EQ(counted().reads, 2);
     EXPECT_EQ(counted().overOneSecond, 1) << "a time ahead counts as age 0";
@@ -128,7 +128,7 @@ TEST_F(KeyboardHostContextTest, AMissingGenerationCountsOnEveryReadAlsoFromTheCa
     // A generation that is no UUID answers none even when the record names it.
     sim().advance(0.2);
     writeExchange(LightroomPlugin::kGenerationFile, "run-7");
-    writeExchange(LightroomPlugin::kKeyboardContextFile, record(timeText(now()), "run-7"));
+    writeExchange(LightroomPlugin::kKeyboardContextFile, contextRecord(timeText(now()), "run-7"));
     EXPECT_EQ(KeyboardHostContext::read(4.0), std::nullopt);
     EXPECT_EQ(counted().reads, 1);
 }

@@ -8,11 +8,11 @@
 namespace kestrune {
 namespace {
 
-constexpr const char* kGeneration = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
-constexpr double kNow = 1'800'000'000.0;
+constexpr const char* kModuleGeneration = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+constexpr double kModuleNow = 1'800'000'000.0;
 
-std::string record(const std::string& module, const std::string& time = "1799999999",
-                   const std::string& generation = kGeneration) {
+std::string moduleRecord(const std::string& module, const std::string& time = "1799999999",
+                         const std::string& generation = kModuleGeneration) {
     return "develop-module-v1\n" + generation + "\n" + time + "\n" + module;
 }
 
@@ -24,29 +24,29 @@ TEST(DevelopModuleSnapshotTest, ValidatesEveryLine) {
         std::optional<std::string> module;
     };
     const Case cases[] = {
-        {"develop", record("develop"), kGeneration, "develop"},
-        {"another module", record("library"), kGeneration, "library"},
-        {"32 letters", record(std::string(32, 'a')), kGeneration, std::string(32, 'a')},
-        {"exactly 4 s old", record("develop", "1799999996"), kGeneration, "develop"},
-        {"older than 4 s", record("develop", "1799999995.999"), kGeneration, std::nullopt},
-        {"ahead of the wall clock", record("develop", "1800000000.001"), kGeneration, std::nullopt},
-        {"final line break", record("develop") + "\n", kGeneration, std::nullopt},
-        {"33 letters", record(std::string(33, 'a')), kGeneration, std::nullopt},
-        {"empty module", record(""), kGeneration, std::nullopt},
-        {"upper-case letter", record("Develop"), kGeneration, std::nullopt},
-        {"digit", record("develop2"), kGeneration, std::nullopt},
-        {"space", record("de velop"), kGeneration, std::nullopt},
-        {"hyphen", record("de-velop"), kGeneration, std::nullopt},
-        {"non-ASCII letter", record("développer"), kGeneration, std::nullopt},
-        {"other tag", "develop-module-v2\n" + std::string(kGeneration) + "\n1799999999\ndevelop", kGeneration,
+        {"develop", moduleRecord("develop"), kModuleGeneration, "develop"},
+        {"another module", moduleRecord("library"), kModuleGeneration, "library"},
+        {"32 letters", moduleRecord(std::string(32, 'a')), kModuleGeneration, std::string(32, 'a')},
+        {"exactly 4 s old", moduleRecord("develop", "1799999996"), kModuleGeneration, "develop"},
+        {"older than 4 s", moduleRecord("develop", "1799999995.999"), kModuleGeneration, std::nullopt},
+        {"ahead of the wall clock", moduleRecord("develop", "1800000000.001"), kModuleGeneration, std::nullopt},
+        {"final line break", moduleRecord("develop") + "\n", kModuleGeneration, std::nullopt},
+        {"33 letters", moduleRecord(std::string(33, 'a')), kModuleGeneration, std::nullopt},
+        {"empty module", moduleRecord(""), kModuleGeneration, std::nullopt},
+        {"upper-case letter", moduleRecord("Develop"), kModuleGeneration, std::nullopt},
+        {"digit", moduleRecord("develop2"), kModuleGeneration, std::nullopt},
+        {"space", moduleRecord("de velop"), kModuleGeneration, std::nullopt},
+        {"hyphen", moduleRecord("de-velop"), kModuleGeneration, std::nullopt},
+        {"non-ASCII letter", moduleRecord("développer"), kModuleGeneration, std::nullopt},
+        {"other tag", "develop-module-v2\n" + std::string(kModuleGeneration) + "\n1799999999\ndevelop", kModuleGeneration,
          std::nullopt},
-        {"another run", record("develop", "1799999999", "00000000-0000-0000-0000-000000000000"), kGeneration,
+        {"another run", moduleRecord("develop", "1799999999", "00000000-0000-0000-0000-000000000000"), kModuleGeneration,
          std::nullopt},
-        {"generation not a UUID", record("develop", "1799999999", "run-7"), "run-7", std::nullopt},
-        {"time not a number", record("develop", "now"), kGeneration, std::nullopt},
+        {"generation not a UUID", moduleRecord("develop", "1799999999", "run-7"), "run-7", std::nullopt},
+        {"time not a number", moduleRecord("develop", "now"), kModuleGeneration, std::nullopt},
     };
     for (const auto& c : cases) {
-        auto snapshot = DevelopModuleSnapshot::parse(c.text, c.generation, kNow);
+        auto snapshot = DevelopModuleSnapshot::parse(c.text, c.generation, kModuleNow);
         EXPECT_EQ(snapshot ? std::optional(snapshot->module) : std::nullopt, c.module) << c.name;
     }
 }

@@ -5,7 +5,7 @@
 namespace kestrune {
 namespace {
 
-using State = NativeDevelopPresentationSample::State;
+using PresentationState = NativeDevelopPresentationSample::State;
 
 class NativeDevelopPresentationReaderTest : public testing::ObservationTest {
 protected:
@@ -17,18 +17,18 @@ protected:
         reader->didSample = [this](const NativeDevelopPresentationSample& sample) { samples.push_back(sample); };
     }
     // One request, answered; then time moves past the request interval.
-    std::optional<State> sample() {
+    std::optional<PresentationState> sample() {
         std::size_t before = samples.size();
         reader->request(plugin().owner(), plugin().generation());
         sim().settle();
-        std::optional<State> state;
+        std::optional<PresentationState> state;
         if (samples.size() > before) state = samples.back().state;
         sim().advance(0.05);
         return state;
     }
-    std::vector<State> states(int count) {
-        std::vector<State> list;
-        for (int i = 0; i < count; ++i) list.push_back(sample().value_or(State::unknown));
+    std::vector<PresentationState> states(int count) {
+        std::vector<PresentationState> list;
+        for (int i = 0; i < count; ++i) list.push_back(sample().value_or(PresentationState::unknown));
         return list;
     }
 
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(NativeDevelopPresentationReaderTest, ReportsTheResetButtonsEnabledState) {
     double start = sim().clock().uptime();
-    EXPECT_EQ(sample(), State::enabled);
+    EXPECT_EQ(sample(), PresentationState::enabled);
     ASSERT_EQ(samples.size(), 1u);
     EXPECT_EQ(samples[0].owner, plugin().owner());
     EXPECT_EQ(samples[0].generation, plugin().generation());
@@ -46,12 +46,12 @@ TEST_F(NativeDevelopPresentationReaderTest, ReportsTheResetButtonsEnabledState) 
     EXPECT_TRUE(sim().logged("native-readiness=enabled"));
 
     lightroom().setPhotoEditable(false);
-    EXPECT_EQ(sample(), State::disabled);
+    EXPECT_EQ(sample(), PresentationState::disabled);
     EXPECT_TRUE(sim().logged("native-readiness=disabled"));
 
     // Steady state: the found button is reused, one attribute read per sample.
     sim().accessibility().resetCounters();
-    EXPECT_EQ(sample(), State::disabled);
+    EXPECT_EQ(sample(), PresentationState::disabled);
     EXPECT_EQ(sim().accessibility().messageCount(), 1);
     EXPECT_EQ(sim().accessibility().hitTestCount(), 0);
 }
@@ -82,50 +82,50 @@ TEST_F(NativeDevelopPresentationReaderTest, DropsRequestsTooSoonWhileBusyOrWitho
 }
 
 TEST_F(NativeDevelopPresentationReaderTest, AnswersUnknownWhenThePluginContextDoesNotMatch) {
-    EXPECT_EQ(sample(), State::enabled);
+    EXPECT_EQ(sample(), PresentationState::enabled);
     std::string owner = plugin().owner();
     reader->request("someone else", plugin().generation());
     sim().settle();
-    EXPECT_EQ(samples.back().state, State::unknown);
+    EXPECT_EQ(samples.back().state, PresentationState::unknown);
     sim().advance(0.05);
 
     plugin().switches(Record::state).staleBy = 5;
     sim().advance(0.5);
-    EXPECT_EQ(sample(), State::unknown) << "heartbeat 5 s old";
+    EXPECT_EQ(sample(), PresentationState::unknown) << "heartbeat 5 s old";
     plugin().switches(Record::state).staleBy = -1;
     sim().advance(0.5);
-    EXPECT_EQ(sample(), State::unknown) << "heartbeat 1 s ahead";
+    EXPECT_EQ(sample(), PresentationState::unknown) << "heartbeat 1 s ahead";
     plugin().switches(Record::state).staleBy = 0;
     plugin().switches(Record::state).trailingLineBreak = true;
     sim().advance(0.5);
-    EXPECT_EQ(sample(), State::unknown) << "14 lines";
+    EXPECT_EQ(sample(), PresentationState::unknown) << "14 lines";
     plugin().switches(Record::state).trailingLineBreak = false;
     sim().advance(0.5);
-    EXPECT_EQ(sample(), State::enabled);
+    EXPECT_EQ(sample(), PresentationState::enabled);
 
     // The generation file with a line break after the UUID still names the same run.
     plugin().switches(Record::generation).trailingLineBreak = true;
     sim().advance(0.5);
-    EXPECT_EQ(sample(), State::enabled);
+    EXPECT_EQ(sample(), PresentationState::enabled);
     plugin().startNewRun();
-    EXPECT_EQ(sample(), State::enabled) << "asked for the new run";
+    EXPECT_EQ(sample(), PresentationState::enabled) << "asked for the new run";
     reader->request(owner, "00000000-0000-0000-0000-000000000000");
     sim().settle();
-    EXPECT_EQ(samples.back().state, State::unknown) << "asked for another run";
+    EXPECT_EQ(samples.back().state, PresentationState::unknown) << "asked for another run";
 }
 
 TEST_F(NativeDevelopPresentationReaderTest, ValidatesTheButtonByItsNeighbour) {
     struct Case {
         std::optional<std::string> neighbour;
         bool labelInside;
-        State expected;
+        PresentationState expected;
     };
     const Case cases[] = {
-        {"Previous", false, State::enabled},
-        {"Sync", false, State::enabled},
-        {"Sync...", true, State::enabled},
-        {"Auto Sync", false, State::enabled},
-        {std::nullopt, false, State::unsupported},
+        {"Previous", false, PresentationState::enabled},
+        {"Sync", false, PresentationState::enabled},
+        {"Sync...", true, PresentationState::enabled},
+        {"Auto Sync", false, PresentationState::enabled},
+        {std::nullopt, false, PresentationState::unsupported},
     };
     for (const auto& c : cases) {
         lightroom().quit();
@@ -145,11 +145,11 @@ TEST_F(NativeDevelopPresentationReaderTest, ProbesThreeRowsOfPointsPerWindow) {
         lightroom().setMainWindowFrame(Rect(0, 38, width, 900));
         lightroom().start();
         sim().accessibility().resetCounters();
-        EXPECT_EQ(sample(), State::unsupported);
+        EXPECT_EQ(sample(), PresentationState::unsupported);
         EXPECT_EQ(sim().accessibility().hitTestCount(), points) << width;
         // After a full pass without success no new pass starts for a second.
         sim().accessibility().resetCounters();
-        EXPECT_EQ(sample(), State::unsupported);
+        EXPECT_EQ(sample(), PresentationState::unsupported);
         EXPECT_EQ(sim().accessibility().hitTestCount(), 0) << width;
     }
 }
@@ -158,26 +158,26 @@ TEST_F(NativeDevelopPresentationReaderTest, ASlowLightroomSpreadsDiscoveryOverSa
     // 3 ms a message: a sample's 60 ms cover planning or a few probes, not a whole pass.
     lightroom().setLatency(0.003);
     auto seen = states(12);
-    EXPECT_EQ(seen.front(), State::unsupported);
-    EXPECT_EQ(seen.back(), State::enabled);
+    EXPECT_EQ(seen.front(), PresentationState::unsupported);
+    EXPECT_EQ(seen.back(), PresentationState::enabled);
     // Once found, never unsupported again in this process.
-    auto found = std::find(seen.begin(), seen.end(), State::enabled);
-    EXPECT_EQ(std::count(found, seen.end(), State::unsupported), 0);
+    auto found = std::find(seen.begin(), seen.end(), PresentationState::enabled);
+    EXPECT_EQ(std::count(found, seen.end(), PresentationState::unsupported), 0);
 
     // A restarted Lightroom is a new process: unsupported until found again.
     lightroom().quit();
     lightroom().start();
-    EXPECT_EQ(sample(), State::unsupported);
+    EXPECT_EQ(sample(), PresentationState::unsupported);
 }
 
 TEST_F(NativeDevelopPresentationReaderTest, AnInvalidButtonIsSoughtAgainWhileSayingUnknown) {
-    EXPECT_EQ(sample(), State::enabled);
+    EXPECT_EQ(sample(), PresentationState::enabled);
     lightroom().setResetNeighbour(std::nullopt);  // rebuilds the row; the new Reset cannot be proven
-    EXPECT_EQ(sample(), State::unknown) << "invalid element";
-    EXPECT_EQ(states(3), (std::vector<State>{State::unknown, State::unknown, State::unknown}));
+    EXPECT_EQ(sample(), PresentationState::unknown) << "invalid element";
+    EXPECT_EQ(states(3), (std::vector<PresentationState>{PresentationState::unknown, PresentationState::unknown, PresentationState::unknown}));
     lightroom().setResetNeighbour(std::string("Previous"));
     sim().advance(1.0);
-    EXPECT_EQ(sample(), State::enabled);
+    EXPECT_EQ(sample(), PresentationState::enabled);
 }
 
 TEST_F(NativeDevelopPresentationReaderTest, UsesLightroomsLanguage) {
@@ -185,20 +185,20 @@ TEST_F(NativeDevelopPresentationReaderTest, UsesLightroomsLanguage) {
     lightroom().setAppleLanguages(std::vector<std::string>{"de"});
     lightroom().start();
     sim().advance(0.6);
-    EXPECT_EQ(sample(), State::enabled);
+    EXPECT_EQ(sample(), PresentationState::enabled);
 
     // A table without the Reset translation: no button ever validates.
     lightroom().quit();
     lightroom().writeTranslatedStrings("de", "\"$$$/AgDevelop/Panel/CopyFromPreviousButton=Vorherige\"\n");
     lightroom().start();
     sim().advance(0.6);
-    EXPECT_EQ(states(3), (std::vector<State>{State::unsupported, State::unsupported, State::unsupported}));
+    EXPECT_EQ(states(3), (std::vector<PresentationState>{PresentationState::unsupported, PresentationState::unsupported, PresentationState::unsupported}));
 }
 
 TEST_F(NativeDevelopPresentationReaderTest, RefusesPointsUnderTheWidget) {
     Rect frame = lightroom().mainWindowFrame();
     sim().windowServer().addOwnWindow(OwnWindow{0, Rect(frame.maxX() - 260, frame.maxY() - 60, 260, 60), 4, false, true, 1.0, "Widget", true, false, 1, ""});
-    EXPECT_EQ(sample(), State::unsupported);
+    EXPECT_EQ(sample(), PresentationState::unsupported);
     EXPECT_EQ(sim().accessibility().hitTestCount(), 0);
 }
 
