@@ -11,7 +11,7 @@ namespace {
 using nlohmann::json;
 using Image = TelemetryCrash::Frame::Image;
 
-constexpr double kNow = 1'800'003'600.0;  // hour 500001
+constexpr double kEventNow = 1'800'003'600.0;  // hour 500001
 constexpr OperatingSystemVersion kSonoma{14, 5, 0};
 
 TelemetryEvent make(TelemetryCode code, std::optional<TelemetryCrash> crash = std::nullopt,
@@ -20,7 +20,7 @@ TelemetryEvent make(TelemetryCode code, std::optional<TelemetryCrash> crash = st
                     std::optional<TelemetryUnsupportedDiagnostic> unsupported = std::nullopt,
                     std::string_view version = "1.2.3", OperatingSystemVersion system = kSonoma) {
     return TelemetryEvent(code, version, TelemetryContext{}, {}, std::move(crash), std::move(note), std::move(recent),
-                          std::move(unsupported), kNow, system);
+                          std::move(unsupported), kEventNow, system);
 }
 
 TelemetryUnsupportedDiagnostic diagnostic(std::size_t fields) {
@@ -60,7 +60,7 @@ TEST(TelemetryEventTest, TheConstructorReducesWhatLeavesTheProcess) {
     crumbs.front() = TelemetryCrumb::aiDone;
     crumbs.back() = TelemetryCrumb::syncIdle;
     TelemetryEvent event(TelemetryCode::syncError, "2.1.0", context, crumbs, std::nullopt, std::nullopt, std::nullopt,
-                         std::nullopt, kNow + 3599.9, {26, 1, 0});
+                         std::nullopt, kEventNow + 3599.9, {26, 1, 0});
     EXPECT_EQ(event.schema, 1);
     EXPECT_EQ(event.appVersion, "2.1.0");
     EXPECT_EQ(event.osMajor, 26);
@@ -304,7 +304,7 @@ TEST_F(TelemetryPreferenceTest, OnlyAStoredBooleanIsADecision) {
 TEST_F(TelemetryEventOnPlatformTest, TheConstructorReadsTheSessionsSystemVersion) {
     sim().screenCapture().setOperatingSystemVersion({15, 2, 1});
     TelemetryEvent event(TelemetryCode::testEvent, "1.0", {}, {}, std::nullopt, std::nullopt, std::nullopt,
-                         std::nullopt, kNow);
+                         std::nullopt, kEventNow);
     EXPECT_EQ(event.osMajor, 15);
     EXPECT_EQ(event.osMinor, 2);
 }

@@ -9,9 +9,9 @@ namespace {
 
 constexpr double kHour = 3600;
 constexpr double kDay = 86400;
-constexpr double kNow = 20'000 * kDay + 5 * kHour + 30;  // hour H = 480005, day 20000
+constexpr double kJournalNow = 20'000 * kDay + 5 * kHour + 30;  // hour H = 480005, day 20000
 
-TelemetryEvent event(TelemetryCode code, double at = kNow) {
+TelemetryEvent event(TelemetryCode code, double at = kJournalNow) {
     return TelemetryEvent(code, "1.0", {}, {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, at,
                           OperatingSystemVersion{14, 5, 0});
 }
@@ -33,16 +33,16 @@ TEST(TelemetryJournalTest, BreadcrumbsKeepTheLastTwelveWithoutEqualNeighbours) {
 
 TEST(TelemetryJournalTest, EventsStayWithinTheWindowAndTheLimit) {
     TelemetryJournal journal;
-    for (double offset : {-168.0, -169.0, 24.0, 25.0}) journal.events.push_back(event(TelemetryCode::syncError, kNow + offset * kHour));
-    journal.prune(kNow);
+    for (double offset : {-168.0, -169.0, 24.0, 25.0}) journal.events.push_back(event(TelemetryCode::syncError, kJournalNow + offset * kHour));
+    journal.prune(kJournalNow);
     ASSERT_EQ(journal.events.size(), 2u);
     EXPECT_EQ(journal.events[0].occurredHour, 480005 - 168);
     EXPECT_EQ(journal.events[1].occurredHour, 480005 + 24);  // order kept, never sorted
 
     TelemetryJournal full;
-    for (int i = 0; i < 50; ++i) full.append(event(TelemetryCode::syncError), kNow);
+    for (int i = 0; i < 50; ++i) full.append(event(TelemetryCode::syncError), kJournalNow);
     Uuid second = full.events[1].id;
-    full.append(event(TelemetryCode::connectionLost), kNow);
+    full.append(event(TelemetryCode::connectionLost), kJournalNow);
     ASSERT_EQ(full.events.size(), 50u);
     EXPECT_EQ(full.events.front().id, second);
     EXPECT_EQ(full.events.back().code, TelemetryCode::connectionLost);
@@ -50,8 +50,8 @@ TEST(TelemetryJournalTest, EventsStayWithinTheWindowAndTheLimit) {
 
 TEST(TelemetryJournalTest, AManualReportIsNeitherJournaledNorAReasonToPrune) {
     TelemetryJournal journal;
-    journal.events.push_back(event(TelemetryCode::syncError, kNow - 500 * kHour));
-    journal.append(event(TelemetryCode::manualReport), kNow);
+    journal.events.push_back(event(TelemetryCode::syncError, kJournalNow - 500 * kHour));
+    journal.append(event(TelemetryCode::manualReport), kJournalNow);
     ASSERT_EQ(journal.events.size(), 1u);
     EXPECT_EQ(journal.events[0].code, TelemetryCode::syncError);
 }
@@ -60,15 +60,15 @@ TEST(TelemetryOutboxTest, TwentyAcceptancesADayHoldEvenAfterTheQueueEmptied) {
     TelemetryOutbox outbox;
     for (int i = 0; i < 20; ++i) {
         // Different hours of the same UTC day.
-        ASSERT_TRUE(outbox.enqueue(event(TelemetryCode::syncError, 20'000 * kDay + i * kHour), kNow)) << i;
+        ASSERT_TRUE(outbox.enqueue(event(TelemetryCode::syncError, 20'000 * kDay + i * kHour), kJournalNow)) << i;
     }
-    EXPECT_FALSE(outbox.enqueue(event(TelemetryCode::connectionLost), kNow));
+    EXPECT_FALSE(outbox.enqueue(event(TelemetryCode::connectionLost), kJournalNow));
     EXPECT_EQ(outbox.accepted, 20);
     Uuid first = outbox.events[0].id;
     outbox.remove(first);
     EXPECT_EQ(outbox.events.size(), 19u);
     outbox.clear();
-    EXPECT_FALSE(outbox.enqueue(event(TelemetryCode::connectionLost), kNow));  // clear keeps the count
+    EXPECT_FALSE(outbox.enqueue(event(TelemetryCode::connectionLost), kJournalNow));  // clear keeps the count
 
     const double tomorrow = 20'001 * kDay;
     EXPECT_TRUE(outbox.enqueue(event(TelemetryCode::connectionLost, tomorrow), tomorrow));
@@ -79,8 +79,8 @@ TEST(TelemetryOutboxTest, TwentyAcceptancesADayHoldEvenAfterTheQueueEmptied) {
 TEST(TelemetryOutboxTest, AFullQueueRefusesWithoutCounting) {
     TelemetryOutbox outbox;
     outbox.day = 20'000;
-    for (int i = 0; i < 20; ++i) outbox.events.push_back(event(TelemetryCode::syncError, kNow - i * kHour));
-    EXPECT_FALSE(outbox.enqueue(event(TelemetryCode::connectionLost), kNow));
+    for (int i = 0; i < 20; ++i) outbox.events.push_back(event(TelemetryCode::syncError, kJournalNow - i * kHour));
+    EXPECT_FALSE(outbox.enqueue(event(TelemetryCode::connectionLost), kJournalNow));
     EXPECT_EQ(outbox.accepted, 0);
     EXPECT_EQ(outbox.events.size(), 20u);
 }
@@ -88,14 +88,14 @@ TEST(TelemetryOutboxTest, AFullQueueRefusesWithoutCounting) {
 TEST(TelemetryOutboxTest, OneEventPerCodeAndHourWhileQueuedExceptManualReports) {
     TelemetryOutbox outbox;
     auto first = event(TelemetryCode::syncError);
-    EXPECT_TRUE(outbox.enqueue(first, kNow));
-    EXPECT_FALSE(outbox.enqueue(event(TelemetryCode::syncError), kNow));
-    EXPECT_TRUE(outbox.enqueue(event(TelemetryCode::syncError, kNow + kHour), kNow));
-    EXPECT_TRUE(outbox.enqueue(event(TelemetryCode::connectionLost), kNow));
+    EXPECT_TRUE(outbox.enqueue(first, kJournalNow));
+    EXPECT_FALSE(outbox.enqueue(event(TelemetryCode::syncError), kJournalNow));
+    EXPECT_TRUE(outbox.enqueue(event(TelemetryCode::syncError, kJournalNow + kHour), kJournalNow));
+    EXPECT_TRUE(outbox.enqueue(event(TelemetryCode::connectionLost), kJournalNow));
     outbox.remove(first.id);
-    EXPECT_TRUE(outbox.enqueue(event(TelemetryCode::syncError), kNow));
-    EXPECT_TRUE(outbox.enqueue(event(TelemetryCode::manualReport), kNow));
-    EXPECT_TRUE(outbox.enqueue(event(TelemetryCode::manualReport), kNow));
+    EXPECT_TRUE(outbox.enqueue(event(TelemetryCode::syncError), kJournalNow));
+    EXPECT_TRUE(outbox.enqueue(event(TelemetryCode::manualReport), kJournalNow));
+    EXPECT_TRUE(outbox.enqueue(event(TelemetryCode::manualReport), kJournalNow));
     EXPECT_EQ(outbox.accepted, 6);
 }
 
@@ -103,10 +103,10 @@ TEST(TelemetryOutboxTest, AQuotaDayInTheFutureIsRenewedAtTheNextOffer) {
     TelemetryOutbox outbox;
     outbox.day = 20'005;  // the clock was set back since
     outbox.accepted = 20;
-    outbox.events.push_back(event(TelemetryCode::syncError, kNow - 200 * kHour));  // outside the window
+    outbox.events.push_back(event(TelemetryCode::syncError, kJournalNow - 200 * kHour));  // outside the window
     // The reset stands even though this offer is refused as a duplicate.
     outbox.events.push_back(event(TelemetryCode::connectionLost));
-    EXPECT_FALSE(outbox.enqueue(event(TelemetryCode::connectionLost), kNow));
+    EXPECT_FALSE(outbox.enqueue(event(TelemetryCode::connectionLost), kJournalNow));
     EXPECT_EQ(outbox.day, 20'000);
     EXPECT_EQ(outbox.accepted, 0);
     EXPECT_EQ(outbox.events.size(), 1u);  // pruned first
@@ -126,7 +126,7 @@ TEST(TelemetryOutboxTest, RemoveTakesEveryEventWithThatIdentifier) {
 
 TEST(TelemetryStoresTest, StoresReadBackTheirJsonAndRefuseAnythingElse) {
     TelemetryJournal journal;
-    journal.append(event(TelemetryCode::syncError), kNow);
+    journal.append(event(TelemetryCode::syncError), kJournalNow);
     journal.crumb(TelemetryCrumb::recorderReady);
     auto journalBytes = journal.encoded();
     ASSERT_TRUE(journalBytes);
@@ -140,7 +140,7 @@ TEST(TelemetryStoresTest, StoresReadBackTheirJsonAndRefuseAnythingElse) {
     EXPECT_EQ(readJournal->breadcrumbs, journal.breadcrumbs);
 
     TelemetryOutbox outbox;
-    outbox.enqueue(event(TelemetryCode::syncError), kNow);
+    outbox.enqueue(event(TelemetryCode::syncError), kJournalNow);
     auto outboxBytes = outbox.encoded();
     ASSERT_TRUE(outboxBytes);
     auto json = nlohmann::json::parse(*outboxBytes);
@@ -159,7 +159,7 @@ TEST(TelemetryStoresTest, StoresReadBackTheirJsonAndRefuseAnythingElse) {
     }
     // Decoding neither prunes nor limits.
     TelemetryJournal old;
-    for (int i = 0; i < 60; ++i) old.events.push_back(event(TelemetryCode::syncError, kNow - 1000 * kHour));
+    for (int i = 0; i < 60; ++i) old.events.push_back(event(TelemetryCode::syncError, kJournalNow - 1000 * kHour));
     EXPECT_EQ(TelemetryJournal::decode(*old.encoded())->events.size(), 60u);
 }
 

@@ -7,9 +7,9 @@ namespace kestrune {
 namespace {
 
 using nlohmann::json;
-constexpr double kNow = 1'800'000'000.0;
+constexpr double kDiagnosticNow = 1'800'000'000.0;
 
-json file(json fields, double time = kNow, json schema = 1) {
+json file(json fields, double time = kDiagnosticNow, json schema = 1) {
     return {{"schema", schema}, {"time", time}, {"fields", std::move(fields)}};
 }
 
@@ -17,7 +17,7 @@ json field(json key, json before = {{"kind", "number"}}, json after = {{"kind", 
     return {{"key", std::move(key)}, {"before", std::move(before)}, {"after", std::move(after)}};
 }
 
-std::optional<TelemetryUnsupportedDiagnostic> parse(const json& value, double now = kNow) {
+std::optional<TelemetryUnsupportedDiagnostic> parse(const json& value, double now = kDiagnosticNow) {
     return TelemetryUnsupportedDiagnostic::parse(value.dump(), now);
 }
 
@@ -30,12 +30,12 @@ TEST(TelemetryUnsupportedDiagnosticTest, ReadsShapesOfAFreshSchemaOneFile) {
     EXPECT_FALSE(diagnostic->fields[0].before.entries);
     EXPECT_EQ(diagnostic->fields[0].after.entries, 4);
 
-    const std::pair<double, bool> times[] = {{kNow - 61, false}, {kNow - 60, true}, {kNow + 5, true}, {kNow + 5.5, false}};
-    for (auto [time, read] : times) EXPECT_EQ(parse(file(json::array(), time)).has_value(), read) << time - kNow;
-    EXPECT_FALSE(parse(file(json::array(), kNow, 2)));
-    EXPECT_FALSE(parse(file(json::array(), kNow, "1")));
-    EXPECT_FALSE(TelemetryUnsupportedDiagnostic::parse(R"({"schema":1,"fields":[]})", kNow));
-    EXPECT_FALSE(TelemetryUnsupportedDiagnostic::parse("not json", kNow));
+    const std::pair<double, bool> times[] = {{kDiagnosticNow - 61, false}, {kDiagnosticNow - 60, true}, {kDiagnosticNow + 5, true}, {kDiagnosticNow + 5.5, false}};
+    for (auto [time, read] : times) EXPECT_EQ(parse(file(json::array(), time)).has_value(), read) << time - kDiagnosticNow;
+    EXPECT_FALSE(parse(file(json::array(), kDiagnosticNow, 2)));
+    EXPECT_FALSE(parse(file(json::array(), kDiagnosticNow, "1")));
+    EXPECT_FALSE(TelemetryUnsupportedDiagnostic::parse(R"({"schema":1,"fields":[]})", kDiagnosticNow));
+    EXPECT_FALSE(TelemetryUnsupportedDiagnostic::parse("not json", kDiagnosticNow));
 }
 
 TEST(TelemetryUnsupportedDiagnosticTest, OddNamesAndKindsAreReplacedAndWrongTypesRefuseTheFile) {
@@ -88,8 +88,8 @@ TEST(TelemetryUnsupportedDiagnosticTest, ReadsAtMostSixtyFourKiBAndKeepsThirtyTw
 
     std::string text = file(json::array({field("K")})).dump();
     std::string exactly = text + std::string(65536 - text.size(), ' ');
-    EXPECT_TRUE(TelemetryUnsupportedDiagnostic::parse(exactly, kNow));
-    EXPECT_FALSE(TelemetryUnsupportedDiagnostic::parse(exactly + " ", kNow));
+    EXPECT_TRUE(TelemetryUnsupportedDiagnostic::parse(exactly, kDiagnosticNow));
+    EXPECT_FALSE(TelemetryUnsupportedDiagnostic::parse(exactly + " ", kDiagnosticNow));
 }
 
 TEST(TelemetryUnsupportedDiagnosticTest, InsideAnEventTheFieldRulesApplyButNotTheFileChecks) {

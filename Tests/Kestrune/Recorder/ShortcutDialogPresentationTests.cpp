@@ -25,7 +25,7 @@ namespace kestrune {
 namespace {
 
 using Role = ShortcutDialog::Button::Role;
-using Kind = ShortcutDialog::Outcome::Kind;
+using OutcomeKind = ShortcutDialog::Outcome::Kind;
 
 ShortcutDialog question(std::string detail = "Assigned to \u201cCrop\u201d. The previous custom shortcut will be removed.") {
     ShortcutDialog dialog;
@@ -115,12 +115,12 @@ TEST_F(DialogContentTest, KeyboardOnlyEscapeDismissesReturnDoesNothingTabReaches
     content->button(Role::alternative)->setFocus();
     QTest::keyClick(content->button(Role::alternative), Qt::Key_Space);
     ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0].kind, Kind::alternative);
+    EXPECT_EQ(answers[0].kind, OutcomeKind::alternative);
 
     auto second = show(question());
     QTest::keyClick(second->button(Role::confirm), Qt::Key_Escape);
     ASSERT_EQ(answers.size(), 2u);
-    EXPECT_EQ(answers[1].kind, Kind::dismiss);
+    EXPECT_EQ(answers[1].kind, OutcomeKind::dismiss);
 }
 
 TEST_F(DialogContentTest, ThePickerEnablesConfirmingOnlyForAnAcceptedKey) {
@@ -379,7 +379,7 @@ TEST_F(ModalDialogTest, TheCallerGetsTheAnswerAfterConfirmAndSecondaryRan) {
         EXPECT_EQ(panel.content()->buttons().size(), 2u) << "answered by the caller: both buttons";
         events.push_back("asked");
     });
-    EXPECT_EQ(ShortcutDialogPresenter::runModal(clear).kind, Kind::confirm);
+    EXPECT_EQ(ShortcutDialogPresenter::runModal(clear).kind, OutcomeKind::confirm);
 
     ShortcutDialog withActions = clear;
     withActions.confirm = [&] { events.push_back("confirm ran"); };
@@ -389,15 +389,15 @@ TEST_F(ModalDialogTest, TheCallerGetsTheAnswerAfterConfirmAndSecondaryRan) {
                                                               return ShortcutDialog();
                                                           }};
     answerWith(Role::secondary);
-    EXPECT_EQ(ShortcutDialogPresenter::runModal(withActions).kind, Kind::secondary);
+    EXPECT_EQ(ShortcutDialogPresenter::runModal(withActions).kind, OutcomeKind::secondary);
     answerWith(Role::confirm);
-    EXPECT_EQ(ShortcutDialogPresenter::runModal(withActions).kind, Kind::confirm);
+    EXPECT_EQ(ShortcutDialogPresenter::runModal(withActions).kind, OutcomeKind::confirm);
     answerWith(Role::alternative);
-    EXPECT_EQ(ShortcutDialogPresenter::runModal(withActions).kind, Kind::alternative);
+    EXPECT_EQ(ShortcutDialogPresenter::runModal(withActions).kind, OutcomeKind::alternative);
     sim().session().modalRuns().setResponder([](ModalWindow& window) {
         QTest::keyClick(dynamic_cast<ShortcutDialogPanel&>(window).content(), Qt::Key_Escape);
     });
-    EXPECT_EQ(ShortcutDialogPresenter::runModal(withActions).kind, Kind::dismiss);
+    EXPECT_EQ(ShortcutDialogPresenter::runModal(withActions).kind, OutcomeKind::dismiss);
     EXPECT_EQ(events, (std::vector<std::string>{"asked", "secondary ran", "confirm ran"}));
 
     // A question nobody answers fails loudly instead of waiting.
@@ -421,7 +421,7 @@ TEST_F(ModalDialogTest, WhileInactiveOrdinaryWindowsAreQuietedForTheQuestion) {
     });
     ShortcutDialog notice;
     notice.title = "Update ready";
-    EXPECT_EQ(ShortcutDialogPresenter::runModal(notice).kind, Kind::dismiss);
+    EXPECT_EQ(ShortcutDialogPresenter::runModal(notice).kind, OutcomeKind::dismiss);
     EXPECT_EQ(own(settings).alpha, 0.96);
     EXPECT_FALSE(own(settings).ignoresMouseEvents);
     EXPECT_TRUE(own(elsewhere).visible);

@@ -8,7 +8,7 @@ namespace kestrune {
 namespace {
 
 using Role = ShortcutDialog::Button::Role;
-using Kind = ShortcutDialog::Outcome::Kind;
+using OutcomeKind = ShortcutDialog::Outcome::Kind;
 
 struct Shown {
     Role role;
@@ -17,7 +17,7 @@ struct Shown {
     bool needsPickedKey = false;
 };
 
-std::vector<Shown> shown(const std::vector<ShortcutDialog::Button>& buttons) {
+std::vector<Shown> shownButtons(const std::vector<ShortcutDialog::Button>& buttons) {
     std::vector<Shown> result;
     for (const auto& button : buttons) result.push_back({button.role, button.label, button.destructive, button.needsPickedKey});
     return result;
@@ -90,9 +90,9 @@ TEST(ShortcutDialogTest, ButtonsPerPresenter) {
         cases.push_back({"every choice, left to right", all, buttons, buttons});
     }
     for (auto& c : cases) {
-        EXPECT_EQ(shown(c.dialog.buttons()), c.sheet) << c.name;
+        EXPECT_EQ(shownButtons(c.dialog.buttons()), c.sheet) << c.name;
         c.dialog.answeredByCaller = true;
-        EXPECT_EQ(shown(c.dialog.buttons()), c.modal) << c.name;
+        EXPECT_EQ(shownButtons(c.dialog.buttons()), c.modal) << c.name;
     }
 }
 
@@ -135,7 +135,7 @@ TEST(ShortcutDialogTest, CannotAssignAndFreeKeyReasons) {
     EXPECT_EQ(notice.keys, (std::vector<std::string>{"\u2318W"}));
     EXPECT_TRUE(notice.existingKeys.empty());
     EXPECT_EQ(notice.detail, "Choose a key without modifiers.");
-    EXPECT_EQ(shown(notice.buttons()), (std::vector<Shown>{{Role::cancel, "OK"}}));
+    EXPECT_EQ(shownButtons(notice.buttons()), (std::vector<Shown>{{Role::cancel, "OK"}}));
     EXPECT_TRUE(ShortcutDialog::cannotAssign({}, true).keys.empty());
 
     using FreeKeyIssue = KeyboardAssignments::FreeKeyIssue;
@@ -249,7 +249,7 @@ TEST(ShortcutConflictDialogsTest, OwnerNameInEnglishOnlyMode) {
     auto move = ShortcutConflictDialogs::keepBoth(owner, true, acceptingPicker());
     EXPECT_EQ(move.title, "Move \u201ccustom remap\u201d to another key");
     EXPECT_EQ(move.detail, "Press a free key for the existing assignment. The key you entered goes to the new one.");
-    EXPECT_EQ(shown(move.buttons()), (std::vector<Shown>{{Role::cancel, "Cancel"}, {Role::confirm, "Move and Keep Both", false, true}}));
+    EXPECT_EQ(shownButtons(move.buttons()), (std::vector<Shown>{{Role::cancel, "Cancel"}, {Role::confirm, "Move and Keep Both", false, true}}));
 }
 
 }  // namespace

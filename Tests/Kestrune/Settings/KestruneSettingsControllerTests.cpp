@@ -22,7 +22,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-constexpr const char* kLightroom = "com.adobe.LightroomClassicCC7";
+constexpr const char* kLightroomBundle = "com.adobe.LightroomClassicCC7";
 
 // The messages of the trace (what follows the date, the active and the front fields).
 std::vector<std::string> traceMessages() {
@@ -58,7 +58,7 @@ protected:
         return std::make_unique<KestruneSettingsController>([] { return new QWidget(); }, [] { return new QWidget(); });
     }
     SimulatedApplicationPtr startLightroom(bool bigWindow = true) {
-        auto app = sim().session().launchApplication(std::string(kLightroom), "Lightroom Classic");
+        auto app = sim().session().launchApplication(std::string(kLightroomBundle), "Lightroom Classic");
         if (bigWindow) {
             SimulatedWindow window;
             window.ownerPID = app->processIdentifier();
@@ -72,7 +72,7 @@ protected:
     SimulatedApplicationPtr finder() { return sim().session().findRunning(SimulatedSession::kFinderBundleIdentifier); }
     bool lightroomActive() {
         auto front = platform().workspace.frontmostApplication();
-        return front && front->bundleIdentifier() == std::string(kLightroom);
+        return front && front->bundleIdentifier() == std::string(kLightroomBundle);
     }
     int lightroomWindow_ = 0;
 };
@@ -144,8 +144,8 @@ TEST_P(SettingsHandBackTest, ClosingAfterOpeningFromLightroomGivesLightroomTheFo
     EXPECT_FALSE(controller->keepsLightroomWorkflowVisible()) << "the target was cleared";
     sim().advance(0.5);
     EXPECT_TRUE(lightroomActive());
-    EXPECT_THAT(handBackLines(), ElementsAre(std::string("restore target=") + kLightroom + " terminated=false",
-                                             std::string("handoff before target=") + kLightroom,
+    EXPECT_THAT(handBackLines(), ElementsAre(std::string("restore target=") + kLightroomBundle + " terminated=false",
+                                             std::string("handoff before target=") + kLightroomBundle,
                                              GetParam().accepted, "handoff result"));
     const auto messages = traceMessages();
     EXPECT_EQ(messages.front(), "external activation=com.adobe.LightroomClassicCC7");
@@ -219,7 +219,7 @@ TEST_F(SettingsControllerTest, TheUsersOwnChoiceAndAQuitLightroomStopTheHandBack
     sim().session().activateApplication(finder());
     sim().advance(0.5);
     EXPECT_FALSE(lightroomActive());
-    EXPECT_EQ(handBackLines().back(), std::string("handoff before target=") + kLightroom);
+    EXPECT_EQ(handBackLines().back(), std::string("handoff before target=") + kLightroomBundle);
 
     sim().session().activateApplication(lightroom);
     sim().settle();
@@ -227,7 +227,7 @@ TEST_F(SettingsControllerTest, TheUsersOwnChoiceAndAQuitLightroomStopTheHandBack
     sim().session().terminateApplication(lightroom);
     controller->window()->close();
     sim().advance(0.5);
-    EXPECT_EQ(handBackLines().back(), std::string("restore target=") + kLightroom + " terminated=true");
+    EXPECT_EQ(handBackLines().back(), std::string("restore target=") + kLightroomBundle + " terminated=true");
 }
 
 TEST_F(SettingsControllerTest, MiniaturisingHandsBackLikeClosingAndHideDoesWithoutClosing) {
@@ -290,7 +290,7 @@ struct WindowListCase {
     bool lightroomOnTop;
 };
 
-PlistValue entry(std::optional<int> pid, std::optional<int> layer, std::optional<Rect> bounds) {
+PlistValue windowEntry(std::optional<int> pid, std::optional<int> layer, std::optional<Rect> bounds) {
     PlistValue::Dictionary window;
     if (pid) window[WindowListKey::ownerPID] = *pid;
     if (layer) window[WindowListKey::layer] = *layer;
@@ -305,14 +305,14 @@ TEST_F(SettingsControllerTest, LightroomCountsAsOnTopOnlyWithTheTopmostSizeableW
     const Rect big(0, 0, 900, 600);
     const std::vector<WindowListCase> cases = {
         {"only Lightroom", {}, true},
-        {"another application's window above", {entry(other, 0, big)}, false},
-        {"our own window above is skipped", {entry(own, 0, big)}, true},
-        {"exactly 200 wide is no window", {entry(other, 0, Rect(0, 0, 200, 600))}, true},
-        {"exactly 150 high is no window", {entry(other, 0, Rect(0, 0, 900, 150))}, true},
-        {"another layer is skipped", {entry(other, 3, big)}, true},
-        {"no owner", {entry(std::nullopt, 0, big)}, true},
-        {"no layer", {entry(other, std::nullopt, big)}, true},
-        {"no bounds", {entry(other, 0, std::nullopt)}, true},
+        {"another application's window above", {windowEntry(other, 0, big)}, false},
+        {"our own window above is skipped", {windowEntry(own, 0, big)}, true},
+        {"exactly 200 wide is no window", {windowEntry(other, 0, Rect(0, 0, 200, 600))}, true},
+        {"exactly 150 high is no window", {windowEntry(other, 0, Rect(0, 0, 900, 150))}, true},
+        {"another layer is skipped", {windowEntry(other, 3, big)}, true},
+        {"no owner", {windowEntry(std::nullopt, 0, big)}, true},
+        {"no layer", {windowEntry(other, std::nullopt, big)}, true},
+        {"no bounds", {windowEntry(other, 0, std::nullopt)}, true},
         {"a text for the owner", {PlistValue(PlistValue::Dictionary{{WindowListKey::ownerPID, "12"},
                                                                     {WindowListKey::layer, 0},
                                                                     {WindowListKey::bounds, windowBoundsDictionary(big)}})},

@@ -150,7 +150,7 @@ struct CardCase {
     PluginCardState expected;
 };
 
-FirstRunGuidance guidance(Level level, std::string title, std::string detail, std::optional<FirstRunAction> primary,
+FirstRunGuidance cardGuidance(Level level, std::string title, std::string detail, std::optional<FirstRunAction> primary,
                           std::optional<FirstRunAction> secondary) {
     FirstRunGuidance g;
     g.level = level;
@@ -163,9 +163,9 @@ FirstRunGuidance guidance(Level level, std::string title, std::string detail, st
 
 TEST_F(SettingsPagesTest, ThePluginCardStateTable) {
     const FirstRunGuidance idle;
-    const auto attention = guidance(Level::attention, "Lightroom keeps an old copy", "Close it first.",
+    const auto attention = cardGuidance(Level::attention, "Lightroom keeps an old copy", "Close it first.",
                                     FirstRunAction::restartLightroom, FirstRunAction::cancelLightroomClose);
-    const auto working = guidance(Level::working, "Installing\u2026", "A moment.", FirstRunAction::installNow,
+    const auto working = cardGuidance(Level::working, "Installing\u2026", "A moment.", FirstRunAction::installNow,
                                   FirstRunAction::cancelLightroomClose);
     using A = FirstRunAction;
     const std::string closing =

@@ -10,7 +10,7 @@ namespace {
 
 using Issue = ConnectionSnapshot::Issue;
 using Level = FirstRunGuidance::Level;
-using Result = PluginManagerDriver::Result;
+using DriverResult = PluginManagerDriver::Result;
 using ::testing::ElementsAre;
 
 // A system behind the autopilot that the test sets up and reads back.
@@ -26,7 +26,7 @@ struct FakeSystem {
     bool heartbeatLost = false;
     bool listenWorks = true;
     std::optional<SetupError> installError;
-    std::optional<Result> enableAnswer;  // answered at once when set, else kept in `pendingEnable`
+    std::optional<DriverResult> enableAnswer;  // answered at once when set, else kept in `pendingEnable`
     FirstRunEnvironment::EnableCompletion pendingEnable;
     std::vector<RunningApplicationPtr> copies;
     AppInstallLocation location = AppInstallLocation::applications;
@@ -289,7 +289,7 @@ TEST_F(FirstRunAutopilotTest, TheAutomaticEnableRunsOncePerIssueAndOnlyWhenAllow
     ASSERT_TRUE(system.pendingEnable);
     EXPECT_TRUE(autopilot().enableInFlight());
     EXPECT_FALSE(autopilot().canReloadPlugin()) << "an enable is under way";
-    system.pendingEnable(Result::enabled());
+    system.pendingEnable(DriverResult::enabled());
     EXPECT_EQ(autopilot().guidance->title, FirstRunGuidance::kTurningPluginOn);
     system.now += 20;
     autopilot().tick(false);
@@ -307,7 +307,7 @@ TEST_F(FirstRunAutopilotTest, TheAutomaticEnableRunsOncePerIssueAndOnlyWhenAllow
 }
 
 TEST_F(FirstRunAutopilotTest, OnlyAUserStartedEnableCopiesThePath) {
-    system.enableAnswer = Result::notListed();
+    system.enableAnswer = DriverResult::notListed();
     waitingLong();
     autopilot().tick(true);
     ASSERT_EQ(system.count("enablePlugin"), 1) << "the automatic enable";
@@ -320,7 +320,7 @@ TEST_F(FirstRunAutopilotTest, OnlyAUserStartedEnableCopiesThePath) {
     EXPECT_TRUE(autopilot().guidance->detail.ends_with("Kestrune has copied the path for you."));
 
     // Without the Plug-in Manager the user is sent to open it.
-    system.enableAnswer = Result::managerNotOpened();
+    system.enableAnswer = DriverResult::managerNotOpened();
     autopilot().perform(FirstRunAction::enablePlugin);
     EXPECT_EQ(autopilot().guidance->primary, FirstRunAction::openPluginManager);
     EXPECT_FALSE(autopilot().enableInFlight()) << "answered at once, inside the call";

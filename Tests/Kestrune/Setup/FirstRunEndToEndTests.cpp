@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using Issue = ConnectionSnapshot::Issue;
 using Level = FirstRunGuidance::Level;
-using Result = PluginManagerDriver::Result;
+using DriverResult = PluginManagerDriver::Result;
 
 class FirstRunEndToEndTest : public testing::ConnectionTest {
 protected:
@@ -175,9 +175,9 @@ TEST_F(FirstRunEndToEndTest, TheEnvironmentsOwnOperations) {
     EXPECT_TRUE(env.heartbeatLost());
 
     // Enabling without Accessibility answers before it returns.
-    std::optional<Result> answer;
-    env.enablePlugin([&](Result result) { answer = result; });
-    EXPECT_EQ(answer, Result::managerNotOpened());
+    std::optional<DriverResult> answer;
+    env.enablePlugin([&](DriverResult result) { answer = result; });
+    EXPECT_EQ(answer, DriverResult::managerNotOpened());
 
     // The Input Monitoring probe makes a tap and lets it go.
     EXPECT_TRUE(env.listenAccessWorks());

@@ -11,16 +11,15 @@ namespace {
 
 using Issue = ConnectionSnapshot::Issue;
 using Level = FirstRunGuidance::Level;
-using Action = FirstRunAction;
 using Install = FirstRunContext::Install;
 using Enable = FirstRunContext::PluginEnable;
 
-constexpr double kNow = 1'000'000;
+constexpr double kGuidanceNow = 1'000'000;
 
 FirstRunContext at(double issueAge) {
     FirstRunContext context;
-    context.now = kNow;
-    context.issueSince = kNow - issueAge;
+    context.now = kGuidanceNow;
+    context.issueSince = kGuidanceNow - issueAge;
     return context;
 }
 
@@ -34,8 +33,8 @@ ConnectionSnapshot closedWith(Issue issue) {
 struct Expected {
     Level level;
     std::string title;
-    std::optional<Action> primary;
-    std::optional<Action> secondary;
+    std::optional<FirstRunAction> primary;
+    std::optional<FirstRunAction> secondary;
     std::optional<int> waited;
     std::optional<int> waitLimit;
 };
@@ -56,7 +55,7 @@ TEST(FirstRunGuidanceTest, EachIssueAndStateGivesItsGuidance) {
     installed.install = Install::installed();
     auto closeAsked = [](double age) {
         auto c = at(0);
-        c.closeRequestedAt = kNow - age;
+        c.closeRequestedAt = kGuidanceNow - age;
         return c;
     };
     auto runningMissing = testing::snapshotWith(Issue::pluginMissing);
@@ -75,43 +74,43 @@ TEST(FirstRunGuidanceTest, EachIssueAndStateGivesItsGuidance) {
     };
     const std::vector<Case> cases = {
         {"Lightroom missing", testing::snapshotWith(Issue::lightroomMissing), at(0),
-         {Level::attention, "Lightroom Classic was not found", Action::getLightroom, {}, {}, {}}},
+         {Level::attention, "Lightroom Classic was not found", FirstRunAction::getLightroom, {}, {}, {}}},
         {"Lightroom too old", testing::snapshotWith(Issue::unsupportedLightroom), at(0),
-         {Level::attention, "Lightroom Classic is too old", Action::openCreativeCloud, {}, {}, {}}},
+         {Level::attention, "Lightroom Classic is too old", FirstRunAction::openCreativeCloud, {}, {}, {}}},
         {"bundle incomplete", testing::snapshotWith(Issue::bundleUnavailable), at(0),
-         {Level::attention, "This copy of Kestrune is incomplete", Action::downloadApp, {}, {}, {}}},
+         {Level::attention, "This copy of Kestrune is incomplete", FirstRunAction::downloadApp, {}, {}, {}}},
         {"plug-in newer, earlier plug-in present too", testing::snapshotWith(Issue::pluginNewer), legacy,
-         {Level::attention, "The Lightroom plug-in is newer than this app", Action::checkForUpdates, {}, {}, {}}},
+         {Level::attention, "The Lightroom plug-in is newer than this app", FirstRunAction::checkForUpdates, {}, {}, {}}},
         {"missing while Lightroom runs", runningMissing, at(0),
-         {Level::action, "The Kestrune plug-in is not installed", Action::closeLightroomAndInstall, {}, {}, {}}},
+         {Level::action, "The Kestrune plug-in is not installed", FirstRunAction::closeLightroomAndInstall, {}, {}, {}}},
         {"outdated while Lightroom runs", testing::snapshotWith(Issue::pluginOutdated), at(0),
-         {Level::action, "The Kestrune plug-in needs an update", Action::closeLightroomAndInstall, {}, {}, {}}},
+         {Level::action, "The Kestrune plug-in needs an update", FirstRunAction::closeLightroomAndInstall, {}, {}, {}}},
         {"installing, 10 s", closedWith(Issue::pluginMissing), at(10),
          {Level::working, "Installing the Kestrune plug-in\u2026", {}, {}, 10, 10}},
         {"installing, 11 s", closedWith(Issue::pluginMissing), at(11),
-         {Level::action, "The plug-in is not installed yet", Action::installNow, Action::showPluginFolder, {}, {}}},
+         {Level::action, "The plug-in is not installed yet", FirstRunAction::installNow, FirstRunAction::showPluginFolder, {}, {}}},
         {"installation failed while Lightroom runs", closedWith(Issue::pluginOutdated), failedInstall,
-         {Level::attention, "The plug-in could not be installed", Action::installNow, Action::showPluginFolder, {}, {}}},
+         {Level::attention, "The plug-in could not be installed", FirstRunAction::installNow, FirstRunAction::showPluginFolder, {}, {}}},
         {"close asked 44 s ago", runningMissing, closeAsked(44),
-         {Level::working, "Waiting for Lightroom to close\u2026", {}, Action::cancelLightroomClose, 44, 45}},
+         {Level::working, "Waiting for Lightroom to close\u2026", {}, FirstRunAction::cancelLightroomClose, 44, 45}},
         {"close asked 45 s ago", runningMissing, closeAsked(45),
-         {Level::attention, "Lightroom is still open", Action::bringLightroomForward, Action::cancelLightroomClose, {},
+         {Level::attention, "Lightroom is still open", FirstRunAction::bringLightroomForward, FirstRunAction::cancelLightroomClose, {},
           {}}},
         {"earlier plug-in while Lightroom runs", testing::readySnapshot(), legacy,
-         {Level::action, "An old Kestrune plug-in has to be removed", Action::closeLightroomAndInstall, {}, {}, {}}},
+         {Level::action, "An old Kestrune plug-in has to be removed", FirstRunAction::closeLightroomAndInstall, {}, {}, {}}},
         {"Accessibility missing wins over waiting", denied, at(0),
-         {Level::action, "Allow Kestrune in Accessibility", Action::openAccessibilitySettings, {}, {}, {}}},
+         {Level::action, "Allow Kestrune in Accessibility", FirstRunAction::openAccessibilitySettings, {}, {}, {}}},
         {"a pending close wins over Accessibility", denied, closeAsked(3),
-         {Level::working, "Waiting for Lightroom to close\u2026", {}, Action::cancelLightroomClose, 3, 45}},
+         {Level::working, "Waiting for Lightroom to close\u2026", {}, FirstRunAction::cancelLightroomClose, 3, 45}},
         {"permission missing", testing::snapshotWith(Issue::permissionMissing), at(0),
-         {Level::action, "Allow Kestrune in Accessibility", Action::openAccessibilitySettings, {}, {}, {}}},
+         {Level::action, "Allow Kestrune in Accessibility", FirstRunAction::openAccessibilitySettings, {}, {}, {}}},
         {"the tap is refused", testing::readySnapshot(), tapFailed,
-         {Level::attention, "macOS is not accepting the Accessibility permission", Action::openAccessibilitySettings,
+         {Level::attention, "macOS is not accepting the Accessibility permission", FirstRunAction::openAccessibilitySettings,
           {}, {}, {}}},
         {"Lightroom closed", closedWith(Issue::lightroomClosed), at(0),
-         {Level::idle, "Open Lightroom to continue", Action::openLightroom, {}, {}, {}}},
+         {Level::idle, "Open Lightroom to continue", FirstRunAction::openLightroom, {}, {}, {}}},
         {"Lightroom closed after an installation", closedWith(Issue::lightroomClosed), installed,
-         {Level::idle, "The plug-in is installed", Action::openLightroom, {}, {}, {}}},
+         {Level::idle, "The plug-in is installed", FirstRunAction::openLightroom, {}, {}, {}}},
         {"ready", testing::readySnapshot(), at(0), {Level::ready, "Ready", {}, {}, {}, {}}},
     };
     for (const auto& c : cases) expectGuidance(FirstRunGuidance::make(c.snapshot, c.context), c.expected, c.name);
@@ -120,7 +119,7 @@ TEST(FirstRunGuidanceTest, EachIssueAndStateGivesItsGuidance) {
 TEST(FirstRunGuidanceTest, TextsAreTheSystemsOwn) {
     const auto closing = [](bool reinstall) {
         auto c = at(0);
-        c.closeRequestedAt = kNow - 1;
+        c.closeRequestedAt = kGuidanceNow - 1;
         auto snapshot = testing::snapshotWith(reinstall ? Issue::pluginMissing : Issue::ready);
         return FirstRunGuidance::make(snapshot, c).detail;
     };
@@ -143,8 +142,8 @@ TEST(FirstRunGuidanceTest, TextsAreTheSystemsOwn) {
     failed.install = Install::failed(FirstRunFailure{FirstRunFailure::Kind::unknownLegacyModule, {}});
     auto g = FirstRunGuidance::make(closedWith(Issue::pluginMissing), failed);
     EXPECT_EQ(g.title, "An unknown older module blocks the installation");
-    EXPECT_EQ(g.primary, Action::showPluginFolder);
-    EXPECT_EQ(g.secondary, Action::installNow);
+    EXPECT_EQ(g.primary, FirstRunAction::showPluginFolder);
+    EXPECT_EQ(g.secondary, FirstRunAction::installNow);
     failed.install = Install::failed(FirstRunFailure::other("Close Lightroom before installing."));
     EXPECT_EQ(FirstRunGuidance::make(closedWith(Issue::pluginMissing), failed).detail, "Close Lightroom before installing.");
 }
@@ -153,7 +152,7 @@ TEST(FirstRunGuidanceTest, TextsAreTheSystemsOwn) {
 TEST(FirstRunGuidanceTest, WaitingForThePluginCountsFromTheLaterStartAndEndsByTheEnable) {
     const auto waiting = testing::snapshotWith(Issue::waitingForPlugin);
     auto context = at(120);
-    context.lightroomLaunchedAt = kNow - 5;
+    context.lightroomLaunchedAt = kGuidanceNow - 5;
     auto g = FirstRunGuidance::make(waiting, context);
     EXPECT_EQ(g.title, FirstRunGuidance::kWaitingForPlugin);
     EXPECT_EQ(g.waited, 5) << "from Lightroom's launch, not the issue";
@@ -167,16 +166,16 @@ TEST(FirstRunGuidanceTest, WaitingForThePluginCountsFromTheLaterStartAndEndsByTh
         std::string name;
         Enable enable;
         std::string title;
-        std::optional<Action> primary;
+        std::optional<FirstRunAction> primary;
         std::optional<int> waited;
     };
     const std::vector<Case> cases = {
-        {"enable 19 s old", Enable::running(kNow - 19), FirstRunGuidance::kTurningPluginOn, {}, 19},
-        {"enable 20 s old", Enable::running(kNow - 20), "Kestrune is not running in Lightroom", Action::enablePlugin, {}},
-        {"idle", Enable::idle(), "Kestrune is not running in Lightroom", Action::enablePlugin, {}},
-        {"could not operate", Enable::couldNotOperate(), "Kestrune is not running in Lightroom", Action::openPluginManager,
+        {"enable 19 s old", Enable::running(kGuidanceNow - 19), FirstRunGuidance::kTurningPluginOn, {}, 19},
+        {"enable 20 s old", Enable::running(kGuidanceNow - 20), "Kestrune is not running in Lightroom", FirstRunAction::enablePlugin, {}},
+        {"idle", Enable::idle(), "Kestrune is not running in Lightroom", FirstRunAction::enablePlugin, {}},
+        {"could not operate", Enable::couldNotOperate(), "Kestrune is not running in Lightroom", FirstRunAction::openPluginManager,
          {}},
-        {"not listed", Enable::notListed(true), FirstRunGuidance::kNotInPluginList, Action::copyPluginPath, {}},
+        {"not listed", Enable::notListed(true), FirstRunGuidance::kNotInPluginList, FirstRunAction::copyPluginPath, {}},
     };
     for (const auto& c : cases) {
         auto after = at(31);
@@ -188,12 +187,12 @@ TEST(FirstRunGuidanceTest, WaitingForThePluginCountsFromTheLaterStartAndEndsByTh
     }
 
     auto started = at(31);
-    started.lightroomLaunchedAt = kNow - 40;
-    started.pluginInstalledAt = kNow - 35;
+    started.lightroomLaunchedAt = kGuidanceNow - 40;
+    started.pluginInstalledAt = kGuidanceNow - 35;
     auto before = FirstRunGuidance::make(waiting, started);
     EXPECT_EQ(before.title, FirstRunGuidance::kStartedBeforeInstall);
-    EXPECT_EQ(before.primary, Action::restartLightroom);
-    EXPECT_EQ(before.secondary, Action::enablePlugin);
+    EXPECT_EQ(before.primary, FirstRunAction::restartLightroom);
+    EXPECT_EQ(before.secondary, FirstRunAction::enablePlugin);
 
     // The copy sentence only when the path was really copied.
     auto copied = at(31);
@@ -214,25 +213,25 @@ TEST(FirstRunGuidanceTest, WholeSecondsDropTheFractionAndNeverGoNegative) {
 }
 
 TEST(FirstRunGuidanceTest, ActionsHaveTheirOrderNamesAndLabels) {
-    const std::vector<std::tuple<Action, std::string, std::string>> table = {
-        {Action::installNow, "installNow", "Install plug-in now"},
-        {Action::closeLightroomAndInstall, "closeLightroomAndInstall", "Close Lightroom and install"},
-        {Action::restartLightroom, "restartLightroom", "Restart Lightroom"},
-        {Action::openLightroom, "openLightroom", "Open Lightroom"},
-        {Action::openPluginManager, "openPluginManager", "Open Plug-in Manager"},
-        {Action::bringLightroomForward, "bringLightroomForward", "Show Lightroom"},
-        {Action::cancelLightroomClose, "cancelLightroomClose", "Cancel"},
-        {Action::openAccessibilitySettings, "openAccessibilitySettings", "Open Accessibility Settings\xE2\x80\xA6"},
-        {Action::openInputMonitoringSettings, "openInputMonitoringSettings", "Open Input Monitoring Settings\xE2\x80\xA6"},
-        {Action::enablePlugin, "enablePlugin", "Enable plug-in"},
-        {Action::copyPluginPath, "copyPluginPath", "Copy plug-in path"},
-        {Action::showPluginFolder, "showPluginFolder", "Show plug-in folder"},
-        {Action::showAppInFinder, "showAppInFinder", "Show in Finder"},
-        {Action::quitOtherCopy, "quitOtherCopy", "Quit the other copy"},
-        {Action::checkForUpdates, "checkForUpdates", "Check for Updates\xE2\x80\xA6"},
-        {Action::downloadApp, "downloadApp", "Download Kestrune again"},
-        {Action::getLightroom, "getLightroom", "Get Lightroom Classic"},
-        {Action::openCreativeCloud, "openCreativeCloud", "Open Creative Cloud"},
+    const std::vector<std::tuple<FirstRunAction, std::string, std::string>> table = {
+        {FirstRunAction::installNow, "installNow", "Install plug-in now"},
+        {FirstRunAction::closeLightroomAndInstall, "closeLightroomAndInstall", "Close Lightroom and install"},
+        {FirstRunAction::restartLightroom, "restartLightroom", "Restart Lightroom"},
+        {FirstRunAction::openLightroom, "openLightroom", "Open Lightroom"},
+        {FirstRunAction::openPluginManager, "openPluginManager", "Open Plug-in Manager"},
+        {FirstRunAction::bringLightroomForward, "bringLightroomForward", "Show Lightroom"},
+        {FirstRunAction::cancelLightroomClose, "cancelLightroomClose", "Cancel"},
+        {FirstRunAction::openAccessibilitySettings, "openAccessibilitySettings", "Open Accessibility Settings\xE2\x80\xA6"},
+        {FirstRunAction::openInputMonitoringSettings, "openInputMonitoringSettings", "Open Input Monitoring Settings\xE2\x80\xA6"},
+        {FirstRunAction::enablePlugin, "enablePlugin", "Enable plug-in"},
+        {FirstRunAction::copyPluginPath, "copyPluginPath", "Copy plug-in path"},
+        {FirstRunAction::showPluginFolder, "showPluginFolder", "Show plug-in folder"},
+        {FirstRunAction::showAppInFinder, "showAppInFinder", "Show in Finder"},
+        {FirstRunAction::quitOtherCopy, "quitOtherCopy", "Quit the other copy"},
+        {FirstRunAction::checkForUpdates, "checkForUpdates", "Check for Updates\xE2\x80\xA6"},
+        {FirstRunAction::downloadApp, "downloadApp", "Download Kestrune again"},
+        {FirstRunAction::getLightroom, "getLightroom", "Get Lightroom Classic"},
+        {FirstRunAction::openCreativeCloud, "openCreativeCloud", "Open Creative Cloud"},
     };
     ASSERT_EQ(allFirstRunActions().size(), table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {

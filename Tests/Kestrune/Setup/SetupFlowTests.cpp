@@ -8,7 +8,7 @@ namespace kestrune {
 namespace {
 
 using Issue = ConnectionSnapshot::Issue;
-using State = SetupFlow::State;
+using FlowState = SetupFlow::State;
 
 TEST(SetupFlowTest, StepsAreJudgedEachOnItsOwn) {
     const FirstRunGuidance plain;
@@ -25,26 +25,26 @@ TEST(SetupFlowTest, StepsAreJudgedEachOnItsOwn) {
         std::string name;
         std::optional<ConnectionSnapshot> snapshot;
         FirstRunGuidance guidance;
-        std::vector<State> states;  // plug-in, Accessibility, Lightroom
+        std::vector<FlowState> states;  // plug-in, Accessibility, Lightroom
         std::optional<SetupStep> current;
     };
     const std::vector<Case> cases = {
-        {"no check yet", std::nullopt, plain, {State::current, State::upcoming, State::upcoming}, SetupStep::plugin},
+        {"no check yet", std::nullopt, plain, {FlowState::current, FlowState::upcoming, FlowState::upcoming}, SetupStep::plugin},
         {"plug-in missing, permission granted", testing::snapshotWith(Issue::pluginMissing), plain,
-         {State::current, State::done, State::upcoming}, SetupStep::plugin},
+         {FlowState::current, FlowState::done, FlowState::upcoming}, SetupStep::plugin},
         {"plug-in newer", testing::snapshotWith(Issue::pluginNewer), plain,
-         {State::current, State::done, State::upcoming}, SetupStep::plugin},
+         {FlowState::current, FlowState::done, FlowState::upcoming}, SetupStep::plugin},
         {"permission missing", denied(Issue::permissionMissing), plain,
-         {State::done, State::current, State::upcoming}, SetupStep::accessibility},
+         {FlowState::done, FlowState::current, FlowState::upcoming}, SetupStep::accessibility},
         {"Lightroom closed", testing::snapshotWith(Issue::lightroomClosed), plain,
-         {State::done, State::done, State::current}, SetupStep::lightroom},
+         {FlowState::done, FlowState::done, FlowState::current}, SetupStep::lightroom},
         {"waiting for the plug-in", testing::snapshotWith(Issue::waitingForPlugin), plain,
-         {State::done, State::done, State::current}, SetupStep::lightroom},
-        {"ready", testing::readySnapshot(), plain, {State::done, State::done, State::done}, std::nullopt},
-        {"ready but refused", testing::readySnapshot(), refused, {State::done, State::current, State::done},
+         {FlowState::done, FlowState::done, FlowState::current}, SetupStep::lightroom},
+        {"ready", testing::readySnapshot(), plain, {FlowState::done, FlowState::done, FlowState::done}, std::nullopt},
+        {"ready but refused", testing::readySnapshot(), refused, {FlowState::done, FlowState::current, FlowState::done},
          SetupStep::accessibility},
         {"a title differing in case is another title", testing::readySnapshot(), almost,
-         {State::done, State::done, State::done}, std::nullopt},
+         {FlowState::done, FlowState::done, FlowState::done}, std::nullopt},
     };
     for (const auto& c : cases) {
         auto flow = SetupFlow::make(c.snapshot, c.guidance);

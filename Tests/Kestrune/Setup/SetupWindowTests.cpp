@@ -23,11 +23,11 @@ namespace {
 
 using Issue = ConnectionSnapshot::Issue;
 using Level = FirstRunGuidance::Level;
-using Panel = SetupWindowModel::Panel;
+using SetupPanel = SetupWindowModel::Panel;
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
-FirstRunGuidance guidance(Level level, std::string title, std::string detail = "",
+FirstRunGuidance setupGuidance(Level level, std::string title, std::string detail = "",
                           std::optional<FirstRunAction> primary = {}, std::optional<FirstRunAction> secondary = {}) {
     FirstRunGuidance g;
     g.level = level;
@@ -60,8 +60,8 @@ TEST(SetupWindowModelTest, StepDetailsAndWaitLines) {
     EXPECT_EQ(waiting(3, std::nullopt), std::nullopt);
     EXPECT_EQ(waiting(std::nullopt, 10), std::nullopt);
 
-    const auto key = SetupWindowModel::StatusKey::of(guidance(Level::working, "A"));
-    auto counted = guidance(Level::working, "A");
+    const auto key = SetupWindowModel::StatusKey::of(setupGuidance(Level::working, "A"));
+    auto counted = setupGuidance(Level::working, "A");
     counted.waited = 3;
     counted.waitLimit = 10;
     EXPECT_EQ(SetupWindowModel::StatusKey::of(counted), key) << "the counters are not part of the status";
@@ -72,7 +72,7 @@ protected:
     SetupWindowTest() {
         // The autopilot is never started here: the test publishes its values.
         autopilot().snapshot = testing::snapshotWith(Issue::pluginMissing);
-        autopilot().guidance = guidance(Level::working, "Installing the Kestrune plug-in\u2026", "This takes a few seconds.");
+        autopilot().guidance = setupGuidance(Level::working, "Installing the Kestrune plug-in\u2026", "This takes a few seconds.");
     }
     FirstRunAutopilot& autopilot() { return FirstRunAutopilot::shared(); }
     std::unique_ptr<SetupWindowView> open() {
@@ -82,7 +82,7 @@ protected:
         sim().settle();
         return view;
     }
-    void render(QWidget& view, const std::string& name) {
+    void renderSetup(QWidget& view, const std::string& name) {
         sim().settle();
         testing::expectViewFits(view, name);
     }
@@ -90,13 +90,13 @@ protected:
 
 TEST_F(SetupWindowTest, TheSidebarAndThePanelFollowTheFlow) {
     auto view = open();
-    EXPECT_EQ(view->panel(), Panel::plugin);
+    EXPECT_EQ(view->panel(), SetupPanel::plugin);
     EXPECT_FALSE(view->heroAttention());
     EXPECT_TRUE(view->heroWorking());
     EXPECT_THAT(view->sidebar(), ElementsAre(Pair("Kestrune in Lightroom", std::nullopt), Pair("Accessibility", "Allowed"),
                                              Pair("Open Lightroom", std::nullopt)));
     EXPECT_THAT(view->panelTexts(), ElementsAre("Installing the Kestrune plug-in\u2026", "This takes a few seconds."));
-    render(*view, "SetupPlugin");
+    renderSetup(*view, "SetupPlugin");
 
     // The permission step, then its refused variant.
     sim().systemSettings().setLocaleIdentifier("de_DE");
@@ -104,42 +104,42 @@ TEST_F(SetupWindowTest, TheSidebarAndThePanelFollowTheFlow) {
     autopilot().snapshot = denied;
     autopilot().pluginInstalledAt = std::optional<double>(0);
     sim().settle();
-    EXPECT_EQ(view->panel(), Panel::accessibility);
+    EXPECT_EQ(view->panel(), SetupPanel::accessibility);
     EXPECT_EQ(view->sidebar()[0].second, "Installed 00:00");
     ASSERT_NE(view->button("Open Accessibility Settings\u2026"), nullptr);
-    render(*view, "SetupAccessibility");
+    renderSetup(*view, "SetupAccessibility");
     autopilot().snapshot = testing::readySnapshot();
-    autopilot().guidance = guidance(Level::attention, FirstRunGuidance::kPermissionRefused);
+    autopilot().guidance = setupGuidance(Level::attention, FirstRunGuidance::kPermissionRefused);
     sim().settle();
-    EXPECT_EQ(view->panel(), Panel::accessibilityRefused);
+    EXPECT_EQ(view->panel(), SetupPanel::accessibilityRefused);
     EXPECT_TRUE(view->heroAttention());
     EXPECT_EQ(view->panelTexts().front(), FirstRunGuidance::kPermissionRefused);
 
     // The Lightroom step shows the paced guidance with its buttons.
     autopilot().snapshot = testing::snapshotWith(Issue::lightroomClosed);
     autopilot().guidance =
-        guidance(Level::idle, "Open Lightroom to continue", "", FirstRunAction::openLightroom, FirstRunAction::restartLightroom);
+        setupGuidance(Level::idle, "Open Lightroom to continue", "", FirstRunAction::openLightroom, FirstRunAction::restartLightroom);
     sim().advance(3);  // past the pacing of the statuses before
-    EXPECT_EQ(view->panel(), Panel::lightroom);
+    EXPECT_EQ(view->panel(), SetupPanel::lightroom);
     EXPECT_THAT(view->panelTexts(), ElementsAre("Open Lightroom to continue")) << "an empty detail shows no body";
     EXPECT_NE(view->button("Open Lightroom"), nullptr);
     EXPECT_NE(view->button("Restart Lightroom"), nullptr);
-    render(*view, "SetupLightroom");
+    renderSetup(*view, "SetupLightroom");
 
     // Lightroom runs without the plug-in: the longest detail of the step shows whole.
     auto running = testing::snapshotWith(Issue::lightroomClosed);
     running.lightroomRunning = true;
     autopilot().snapshot = running;
-    autopilot().guidance = guidance(
+    autopilot().guidance = setupGuidance(
         Level::attention, "Kestrune is not running in Lightroom",
         "Most likely the plug-in is switched off. In Lightroom open File, Plug-in Manager, select Kestrune and click "
         "Enable (or Reload). If it is not in the list at all, click Add and choose the Kestrune.lrplugin folder (Show "
         "plug-in folder). If it already shows as enabled, restart Lightroom.",
         FirstRunAction::enablePlugin, FirstRunAction::restartLightroom);
     sim().advance(3);
-    EXPECT_EQ(view->panel(), Panel::lightroom);
+    EXPECT_EQ(view->panel(), SetupPanel::lightroom);
     EXPECT_EQ(view->panelTexts().front(), "Kestrune is not running in Lightroom");
-    render(*view, "SetupLightroomNotRunning");
+    renderSetup(*view, "SetupLightroomNotRunning");
 }
 
 // "Download Kestrune again" leads to the update host's download page; a build without an update
@@ -148,7 +148,7 @@ TEST_F(SetupWindowTest, TheDownloadButtonNeedsADownloadPage) {
     for (const std::string host : {"", "updates.test"}) {
         testing::ScopedUpdateHost scoped(host);
         autopilot().snapshot = testing::snapshotWith(Issue::bundleUnavailable);
-        autopilot().guidance = guidance(Level::attention, "This copy of Kestrune is incomplete", "",
+        autopilot().guidance = setupGuidance(Level::attention, "This copy of Kestrune is incomplete", "",
                                         FirstRunAction::downloadApp);
         auto view = open();
         sim().advance(3);  // past the pacing of the statuses before
@@ -173,7 +173,7 @@ TEST_F(SetupWindowTest, StatusesStayOnScreenForTheirTimeAndCountersUpdateAtOnce)
     EXPECT_EQ(view->settled().title, first);
 
     sim().advance(0.5);
-    auto counting = guidance(Level::working, first, "This takes a few seconds.");
+    auto counting = setupGuidance(Level::working, first, "This takes a few seconds.");
     counting.waited = 3;
     counting.waitLimit = 10;
     autopilot().guidance = counting;
@@ -183,9 +183,9 @@ TEST_F(SetupWindowTest, StatusesStayOnScreenForTheirTimeAndCountersUpdateAtOnce)
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->value(), 3);
 
-    autopilot().guidance = guidance(Level::action, "B");
+    autopilot().guidance = setupGuidance(Level::action, "B");
     sim().advance(0.2);
-    autopilot().guidance = guidance(Level::action, "C");
+    autopilot().guidance = setupGuidance(Level::action, "C");
     sim().settle();
     EXPECT_EQ(view->settled().title, first) << "held for 1.4 s";
     sim().advance(0.6);
@@ -194,18 +194,18 @@ TEST_F(SetupWindowTest, StatusesStayOnScreenForTheirTimeAndCountersUpdateAtOnce)
     EXPECT_EQ(view->settled().title, "C") << "the latest guidance; B was never shown";
 
     // Back to the status on screen before its time is up: nothing waits.
-    autopilot().guidance = guidance(Level::action, "D");
-    autopilot().guidance = guidance(Level::action, "C");
+    autopilot().guidance = setupGuidance(Level::action, "D");
+    autopilot().guidance = setupGuidance(Level::action, "C");
     sim().advance(2);
     EXPECT_EQ(view->settled().title, "C");
 }
 
 TEST_F(SetupWindowTest, SetupCompletesAfterEightQuietSecondsOrAtGoToLightroom) {
     autopilot().snapshot = testing::readySnapshot();
-    autopilot().guidance = guidance(Level::ready, "Ready");
+    autopilot().guidance = setupGuidance(Level::ready, "Ready");
     auto view = open();
-    EXPECT_EQ(view->panel(), Panel::complete);
-    render(*view, "SetupComplete");
+    EXPECT_EQ(view->panel(), SetupPanel::complete);
+    renderSetup(*view, "SetupComplete");
     sim().advance(5);
     autopilot().snapshot = testing::snapshotWith(Issue::waitingForPlugin);  // a step opens again
     sim().settle();
@@ -246,7 +246,7 @@ TEST_F(SetupWindowTest, NoticesShowTheirArgumentAndHandTheirActionToSetup) {
     EXPECT_GT(quits, before);
 }
 
-void render(QWidget& widget, const std::string& name) { testing::expectViewFits(widget, name); }
+void renderSetup(QWidget& widget, const std::string& name) { testing::expectViewFits(widget, name); }
 
 class PermissionHelperTest : public testing::PlatformTest {
 protected:
@@ -347,7 +347,7 @@ TEST_F(PermissionHelperTest, TheCardFollowsSystemSettingsAndConfirmsBeforeItGoes
     sim().settingsApp().closeWindow();
     sim().advance(0.4);
     EXPECT_EQ(cardFrame().origin, (Point{screen.maxX() - 248 - 24, screen.minY() + 48}));
-    render(*panel, "PermissionGuide");
+    renderSetup(*panel, "PermissionGuide");
 
     // A second show reuses the panel.
     guide().show();
@@ -358,7 +358,7 @@ TEST_F(PermissionHelperTest, TheCardFollowsSystemSettingsAndConfirmsBeforeItGoes
     sim().settle();
     EXPECT_EQ(view->titleLabel()->text().toStdString(), "Done. Back to Kestrune\u2026");
     EXPECT_TRUE(view->hintLabel()->isHidden());
-    render(*panel, "PermissionGuideDone");
+    renderSetup(*panel, "PermissionGuideDone");
     sim().advance(1.2);
     EXPECT_TRUE(guide().isShown());
     sim().advance(0.2);

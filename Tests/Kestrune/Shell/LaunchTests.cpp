@@ -150,7 +150,7 @@ TEST_F(HomeFolderTest, OneInstancePerHomeFolder) {
 
 // The application as the user starts it, where it ends before its main loop: what it says and
 // the status it ends with.
-struct Outcome {
+struct LaunchOutcome {
     int status = -1;
     std::string out;
     std::string err;
@@ -159,7 +159,7 @@ struct Outcome {
 // Variables in `environment` take the place of the inherited ones of the same name ("NAME=" for an
 // empty one); KESTRUNE_HOME is never inherited. With a signal, it is sent once the application has
 // said that its launch completed.
-Outcome runApplication(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+LaunchOutcome runApplication(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
                        int signalOnceLaunched = 0) {
     const std::string program = std::string(kestrune::testing::builtBundle()) + "/Contents/MacOS/kestrune";
     std::vector<std::string> argv{program};
@@ -192,7 +192,7 @@ Outcome runApplication(const std::vector<std::string>& arguments, const std::vec
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
-    Outcome outcome;
+    LaunchOutcome outcome;
     std::array<pollfd, 2> fds{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
     for (int open = 2; spawned == 0 && open > 0;) {
         if (::poll(fds.data(), fds.size(), -1) < 0) break;
@@ -230,7 +230,7 @@ TEST_F(HomeFolderTest, TheApplicationSaysWhatIsWrongAndEndsWithItsStatus) {
     const std::string usage = LaunchOptions::usage();
     struct Case {
         std::vector<std::string> arguments;
-        Outcome expected;
+        LaunchOutcome expected;
     };
     const Case cases[] = {
         {{"--help"}, {0, usage, ""}},

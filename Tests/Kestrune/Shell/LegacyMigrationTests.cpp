@@ -15,7 +15,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr double kNow = 1714558830;
+constexpr double kMigrationNow = 1714558830;
 constexpr double kDay = 86400;
 
 // Moves, listings and deletions that all fail.
@@ -39,13 +39,13 @@ protected:
     }
     void age(const std::filesystem::path& path, double days) {
         struct timespec times[2];
-        times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(kNow - days * kDay);
+        times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(kMigrationNow - days * kDay);
         times[0].tv_nsec = times[1].tv_nsec = 0;
         ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
     LegacyMigration::Report run(FileManager& files = FileManager::standard(), bool withOld = true) {
         return LegacyMigration::run(defaults(), withOld ? &old() : nullptr, "com.local.Brimwold", std::string("com.kestrune.app"),
-                                    sim().home().home, files, kNow);
+                                    sim().home().home, files, kMigrationNow);
     }
     // An earlier home as the earlier product left it.
     void prepareEarlierHome() {
@@ -139,7 +139,7 @@ TEST_F(LegacyMigrationTest, TheEarlierSettingsFileGoesOnlyOnceItWasRead) {
     // Without a store for the earlier suite its settings were never read: the file stays.
     file(preferences, "<?xml version=\"1.0\"?><plist><dict><key>broken");
     auto report = LegacyMigration::run(defaults(), nullptr, "com.local.Brimwold", std::string("com.kestrune.app"),
-                                       sim().home().home, FileManager::standard(), kNow);
+                                       sim().home().home, FileManager::standard(), kMigrationNow);
     EXPECT_THAT(report.removedLeftovers, ElementsAre());
     EXPECT_TRUE(std::filesystem::exists(preferences));
 
@@ -149,7 +149,7 @@ TEST_F(LegacyMigrationTest, TheEarlierSettingsFileGoesOnlyOnceItWasRead) {
     NotificationCenter center;
     UserDefaultsStorage fresh(sim().home().preferences(), center);
     report = LegacyMigration::run(defaults(), &fresh.suite("com.local.Brimwold"), "com.local.Brimwold",
-                                  std::string("com.kestrune.app"), sim().home().home, FileManager::standard(), kNow);
+                                  std::string("com.kestrune.app"), sim().home().home, FileManager::standard(), kMigrationNow);
     EXPECT_EQ(report.copiedKeys, 0);
     EXPECT_THAT(report.removedLeftovers, ElementsAre("Preferences/com.local.Brimwold.plist"));
 }

@@ -10,7 +10,7 @@ namespace {
 
 using Level = FirstRunGuidance::Level;
 using Issue = ConnectionSnapshot::Issue;
-using Kind = QuickPanelModel::Badge::Kind;
+using BadgeKind = QuickPanelModel::Badge::Kind;
 
 TEST(QuickPanelModelTest, TheBackgroundShowsThroughByTheClampedTransparency) {
     struct Case {
@@ -45,16 +45,16 @@ TEST(QuickPanelModelTest, TheBadgeIsChosenFromTheFirstRowThatHolds) {
     struct Case {
         std::optional<Issue> issue;
         Level level;
-        std::optional<Kind> kind;
+        std::optional<BadgeKind> kind;
         const char* symbol;
         double symbolSize, diameter, inset;
     };
     const Case cases[] = {
-        {Issue::waitingForPlugin, Level::working, Kind::pluginStarting, "clock.fill", 13, 18, 1},
-        {Issue::waitingForPlugin, Level::action, Kind::pluginNotResponding, "exclamationmark.circle.fill", 15, 18, 1},
-        {Issue::waitingForPlugin, Level::idle, Kind::pluginNotResponding, "exclamationmark.circle.fill", 15, 18, 1},
-        {Issue::lightroomClosed, Level::action, Kind::guidance, "exclamationmark.circle.fill", 13, 15, 2},
-        {std::nullopt, Level::attention, Kind::guidance, "exclamationmark.circle.fill", 13, 15, 2},
+        {Issue::waitingForPlugin, Level::working, BadgeKind::pluginStarting, "clock.fill", 13, 18, 1},
+        {Issue::waitingForPlugin, Level::action, BadgeKind::pluginNotResponding, "exclamationmark.circle.fill", 15, 18, 1},
+        {Issue::waitingForPlugin, Level::idle, BadgeKind::pluginNotResponding, "exclamationmark.circle.fill", 15, 18, 1},
+        {Issue::lightroomClosed, Level::action, BadgeKind::guidance, "exclamationmark.circle.fill", 13, 15, 2},
+        {std::nullopt, Level::attention, BadgeKind::guidance, "exclamationmark.circle.fill", 13, 15, 2},
         {Issue::lightroomClosed, Level::idle, std::nullopt, "", 0, 0, 0},
         {Issue::ready, Level::ready, std::nullopt, "", 0, 0, 0},
         {std::nullopt, Level::working, std::nullopt, "", 0, 0, 0},
@@ -73,7 +73,7 @@ TEST(QuickPanelModelTest, TheBadgeIsChosenFromTheFirstRowThatHolds) {
         EXPECT_EQ(badge->diameter, c.diameter);
         EXPECT_EQ(badge->inset, c.inset);
         EXPECT_EQ(badge->toolTip, "Guidance title");
-        EXPECT_EQ(badge->pluginState.has_value(), *c.kind != Kind::guidance);
+        EXPECT_EQ(badge->pluginState.has_value(), *c.kind != BadgeKind::guidance);
     }
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
-using Kind = SettingsBackup::Failure::Kind;
+using FailureKind = SettingsBackup::Failure::Kind;
 
 // 2024-05-01 10:20:30 UTC
 constexpr double kMay1 = 1714558830;
@@ -34,7 +34,7 @@ PlistValue::Dictionary validFile(PlistValue::Dictionary settings) {
             {"settings", std::move(settings)}};
 }
 
-std::string failureOf(const std::string& bytes) {
+std::string backupFailureOf(const std::string& bytes) {
     auto parsed = SettingsBackup::parse(bytes);
     if (auto* failure = std::get_if<SettingsBackup::Failure>(&parsed)) return failure->message();
     return "ok";
@@ -97,7 +97,7 @@ TEST(SettingsBackupTest, OnlyAReadableVersionOneFileWithSettingsIsAccepted) {
         {"empty", "", notSettings},
         {"truncated", file([](auto&) {}).substr(0, 120), notSettings},
     };
-    for (const auto& c : cases) EXPECT_EQ(failureOf(c.bytes), c.result) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(backupFailureOf(c.bytes), c.result) << c.name;
 }
 
 TEST(SettingsBackupTest, EightMebibytesAreReadAndOneByteMoreIsNot) {
@@ -106,17 +106,17 @@ TEST(SettingsBackupTest, EightMebibytesAreReadAndOneByteMoreIsNot) {
     std::string exact = bytes;
     exact.insert(exact.find("<plist"), "<!--" + std::string(8388608 - bytes.size() - 7, ' ') + "-->");
     ASSERT_EQ(exact.size(), 8388608u);
-    EXPECT_EQ(failureOf(exact), "ok");
-    EXPECT_EQ(failureOf(exact + " "), "This is not a Kestrune settings file.");
+    EXPECT_EQ(backupFailureOf(exact), "ok");
+    EXPECT_EQ(backupFailureOf(exact + " "), "This is not a Kestrune settings file.");
 }
 
 TEST(SettingsBackupTest, ListsTooDeepOrTooLargeAreRefusedBeforeTheyAreBuilt) {
     PlistValue deep(1);
     for (int i = 0; i < 64; ++i) deep = PlistValue(PlistValue::Array{deep});
-    EXPECT_EQ(failureOf(settingsFile(validFile({{"deep", deep}}))), "This is not a Kestrune settings file.");
+    EXPECT_EQ(backupFailureOf(settingsFile(validFile({{"deep", deep}}))), "This is not a Kestrune settings file.");
     PlistValue shallow(1);
     for (int i = 0; i < 60; ++i) shallow = PlistValue(PlistValue::Array{shallow});
-    EXPECT_EQ(failureOf(settingsFile(validFile({{"deepish", shallow}}))), "ok");
+    EXPECT_EQ(backupFailureOf(settingsFile(validFile({{"deepish", shallow}}))), "ok");
 }
 
 TEST(SettingsBackupTest, ThePreviewCountsTheSettingsAndNamesTheirOrigin) {
@@ -191,7 +191,7 @@ TEST_F(SettingsBackupStoreTest, ExportWritesTheDomainsExportableSettingsAndImpor
     // A domain without settings exports an empty dictionary, which is nothing to import.
     SimulatedPlatform empty;
     auto nothing = SettingsBackupSectionModel::backup().exportData("1.0.0", kMay1);
-    EXPECT_EQ(failureOf(*nothing), "The file contains no settings to import.");
+    EXPECT_EQ(backupFailureOf(*nothing), "The file contains no settings to import.");
 }
 
 TEST_F(SettingsBackupStoreTest, TheUpdateFrameworksOwnSettingsNeitherLeaveNorGetReplaced) {
@@ -243,7 +243,7 @@ TEST_F(SettingsBackupStoreTest, SafetyCopiesKeepTheFiveNewestAndAlwaysTheOneJust
                                      "before-import-2024-05-01T10-20-30Z.kestrunesettings", "my notes.txt"));
     auto copy = Files::readRegularFile(*written, 1 << 20);
     ASSERT_TRUE(copy);
-    EXPECT_EQ(failureOf(*copy), "ok");
+    EXPECT_EQ(backupFailureOf(*copy), "ok");
     EXPECT_EQ(Files::permissions(*written), 0600u);
 
     // A clock set back gives the new copy the oldest name: it stays all the same.
@@ -315,7 +315,7 @@ TEST_F(SettingsBackupCardTest, ExportAsksForAPlaceAndSaysHowItWent) {
     card.exportButton()->click();
     sim().filePanels().answerSave(exported());
     EXPECT_EQ(std::string(model->message), "Settings exported.");
-    EXPECT_EQ(failureOf(*Files::readRegularFile(exported(), 1 << 20)), "ok");
+    EXPECT_EQ(backupFailureOf(*Files::readRegularFile(exported(), 1 << 20)), "ok");
     sim().settle();
     EXPECT_TRUE(card.statusLabel()->isVisibleTo(&card));
     EXPECT_EQ(card.statusLabel()->text().toStdString(), "Settings exported.");

@@ -29,7 +29,7 @@ namespace {
 using Level = FirstRunGuidance::Level;
 using Issue = ConnectionSnapshot::Issue;
 
-void keep(const QImage& image, const std::string& name) {
+void keepShellImage(const QImage& image, const std::string& name) {
     if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
         image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
     }
@@ -44,7 +44,7 @@ QImage picture(QWidget& widget, const std::string& name, int scale = 3) {
     painter.scale(scale, scale);
     widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.end();
-    keep(image, name);
+    keepShellImage(image, name);
     for (const std::string& problem : testing::viewFitProblems(widget)) ADD_FAILURE() << name << ": " << problem;
     return image;
 }
@@ -73,8 +73,8 @@ TEST_F(ViewRenderingTest, TheStatusGlyphPlainAndOrange) {
     auto icon = KestruneStatusIcon::make();
     QImage plain = VectorImageRenderer::render(*icon, 8, QColor(0, 0, 0));
     QImage orange = VectorImageRenderer::render(*icon, 8, QColor::fromRgbF(1.0, 0.584, 0.0));
-    keep(plain, "status-glyph");
-    keep(orange, "status-glyph-orange");
+    keepShellImage(plain, "status-glyph");
+    keepShellImage(orange, "status-glyph-orange");
     EXPECT_EQ(plain.size(), QSize(144, 144));
     EXPECT_GT(pixelsNear(plain, QColor(0, 0, 0)), 2000);
     EXPECT_GT(pixelsNear(orange, QColor(255, 149, 0)), 2000);
@@ -133,7 +133,7 @@ TEST_F(ViewRenderingTest, TheWidgetFadedWhileTheUserEditsInLightroom) {
     painter.setOpacity(window->windowOpacity());
     root->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.end();
-    keep(image, "widget-faded");
+    keepShellImage(image, "widget-faded");
     EXPECT_EQ(pixelsNear(image, QColor(31, 31, 31), 12), 0) << "the dark background shows through faded";
     EXPECT_GT(pixelsNear(image, QColor(128 * 4 / 5 + 31 / 5, 128 * 4 / 5 + 31 / 5, 160 * 4 / 5 + 31 / 5), 12), 1000);
 }

@@ -5,13 +5,13 @@
 namespace kestrune {
 namespace {
 
-using Style = AssignmentRowStyle;
+using RowStyle = AssignmentRowStyle;
 using Appearance = ShortcutRecorderAppearance;
 
 TEST(AssignmentRowStyleTest, KeycapFillsAndOutlines) {
     struct Case {
         const char* name;
-        Style::Keycap keycap;
+        RowStyle::Keycap keycap;
         double fill;
         double outline;
         bool shadow;
@@ -27,27 +27,27 @@ TEST(AssignmentRowStyleTest, KeycapFillsAndOutlines) {
         {"recessed at rest", {true, true, Appearance::idle, false, false, true}, 0.055, 0.2, true},
     };
     for (const auto& c : cases) {
-        EXPECT_DOUBLE_EQ(Style::keycapFill(c.keycap), c.fill) << c.name;
-        EXPECT_DOUBLE_EQ(Style::keycapOutline(c.keycap), c.outline) << c.name;
-        EXPECT_EQ(Style::keycapTopShadow(c.keycap), c.shadow) << c.name;
+        EXPECT_DOUBLE_EQ(RowStyle::keycapFill(c.keycap), c.fill) << c.name;
+        EXPECT_DOUBLE_EQ(RowStyle::keycapOutline(c.keycap), c.outline) << c.name;
+        EXPECT_EQ(RowStyle::keycapTopShadow(c.keycap), c.shadow) << c.name;
     }
 }
 
 TEST(AssignmentRowStyleTest, TextFieldFills) {
-    EXPECT_DOUBLE_EQ(Style::textFieldFill({false, true, true, false, false}), 0.032);
-    EXPECT_DOUBLE_EQ(Style::textFieldFill({true, true, false, false, true}), 0.13) << "focused beats quiet";
-    EXPECT_DOUBLE_EQ(Style::textFieldFill({true, false, true, false, true}), 0.1);
-    EXPECT_DOUBLE_EQ(Style::textFieldFill({true, false, true, true, true}), 0);
-    EXPECT_DOUBLE_EQ(Style::textFieldFill({true, false, false, false, false}), 0.055);
+    EXPECT_DOUBLE_EQ(RowStyle::textFieldFill({false, true, true, false, false}), 0.032);
+    EXPECT_DOUBLE_EQ(RowStyle::textFieldFill({true, true, false, false, true}), 0.13) << "focused beats quiet";
+    EXPECT_DOUBLE_EQ(RowStyle::textFieldFill({true, false, true, false, true}), 0.1);
+    EXPECT_DOUBLE_EQ(RowStyle::textFieldFill({true, false, true, true, true}), 0);
+    EXPECT_DOUBLE_EQ(RowStyle::textFieldFill({true, false, false, false, false}), 0.055);
 }
 
 TEST(AssignmentRowStyleTest, FixedColumnsKeepTheirWidthsAndGaps) {
-    auto wide = Style::columns(640);
+    auto wide = RowStyle::columns(640);
     EXPECT_EQ(wide.lightroom, 114);
     EXPECT_EQ(wide.description, 236);
     EXPECT_EQ(wide.descriptionWidth, 640 - 236 - 24 - 86);
-    EXPECT_EQ(wide.controls + Style::kControlsColumn, 640);
-    auto narrow = Style::columns(100);
+    EXPECT_EQ(wide.controls + RowStyle::kControlsColumn, 640);
+    auto narrow = RowStyle::columns(100);
     EXPECT_EQ(narrow.descriptionWidth, 0);
     EXPECT_EQ(narrow.controls, 236 + 24) << "the controls are never pushed over the fixed columns";
 }

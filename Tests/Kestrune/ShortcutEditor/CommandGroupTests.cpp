@@ -8,7 +8,7 @@ namespace {
 
 using CommandGroupTest = testing::PlatformTest;
 
-KeyboardCommand command(std::string id, std::string category, std::optional<std::vector<std::string>> path = std::nullopt) {
+KeyboardCommand groupCommand(std::string id, std::string category, std::optional<std::vector<std::string>> path = std::nullopt) {
     KeyboardCommand made;
     made.id = std::move(id);
     made.title = "Title";
@@ -44,40 +44,40 @@ TEST_F(CommandGroupTest, TheClassifierRulesInOrder) {
         CommandGroup group;
     };
     const std::vector<Case> cases = {
-        {command("menu.1", menuCategory, Path{"Datei", "Exportieren..."}), CommandGroup::file},
-        {command("menu.2", menuCategory, Path{"FILE", "Export"}), CommandGroup::file},
+        {groupCommand("menu.1", menuCategory, Path{"Datei", "Exportieren..."}), CommandGroup::file},
+        {groupCommand("menu.2", menuCategory, Path{"FILE", "Export"}), CommandGroup::file},
         // Folded like the menu titles: "Файл" and "Настройки" lose their breve and still meet the table.
-        {command("menu.3", menuCategory, Path{"\u0424\u0430\u0439\u043b", "\u042d\u043a\u0441\u043f\u043e\u0440\u0442"}),
+        {groupCommand("menu.3", menuCategory, Path{"\u0424\u0430\u0439\u043b", "\u042d\u043a\u0441\u043f\u043e\u0440\u0442"}),
          CommandGroup::file},
-        {command("menu.4", menuCategory, Path{"\u041d\u0430\u0441\u0442\u0440\u043e\u0439\u043a\u0438", "x"}),
+        {groupCommand("menu.4", menuCategory, Path{"\u041d\u0430\u0441\u0442\u0440\u043e\u0439\u043a\u0438", "x"}),
          CommandGroup::editing},
-        {command("menu.5", menuCategory, Path{"Photo", "Rotate Left (CCW)"}), CommandGroup::library},
-        {command("menu.6", menuCategory, Path{"Metadata", "Keywords"}), CommandGroup::library},
-        {command("menu.7", menuCategory, Path{"Library", "Find"}), CommandGroup::library},
-        {command("menu.8", menuCategory, Path{"Develop", "Reset"}), CommandGroup::editing},
-        {command("menu.9", menuCategory, Path{"Settings", "Copy Settings..."}), CommandGroup::editing},
-        {command("menu.10", menuCategory, Path{"Tools", "Crop"}), CommandGroup::editing},
-        {command("menu.11", menuCategory, Path{"View", "Loupe"}), CommandGroup::view},
-        {command("menu.12", menuCategory, Path{"Window", "Secondary Display"}), CommandGroup::view},
-        {command("menu.13", menuCategory, Path{"Edit", "Select All"}), CommandGroup::other},
-        {command("menu.14", "Keys for working in the Develop module", Path{"Help", "x"}), CommandGroup::editing},
-        {command("widget", "Kestrune", Path{"File", "x"}), CommandGroup::kestrune},
+        {groupCommand("menu.5", menuCategory, Path{"Photo", "Rotate Left (CCW)"}), CommandGroup::library},
+        {groupCommand("menu.6", menuCategory, Path{"Metadata", "Keywords"}), CommandGroup::library},
+        {groupCommand("menu.7", menuCategory, Path{"Library", "Find"}), CommandGroup::library},
+        {groupCommand("menu.8", menuCategory, Path{"Develop", "Reset"}), CommandGroup::editing},
+        {groupCommand("menu.9", menuCategory, Path{"Settings", "Copy Settings..."}), CommandGroup::editing},
+        {groupCommand("menu.10", menuCategory, Path{"Tools", "Crop"}), CommandGroup::editing},
+        {groupCommand("menu.11", menuCategory, Path{"View", "Loupe"}), CommandGroup::view},
+        {groupCommand("menu.12", menuCategory, Path{"Window", "Secondary Display"}), CommandGroup::view},
+        {groupCommand("menu.13", menuCategory, Path{"Edit", "Select All"}), CommandGroup::other},
+        {groupCommand("menu.14", "Keys for working in the Develop module", Path{"Help", "x"}), CommandGroup::editing},
+        {groupCommand("widget", "Kestrune", Path{"File", "x"}), CommandGroup::kestrune},
         {builtIn("autoWB"), CommandGroup::editing},
         {builtIn("masking"), CommandGroup::editing},
         {builtIn("loupe"), CommandGroup::view},
         {builtIn("previous"), CommandGroup::view},
         {builtIn("selectAll"), CommandGroup::other},
         {builtIn("updateAI"), CommandGroup::kestrune},
-        {command("adobe.1", "Keys for rating and filtering photos"), CommandGroup::library},
-        {command("adobe.2", "Keys for working with collections"), CommandGroup::library},
-        {command("adobe.3", "Keys for managing photos and catalogs"), CommandGroup::library},
-        {command("adobe.4", "Keys for comparing photos in the Library module"), CommandGroup::library},
-        {command("adobe.5", "Keys for changing views and screen modes"), CommandGroup::view},
-        {command("adobe.6", "Keys for working with panels"), CommandGroup::view},
-        {command("adobe.7", "Keys for navigating modules"), CommandGroup::view},
-        {command("adobe.8", "Keys for using a secondary window"), CommandGroup::view},
-        {command("adobe.9", "Keys for using Help"), CommandGroup::other},
-        {command("adobe.10", "keys for working in the develop module"), CommandGroup::other},  // case counts
+        {groupCommand("adobe.1", "Keys for rating and filtering photos"), CommandGroup::library},
+        {groupCommand("adobe.2", "Keys for working with collections"), CommandGroup::library},
+        {groupCommand("adobe.3", "Keys for managing photos and catalogs"), CommandGroup::library},
+        {groupCommand("adobe.4", "Keys for comparing photos in the Library module"), CommandGroup::library},
+        {groupCommand("adobe.5", "Keys for changing views and screen modes"), CommandGroup::view},
+        {groupCommand("adobe.6", "Keys for working with panels"), CommandGroup::view},
+        {groupCommand("adobe.7", "Keys for navigating modules"), CommandGroup::view},
+        {groupCommand("adobe.8", "Keys for using a secondary window"), CommandGroup::view},
+        {groupCommand("adobe.9", "Keys for using Help"), CommandGroup::other},
+        {groupCommand("adobe.10", "keys for working in the develop module"), CommandGroup::other},  // case counts
     };
     for (const auto& c : cases) {
         EXPECT_EQ(commandGroup(c.command), c.group) << c.command.id << " " << title(c.group);

@@ -12,10 +12,10 @@ using testing::kOption;
 using testing::kShift;
 using testing::key;
 
-const RecordedShortcut kSource = key(40, kControl, "K");
-const RecordedShortcut kTarget = key(40, kCommand, "K");
+const RecordedShortcut kDraftSource = key(40, kControl, "K");
+const RecordedShortcut kDraftTarget = key(40, kCommand, "K");
 const RecordedShortcut kOpenCatalog = key(31, kCommand | kShift, "O");  // Lightroom's own key for "Open catalog"
-const RecordedShortcut kFree = key(111, kControl | kOption | kShift, "F12");
+const RecordedShortcut kDraftFree = key(111, kControl | kOption | kShift, "F12");
 
 class RemapDraftTest : public testing::EditorPageTest {
 protected:
@@ -26,11 +26,11 @@ TEST_F(RemapDraftTest, HintsFollowTheDraft) {
     const std::string both = "Enter both shortcuts to add a remap.";
     EXPECT_EQ(model->draftPairHint(), both);
     EXPECT_EQ(model->draftNoteHint(), KeyboardAssignmentsModel::kDraftNoteHint);
-    model->source = kSource;
+    model->source = kDraftSource;
     EXPECT_EQ(model->draftPairHint(), both);
     model->target = key(40, kControl, "other name");
     EXPECT_EQ(model->draftPairHint(), "Choose different source and target keys.") << "names are not compared";
-    model->target = kTarget;
+    model->target = kDraftTarget;
     EXPECT_FALSE(model->draftPairHint()) << "the same key code with other modifiers is another key";
     EXPECT_FALSE(model->draftNoteHint());
     model->draftNote = "typed";
@@ -45,9 +45,9 @@ TEST_F(RemapDraftTest, HintsFollowTheDraft) {
 }
 
 TEST_F(RemapDraftTest, KeysThatCannotPairAreRefusedWithANotice) {
-    model->setDraftSource(kSource);
-    EXPECT_EQ(model->source.get(), kSource);
-    model->setDraftTarget(kSource);
+    model->setDraftSource(kDraftSource);
+    EXPECT_EQ(model->source.get(), kDraftSource);
+    model->setDraftTarget(kDraftSource);
     EXPECT_EQ(dialogTitle(), "Choose a different shortcut");
     EXPECT_FALSE(model->target.get());
 
@@ -57,11 +57,11 @@ TEST_F(RemapDraftTest, KeysThatCannotPairAreRefusedWithANotice) {
         EXPECT_EQ(dialogTitle(), "This key cannot be a remap target") << system.label();
         EXPECT_FALSE(model->target.get());
     }
-    model->setDraftTarget(kTarget);
+    model->setDraftTarget(kDraftTarget);
     model->dialog = std::nullopt;
-    model->setDraftSource(kTarget);
+    model->setDraftSource(kDraftTarget);
     EXPECT_EQ(dialogTitle(), "Choose a different shortcut");
-    EXPECT_EQ(model->source.get(), kSource) << "the source keeps its key";
+    EXPECT_EQ(model->source.get(), kDraftSource) << "the source keeps its key";
 
     // Clearing keeps the note; clearing the source drops its approvals.
     model->draftNote = "kept";
@@ -77,15 +77,15 @@ TEST_F(RemapDraftTest, AddWritesTheRemapFirstAndStartsANewDraft) {
     const auto older = testing::remap(key(2, kControl, "D"), key(2, kCommand, "D"));
     storeState({}, {older});
     model->setSearch("remap");
-    model->setDraftSource(kSource);
-    model->setDraftTarget(kTarget);
+    model->setDraftSource(kDraftSource);
+    model->setDraftTarget(kDraftTarget);
     model->draftNote = "  Soft light  ";
     model->saveRemap();
 
     const auto remaps = stored().remaps;
     ASSERT_EQ(remaps.size(), 2u);
-    EXPECT_EQ(remaps[0].source, kSource);
-    EXPECT_EQ(remaps[0].target, kTarget);
+    EXPECT_EQ(remaps[0].source, kDraftSource);
+    EXPECT_EQ(remaps[0].target, kDraftTarget);
     EXPECT_TRUE(remaps[0].enabled);
     EXPECT_EQ(remaps[0].note, "Soft light");
     EXPECT_EQ(remaps[1], older);
@@ -107,24 +107,24 @@ TEST_F(RemapDraftTest, AddWritesTheRemapFirstAndStartsANewDraft) {
 }
 
 TEST_F(RemapDraftTest, AnApprovedReplacementIsCarriedOutAndALaterChangeAsksAgain) {
-    storeState({{"masking", kSource}});
-    model->setDraftSource(kSource);
+    storeState({{"masking", kDraftSource}});
+    model->setDraftSource(kDraftSource);
     EXPECT_EQ(dialogTitle(), "Shortcut already in use");
     EXPECT_FALSE(model->source.get());
     model->dialog.get()->confirm();
-    EXPECT_EQ(model->source.get(), kSource);
+    EXPECT_EQ(model->source.get(), kDraftSource);
     ASSERT_TRUE(model->sourceReplacement.get());
-    model->setDraftTarget(kTarget);
+    model->setDraftTarget(kDraftTarget);
     model->saveRemap();
     EXPECT_FALSE(stored().commands.count("masking")) << "the other owner's key was removed";
     EXPECT_EQ(stored().remaps.size(), 1u);
 
     // Another assignment takes the source after it was accepted: Add asks anew and writes nothing.
     model->dialog = std::nullopt;
-    model->setDraftSource(kFree);
+    model->setDraftSource(kDraftFree);
     model->setDraftTarget(key(3, kCommand, "F"));
     model->draftNote = "stays";
-    storeState({{"dust", kFree}}, stored().remaps);
+    storeState({{"dust", kDraftFree}}, stored().remaps);
     model->saveRemap();
     EXPECT_FALSE(model->source.get());
     EXPECT_EQ(dialogTitle(), "Shortcut already in use");
@@ -134,7 +134,7 @@ TEST_F(RemapDraftTest, AnApprovedReplacementIsCarriedOutAndALaterChangeAsksAgain
 }
 
 TEST_F(RemapDraftTest, ATargetThatRunsALightroomCommandCanGoToTheCommand) {
-    model->setDraftSource(kSource);
+    model->setDraftSource(kDraftSource);
     model->draftNote = "typed";
     model->setDraftTarget(kOpenCatalog);
     EXPECT_EQ(dialogTitle(), "Lightroom already uses this shortcut");
@@ -151,12 +151,12 @@ TEST_F(RemapDraftTest, ATargetThatRunsALightroomCommandCanGoToTheCommand) {
     EXPECT_EQ(dialogTitle(), "The Lightroom command changed");
     EXPECT_EQ(model->dialog.get()->keys, std::vector<std::string>{"\u21e7\u2318O"});
     EXPECT_FALSE(model->draftChoice.get());
-    EXPECT_EQ(model->source.get(), kSource);
+    EXPECT_EQ(model->source.get(), kDraftSource);
 
     model->selectFilter(KeyboardAssignmentsModel::Filter::all);
     model->saveRemap(DraftAssignment::command(command));
     EXPECT_TRUE(stored().remaps.empty()) << "no remap";
-    EXPECT_EQ(stored().commands.at(command), kSource);
+    EXPECT_EQ(stored().commands.at(command), kDraftSource);
     EXPECT_EQ(model->filter(), KeyboardAssignmentsModel::Filter::mine);
     EXPECT_EQ(model->recent.get().front(), RecentShortcut::command(command));
     EXPECT_EQ(model->draftNote.get(), "");
@@ -182,17 +182,17 @@ TEST_F(RemapDraftTest, ASourceLightroomUsesIsOverriddenOrKeptReachable) {
     EXPECT_EQ(keepBoth.confirmLabel, "Move and Keep Both");
     ASSERT_TRUE(keepBoth.picker);
     EXPECT_TRUE(keepBoth.picker->validate(kOpenCatalog));
-    EXPECT_FALSE(keepBoth.picker->validate(kFree));
-    keepBoth.picker->apply(kFree);
+    EXPECT_FALSE(keepBoth.picker->validate(kDraftFree));
+    keepBoth.picker->apply(kDraftFree);
     ASSERT_EQ(stored().remaps.size(), 1u);
-    EXPECT_EQ(stored().remaps[0].source, kFree);
+    EXPECT_EQ(stored().remaps[0].source, kDraftFree);
     EXPECT_EQ(stored().remaps[0].target, kOpenCatalog);
     EXPECT_EQ(stored().remaps[0].note, "Lightroom: Open catalog");
     EXPECT_FALSE(model->dialog.get()) << "the remap just written is not asked about again: " << dialogTitle();
     EXPECT_EQ(model->source.get(), kOpenCatalog);
 
     // And the draft saves with that approval.
-    model->setDraftTarget(kTarget);
+    model->setDraftTarget(kDraftTarget);
     model->saveRemap();
     EXPECT_FALSE(model->dialog.get()) << dialogTitle();
     EXPECT_EQ(stored().remaps.size(), 2u);

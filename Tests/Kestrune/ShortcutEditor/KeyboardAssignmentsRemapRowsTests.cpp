@@ -12,15 +12,15 @@ using testing::kOption;
 using testing::kShift;
 using testing::key;
 
-const RecordedShortcut kSource = key(40, kControl, "K");
-const RecordedShortcut kTarget = key(40, kCommand, "K");
+const RecordedShortcut kRemapSource = key(40, kControl, "K");
+const RecordedShortcut kRemapTarget = key(40, kCommand, "K");
 const RecordedShortcut kMasking = key(46, kControl | kOption, "M");
-const RecordedShortcut kFree = key(111, kControl | kOption | kShift, "F12");
+const RecordedShortcut kRemapFree = key(111, kControl | kOption | kShift, "F12");
 
 class RemapRowsTest : public testing::EditorPageTest {
 protected:
     RemapRowsTest() {
-        mine = testing::remap(kSource, kTarget);
+        mine = testing::remap(kRemapSource, kRemapTarget);
         other = testing::remap(key(2, kControl, "D"), key(2, kCommand, "D"));
     }
     std::string dialogTitle() const { return model->dialog.get() ? model->dialog.get()->title : std::string(); }
@@ -48,14 +48,14 @@ TEST_F(RemapRowsTest, AChangedKeyIsCheckedBeforeItIsStored) {
         std::string question;  // empty: stored without a question
     };
     const std::vector<Case> cases = {
-        {"the own target as source", kTarget, std::nullopt, "Choose a different shortcut"},
+        {"the own target as source", kRemapTarget, std::nullopt, "Choose a different shortcut"},
         {"the own source as target", std::nullopt, key(40, kControl, "other name"), "Choose a different shortcut"},
         {"Escape as target", std::nullopt, key(53, 0, "Esc"), "This key cannot be a remap target"},
         {"Caps Lock with modifiers as target", std::nullopt, key(57, kCommand, "Caps"), "This key cannot be a remap target"},
         {"Fn as target", std::nullopt, key(63, 0, "fn"), "This key cannot be a remap target"},
         {"a command's key as source, not approved", kMasking, std::nullopt, "Shortcut already in use"},
-        {"a free source", kFree, std::nullopt, ""},
-        {"a free target", std::nullopt, kFree, ""},
+        {"a free source", kRemapFree, std::nullopt, ""},
+        {"a free target", std::nullopt, kRemapFree, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,8 +66,8 @@ TEST_F(RemapRowsTest, AChangedKeyIsCheckedBeforeItIsStored) {
         const auto now = storedRemap(mine.id);
         ASSERT_TRUE(now);
         if (c.question.empty()) {
-            EXPECT_EQ(now->source, c.source.value_or(kSource));
-            EXPECT_EQ(now->target, c.target.value_or(kTarget));
+            EXPECT_EQ(now->source, c.source.value_or(kRemapSource));
+            EXPECT_EQ(now->target, c.target.value_or(kRemapTarget));
             EXPECT_EQ(model->remaps(), stored().remaps);
         } else {
             EXPECT_EQ(*now, mine) << "a question leaves the remap as it was";
@@ -79,10 +79,10 @@ TEST_F(RemapRowsTest, AChangedKeyIsCheckedBeforeItIsStored) {
     EXPECT_EQ(buttonLabels(), std::vector<std::string>{"Cancel"});
 
     // A stored target that is a system key refuses a change of the source alone.
-    auto systemTarget = testing::remap(kSource, key(53, 0, "Esc"));
+    auto systemTarget = testing::remap(kRemapSource, key(53, 0, "Esc"));
     storeState({}, {systemTarget});
     model->dialog = std::nullopt;
-    model->editRemapKey(systemTarget.id, kFree, std::nullopt);
+    model->editRemapKey(systemTarget.id, kRemapFree, std::nullopt);
     EXPECT_EQ(dialogTitle(), "This key cannot be a remap target");
     EXPECT_EQ(storedRemap(systemTarget.id), systemTarget);
 }
@@ -119,23 +119,23 @@ TEST_F(RemapRowsTest, ApprovedSourceConflictsAreCarriedOutFirst) {
 }
 
 TEST_F(RemapRowsTest, ATargetAnotherRemapSendsIsStoredAfterConfirming) {
-    auto sender = testing::remap(key(3, kControl, "F"), kFree);
+    auto sender = testing::remap(key(3, kControl, "F"), kRemapFree);
     storeState({}, {mine, sender});
     auto recorder = model->remapRecorder(mine, KeyRole::target);
     EXPECT_FALSE(recorder.remapID);
     EXPECT_FALSE(recorder.onConflict);
-    recorder.onRecord(kFree);
+    recorder.onRecord(kRemapFree);
     ASSERT_EQ(dialogTitle(), "Shortcut already in use");
-    EXPECT_EQ(storedRemap(mine.id)->target, kTarget) << "nothing stored before the answer";
+    EXPECT_EQ(storedRemap(mine.id)->target, kRemapTarget) << "nothing stored before the answer";
     model->dialog.get()->confirm();
-    EXPECT_EQ(storedRemap(mine.id)->target, kFree);
+    EXPECT_EQ(storedRemap(mine.id)->target, kRemapFree);
     EXPECT_EQ(storedRemap(sender.id), sender);
 }
 
 TEST_F(RemapRowsTest, AVanishedRemapIsNotRecreated) {
     storeState({}, {other});
-    model->editRemapKey(mine.id, kFree, std::nullopt);
-    model->editRemapKey(mine.id, std::nullopt, kFree, std::nullopt, true);
+    model->editRemapKey(mine.id, kRemapFree, std::nullopt);
+    model->editRemapKey(mine.id, std::nullopt, kRemapFree, std::nullopt, true);
     model->saveNote("note", mine.id);
     model->applyEnabled(false, mine.id);
     EXPECT_EQ(stored().remaps, std::vector<KeyboardRemap>{other});
@@ -162,15 +162,15 @@ TEST_F(RemapRowsTest, SwitchingOnAsksOnlyWhenTheSourceClashes) {
         bool onAfterConfirm;
     };
     const std::vector<Case> cases = {
-        {"free", {}, kSource, {}, {}, true},
-        {"another remap sends the key", {}, kSource, {testing::remap(kFree, kSource)}, {"Cancel", "Keep Both"}, true},
-        {"a command's key", {{"masking", kSource}}, kSource, {}, {"Cancel", "Replace Anyway"}, true},
+        {"free", {}, kRemapSource, {}, {}, true},
+        {"another remap sends the key", {}, kRemapSource, {testing::remap(kRemapFree, kRemapSource)}, {"Cancel", "Keep Both"}, true},
+        {"a command's key", {{"masking", kRemapSource}}, kRemapSource, {}, {"Cancel", "Replace Anyway"}, true},
         {"a system key", {}, key(53, 0, "Esc"), {}, {"Cancel"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         model->dialog = std::nullopt;
-        auto off = testing::remap(c.source, kTarget, false);
+        auto off = testing::remap(c.source, kRemapTarget, false);
         auto remaps = c.others;
         remaps.push_back(off);
         storeState(c.commands, remaps);
@@ -185,7 +185,7 @@ TEST_F(RemapRowsTest, SwitchingOnAsksOnlyWhenTheSourceClashes) {
     }
     // Off again, without a question.
     model->dialog = std::nullopt;
-    storeState({{"masking", kSource}}, {mine});
+    storeState({{"masking", kRemapSource}}, {mine});
     model->toggleRemap(mine);
     EXPECT_FALSE(storedRemap(mine.id)->enabled);
     EXPECT_FALSE(model->dialog.get());
@@ -194,7 +194,7 @@ TEST_F(RemapRowsTest, SwitchingOnAsksOnlyWhenTheSourceClashes) {
 
 TEST_F(RemapRowsTest, RowStateRemovalAndClash) {
     auto off = testing::remap(key(4, kCommand, "H"), key(5, kCommand, "G"), false);
-    auto twin = testing::remap(kSource, key(3, kCommand, "F"));
+    auto twin = testing::remap(kRemapSource, key(3, kCommand, "F"));
     storeState({}, {mine, twin, off});
     const auto offRow = model->remapRowState(off);
     EXPECT_EQ(offRow.opacity, 0.48);

@@ -10,10 +10,10 @@
 namespace kestrune {
 namespace {
 
-constexpr std::uint64_t kCommand = SessionEventFlags::command;
-constexpr std::uint64_t kControl = SessionEventFlags::control;
-constexpr std::uint64_t kOption = SessionEventFlags::option;
-constexpr std::uint64_t kShift = SessionEventFlags::shift;
+constexpr std::uint64_t kCommandFlag = SessionEventFlags::command;
+constexpr std::uint64_t kControlFlag = SessionEventFlags::control;
+constexpr std::uint64_t kOptionFlag = SessionEventFlags::option;
+constexpr std::uint64_t kShiftFlag = SessionEventFlags::shift;
 
 // A window with the field and a button beside it; the host keeps what the field reports.
 class DescriptionFieldTest : public testing::PlatformTest {
@@ -137,13 +137,13 @@ TEST_F(DescriptionFieldTest, TheSearchBoxWritesPressedKeysAsLabels) {
         std::optional<std::string> label;  // none: the key edits the text as usual
     };
     const std::vector<Case> cases = {
-        {40, kCommand, "\u2318K"},
-        {35, kControl | kOption, "\u2303\u2325P"},
-        {8, kCommand, std::nullopt},           // ⌘C copies
-        {6, kCommand | kShift, std::nullopt},  // ⇧⌘Z redoes
-        {0, kShift, std::nullopt},             // Shift alone types
-        {0, kCommand | kOption, "\u2325\u2318A"},
-        {102, kControl, "\u2303Key 102"},
+        {40, kCommandFlag, "\u2318K"},
+        {35, kControlFlag | kOptionFlag, "\u2303\u2325P"},
+        {8, kCommandFlag, std::nullopt},           // ⌘C copies
+        {6, kCommandFlag | kShiftFlag, std::nullopt},  // ⇧⌘Z redoes
+        {0, kShiftFlag, std::nullopt},             // Shift alone types
+        {0, kCommandFlag | kOptionFlag, "\u2325\u2318A"},
+        {102, kControlFlag, "\u2303Key 102"},
     };
     for (const auto& c : cases) {
         saved.clear();
@@ -158,21 +158,21 @@ TEST_F(DescriptionFieldTest, TheSearchBoxWritesPressedKeysAsLabels) {
     }
     ASSERT_TRUE(sim().keyboardInputSources().select(SimulatedKeyboardInputSources::kRussian));
     sim().settle();
-    press(40, kCommand);
+    press(40, kCommandFlag);
     EXPECT_EQ(field->text().toStdString(), "\u2318K") << "the Latin name of the key position";
     // On a German board Y and Z trade places: the label names what the key types there, while the
     // editing keys stay where they are by position.
     ASSERT_TRUE(sim().keyboardInputSources().select(SimulatedKeyboardInputSources::kGerman));
     sim().settle();
-    EXPECT_TRUE(press(16, kCommand));
+    EXPECT_TRUE(press(16, kCommandFlag));
     EXPECT_EQ(field->text().toStdString(), "\u2318Z");
     saved.clear();
-    EXPECT_FALSE(press(6, kCommand)) << "the key of \u2318Z on a US board edits as usual";
+    EXPECT_FALSE(press(6, kCommandFlag)) << "the key of \u2318Z on a US board edits as usual";
     EXPECT_TRUE(saved.empty());
 
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_FALSE(field->completionSuppressed()) << "completion is back after the edit";
-    EXPECT_FALSE(press(40, kCommand)) << "not edited: keys pass";
+    EXPECT_FALSE(press(40, kCommandFlag)) << "not edited: keys pass";
 }
 
 TEST_F(DescriptionFieldTest, CaptureTakesTheNextKeyWhateverItIs) {

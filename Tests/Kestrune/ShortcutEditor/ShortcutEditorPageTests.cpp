@@ -31,11 +31,11 @@ using testing::kCommand;
 using testing::kControl;
 using testing::key;
 
-const RecordedShortcut kSource = key(40, kControl, "K");
-const RecordedShortcut kTarget = key(40, kCommand, "K");
+const RecordedShortcut kPageSource = key(40, kControl, "K");
+const RecordedShortcut kPageTarget = key(40, kCommand, "K");
 
 // Checks that the page's texts fit (kept as a PNG under KESTRUNE_RENDER_DIR for a person to look at).
-void render(QWidget* widget, const std::string& name) { testing::expectViewFits(*widget, name); }
+void renderPage(QWidget* widget, const std::string& name) { testing::expectViewFits(*widget, name); }
 
 QPalette darkPalette() {
     QPalette dark;
@@ -160,7 +160,7 @@ TEST_F(EditorPageViewTest, TheListMakesWidgetsOnlyForRowsInViewAndOpensGroups) {
 }
 
 TEST_F(EditorPageViewTest, RemapRowsSwitchExplainAndRemove) {
-    auto mine = testing::remap(kSource, kTarget);
+    auto mine = testing::remap(kPageSource, kPageTarget);
     storeState({}, {mine});
     show();
     const std::string rowID = "remap:" + mine.id.string();
@@ -209,8 +209,8 @@ TEST_F(EditorPageViewTest, TheNewRemapRowAddsARemapThatBecomesARecentSelectableR
     EXPECT_EQ(add->toolTip(), "Enter both shortcuts to add a remap.");
     auto draftFields = keyFields("draft");
     ASSERT_EQ(draftFields.size(), 2u);
-    model->setDraftSource(kSource);
-    model->setDraftTarget(kTarget);
+    model->setDraftSource(kPageSource);
+    model->setDraftTarget(kPageTarget);
     sim().settle();
     EXPECT_TRUE(add->isEnabled());
     auto* note = page->list()->widgetFor("draft")->findChild<QLineEdit*>();
@@ -231,7 +231,7 @@ TEST_F(EditorPageViewTest, TheNewRemapRowAddsARemapThatBecomesARecentSelectableR
     sim().settle();
     ASSERT_EQ(stored().remaps.size(), 1u);
     const auto added = stored().remaps.front();
-    EXPECT_EQ(added.source, kSource);
+    EXPECT_EQ(added.source, kPageSource);
     EXPECT_EQ(added.note, "typed");
 
     // The new remap heads the recent changes, tinted as the newest; a click selects a row.
@@ -245,7 +245,7 @@ TEST_F(EditorPageViewTest, TheNewRemapRowAddsARemapThatBecomesARecentSelectableR
 }
 
 TEST_F(EditorPageViewTest, TheKeyboardReachesTheControlsAndStartsAKeyField) {
-    auto mine = testing::remap(kSource, kTarget);
+    auto mine = testing::remap(kPageSource, kPageTarget);
     storeState({}, {mine});
     show();
     page->searchBox()->field()->setFocus();
@@ -390,7 +390,7 @@ TEST_F(EditorPageViewTest, ShowingThePageStartsAVisitAndHidingItEndsIt) {
     EXPECT_FALSE(model->activeHint());
 
     ShortcutStoreState state;
-    state.commands = {{"crop", kTarget}};
+    state.commands = {{"crop", kPageTarget}};
     store(state);
     sim().settle();
     EXPECT_FALSE(model->bindings.get().count("crop")) << "nothing reads the stored keys while the page is away";
@@ -400,8 +400,8 @@ TEST_F(EditorPageViewTest, ShowingThePageStartsAVisitAndHidingItEndsIt) {
 }
 
 TEST_F(EditorPageViewTest, PagesRenderInLightAndDark) {
-    auto mine = testing::remap(kSource, kTarget);
-    auto twin = testing::remap(kSource, key(3, kCommand, "F"));
+    auto mine = testing::remap(kPageSource, kPageTarget);
+    auto twin = testing::remap(kPageSource, key(3, kCommand, "F"));
     auto off = testing::remap(key(4, kCommand, "H"), key(5, kCommand, "G"), false);
     off.note = std::string(120, 'n');
     storeState({}, {mine, twin, off});
@@ -420,22 +420,22 @@ TEST_F(EditorPageViewTest, PagesRenderInLightAndDark) {
         const std::string look = dark ? "dark" : "light";
         model->selectFilter(KeyboardAssignmentsModel::Filter::all);
         sim().settle();
-        render(page, "page-browse-" + look);
+        renderPage(page, "page-browse-" + look);
         model->showHint("Turn on this assignment to edit it.");
         sim().settle();
-        render(page, "page-hint-" + look);
+        renderPage(page, "page-hint-" + look);
         model->setActiveHint(std::nullopt);
         model->setRule(ShortcutRule::all());
         model->setSort(ShortcutSort::name);
         sim().settle();
-        render(page, "page-filter-" + look);
+        renderPage(page, "page-filter-" + look);
         model->setSort(ShortcutSort::group);
         model->setSearch("Brush");
         sim().settle();
-        render(page, "page-search-" + look);
+        renderPage(page, "page-search-" + look);
         model->setSearch("\u2318K");  // a key: its matches, the keys and the commands, each under its heading
         sim().settle();
-        render(page, "page-search-key-" + look);
+        renderPage(page, "page-search-key-" + look);
         model->setSearch("");
         sim().settle();
     }

@@ -10,7 +10,7 @@
 namespace kestrune {
 namespace {
 
-std::vector<ShortcutListView::Row> rows(int count, const std::string& prefix = "command:") {
+std::vector<ShortcutListView::Row> listRows(int count, const std::string& prefix = "command:") {
     std::vector<ShortcutListView::Row> list;
     for (int i = 0; i < count; ++i) list.push_back({prefix + std::to_string(i), 32});
     return list;
@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(ListViewTest, OnlyRowsInViewGetWidgets) {
-    list.setRows(rows(600));
+    list.setRows(listRows(600));
     const auto inView = std::size_t(list.viewport()->height() / 32 + 1);
     EXPECT_LE(list.liveWidgets().size(), inView + 2 * ShortcutListView::kMargin);
     EXPECT_TRUE(list.widgetFor("command:0"));
@@ -50,11 +50,11 @@ TEST_F(ListViewTest, OnlyRowsInViewGetWidgets) {
 }
 
 TEST_F(ListViewTest, ARefreshKeepsEachRowsWidgetByItsId) {
-    list.setRows(rows(20));
+    list.setRows(listRows(20));
     QWidget* third = list.widgetFor("command:3");
     ASSERT_TRUE(third);
     const int before = made;
-    auto next = rows(20);
+    auto next = listRows(20);
     next.erase(next.begin() + 1);  // a row above it goes
     next.insert(next.begin(), {"label:Custom remaps", 28});
     list.setRows(next);
@@ -66,7 +66,7 @@ TEST_F(ListViewTest, ARefreshKeepsEachRowsWidgetByItsId) {
 }
 
 TEST_F(ListViewTest, AFocusedRowSurvivesScrollingOutOfViewAndCentringFindsRows) {
-    list.setRows(rows(600));
+    list.setRows(listRows(600));
     QWidget* field = list.widgetFor("command:5");
     ASSERT_TRUE(field);
     QApplication::setActiveWindow(&list);

@@ -36,14 +36,14 @@ protected:
     std::unique_ptr<ShortcutPresetBar> bar;
 };
 
-struct Row {
+struct MenuRow {
     std::string title;
     bool enabled;
     bool checked;
 };
 
-std::vector<Row> rows(const Menu& menu) {
-    std::vector<Row> out;
+std::vector<MenuRow> menuRows(const Menu& menu) {
+    std::vector<MenuRow> out;
     for (const auto& item : menu.items) out.push_back({item.separator ? "-" : item.title, menu.isItemEnabled(item), item.checked});
     return out;
 }
@@ -91,7 +91,7 @@ TEST_F(PresetBarTest, TheMenuFollowsThePresetInForce) {
         EXPECT_FALSE(menu->autoenablesItems);
         std::vector<std::string> titles;
         std::vector<std::string> checked;
-        for (const auto& row : rows(*menu)) {
+        for (const auto& row : menuRows(*menu)) {
             titles.push_back(row.title);
             if (row.checked) checked.push_back(row.title);
             if (row.title == "My presets" || row.title == "Built in") {

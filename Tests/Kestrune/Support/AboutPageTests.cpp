@@ -17,7 +17,7 @@ using Issue = ConnectionSnapshot::Issue;
 using Level = FirstRunGuidance::Level;
 using Progress = AboutBanner::Progress;
 
-FirstRunGuidance guidance(Level level, std::optional<int> waited = std::nullopt, std::optional<int> limit = std::nullopt,
+FirstRunGuidance bannerGuidance(Level level, std::optional<int> waited = std::nullopt, std::optional<int> limit = std::nullopt,
                           std::optional<FirstRunAction> primary = std::nullopt) {
     auto g = testing::guidanceOf(level, "Guidance title", waited, limit);
     g.detail = "Guidance detail";
@@ -28,13 +28,13 @@ FirstRunGuidance guidance(Level level, std::optional<int> waited = std::nullopt,
 TEST(AboutBannerTest, ShowsOnlyForAnIssueThatNeedsAttention) {
     // Closed Lightroom and a ready connection never show it, whatever setup says.
     for (Level level : {Level::ready, Level::idle, Level::working, Level::action, Level::attention}) {
-        EXPECT_FALSE(AboutBanner::make(Issue::lightroomClosed, guidance(level))) << toString(level);
-        EXPECT_FALSE(AboutBanner::make(Issue::ready, guidance(level))) << toString(level);
+        EXPECT_FALSE(AboutBanner::make(Issue::lightroomClosed, bannerGuidance(level))) << toString(level);
+        EXPECT_FALSE(AboutBanner::make(Issue::ready, bannerGuidance(level))) << toString(level);
     }
     for (Issue issue : {Issue::lightroomMissing, Issue::unsupportedLightroom, Issue::bundleUnavailable,
                         Issue::pluginMissing, Issue::pluginOutdated, Issue::pluginNewer, Issue::permissionMissing,
                         Issue::waitingForPlugin}) {
-        EXPECT_TRUE(AboutBanner::make(issue, guidance(Level::idle))) << toString(issue);
+        EXPECT_TRUE(AboutBanner::make(issue, bannerGuidance(Level::idle))) << toString(issue);
     }
 }
 
@@ -47,24 +47,24 @@ TEST(AboutBannerTest, ActiveGuidanceLeadsAndOtherwiseTheIssueSpeaks) {
     };
     const std::string waitingText(description(Issue::waitingForPlugin));
     const Case cases[] = {
-        {"idle guidance: the issue's description and Fix connection", Issue::waitingForPlugin, guidance(Level::idle, 3, 10),
+        {"idle guidance: the issue's description and Fix connection", Issue::waitingForPlugin, bannerGuidance(Level::idle, 3, 10),
          {false, false, "", waitingText, std::nullopt, std::nullopt, "Fix connection"}},
         {"ready guidance counts as not active either", Issue::waitingForPlugin,
-         guidance(Level::ready, 3, 10, FirstRunAction::openLightroom),
+         bannerGuidance(Level::ready, 3, 10, FirstRunAction::openLightroom),
          {false, false, "", waitingText, std::nullopt, std::nullopt, "Fix connection"}},
         {"working: the indicator, title, detail, a bar at 3 of 10 and Details", Issue::pluginMissing,
-         guidance(Level::working, 3, 10), {true, true, "Guidance title", "Guidance detail", Progress{3, 10}, std::nullopt,
+         bannerGuidance(Level::working, 3, 10), {true, true, "Guidance title", "Guidance detail", Progress{3, 10}, std::nullopt,
                                            "Details\u2026"}},
         {"action with a primary action: the warning symbol and both buttons", Issue::pluginMissing,
-         guidance(Level::action, std::nullopt, std::nullopt, FirstRunAction::installNow),
+         bannerGuidance(Level::action, std::nullopt, std::nullopt, FirstRunAction::installNow),
          {true, false, "Guidance title", "Guidance detail", std::nullopt, FirstRunAction::installNow, "Details\u2026"}},
-        {"attention is active", Issue::permissionMissing, guidance(Level::attention),
+        {"attention is active", Issue::permissionMissing, bannerGuidance(Level::attention),
          {true, false, "Guidance title", "Guidance detail", std::nullopt, std::nullopt, "Details\u2026"}},
-        {"waited past the limit fills the bar", Issue::pluginMissing, guidance(Level::working, 12, 10),
+        {"waited past the limit fills the bar", Issue::pluginMissing, bannerGuidance(Level::working, 12, 10),
          {true, true, "Guidance title", "Guidance detail", Progress{10, 10}, std::nullopt, "Details\u2026"}},
-        {"a zero limit still has a total of one", Issue::pluginMissing, guidance(Level::working, 0, 0),
+        {"a zero limit still has a total of one", Issue::pluginMissing, bannerGuidance(Level::working, 0, 0),
          {true, true, "Guidance title", "Guidance detail", Progress{0, 1}, std::nullopt, "Details\u2026"}},
-        {"waited without a limit has no bar", Issue::pluginMissing, guidance(Level::working, 4),
+        {"waited without a limit has no bar", Issue::pluginMissing, bannerGuidance(Level::working, 4),
          {true, true, "Guidance title", "Guidance detail", std::nullopt, std::nullopt, "Details\u2026"}},
     };
     for (const auto& c : cases) {

@@ -44,13 +44,11 @@ namespace {
 using Issue = ConnectionSnapshot::Issue;
 using Level = FirstRunGuidance::Level;
 
-using testing::render;
-using testing::settleQt;
 
 void pressEscape(QWidget* widget) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(widget, &escape);
-    settleQt();
+    testing::settleQt();
 }
 
 std::string text(const QAbstractButton* button) { return button->text().toStdString(); }
@@ -82,7 +80,7 @@ protected:
         auto view = std::make_unique<AboutView>(testing::snapshotWith(issue), true);
         view->resize(size);
         view->show();
-        settleQt();
+        testing::settleQt();
         return view;
     }
 };
@@ -100,7 +98,7 @@ TEST_F(AboutViewTest, TheBannerFollowsTheSnapshotAndSetupsGuidance) {
     EXPECT_FALSE(view->bannerPrimary()->isVisible());
     EXPECT_EQ(text(view->bannerConnectionButton()), "Details\u2026");
     EXPECT_TRUE(spinning(*view)) << "the indicator in place of the warning symbol";
-    render(view.get(), "AboutView-banner");
+    testing::render(view.get(), "AboutView-banner");
 
     // The guidance moves on: the warning symbol and the action first.
     guide(Level::action, std::nullopt, std::nullopt, FirstRunAction::installNow);
@@ -113,7 +111,7 @@ TEST_F(AboutViewTest, TheBannerFollowsTheSnapshotAndSetupsGuidance) {
     // Idle guidance: the issue speaks for itself.
     guide(Level::idle);
     view->update(testing::snapshotWith(Issue::waitingForPlugin), true);
-    settleQt();
+    testing::settleQt();
     EXPECT_FALSE(view->bannerTitle()->isVisible());
     EXPECT_EQ(view->bannerText()->text().toStdString(), std::string(description(Issue::waitingForPlugin)));
     EXPECT_FALSE(view->bannerPrimary()->isVisible());
@@ -124,7 +122,7 @@ TEST_F(AboutViewTest, TheBannerFollowsTheSnapshotAndSetupsGuidance) {
     view->update(testing::snapshotWith(Issue::lightroomClosed), true);
     EXPECT_FALSE(view->banner()->isVisible());
     EXPECT_FALSE(view->bannerModel());
-    render(view.get(), "AboutView");
+    testing::render(view.get(), "AboutView");
 }
 
 TEST_F(AboutViewTest, TheHeaderShowsTheVersionAndFollowsTheUpdater) {
@@ -189,20 +187,20 @@ TEST_F(AboutViewTest, LinksOpenTheirPagesAndTheHelpLinksRecordOneEventEach) {
     ASSERT_TRUE(view->guideSheet());
     EXPECT_EQ(view->guideSheet()->windowTitle().toStdString(), "User Guide");
     view->guideSheet()->reject();
-    settleQt();
+    testing::settleQt();
     EXPECT_FALSE(view->guideSheet()) << "a closed sheet clears its flag";
     view->link("Report a Problem\u2026")->click();
     ASSERT_TRUE(view->reportSheet());
     EXPECT_EQ(view->reportSheet()->windowTitle().toStdString(), "Report a Problem");
     view->reportSheet()->reject();
-    settleQt();
+    testing::settleQt();
     EXPECT_FALSE(view->reportSheet());
     view->link("Send Feedback\u2026")->click();
     ASSERT_TRUE(view->feedbackSheet());
     EXPECT_TRUE(dynamic_cast<SendFeedbackView*>(view->feedbackSheet()));
     EXPECT_EQ(view->feedbackSheet()->windowTitle().toStdString(), "Send Feedback");
     view->feedbackSheet()->reject();
-    settleQt();
+    testing::settleQt();
     EXPECT_FALSE(view->feedbackSheet());
     EXPECT_EQ(helpEvents(), (std::vector<AnalyticsAction>{AnalyticsAction::guide, AnalyticsAction::report}))
         << "Send Feedback records nothing";
@@ -259,9 +257,9 @@ TEST_F(AboutViewTest, TheGuideSheetShowsTheGuideOfTheLanguageOrItsFallback) {
     sheet->licensesButton()->click();
     EXPECT_EQ(sim().session().openedURLs(),
               std::vector<std::string>{(platform().mainBundle.resourcesPath() / "ThirdParty").string()});
-    render(sheet, "GuideSheet");
+    testing::render(sheet, "GuideSheet");
     sheet->closeButton()->click();
-    settleQt();
+    testing::settleQt();
     EXPECT_FALSE(view->guideSheet());
 }
 
@@ -289,9 +287,9 @@ TEST_F(AboutViewTest, TheShippedGuideBreaksLinesOnlyBetweenParagraphs) {
     auto view = open(Issue::ready);
     view->openGuide();
     ASSERT_TRUE(view->guideSheet());
-    render(view->guideSheet(), "GuideSheetShipped");
+    testing::render(view->guideSheet(), "GuideSheetShipped");
     view->guideSheet()->reject();
-    settleQt();
+    testing::settleQt();
 }
 
 TEST_F(AboutViewTest, TheConnectionCheckOpensFromTheBannerAndClosesBackToThePage) {
@@ -309,7 +307,7 @@ TEST_F(AboutViewTest, TheConnectionCheckOpensFromTheBannerAndClosesBackToThePage
     view->bannerConnectionButton()->click();
     EXPECT_EQ(view->connectionSheet(), sheet) << "one sheet at a time";
     sheet->closeButton()->click();
-    settleQt();
+    testing::settleQt();
     EXPECT_FALSE(view->connectionSheet());
 
     view->openConnectionCheck();
@@ -345,7 +343,7 @@ TEST_F(AboutViewTest, ThePointerScrollsTheBannerIntoViewAndNothingElse) {
     // Without a banner nothing scrolls.
     pointer.clear();
     view->update(testing::snapshotWith(Issue::ready), true);
-    settleQt();
+    testing::settleQt();
     bar->setValue(0);
     pointer.point({"about", SettingsDestination::Target::connectionBanner});
     EXPECT_EQ(bar->value(), 0);

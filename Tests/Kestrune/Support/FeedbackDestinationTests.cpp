@@ -15,12 +15,12 @@ namespace kestrune {
 namespace {
 
 using nlohmann::json;
-using Kind = FeedbackDestination::Kind;
-using Outcome = FeedbackDestination::Outcome;
+using DestinationKind = FeedbackDestination::Kind;
+using SendOutcome = FeedbackDestination::Outcome;
 using testing::LoopbackHttpsServer;
 using testing::ScopedFeedbackHost;
 
-std::optional<json> feedback(std::string_view message, std::string_view replyTo = "", Kind kind = Kind::idea) {
+std::optional<json> feedback(std::string_view message, std::string_view replyTo = "", DestinationKind kind = DestinationKind::idea) {
     auto body = FeedbackDestination::feedbackPayload(kind, message, replyTo, "1.2.3", "macOS Version 14.5 (Build 23F79)", "en");
     if (!body) return std::nullopt;
     return json::parse(*body);
@@ -52,9 +52,9 @@ std::string repeated(std::string_view piece, std::size_t times) {
 
 TEST(FeedbackDestinationTest, KindsAreIdeaQuestionOtherByTheirExactTexts) {
     std::vector<std::string> names;
-    for (Kind kind : FeedbackDestination::allCases) names.emplace_back(FeedbackDestination::toString(kind));
+    for (DestinationKind kind : FeedbackDestination::allCases) names.emplace_back(FeedbackDestination::toString(kind));
     EXPECT_EQ(names, (std::vector<std::string>{"Idea", "Question", "Other"}));
-    for (Kind kind : FeedbackDestination::allCases) {
+    for (DestinationKind kind : FeedbackDestination::allCases) {
         EXPECT_EQ(FeedbackDestination::kindFromString(FeedbackDestination::toString(kind)), kind);
     }
     for (const char* other : {"idea", "QUESTION", " Other", "", "Bug"}) {
@@ -88,7 +88,7 @@ TEST(FeedbackDestinationTest, EndpointsExistOnlyForAHostThatFormsAnAddress) {
 }
 
 TEST(FeedbackDestinationTest, TheFeedbackBodyCarriesTheTrimmedTextsAndTheClientFields) {
-    auto body = feedback("  \n Lovely app.\n\tThanks!  \n", "  me@example.org \n", Kind::question);
+    auto body = feedback("  \n Lovely app.\n\tThanks!  \n", "  me@example.org \n", DestinationKind::question);
     ASSERT_TRUE(body);
     EXPECT_EQ(*body, (json{{"kind", "Question"},
                            {"message", "Lovely app.\n\tThanks!"},
@@ -192,8 +192,8 @@ protected:
 
 TEST_F(FeedbackSendTest, PostsJsonWithTheSessionsTimeOutsAndFailsWhenNoAnswerComes) {
     https().enqueue(ScriptedHttpsClient::silence());
-    std::vector<Outcome> outcomes;
-    FeedbackDestination::send("{\"a\":1}", *FeedbackDestination::endpoint(), [&](Outcome o) { outcomes.push_back(o); });
+    std::vector<SendOutcome> outcomes;
+    FeedbackDestination::send("{\"a\":1}", *FeedbackDestination::endpoint(), [&](SendOutcome o) { outcomes.push_back(o); });
     ASSERT_EQ(https().requests().size(), 1u);
     const HttpsRequest& sent = https().requests()[0];
     EXPECT_EQ(sent.method, "POST");
@@ -206,7 +206,7 @@ TEST_F(FeedbackSendTest, PostsJsonWithTheSessionsTimeOutsAndFailsWhenNoAnswerCom
     sim().advance(14.9);
     EXPECT_TRUE(outcomes.empty());
     sim().advance(0.2);
-    EXPECT_EQ(outcomes, std::vector<Outcome>{Outcome::failed});
+    EXPECT_EQ(outcomes, std::vector<SendOutcome>{SendOutcome::failed});
     EXPECT_EQ(https().requests().size(), 1u);  // nothing retried
 }
 
@@ -231,9 +231,9 @@ protected:
         };
         return options;
     }
-    std::optional<Outcome> post(const std::string& url, HttpsClient* session = nullptr) {
-        std::optional<Outcome> outcome;
-        auto done = [&](Outcome o) { outcome = o; };
+    std::optional<SendOutcome> post(const std::string& url, HttpsClient* session = nullptr) {
+        std::optional<SendOutcome> outcome;
+        auto done = [&](SendOutcome o) { outcome = o; };
         if (session) {
             FeedbackDestination::send("{\"kind\":\"Idea\"}", url, done, *session);
         } else {
@@ -252,11 +252,11 @@ protected:
 TEST_F(FeedbackLoopbackTest, OnlyTwoHundredIsSentAndFourTwentyNineIsRateLimited) {
     struct Case {
         int status;
-        Outcome outcome;
+        SendOutcome outcome;
     };
-    const std::vector<Case> cases{{200, Outcome::sent},   {429, Outcome::rateLimited}, {201, Outcome::failed},
-                                  {204, Outcome::failed}, {301, Outcome::failed},      {302, Outcome::failed},
-                                  {400, Outcome::failed}, {500, Outcome::failed},      {503, Outcome::failed}};
+    const std::vector<Case> cases{{200, SendOutcome::sent},   {429, SendOutcome::rateLimited}, {201, SendOutcome::failed},
+                                  {204, SendOutcome::failed}, {301, SendOutcome::failed},      {302, SendOutcome::failed},
+                                  {400, SendOutcome::failed}, {500, SendOutcome::failed},      {503, SendOutcome::failed}};
     for (const auto& c : cases) {
         status_ = c.status;
         EXPECT_EQ(post(*FeedbackDestination::endpoint()), c.outcome) << c.status;
@@ -275,9 +275,9 @@ TEST_F(FeedbackLoopbackTest, OnlyTwoHundredIsSentAndFourTwentyNineIsRateLimited)
 TEST_F(FeedbackLoopbackTest, TransportFailuresAreFailed) {
     // A server whose certificate is not trusted.
     CurlHttpsClient untrusting(sim_.runLoop());
-    EXPECT_EQ(post(*FeedbackDestination::reportEndpoint(), &untrusting), Outcome::failed);
+    EXPECT_EQ(post(*FeedbackDestination::reportEndpoint(), &untrusting), SendOutcome::failed);
     // A port where nothing listens.
-    EXPECT_EQ(post("https://127.0.0.1:1/v1/report"), Outcome::failed);
+    EXPECT_EQ(post("https://127.0.0.1:1/v1/report"), SendOutcome::failed);
     EXPECT_TRUE(server_.requests().empty());
 }
 

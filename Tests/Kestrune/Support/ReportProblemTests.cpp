@@ -35,7 +35,7 @@ namespace kestrune {
 namespace {
 
 using nlohmann::json;
-using Outcome = FeedbackDestination::Outcome;
+using SendOutcome = FeedbackDestination::Outcome;
 using Problem = ReportAttachmentPolicy::Problem;
 
 constexpr const char* kSetUpNote = "Sending feedback is being set up and will be available soon.";
@@ -44,8 +44,6 @@ constexpr const char* kFailedNote = "Could not send. Check your connection and t
 constexpr const char* kRateNote = "Too many messages just now. Please try again in a minute.";
 constexpr const char* kReplyNote = "That does not look like an email address.";
 
-using testing::render;
-using testing::settleQt;
 
 using testing::ScopedFeedbackHost;
 
@@ -167,9 +165,9 @@ TEST_F(ReportFormTest, EachSendPreparesANewReportAndShowsItsOutcome) {
 
     const struct {
         int status;
-        std::optional<Outcome> outcome;
+        std::optional<SendOutcome> outcome;
         const char* note;
-    } answers[] = {{500, Outcome::failed, kFailedNote}, {429, Outcome::rateLimited, kRateNote}, {204, Outcome::failed, kFailedNote}};
+    } answers[] = {{500, SendOutcome::failed, kFailedNote}, {429, SendOutcome::rateLimited, kRateNote}, {204, SendOutcome::failed, kFailedNote}};
     for (const auto& a : answers) {
         answer(a.status);
         form.send();
@@ -200,7 +198,7 @@ TEST_F(ReportFormTest, EachSendPreparesANewReportAndShowsItsOutcome) {
     answer(200);
     form.send();
     sim().advance(0.1);
-    EXPECT_EQ(form.outcome(), Outcome::sent);
+    EXPECT_EQ(form.outcome(), SendOutcome::sent);
     ASSERT_TRUE(form.sentID());
     std::string lower = form.sentID()->string();
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -315,7 +313,7 @@ protected:
         window->show();
         auto* view = new ReportProblemView(window.get());
         view->present();
-        settleQt();
+        testing::settleQt();
         return view;
     }
     static void type(QPlainTextEdit* editor, const std::string& text) {
@@ -349,17 +347,17 @@ TEST_F(ReportViewTest, TheFormShowsItsStateAndOnceSentTheReportNumber) {
     // Attachments: a row per file, in order; three disable Attach File…
     view->attachButton()->click();
     ASSERT_TRUE(sim().filePanels().answerOpen({textFile("console.log", 2048), picture("screen.png"), textFile("b.txt")}));
-    settleQt();
+    testing::settleQt();
     EXPECT_EQ(view->attachmentNames(), (std::vector<std::string>{"console.log", "screen.jpg", "b.txt"}));
     EXPECT_FALSE(view->attachButton()->isEnabled());
     EXPECT_FALSE(view->attachProblemText()->isVisible());
     ASSERT_EQ(view->removeButtons().size(), 3u);
     EXPECT_EQ(view->removeButtons()[2]->toolTip().toStdString(), "Remove");
     view->removeButtons()[2]->click();
-    settleQt();
+    testing::settleQt();
     EXPECT_EQ(view->attachmentNames(), (std::vector<std::string>{"console.log", "screen.jpg"}));
     EXPECT_TRUE(view->attachButton()->isEnabled());
-    render(view, "ReportProblemView-editing");
+    testing::render(view, "ReportProblemView-editing");
 
     answer(503);
     view->sendButton()->click();
@@ -371,12 +369,12 @@ TEST_F(ReportViewTest, TheFormShowsItsStateAndOnceSentTheReportNumber) {
     EXPECT_EQ(view->statusText()->text().toStdString(), kFailedNote);
     EXPECT_TRUE(view->sendButton()->isEnabled());
     EXPECT_FALSE(view->spinner()->isVisible());
-    render(view, "ReportProblemView-failed");
+    testing::render(view, "ReportProblemView-failed");
 
     answer(200);
     view->sendButton()->click();
     sim().advance(0.1);
-    settleQt();
+    testing::settleQt();
     ASSERT_TRUE(view->form().sentID());
     EXPECT_TRUE(view->thanks()->isVisible());
     EXPECT_FALSE(view->formPage()->isVisible());
@@ -387,14 +385,14 @@ TEST_F(ReportViewTest, TheFormShowsItsStateAndOnceSentTheReportNumber) {
     ASSERT_EQ(body["attachments"].size(), 2u);
     EXPECT_EQ(body["attachments"][0]["name"], "console.log");
     EXPECT_EQ(body["attachments"][0]["type"], "text/plain");
-    render(view, "ReportProblemView-sent");
+    testing::render(view, "ReportProblemView-sent");
 
     sim().pasteboard().setString("earlier");
     view->copyNumberButton()->click();
     EXPECT_EQ(sim().pasteboard().string(), number);
     QPointer<ReportProblemView> alive(view);
     view->doneButton()->click();
-    settleQt();
+    testing::settleQt();
     EXPECT_FALSE(alive) << "Done closes the sheet";
 }
 
@@ -404,7 +402,7 @@ TEST_F(ReportViewTest, WithoutAReplyAddressTheThanksSayNothingOfAnAnswer) {
     answer(200);
     view->sendButton()->click();
     sim().advance(0.1);
-    settleQt();
+    testing::settleQt();
     ASSERT_TRUE(view->thanks()->isVisible());
     EXPECT_FALSE(view->replyNote()->isVisible());
 }
@@ -415,7 +413,7 @@ TEST_F(ReportViewTest, TheConnectionCheckAndCancelLeaveTheReportAlone) {
     view->replyField()->setText("ana@example");
     view->attachButton()->click();
     ASSERT_TRUE(sim().filePanels().answerOpen({textFile("a.txt"), folder() / "gone.png"}));
-    settleQt();
+    testing::settleQt();
     const auto status = view->statusText()->text();
 
     view->checkButton()->click();
@@ -423,7 +421,7 @@ TEST_F(ReportViewTest, TheConnectionCheckAndCancelLeaveTheReportAlone) {
     EXPECT_FALSE(dynamic_cast<ConnectionCheckSheet*>(view->connectionSheet())->page()->isInitialSetup());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(view->connectionSheet(), &escape);
-    settleQt();
+    testing::settleQt();
     EXPECT_FALSE(view->connectionSheet());
     QPointer<ReportProblemView> alive(view);
     ASSERT_TRUE(alive) << "Escape closed only the connection check";
@@ -439,7 +437,7 @@ TEST_F(ReportViewTest, TheConnectionCheckAndCancelLeaveTheReportAlone) {
     view->sendButton()->click();
     ASSERT_EQ(https().requests().size(), 1u);
     view->cancelButton()->click();
-    settleQt();
+    testing::settleQt();
     EXPECT_FALSE(alive);
     sim().advance(1.5);
     EXPECT_EQ(https().openCount(), 0u);
@@ -474,7 +472,7 @@ TEST(ReportEndToEndTest, AReportCarriesThePreparedEventTheSupportInformationAndI
     ASSERT_EQ(form.attachments().size(), 2u);
     form.send();
     ASSERT_TRUE(testing::pumpUntil(sim, [&] { return !form.sending(); }));
-    EXPECT_EQ(form.outcome(), Outcome::sent);
+    EXPECT_EQ(form.outcome(), SendOutcome::sent);
     ASSERT_TRUE(form.sentID());
 
     const auto requests = server.requests();

@@ -20,12 +20,11 @@ namespace kestrune {
 namespace {
 
 using nlohmann::json;
-using Kind = FeedbackDestination::Kind;
+using DestinationKind = FeedbackDestination::Kind;
 using Note = SendFeedbackForm::Note;
-using Outcome = FeedbackDestination::Outcome;
+using SendOutcome = FeedbackDestination::Outcome;
 using testing::ScopedFeedbackHost;
 
-using testing::render;
 
 class SendFeedbackFormTest : public testing::PlatformTest {
 protected:
@@ -89,7 +88,7 @@ TEST_F(SendFeedbackFormTest, TheStatusNoteIsTheFirstRowThatApplies) {
 TEST_F(SendFeedbackFormTest, ASendGoesThroughSendingToItsOutcomeAndKeepsTheTexts) {
     ScopedFeedbackHost host;
     auto form = SendFeedbackForm::make();
-    form->kind = Kind::other;
+    form->kind = DestinationKind::other;
     form->setMessage("  Please add presets.  ");
     form->replyTo = " me@example.org ";
     https().enqueue(ScriptedHttpsClient::reply(500, {}, 0.5));
@@ -101,7 +100,7 @@ TEST_F(SendFeedbackFormTest, ASendGoesThroughSendingToItsOutcomeAndKeepsTheTexts
     sim().advance(1);
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(form->sending());
-    EXPECT_EQ(form->outcome(), Outcome::failed);
+    EXPECT_EQ(form->outcome(), SendOutcome::failed);
     EXPECT_EQ(form->message(), "  Please add presets.  ");
     // Editing keeps the failure note until the next send starts.
     form->setMessage("Please add presets, thanks.");
@@ -161,9 +160,9 @@ TEST_F(SendFeedbackViewTest, ShowsTheFormWithIdeaChosenAndSendDisabledUntilThere
     SendFeedbackView view;
     EXPECT_EQ(view.size(), QSize(460, 340));
     std::vector<std::string> segments;
-    for (Kind kind : FeedbackDestination::allCases) segments.push_back(view.kindButton(kind)->text().toStdString());
+    for (DestinationKind kind : FeedbackDestination::allCases) segments.push_back(view.kindButton(kind)->text().toStdString());
     EXPECT_EQ(segments, (std::vector<std::string>{"Idea", "Question", "Other"}));
-    EXPECT_TRUE(view.kindButton(Kind::idea)->isChecked());
+    EXPECT_TRUE(view.kindButton(DestinationKind::idea)->isChecked());
     EXPECT_EQ(view.replyField()->placeholderText().toStdString(), "Your email (optional, for a reply)");
     EXPECT_EQ(view.editor()->height(), 110);
     EXPECT_FALSE(view.sendButton()->isEnabled());
@@ -172,9 +171,9 @@ TEST_F(SendFeedbackViewTest, ShowsTheFormWithIdeaChosenAndSendDisabledUntilThere
     EXPECT_TRUE(view.progress()->isHidden());
 
     view.show();
-    QTest::mouseClick(view.kindButton(Kind::question), Qt::LeftButton);
-    EXPECT_EQ(view.form().kind, Kind::question);
-    EXPECT_FALSE(view.kindButton(Kind::idea)->isChecked());
+    QTest::mouseClick(view.kindButton(DestinationKind::question), Qt::LeftButton);
+    EXPECT_EQ(view.form().kind, DestinationKind::question);
+    EXPECT_FALSE(view.kindButton(DestinationKind::idea)->isChecked());
     view.editor()->setFocus();
     QTest::keyClicks(view.editor(), "Hello");
     EXPECT_TRUE(view.sendButton()->isEnabled());
@@ -185,7 +184,7 @@ TEST_F(SendFeedbackViewTest, ShowsTheFormWithIdeaChosenAndSendDisabledUntilThere
     // Return does nothing while Send is disabled.
     QTest::keyClick(view.replyField(), Qt::Key_Return);
     EXPECT_TRUE(https().requests().empty());
-    render(&view, "send-feedback-editing");
+    testing::render(&view, "send-feedback-editing");
     // Escape closes the sheet.
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_FALSE(view.isVisible());
@@ -220,7 +219,7 @@ TEST_F(SendFeedbackViewTest, SendingShowsProgressThenTheFailureThenTheThankYouVi
     EXPECT_TRUE(view.sendButton()->isEnabled());
     EXPECT_FALSE(view.showsThanks());
     EXPECT_EQ(view.editor()->toPlainText().toStdString(), "The sync button is hard to find.");
-    render(&view, "send-feedback-failed");
+    testing::render(&view, "send-feedback-failed");
 
     https().enqueue(ScriptedHttpsClient::reply(200, {}, 0.5));
     QTest::keyClick(view.replyField(), Qt::Key_Return);  // the default action
@@ -229,7 +228,7 @@ TEST_F(SendFeedbackViewTest, SendingShowsProgressThenTheFailureThenTheThankYouVi
     EXPECT_TRUE(view.showsThanks());
     EXPECT_EQ(view.thanksText()->text().toStdString(), "Thank you! Your message has been sent.");
     EXPECT_TRUE(view.replyPromise()->isHidden());  // no reply address was given
-    render(&view, "send-feedback-sent");
+    testing::render(&view, "send-feedback-sent");
     QTest::mouseClick(view.doneButton(), Qt::LeftButton);
     EXPECT_FALSE(view.isVisible());
     EXPECT_EQ(view.result(), QDialog::Accepted);

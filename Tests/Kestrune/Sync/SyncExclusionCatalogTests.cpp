@@ -21,7 +21,7 @@ constexpr const char* kSmall =
     "Masks\tR\t\tR\tkeyR\t\n"
     "Masks\tc\tR\tC\t\tMask*\n";
 
-std::vector<std::string> ids(const std::vector<SyncExclusionCatalog::Option>& options) {
+std::vector<std::string> optionIDs(const std::vector<SyncExclusionCatalog::Option>& options) {
     std::vector<std::string> list;
     for (const auto& option : options) list.push_back(option.id);
     return list;
@@ -39,7 +39,7 @@ TEST(SyncExclusionCatalogTest, ReadsRowsOfExactlySixTabColumns) {
         "\n\n"
         "Basic \t spaced \t\t T \t\t a , b\n";  // nothing trimmed
     SyncExclusionCatalog catalog(rows);
-    EXPECT_EQ(ids(catalog.options()), (std::vector<std::string>{"x", "y", "untitled", " spaced "}));
+    EXPECT_EQ(optionIDs(catalog.options()), (std::vector<std::string>{"x", "y", "untitled", " spaced "}));
     EXPECT_EQ(catalog.byID().at("y").section, " #Basic");
     const auto& spaced = catalog.byID().at(" spaced ");
     EXPECT_EQ(spaced.section, "Basic ");
@@ -60,12 +60,12 @@ TEST(SyncExclusionCatalogTest, EveryLineBreakSplitsAndCrLfIsOne) {
 
 TEST(SyncExclusionCatalogTest, BuildsItsTablesFromFileOrder) {
     SyncExclusionCatalog catalog(std::string(kSmall) + "Curve\tQ\t\tSecond Q\t\tx\n");
-    EXPECT_EQ(ids(catalog.options()), (std::vector<std::string>{"P", "a", "b", "Q", "R", "c", "Q"}));
-    EXPECT_EQ(ids(catalog.roots()), (std::vector<std::string>{"P", "Q", "R", "Q"}));
+    EXPECT_EQ(optionIDs(catalog.options()), (std::vector<std::string>{"P", "a", "b", "Q", "R", "c", "Q"}));
+    EXPECT_EQ(optionIDs(catalog.roots()), (std::vector<std::string>{"P", "Q", "R", "Q"}));
     EXPECT_EQ(catalog.ids(), (IDs{"P", "a", "b", "Q", "R", "c"}));
     EXPECT_EQ(catalog.byID().at("Q").title, "Q") << "the first row of an id wins";
-    EXPECT_EQ(ids(catalog.rootsBySection().at("Curve")), (std::vector<std::string>{"Q", "Q"}));
-    EXPECT_EQ(ids(catalog.byParent().at("P")), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(optionIDs(catalog.rootsBySection().at("Curve")), (std::vector<std::string>{"Q", "Q"}));
+    EXPECT_EQ(optionIDs(catalog.byParent().at("P")), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(catalog.selectableIDs(), (IDs{"a", "b", "Q", "c"}));
     EXPECT_EQ(catalog.byID().at("R").fields, (std::vector<std::string>{""}));
 }

@@ -11,7 +11,7 @@ namespace {
 using IDs = SyncExclusionPreferences::IDs;
 
 // The legacy groups, "masks", a group "detail" with two children and a lone "grain".
-const SyncExclusionCatalog& catalog() {
+const SyncExclusionCatalog& settingsCatalog() {
     static const SyncExclusionCatalog instance(
         "Transform\ttransform\t\tTransform\tk\tPerspective*\n"
         "Crop\tcrop\t\tCrop\tk\tCrop*\n"
@@ -26,8 +26,8 @@ const SyncExclusionCatalog& catalog() {
 
 class SyncExclusionPreferencesTest : public testing::PlatformTest {
 protected:
-    IDs load() { return SyncExclusionPreferences::load(defaults(), catalog()); }
-    void save(const IDs& ids) { SyncExclusionPreferences::save(ids, defaults(), catalog()); }
+    IDs load() { return SyncExclusionPreferences::load(defaults(), settingsCatalog()); }
+    void save(const IDs& ids) { SyncExclusionPreferences::save(ids, defaults(), settingsCatalog()); }
 };
 
 TEST_F(SyncExclusionPreferencesTest, AFreshInstallationExcludesTheThreeLegacyGroups) {
@@ -94,7 +94,7 @@ TEST_F(SyncExclusionPreferencesTest, WireIdsAcceptOnlyDistinctExtraIds) {
         {" grain", std::nullopt},
     };
     for (const auto& [text, answer] : cases) {
-        EXPECT_EQ(SyncExclusionPreferences::wireIDs(text, catalog()), answer) << "'" << text << "'";
+        EXPECT_EQ(SyncExclusionPreferences::wireIDs(text, settingsCatalog()), answer) << "'" << text << "'";
     }
     EXPECT_FALSE(SyncExclusionPreferences::wireIDs("grain", SyncExclusionCatalog()));
     EXPECT_FALSE(SyncExclusionPreferences::wireIDs("grain")) << "the test bundle has no catalog";

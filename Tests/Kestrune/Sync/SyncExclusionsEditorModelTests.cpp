@@ -12,7 +12,7 @@ using Model = SyncExclusionsEditorModel;
 // "basic" has two children Lightroom knows and one it does not ("auto"); "Color Mixer" has two
 // roots; "Crop" one root with children; "other" lies in a section no column names; "Curve" is
 // named by a column and missing here.
-SyncExclusionCatalog catalog() {
+SyncExclusionCatalog editorModelCatalog() {
     return SyncExclusionCatalog(
         "Basic\tbasic\t\tBasic\t\tExposure2012,Contrast2012,Auto*\n"
         "Basic\texposure\tbasic\tExposure\tk\tExposure2012\n"
@@ -61,15 +61,15 @@ TEST(SyncExclusionsEditorModelTest, OpensOnTheFirstPresetThatMatchesTheSavedExcl
         {{}, {preset(kFirst, "A", {"ghost"})}, kFirst},  // unknown ids normalize away
     };
     for (const auto& c : cases) {
-        Model model(catalog(), c.saved, c.presets);
+        Model model(editorModelCatalog(), c.saved, c.presets);
         EXPECT_EQ(model.selectedPresetID(), c.selected ? Uuid::parse(*c.selected) : std::nullopt);
         EXPECT_EQ(model.presetItems().front().title, "Custom");
-        EXPECT_EQ(model.included(), catalog().included(c.saved));
+        EXPECT_EQ(model.included(), editorModelCatalog().included(c.saved));
     }
 }
 
 TEST(SyncExclusionsEditorModelTest, GroupBoxesAreTriStateAndAClickChecksOrUnchecksAll) {
-    Model model(catalog(), {}, {});
+    Model model(editorModelCatalog(), {}, {});
     const std::vector<std::string> basic = {"exposure", "contrast", "auto"};
     struct Step {
         const char* action;  // "uncheck" an id, or "click" the group
@@ -96,7 +96,7 @@ TEST(SyncExclusionsEditorModelTest, GroupBoxesAreTriStateAndAClickChecksOrUnchec
 }
 
 TEST(SyncExclusionsEditorModelTest, LaysOutSectionsByTheirRoots) {
-    Model model(catalog(), {}, {});
+    Model model(editorModelCatalog(), {}, {});
     ASSERT_EQ(model.layout().size(), 4u);
     EXPECT_EQ(model.layout()[3].fixedWidth, std::optional<double>(82));
     EXPECT_EQ(model.layout()[1].sections.size(), 5u);
@@ -133,7 +133,7 @@ TEST(SyncExclusionsEditorModelTest, LaysOutSectionsByTheirRoots) {
 }
 
 TEST(SyncExclusionsEditorModelTest, DisclosureTogglesAndNamesItself) {
-    Model model(catalog(), {}, {});
+    Model model(editorModelCatalog(), {}, {});
     const auto& block = section(model, "Basic").blocks[0];
     EXPECT_FALSE(model.isDisclosed("basic"));
     EXPECT_EQ(model.disclosureLabel(block), "Show Basic controls");
@@ -145,7 +145,7 @@ TEST(SyncExclusionsEditorModelTest, DisclosureTogglesAndNamesItself) {
 }
 
 TEST(SyncExclusionsEditorModelTest, CheckAllAndCheckNoneIncludeUnshownOptions) {
-    Model model(catalog(), {"crop", "other"}, {});
+    Model model(editorModelCatalog(), {"crop", "other"}, {});
     EXPECT_FALSE(model.isIncluded("other"));
     model.checkAll();
     EXPECT_TRUE(model.isIncluded("other"));
@@ -157,7 +157,7 @@ TEST(SyncExclusionsEditorModelTest, CheckAllAndCheckNoneIncludeUnshownOptions) {
 }
 
 TEST(SyncExclusionsEditorModelTest, PresetsMarkModificationsAndUpdate) {
-    Model model(catalog(), {}, {preset(kFirst, "Portraits", {"masks"}), preset(kSecond, "Landscapes", {"crop"})});
+    Model model(editorModelCatalog(), {}, {preset(kFirst, "Portraits", {"masks"}), preset(kSecond, "Landscapes", {"crop"})});
     EXPECT_FALSE(model.selectedPresetID());
     model.setIncluded("masks", false);
     model.choosePreset(Uuid::parse(kSecond));
@@ -206,7 +206,7 @@ TEST(SyncExclusionsEditorModelTest, NamesAreTrimmedAndMustDifferBeyondCaseAndAcc
         {true, "portraits", std::nullopt, true},
     };
     for (const auto& c : cases) {
-        Model model(catalog(), {}, {preset(kFirst, "Café", {}), preset(kSecond, "Portraits", {})});
+        Model model(editorModelCatalog(), {}, {preset(kFirst, "Café", {}), preset(kSecond, "Portraits", {})});
         if (c.rename) {
             model.choosePreset(Uuid::parse(kFirst));
             model.beginRenamePreset();
@@ -228,7 +228,7 @@ TEST(SyncExclusionsEditorModelTest, NamesAreTrimmedAndMustDifferBeyondCaseAndAcc
 }
 
 TEST(SyncExclusionsEditorModelTest, NamingBlocksSaveAndCreatesOrRenames) {
-    Model model(catalog(), {}, {preset(kFirst, "Portraits", {"masks"})});
+    Model model(editorModelCatalog(), {}, {preset(kFirst, "Portraits", {"masks"})});
     model.setIncluded("angle", false);
     model.beginCreatePreset();
     EXPECT_FALSE(model.saveEnabled());
@@ -256,7 +256,7 @@ class SyncExclusionsEditorSaveTest : public testing::PlatformTest {};
 
 TEST_F(SyncExclusionsEditorSaveTest, OnlySaveStoresExclusionsAndEveryPresetChange) {
     SyncExclusionPresetStore::save({preset(kFirst, "Portraits", {"masks"})}, defaults());
-    auto opened = [&] { return Model::load(catalog(), defaults()); };
+    auto opened = [&] { return Model::load(editorModelCatalog(), defaults()); };
     {
         Model model = opened();
         model.setIncluded("masks", false);
@@ -271,7 +271,7 @@ TEST_F(SyncExclusionsEditorSaveTest, OnlySaveStoresExclusionsAndEveryPresetChang
     EXPECT_EQ(SyncExclusionPresetStore::load(defaults())[0].name, "Portraits");
 
     Model model = opened();
-    EXPECT_EQ(model.included(), catalog().included({"crop"})) << "fresh defaults exclude the legacy groups";
+    EXPECT_EQ(model.included(), editorModelCatalog().included({"crop"})) << "fresh defaults exclude the legacy groups";
     model.setIncluded("masks", false);
     model.beginCreatePreset();
     model.setPresetName("New");
@@ -283,12 +283,12 @@ TEST_F(SyncExclusionsEditorSaveTest, OnlySaveStoresExclusionsAndEveryPresetChang
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].name, "New");
     // Choosing "Portraits" took its check marks (only masks excluded); deleting it kept them.
-    EXPECT_EQ(SyncExclusionPreferences::load(defaults(), catalog()), (IDs{"masks"}));
+    EXPECT_EQ(SyncExclusionPreferences::load(defaults(), editorModelCatalog()), (IDs{"masks"}));
 
     Model all = opened();
     all.checkAll();
     all.save(defaults());
-    EXPECT_TRUE(SyncExclusionPreferences::load(defaults(), catalog()).empty());
+    EXPECT_TRUE(SyncExclusionPreferences::load(defaults(), editorModelCatalog()).empty());
 }
 
 TEST(SyncExclusionsEditorModelTest, WithoutACatalogOnlyCancelWorks) {

@@ -25,7 +25,7 @@ namespace {
 
 using Model = SyncExclusionsEditorModel;
 
-SyncExclusionCatalog catalog() {
+SyncExclusionCatalog editorCatalog() {
     return SyncExclusionCatalog(
         "Basic\tbasic\t\tBasic\t\tExposure2012\n"
         "Basic\texposure\tbasic\tExposure\tk\tExposure2012\n"
@@ -40,7 +40,7 @@ SyncExclusionCatalog catalog() {
 }
 
 // Checks that the widget's texts fit (kept as a PNG under KESTRUNE_RENDER_DIR for a person to look at).
-void render(QWidget& widget, const char* name) { testing::expectViewFits(widget, name); }
+void renderEditor(QWidget& widget, const char* name) { testing::expectViewFits(widget, name); }
 
 class SyncExclusionsEditorTest : public testing::PlatformTest {
 protected:
@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(SyncExclusionsEditorTest, DrawsTheModelsBoxesAndRedrawsAGroupClick) {
-    auto editor = make(Model(catalog(), {}, {}));
+    auto editor = make(Model(editorCatalog(), {}, {}));
     EXPECT_EQ(find<QLabel>(*editor, "header")->text().toStdString(), Model::kHeader);
     auto* basic = find<QCheckBox>(*editor, "option:basic");
     auto* contrast = find<QCheckBox>(*editor, "option:contrast");
@@ -96,7 +96,7 @@ TEST_F(SyncExclusionsEditorTest, DrawsTheModelsBoxesAndRedrawsAGroupClick) {
 
 TEST_F(SyncExclusionsEditorTest, DisclosureFadesRevealedRowsInUnlessMotionIsReduced) {
     for (bool reduce : {false, true}) {
-        auto editor = make(Model(catalog(), {}, {}), reduce);
+        auto editor = make(Model(editorCatalog(), {}, {}), reduce);
         editor->show();
         auto* button = find<QToolButton>(*editor, "disclosure:basic");
         auto* hidden = find<QWidget>(*editor, "hidden:basic");
@@ -127,7 +127,7 @@ TEST_F(SyncExclusionsEditorTest, DisclosureFadesRevealedRowsInUnlessMotionIsRedu
 
 TEST_F(SyncExclusionsEditorTest, PresetPopupMarksModificationAndMenuFollowsTheSelection) {
     SyncExclusionPreset portraits{*Uuid::parse("00000000-0000-4000-8000-000000000001"), "Portraits", {"masks"}};
-    auto editor = make(Model(catalog(), {"masks"}, {portraits}));
+    auto editor = make(Model(editorCatalog(), {"masks"}, {portraits}));
     auto* popup = find<QComboBox>(*editor, "presetPopup");
     auto* actions = find<QToolButton>(*editor, "presetActions");
     ASSERT_TRUE(popup && actions);
@@ -156,7 +156,7 @@ TEST_F(SyncExclusionsEditorTest, PresetPopupMarksModificationAndMenuFollowsTheSe
 
 TEST_F(SyncExclusionsEditorTest, NamingRowReturnCreatesAndEscapeAndReturnCloseOrSave) {
     SyncExclusionPreset portraits{*Uuid::parse("00000000-0000-4000-8000-000000000001"), "Portraits", {"masks"}};
-    auto editor = make(Model(catalog(), {}, {portraits}));
+    auto editor = make(Model(editorCatalog(), {}, {portraits}));
     editor->show();
     auto* row = find<QWidget>(*editor, "namingRow");
     auto* field = find<QLineEdit>(*editor, "nameField");
@@ -205,7 +205,7 @@ TEST_F(SyncExclusionsEditorTest, WithoutACatalogItSaysSoAndOnlyCancelWorks) {
     EXPECT_TRUE(find<QPushButton>(*editor, "cancel")->isEnabled());
     key(editor.get(), Qt::Key_Return);
     EXPECT_EQ(closes, 0);
-    render(*editor, "editor-empty-catalog");
+    renderEditor(*editor, "editor-empty-catalog");
 }
 
 // Renders the states worth looking at (with KESTRUNE_RENDER_DIR set) and checks what they show.
@@ -221,14 +221,14 @@ TEST_F(SyncExclusionsEditorTest, RendersMixedGroupsDisclosedChildrenAndADuplicat
     find<QToolButton>(*editor, "disclosure:lensCorrections")->click();
     EXPECT_EQ(basic->checkState(), Qt::PartiallyChecked);
     EXPECT_TRUE(find<QCheckBox>(*editor, "option:defringe")->isVisible());
-    render(*editor, "editor-mixed-disclosed");
+    renderEditor(*editor, "editor-mixed-disclosed");
 
     editor->findChild<QToolButton*>("presetActions")->menu()->actions().front()->trigger();
     auto* field = find<QLineEdit>(*editor, "nameField");
     field->setText("PORTRAITS");
     field->textEdited(field->text());
     EXPECT_TRUE(find<QLabel>(*editor, "nameMessage")->isVisible());
-    render(*editor, "editor-duplicate-name");
+    renderEditor(*editor, "editor-duplicate-name");
 }
 
 }  // namespace

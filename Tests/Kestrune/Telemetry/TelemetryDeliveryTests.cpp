@@ -9,7 +9,7 @@ namespace kestrune {
 namespace {
 
 using nlohmann::json;
-using Answer = ScriptedHttpsClient::Answer;
+using HttpsAnswer = ScriptedHttpsClient::Answer;
 
 // Delivery on virtual time with the scripted HTTPS client: automatic reports allowed, the bundle
 // confirming the endpoint, the service started.
@@ -27,8 +27,8 @@ protected:
     std::size_t requests() { return https().requests().size(); }
 
     // Answers each request with what `make` gives for the id of the event it carries.
-    void answerWith(std::function<Answer(const std::string& id)> make) {
-        https().setResponder([make = std::move(make)](const HttpsRequest& request) -> std::optional<Answer> {
+    void answerWith(std::function<HttpsAnswer(const std::string& id)> make) {
+        https().setResponder([make = std::move(make)](const HttpsRequest& request) -> std::optional<HttpsAnswer> {
             return make(json::parse(request.body)["id"].get<std::string>());
         });
     }
@@ -81,7 +81,7 @@ TEST_F(TelemetryDeliveryTest, WithoutTheResourceNothingIsEverSent) {
 TEST_F(TelemetryDeliveryTest, EachAnswerDecidesTheEventsFateAndTheNextWait) {
     struct Case {
         const char* name;
-        std::function<Answer(const std::string& id)> answer;
+        std::function<HttpsAnswer(const std::string& id)> answer;
         bool leavesQueue;
         double wait;
     };
@@ -123,7 +123,7 @@ TEST_F(TelemetryDeliveryTest, EachAnswerDecidesTheEventsFateAndTheNextWait) {
         freshBench.allowAutomatic(true);
         freshBench.installConfiguration();
         auto& service = freshBench.service();
-        fresh.scriptedHttps()->setResponder([&](const HttpsRequest& request) -> std::optional<Answer> {
+        fresh.scriptedHttps()->setResponder([&](const HttpsRequest& request) -> std::optional<HttpsAnswer> {
             return c.answer(json::parse(request.body)["id"].get<std::string>());
         });
         service.start();

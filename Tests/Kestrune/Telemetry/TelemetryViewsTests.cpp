@@ -37,7 +37,7 @@ bool shows(QWidget* widget, const std::string& text) {
 
 // Lays the widget out at its own size and checks that its texts fit (kept as a PNG under
 // KESTRUNE_RENDER_DIR for a person to look at).
-void render(QWidget* widget, const char* name) {
+void renderTelemetryView(QWidget* widget, const char* name) {
     widget->adjustSize();
     testing::expectViewFits(*widget, name);
 }
@@ -73,7 +73,7 @@ TEST_F(TelemetryConsentViewTest, ShowsItsTextsAndHandsEachAnswerToItsOwner) {
     view.adjustSize();
     EXPECT_EQ(view.declineButton()->width(), view.acceptButton()->width());
     EXPECT_GT(view.fittingHeight(), 200);
-    render(&view, "TelemetryConsentView");
+    renderTelemetryView(&view, "TelemetryConsentView");
 }
 
 class PrivacyCardTest : public testing::PlatformTest {
@@ -98,7 +98,7 @@ TEST_F(PrivacyCardTest, WithoutAnalyticsTheRowIsDisabledButItsTextStillOpens) {
     auto resources = sim().platform().mainBundle.resourcesPath();
     EXPECT_EQ(sim().session().openedURLs(), (std::vector<std::string>{(resources / "Privacy/Analytics-en.txt").string(),
                                                                        (resources / "Privacy/Telemetry-en.txt").string()}));
-    render(&card, "PrivacyCardWithoutAnalytics");
+    renderTelemetryView(&card, "PrivacyCardWithoutAnalytics");
 }
 
 TEST_F(PrivacyCardTest, ConfiguredAnalyticsShowItsTextAndStoreTheUsersChoice) {
@@ -113,7 +113,7 @@ TEST_F(PrivacyCardTest, ConfiguredAnalyticsShowItsTextAndStoreTheUsersChoice) {
     EXPECT_TRUE(analytics().enabled.get()) << "the service applied the stored choice";
     sim().settle();
     EXPECT_TRUE(card.switchRow()->toggle()->isChecked());
-    render(&card, "PrivacyCardWithAnalytics");
+    renderTelemetryView(&card, "PrivacyCardWithAnalytics");
 }
 
 TEST_F(PrivacyCardTest, TheErrorReportSwitchStoresTheDecisionAndFollowsTheService) {

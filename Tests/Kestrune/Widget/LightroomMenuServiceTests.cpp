@@ -7,12 +7,12 @@
 namespace kestrune {
 namespace {
 
-using Service = LightroomMenuService;
+using MenuService = LightroomMenuService;
 using AIUpdate = SimulatedLightroomPlugin::Tracking::AIUpdate;
 
 class LightroomMenuServiceTest : public testing::TrackedEditsTest {
 protected:
-    Service service;
+    MenuService service;
 };
 
 TEST_F(LightroomMenuServiceTest, TheDevelopCheckNamesWhyACommandCannotRunAndShowsItForThreeSeconds) {
@@ -23,11 +23,11 @@ TEST_F(LightroomMenuServiceTest, TheDevelopCheckNamesWhyACommandCannotRunAndShow
     };
     const Case cases[] = {
         {"Develop open", [] {}, ""},
-        {"another module", [this] { lightroom().setModule("library"); }, Service::kDevelopOnlyMessage},
+        {"another module", [this] { lightroom().setModule("library"); }, MenuService::kDevelopOnlyMessage},
         {"no module record for this run",
-         [this] { plugin().switches(Plugin::Record::module).foreignGeneration = true; }, Service::kNotRespondingMessage},
-        {"no generation", [this] { plugin().switches(Plugin::Record::generation).malformed = true; }, Service::kNotRespondingMessage},
-        {"Lightroom closed", [this] { lightroom().quit(); }, Service::kDevelopOnlyMessage},
+         [this] { plugin().switches(Plugin::Record::module).foreignGeneration = true; }, MenuService::kNotRespondingMessage},
+        {"no generation", [this] { plugin().switches(Plugin::Record::generation).malformed = true; }, MenuService::kNotRespondingMessage},
+        {"Lightroom closed", [this] { lightroom().quit(); }, MenuService::kDevelopOnlyMessage},
     };
     for (const auto& c : cases) {
         service.status = "";
@@ -49,7 +49,7 @@ TEST_F(LightroomMenuServiceTest, TheDevelopCheckNamesWhyACommandCannotRunAndShow
 TEST_F(LightroomMenuServiceTest, ACommandWordIsWrittenForThePluginAndClearsAnEarlierMessage) {
     service.status = "old message";
     service.isError = true;
-    service.perform(Service::Command::autoExposure);
+    service.perform(MenuService::Command::autoExposure);
     EXPECT_EQ(read("Kestrune.command"), "autoExposure\n");
     EXPECT_EQ(service.status.get(), "");
     EXPECT_FALSE(service.isError.get());
@@ -59,7 +59,7 @@ TEST_F(LightroomMenuServiceTest, ACommandWordIsWrittenForThePluginAndClearsAnEar
     // The widget hears of every outcome, also one that leaves the status as it was.
     int announcements = 0;
     auto subscription = service.objectWillChange().subscribe([&] { ++announcements; });
-    service.perform(Service::Command::autoExposure);
+    service.perform(MenuService::Command::autoExposure);
     EXPECT_EQ(announcements, 2) << "status and isError, both unchanged";
     subscription.reset();
 
@@ -72,17 +72,17 @@ TEST_F(LightroomMenuServiceTest, ACommandWordIsWrittenForThePluginAndClearsAnEar
     // A file that cannot be replaced.
     std::filesystem::remove(exchange() / "Kestrune.command");
     std::filesystem::create_directory(exchange() / "Kestrune.command");
-    service.perform(Service::Command::save);
-    EXPECT_EQ(service.status.get(), Service::kNoContactMessage);
+    service.perform(MenuService::Command::save);
+    EXPECT_EQ(service.status.get(), MenuService::kNoContactMessage);
     EXPECT_TRUE(service.isError.get());
 }
 
 TEST_F(LightroomMenuServiceTest, CloseAdjustSkipsTheDevelopCheckButNeedsLightroom) {
     lightroom().quit();
-    service.perform(Service::Command::closeAdjust);
-    EXPECT_EQ(service.status.get(), Service::kLightroomNotRunningMessage);
-    service.perform(Service::Command::autoExposure);
-    EXPECT_EQ(service.status.get(), Service::kDevelopOnlyMessage) << "the Develop check comes first";
+    service.perform(MenuService::Command::closeAdjust);
+    EXPECT_EQ(service.status.get(), MenuService::kLightroomNotRunningMessage);
+    service.perform(MenuService::Command::autoExposure);
+    EXPECT_EQ(service.status.get(), MenuService::kDevelopOnlyMessage) << "the Develop check comes first";
     EXPECT_FALSE(exists("Kestrune.command"));
 }
 
@@ -114,8 +114,8 @@ TEST_F(LightroomMenuServiceTest, AnAIUpdateEndsWithThePluginsAnswer) {
     };
     const Case cases[] = {
         {AIUpdate::done, 1, ""},
-        {AIUpdate::failed, 1, Service::kAIUpdateFailedMessage},
-        {AIUpdate::none, 30.5, Service::kNoResponseMessage},
+        {AIUpdate::failed, 1, MenuService::kAIUpdateFailedMessage},
+        {AIUpdate::none, 30.5, MenuService::kNoResponseMessage},
     };
     for (const auto& c : cases) {
         plugin().tracking().aiUpdate = c.answer;
@@ -144,7 +144,7 @@ TEST_F(LightroomMenuServiceTest, AStuckUpdateWaitsWhileThePluginLivesAndEndsWhen
     EXPECT_TRUE(service.isUpdatingAI.get());
     sim().advance(1);
     EXPECT_FALSE(service.isUpdatingAI.get()) << "the heartbeat is 15 s old";
-    EXPECT_EQ(service.status.get(), Service::kNoResponseMessage);
+    EXPECT_EQ(service.status.get(), MenuService::kNoResponseMessage);
 
     plugin().switches(Plugin::Record::state).silent = false;
     service.updateAISettings();
@@ -153,7 +153,7 @@ TEST_F(LightroomMenuServiceTest, AStuckUpdateWaitsWhileThePluginLivesAndEndsWhen
     plugin().startNewRun();
     sim().advance(0.3);
     EXPECT_FALSE(service.isUpdatingAI.get()) << "the plug-in started another run";
-    EXPECT_EQ(service.status.get(), Service::kNoResponseMessage);
+    EXPECT_EQ(service.status.get(), MenuService::kNoResponseMessage);
 
     service.status = "";
     service.updateAISettings();
@@ -182,7 +182,7 @@ TEST_F(LightroomMenuServiceTest, AnUpdateOutsideDevelopOnlyExplains) {
     sim().advance(0.15);
     service.updateAISettings();
     EXPECT_FALSE(service.isUpdatingAI.get());
-    EXPECT_EQ(service.status.get(), Service::kDevelopOnlyMessage);
+    EXPECT_EQ(service.status.get(), MenuService::kDevelopOnlyMessage);
     sim().advance(0.3);
     EXPECT_TRUE(plugin().commands().empty());
 }

@@ -9,7 +9,7 @@ namespace kestrune {
 namespace {
 
 using testing::NativeSyncTest;
-using Kind = TrackedHistoryInput::Kind;
+using InputKind = TrackedHistoryInput::Kind;
 using Input = SimulatedLightroomPlugin::InputFile;
 
 std::vector<std::string> lines(const std::string& text) {
@@ -19,7 +19,7 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
-std::string state(double time, const std::string& photo = "PHOTO-1") {
+std::string inputState(double time, const std::string& photo = "PHOTO-1") {
     std::ostringstream text;
     text.precision(15);
     text << "v1\n" << time << "\n3\n2\nrecording\nidle\n\nv3\n" << photo << "\ndispatch-v1\n\n\n";
@@ -31,24 +31,24 @@ std::string state(double time, const std::string& photo = "PHOTO-1") {
 TEST(TrackedHistoryInputTest, WritesUndoRedoAndTheFirstEditAfterThem) {
     TrackedHistoryInput history;
     const double now = 1'700'000'000.5;
-    EXPECT_FALSE(history.append(Kind::edit, state(now), now)) << "an edit before any undo";
-    auto text = history.append(Kind::undo, state(now - 4), now);
+    EXPECT_FALSE(history.append(InputKind::edit, inputState(now), now)) << "an edit before any undo";
+    auto text = history.append(InputKind::undo, inputState(now - 4), now);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, "v1\n" + history.session + "\n1\t1700000000.5\tundo\tPHOTO-1");
     EXPECT_EQ(history.session.size(), 36u);
-    text = history.append(Kind::edit, state(now), now + 0.5);
+    text = history.append(InputKind::edit, inputState(now), now + 0.5);
     ASSERT_TRUE(text);
     EXPECT_EQ(lines(*text).back(), "2\t1700000001.0\tedit\tPHOTO-1") << "whole seconds keep their point";
-    EXPECT_FALSE(history.append(Kind::edit, state(now), now + 1)) << "only the first edit";
-    EXPECT_TRUE(history.append(Kind::redo, state(now), now + 1));
+    EXPECT_FALSE(history.append(InputKind::edit, inputState(now), now + 1)) << "only the first edit";
+    EXPECT_TRUE(history.append(InputKind::redo, inputState(now), now + 1));
     EXPECT_EQ(history.sequence, 3);
 }
 
 TEST(TrackedHistoryInputTest, RefusesStateRecordsThatNameNoUsablePhoto) {
     TrackedHistoryInput history;
     const double now = 1'700'000'000;
-    for (const auto& record : {state(now, "PHOTO\tTAB"), state(now, ""), state(now - 4.5), state(now + 0.5), std::string("v1\n1")}) {
-        EXPECT_FALSE(history.append(Kind::undo, record, now));
+    for (const auto& record : {inputState(now, "PHOTO\tTAB"), inputState(now, ""), inputState(now - 4.5), inputState(now + 0.5), std::string("v1\n1")}) {
+        EXPECT_FALSE(history.append(InputKind::undo, record, now));
     }
     EXPECT_EQ(history.sequence, 0);
     EXPECT_FALSE(history.armed);
@@ -58,7 +58,7 @@ TEST(TrackedHistoryInputTest, KeepsTheNewest128Rows) {
     TrackedHistoryInput history;
     const double now = 1'700'000'000;
     std::optional<std::string> text;
-    for (int i = 0; i < 129; ++i) text = history.append(Kind::undo, state(now), now);
+    for (int i = 0; i < 129; ++i) text = history.append(InputKind::undo, inputState(now), now);
     ASSERT_TRUE(text);
     const auto rows = lines(*text);
     EXPECT_EQ(rows.size(), 2u + 128u);

@@ -13,14 +13,14 @@
 namespace kestrune {
 namespace {
 
-using Service = TrackedEditsService;
+using EditsService = TrackedEditsService;
 using CopyAnswer = SimulatedLightroomPlugin::Tracking::CopyAnswer;
 
 class TrackedEditsCopyTest : public testing::TrackedEditsTest {
 protected:
     // A service that is not polling, in the state of a ready copy; the plug-in's files say Develop.
-    std::unique_ptr<Service> ready() {
-        auto s = std::make_unique<Service>();
+    std::unique_ptr<EditsService> ready() {
+        auto s = std::make_unique<EditsService>();
         s->developModuleAvailable = true;
         s->available = true;
         s->supportsFullSync = true;
@@ -42,42 +42,42 @@ protected:
 TEST_F(TrackedEditsCopyTest, ReadinessNamesTheFirstReasonACopyCannotStart) {
     struct Case {
         const char* why;
-        std::function<void(Service&)> arrange;
+        std::function<void(EditsService&)> arrange;
         bool all;
         std::optional<std::string> reason;
     };
     const Case cases[] = {
-        {"ready", [](Service&) {}, false, std::nullopt},
-        {"busy", [](Service& s) { s.busy = true; }, false, Service::kWaitMessage},
-        {"initiating", [](Service& s) { s.initiating = true; }, false, Service::kWaitMessage},
-        {"a copy in flight", [](Service& s) { s.dispatchPending = true; }, false, Service::kWaitMessage},
-        {"a native sync", [](Service& s) { s.token = "T"; }, false, Service::kWaitMessage},
-        {"another module", [this](Service&) { lightroom().setModule("library"); sim().advance(0.15); }, false,
+        {"ready", [](EditsService&) {}, false, std::nullopt},
+        {"busy", [](EditsService& s) { s.busy = true; }, false, EditsService::kWaitMessage},
+        {"initiating", [](EditsService& s) { s.initiating = true; }, false, EditsService::kWaitMessage},
+        {"a copy in flight", [](EditsService& s) { s.dispatchPending = true; }, false, EditsService::kWaitMessage},
+        {"a native sync", [](EditsService& s) { s.token = "T"; }, false, EditsService::kWaitMessage},
+        {"another module", [this](EditsService&) { lightroom().setModule("library"); sim().advance(0.15); }, false,
          LightroomMenuService::kDevelopOnlyMessage},
-        {"no module record", [this](Service&) { plugin().switches(Plugin::Record::module).silent = true; sim().advance(4.5); },
+        {"no module record", [this](EditsService&) { plugin().switches(Plugin::Record::module).silent = true; sim().advance(4.5); },
          false, LightroomMenuService::kNotRespondingMessage},
-        {"not available, with an error", [](Service& s) { s.available = false; s.error = "Plug-in error"; }, false, "Plug-in error"},
-        {"not available", [](Service& s) { s.available = false; }, false, Service::kWaitingForPluginMessage},
-        {"an older plug-in", [](Service& s) { s.supportsFullSync = false; }, false, Service::kRestartForSyncLogicMessage},
-        {"Auto Sync, unreadable", [](Service& s) { s.autoSyncActive = true; s.freshNativeAutoSyncForCopy = [] { return std::optional<bool>(); }; },
-         false, Service::kStateRefreshMessage},
-        {"Auto Sync read off, still paused", [](Service& s) {
+        {"not available, with an error", [](EditsService& s) { s.available = false; s.error = "Plug-in error"; }, false, "Plug-in error"},
+        {"not available", [](EditsService& s) { s.available = false; }, false, EditsService::kWaitingForPluginMessage},
+        {"an older plug-in", [](EditsService& s) { s.supportsFullSync = false; }, false, EditsService::kRestartForSyncLogicMessage},
+        {"Auto Sync, unreadable", [](EditsService& s) { s.autoSyncActive = true; s.freshNativeAutoSyncForCopy = [] { return std::optional<bool>(); }; },
+         false, EditsService::kStateRefreshMessage},
+        {"Auto Sync read off, still paused", [](EditsService& s) {
              s.autoSyncActive = true;
              s.paused = true;
              s.freshNativeAutoSyncForCopy = [] { return std::optional<bool>(false); };
-         }, false, Service::kStateRefreshMessage},
-        {"Auto Sync read off", [](Service& s) { s.autoSyncActive = true; s.freshNativeAutoSyncForCopy = [] { return std::optional<bool>(false); }; },
+         }, false, EditsService::kStateRefreshMessage},
+        {"Auto Sync read off", [](EditsService& s) { s.autoSyncActive = true; s.freshNativeAutoSyncForCopy = [] { return std::optional<bool>(false); }; },
          false, std::nullopt},
-        {"Auto Sync read on", [](Service& s) { s.autoSyncActive = true; s.freshNativeAutoSyncForCopy = [] { return std::optional<bool>(true); }; },
-         false, Service::kAutoSyncOnMessage},
-        {"Auto Sync without a reader", [](Service& s) { s.autoSyncActive = true; }, false, Service::kAutoSyncOnMessage},
-        {"paused", [](Service& s) { s.paused = true; }, false, Service::kPausedMessage},
-        {"one photo", [](Service& s) { s.selected = 1; }, false, Service::kSelectPhotosMessage},
-        {"one photo, all settings", [](Service& s) { s.selected = 1; }, true, Service::kSelectPhotosMessage},
-        {"nothing recorded, with an error", [](Service& s) { s.count = 0; s.error = "E"; }, false, "E"},
-        {"an error does not block a ready copy", [](Service& s) { s.error = "E"; }, false, std::nullopt},
-        {"nothing recorded", [](Service& s) { s.count = 0; }, false, Service::kNothingToCopyMessage},
-        {"nothing recorded, all settings", [](Service& s) { s.count = 0; }, true, std::nullopt},
+        {"Auto Sync read on", [](EditsService& s) { s.autoSyncActive = true; s.freshNativeAutoSyncForCopy = [] { return std::optional<bool>(true); }; },
+         false, EditsService::kAutoSyncOnMessage},
+        {"Auto Sync without a reader", [](EditsService& s) { s.autoSyncActive = true; }, false, EditsService::kAutoSyncOnMessage},
+        {"paused", [](EditsService& s) { s.paused = true; }, false, EditsService::kPausedMessage},
+        {"one photo", [](EditsService& s) { s.selected = 1; }, false, EditsService::kSelectPhotosMessage},
+        {"one photo, all settings", [](EditsService& s) { s.selected = 1; }, true, EditsService::kSelectPhotosMessage},
+        {"nothing recorded, with an error", [](EditsService& s) { s.count = 0; s.error = "E"; }, false, "E"},
+        {"an error does not block a ready copy", [](EditsService& s) { s.error = "E"; }, false, std::nullopt},
+        {"nothing recorded", [](EditsService& s) { s.count = 0; }, false, EditsService::kNothingToCopyMessage},
+        {"nothing recorded, all settings", [](EditsService& s) { s.count = 0; }, true, std::nullopt},
     };
     for (const auto& c : cases) {
         lightroom().setModule("develop");
@@ -98,24 +98,24 @@ TEST_F(TrackedEditsCopyTest, ReadinessNamesTheFirstReasonACopyCannotStart) {
 TEST_F(TrackedEditsCopyTest, TheHelpTextSaysWhatTheButtonWouldDo) {
     struct Case {
         const char* why;
-        std::function<void(Service&)> arrange;
+        std::function<void(EditsService&)> arrange;
         std::string help;
     };
     const Case cases[] = {
-        {"a copy in flight", [](Service& s) { s.dispatchPending = true; }, Service::kWaitMessage},
-        {"a copy in flight that failed", [](Service& s) { s.dispatchPending = true; s.error = "E"; }, "E"},
-        {"a silent plug-in", [](Service& s) { s.developModuleAvailable = false; s.pluginSilent = true; }, LightroomMenuService::kNotRespondingMessage},
-        {"another module", [](Service& s) { s.developModuleAvailable = false; }, LightroomMenuService::kDevelopOnlyMessage},
-        {"one photo", [](Service& s) { s.selected = 1; }, Service::kSelectPhotosMessage},
-        {"Auto Sync", [](Service& s) { s.autoSyncActive = true; }, Service::kAutoSyncOnMessage},
-        {"an error", [](Service& s) { s.error = "E"; }, "E"},
-        {"not available", [](Service& s) { s.available = false; }, Service::kWaitingForPluginMessage},
-        {"an older plug-in", [](Service& s) { s.supportsFullSync = false; }, Service::kRestartForSyncLogicMessage},
-        {"all settings", [](Service& s) { s.allSettingsMode = true; }, Service::kAllSettingsHelp},
-        {"everything excluded", [](Service& s) { s.displayCount = 0; s.recordedListStatus = "All recorded edits are excluded from copying."; },
+        {"a copy in flight", [](EditsService& s) { s.dispatchPending = true; }, EditsService::kWaitMessage},
+        {"a copy in flight that failed", [](EditsService& s) { s.dispatchPending = true; s.error = "E"; }, "E"},
+        {"a silent plug-in", [](EditsService& s) { s.developModuleAvailable = false; s.pluginSilent = true; }, LightroomMenuService::kNotRespondingMessage},
+        {"another module", [](EditsService& s) { s.developModuleAvailable = false; }, LightroomMenuService::kDevelopOnlyMessage},
+        {"one photo", [](EditsService& s) { s.selected = 1; }, EditsService::kSelectPhotosMessage},
+        {"Auto Sync", [](EditsService& s) { s.autoSyncActive = true; }, EditsService::kAutoSyncOnMessage},
+        {"an error", [](EditsService& s) { s.error = "E"; }, "E"},
+        {"not available", [](EditsService& s) { s.available = false; }, EditsService::kWaitingForPluginMessage},
+        {"an older plug-in", [](EditsService& s) { s.supportsFullSync = false; }, EditsService::kRestartForSyncLogicMessage},
+        {"all settings", [](EditsService& s) { s.allSettingsMode = true; }, EditsService::kAllSettingsHelp},
+        {"everything excluded", [](EditsService& s) { s.displayCount = 0; s.recordedListStatus = "All recorded edits are excluded from copying."; },
          "All recorded edits are excluded from copying."},
-        {"recorded", [](Service&) {}, "Recorded parameters: 2. Option switches the button action."},
-        {"a negative count", [](Service& s) { s.displayCount = -4; }, "Recorded parameters: 0. Option switches the button action."},
+        {"recorded", [](EditsService&) {}, "Recorded parameters: 2. Option switches the button action."},
+        {"a negative count", [](EditsService& s) { s.displayCount = -4; }, "Recorded parameters: 0. Option switches the button action."},
     };
     for (const auto& c : cases) {
         auto s = ready();
@@ -173,7 +173,7 @@ TEST_F(TrackedEditsCopyTest, OneRequestAtATimeUntilThePluginAnswers) {
     const std::string first = read("Kestrune.tracked-request");
     EXPECT_EQ(first.substr(0, 12), "dispatch-v1\n");
     sim().advance(0.2);
-    EXPECT_EQ(copy(), Service::kWaitMessage);
+    EXPECT_EQ(copy(), EditsService::kWaitMessage);
     EXPECT_TRUE(plugin().copyInProgress()) << "the plug-in took it up";
     sim().advance(0.45);
     EXPECT_FALSE(t.initiating.get()) << "0.6 s after the request";
@@ -207,7 +207,7 @@ TEST_F(TrackedEditsCopyTest, ARequestNeverTakenUpIsGivenUpAfterFifteenSeconds) {
     auto& t = tracked();
     ASSERT_EQ(copy(), "sent");
     sim().advance(14.8);
-    EXPECT_EQ(copy(), Service::kWaitMessage);
+    EXPECT_EQ(copy(), EditsService::kWaitMessage);
     sim().advance(0.3);
     EXPECT_FALSE(t.dispatchPending.get());
     EXPECT_TRUE(sim().logged("copy request released: the plug-in did not take it up within 15 s"));
@@ -239,7 +239,7 @@ TEST_F(TrackedEditsCopyTest, ExclusionsBeyondTheFixedGroupsNeedThePluginToKnowTh
         plugin().tracking().schema = schema;
         sim().advance(0.2);
         EXPECT_EQ(copy(), "nothing written");
-        EXPECT_EQ(hint(), Service::kRestartForExclusionsHint);
+        EXPECT_EQ(hint(), EditsService::kRestartForExclusionsHint);
         EXPECT_FALSE(t.dispatchPending.get());
         EXPECT_EQ(analytics.service().state().queue().back().name, AnalyticsName::syncResult);
         EXPECT_EQ(analytics.service().state().queue().back().outcome, AnalyticsOutcome::blocked);
@@ -260,7 +260,7 @@ TEST_F(TrackedEditsCopyTest, AllSettingsNeedOneGroupLeftToCopy) {
                         {"syncExcludeRetouch", true}});
     tracked();
     EXPECT_EQ(copy(true, true), "nothing written") << "every group, masks through Shift";
-    EXPECT_EQ(hint(), Service::kAllExcludedHint);
+    EXPECT_EQ(hint(), EditsService::kAllExcludedHint);
     EXPECT_EQ(copy(true, false), "sent") << "the masks are left to copy";
     EXPECT_EQ(requestedCommand().substr(0, 16), "syncAll|1|1|1|0|");
 }

@@ -14,7 +14,7 @@
 namespace kestrune {
 namespace {
 
-using Service = TrackedEditsService;
+using EditsService = TrackedEditsService;
 using Role = ShortcutDialog::Button::Role;
 
 class TrackedEditsListTest : public testing::TrackedEditsTest {
@@ -37,14 +37,14 @@ TEST_F(TrackedEditsListTest, AnUnreadableListKeepsItsEntriesAndOnlyItsStatusChan
         EXPECT_EQ(t.recordedListStatus.get(), "") << "within the grace, entries are shown";
         sim().advance(0.3);
         EXPECT_EQ(t.recordedEntries->size(), 2u) << which;
-        EXPECT_EQ(t.recordedListStatus.get(), Service::kUpdatingListStatus);
+        EXPECT_EQ(t.recordedListStatus.get(), EditsService::kUpdatingListStatus);
         tracking = {};
         sim().advance(0.2);
         EXPECT_EQ(t.recordedListStatus.get(), "") << "a good read clears it";
     }
     plugin().tracking().listFourFields = true;
     sim().advance(1.2);
-    EXPECT_EQ(t.recordedListStatus.get(), Service::kUpdatingListStatus) << "four fields reject the whole list";
+    EXPECT_EQ(t.recordedListStatus.get(), EditsService::kUpdatingListStatus) << "four fields reject the whole list";
 }
 
 TEST_F(TrackedEditsListTest, AnotherPhotoEmptiesTheListAtOnce) {
@@ -57,7 +57,7 @@ TEST_F(TrackedEditsListTest, AnotherPhotoEmptiesTheListAtOnce) {
     sim().advance(0.1);
     EXPECT_TRUE(t.recordedEntries->empty());
     EXPECT_EQ(t.displayCount.get(), 0);
-    EXPECT_EQ(t.recordedListStatus.get(), Service::kUpdatingListStatus);
+    EXPECT_EQ(t.recordedListStatus.get(), EditsService::kUpdatingListStatus);
     plugin().tracking().listOtherOwner = false;
     plugin().start(0.1);
     sim().advance(0.15);
@@ -71,26 +71,26 @@ TEST_F(TrackedEditsListTest, StatusesForExcludedEmptyAndOlderRecords) {
     EXPECT_TRUE(t.recordedEntries->empty());
     EXPECT_EQ(t.displayCount.get(), 0);
     EXPECT_EQ(t.count.get(), 2);
-    EXPECT_EQ(t.recordedListStatus.get(), Service::kAllRecordedExcludedStatus);
-    EXPECT_EQ(t.help(), Service::kAllRecordedExcludedStatus);
+    EXPECT_EQ(t.recordedListStatus.get(), EditsService::kAllRecordedExcludedStatus);
+    EXPECT_EQ(t.help(), EditsService::kAllRecordedExcludedStatus);
     defaults().set("syncExcludeCrop", false);
     sim().advance(0.1);
     EXPECT_EQ(t.displayCount.get(), 2);
 
     plugin().setRecordedEdits({});
     sim().advance(0.2);
-    EXPECT_EQ(t.recordedListStatus.get(), Service::kNothingToCopyMessage);
+    EXPECT_EQ(t.recordedListStatus.get(), EditsService::kNothingToCopyMessage);
 
     plugin().setRecordedEdits({{"Texture", "Texture", "10"}});
     sim().advance(0.2);
     plugin().tracking().withoutV3 = true;
     sim().advance(1.3);
-    EXPECT_EQ(t.recordedListStatus.get(), Service::kRestartForListStatus);
+    EXPECT_EQ(t.recordedListStatus.get(), EditsService::kRestartForListStatus);
 
     plugin().tracking().withoutV3 = false;
     plugin().switches(Plugin::Record::state).staleBy = 5;
     sim().advance(1.3);
-    EXPECT_EQ(t.recordedListStatus.get(), Service::kWaitingForPluginMessage);
+    EXPECT_EQ(t.recordedListStatus.get(), EditsService::kWaitingForPluginMessage);
 }
 
 TEST_F(TrackedEditsListTest, TheWindowOpensAtTheMouseWithTheList) {
@@ -323,8 +323,8 @@ TEST_F(WidgetVisualStateTest, AutoSyncAsTheEventMonitorReportsItAndWhileACommand
     toFinder();
     auto& t = tracked();
     auto post = [&](bool active, std::optional<bool> original) {
-        Notification notification{Service::kNativeAutoSyncChanged, nullptr, {{Service::kAutoSyncActiveKey, active}}};
-        if (original) notification.userInfo[Service::kTemporaryOriginalKey] = *original;
+        Notification notification{EditsService::kNativeAutoSyncChanged, nullptr, {{EditsService::kAutoSyncActiveKey, active}}};
+        if (original) notification.userInfo[EditsService::kTemporaryOriginalKey] = *original;
         platform().notifications.post(notification);
         sim().settle();
     };

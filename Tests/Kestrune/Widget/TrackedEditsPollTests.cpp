@@ -10,7 +10,7 @@
 namespace kestrune {
 namespace {
 
-using Service = TrackedEditsService;
+using EditsService = TrackedEditsService;
 using ::testing::ElementsAre;
 
 class TrackedEditsPollTest : public testing::TrackedEditsTest {
@@ -116,13 +116,13 @@ TEST_F(TrackedEditsPollTest, WithLightroomClosedNothingIsAvailableAndNothingIsRe
     EXPECT_EQ(t.displayCount.get(), 0);
     EXPECT_TRUE(t.recordedEntries->empty());
     EXPECT_EQ(t.currentPhotoIdentity.get(), "");
-    EXPECT_EQ(t.recordedListStatus.get(), Service::kNothingToCopyMessage);
+    EXPECT_EQ(t.recordedListStatus.get(), EditsService::kNothingToCopyMessage);
     EXPECT_FALSE(exists("Kestrune.command"));
 }
 
 TEST_F(TrackedEditsPollTest, TheModuleIsToldToTheMenuCatalogEveryPoll) {
     std::vector<std::pair<std::optional<int>, std::optional<std::string>>> seen;
-    auto service = std::make_unique<Service>();
+    auto service = std::make_unique<EditsService>();
     service->onModuleObservation = [&](std::optional<int> pid, std::optional<std::string> module) { seen.emplace_back(pid, module); };
     service->start();
     sim().advance(0.25);
@@ -141,7 +141,7 @@ TEST_F(TrackedEditsPollTest, TheModuleIsToldToTheMenuCatalogEveryPoll) {
 TEST_F(TrackedEditsPollTest, RecordingOptionsFollowTheRunAndTheRetouchSwitch) {
     // The time as the shortest decimal that reads back, always with a point.
     for (double now : {1700000000.0, 1700000000.25}) {
-        Service fresh;
+        EditsService fresh;
         sim().clock().setNow(now);
         fresh.publishRecordingOptions();
         EXPECT_EQ(read("Kestrune.tracked-recording-options"),
@@ -223,11 +223,11 @@ TEST_F(TrackedEditsPollTest, AnOldPluginTaskBlocksItsLightroomProcessUntilItQuit
     plugin().tracking().oldRecord = true;
     sim().advance(0.2);
     EXPECT_FALSE(t.available.get());
-    EXPECT_EQ(t.error.get(), Service::kOldPluginMessage);
+    EXPECT_EQ(t.error.get(), EditsService::kOldPluginMessage);
     plugin().tracking().oldRecord = false;
     sim().advance(5);
     EXPECT_FALSE(t.available.get()) << "the block lasts while that process runs";
-    EXPECT_EQ(t.error.get(), Service::kOldPluginMessage);
+    EXPECT_EQ(t.error.get(), EditsService::kOldPluginMessage);
     lightroom().restart(true);
     sim().advance(0.5);
     EXPECT_TRUE(t.available.get()) << "a new Lightroom process lifts it";
@@ -376,7 +376,7 @@ TEST_F(TrackedEditsPollTest, PluginFilesThatAreNotSmallRegularTextAreUnreadable)
     ASSERT_TRUE(t.available.get());
     EXPECT_EQ(t.recordedEntries->size(), 2u);
     EXPECT_EQ(t.recordedEntries->front().value, "0.5");
-    EXPECT_EQ(t.recordedListStatus.get(), Service::kUpdatingListStatus);
+    EXPECT_EQ(t.recordedListStatus.get(), EditsService::kUpdatingListStatus);
 
     // A generation that is not UTF-8 is no run: no module record counts for it and no recording
     // options go out.

@@ -12,7 +12,7 @@ namespace {
 using Mode = TrackedNativeRequest::Mode;
 
 // A few catalog rows: options with and without a Lightroom key, and the groups that have flags.
-const SyncExclusionCatalog& catalog() {
+const SyncExclusionCatalog& requestCatalog() {
     static const SyncExclusionCatalog instance(
         "Basic\texposure\t\tExposure\tAgCameraRawNamedSettings/SaveNamedDialog/Exposure\tExposure2012\n"
         "Curve\tcurve\t\tCurve\tAgCameraRawNamedSettings/SaveNamedDialog/ToneCurve\tToneCurve*\n"
@@ -28,7 +28,7 @@ std::string join(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::optional<TrackedNativeRequest> parse(const std::string& text) { return TrackedNativeRequest::parse(text, catalog()); }
+std::optional<TrackedNativeRequest> parse(const std::string& text) { return TrackedNativeRequest::parse(text, requestCatalog()); }
 
 TEST(TrackedNativeRequestTest, RefusesEveryTextThatBreaksARule) {
     const std::string refused[] = {

@@ -18,11 +18,11 @@
 namespace kestrune {
 namespace {
 
-constexpr const char* G = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
-const std::string kG = G;
+constexpr const char* kRecordsGeneration = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+const std::string kRecordsGenerationText = kRecordsGeneration;
 
 // A current 13-line state record: heartbeat `time`, 3 selected, `count` recorded, idle, the owner.
-std::string state(double time, int count = 2, const std::string& owner = "photo-1", const std::string& work = "idle",
+std::string recordsState(double time, int count = 2, const std::string& owner = "photo-1", const std::string& work = "idle",
                   const std::string& error = "") {
     return "v1\n" + std::to_string(time) + "\n3\n" + std::to_string(count) + "\nrecording\n" + work + "\n" + error +
            "\nv3\n" + owner + "\ndispatch-v1\n\n\n";
@@ -40,7 +40,7 @@ TEST(TrackedRecordsTest, WholeNumbersTakeASignAndDigitsOnly) {
 
 TEST(TrackedRecordsTest, AVisualSelectionIsFiveLinesOfThisRunWrittenWithinTheLastSixTenthsOfASecond) {
     auto text = [](std::string time, std::string selected = "3", std::string owner = "photo-1", std::string tag = "visual-selection-v1",
-                   std::string generation = G) {
+                   std::string generation = kRecordsGeneration) {
         return tag + "\n" + generation + "\n" + time + "\n" + selected + "\n" + owner;
     };
     // Times chosen so that the differences are exact in binary: 1.0 − 0.4 is the double 0.6.
@@ -61,18 +61,18 @@ TEST(TrackedRecordsTest, AVisualSelectionIsFiveLinesOfThisRunWrittenWithinTheLas
         {text("0.75", "two"), std::nullopt},
         {text("0.75", "3", ""), std::nullopt},
         {text("0.75") + "\n", std::nullopt},  // a sixth, empty part
-        {"visual-selection-v1\n" + kG + "\n0.75\n3", std::nullopt},
+        {"visual-selection-v1\n" + kRecordsGenerationText + "\n0.75\n3", std::nullopt},
         {text("0.75", "3", "photo-1", "visual-selection-v2"), std::nullopt},
         {text("0.75", "3", "photo-1", "visual-selection-v1", "7D444840-9DC0-11D1-B245-5FFDCE74FAD2"), std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(VisualSelectionSnapshot::parse(c.text, G, now), c.snapshot) << c.text;
-    EXPECT_FALSE(VisualSelectionSnapshot::parse(text("0.75"), kG + "\n", now)) << "the generation must be a UUID text";
+    for (const auto& c : cases) EXPECT_EQ(VisualSelectionSnapshot::parse(c.text, kRecordsGeneration, now), c.snapshot) << c.text;
+    EXPECT_FALSE(VisualSelectionSnapshot::parse(text("0.75"), kRecordsGenerationText + "\n", now)) << "the generation must be a UUID text";
     EXPECT_FALSE(VisualSelectionSnapshot::parse(text("0.75", "3", "photo-1", "visual-selection-v1", "run-1"), "run-1", now));
 }
 
 TEST(TrackedRecordsTest, TheRecordedListMustMatchTheStateRecordsOwnerAndCount) {
     const std::string good = "v1\nphoto-1\nExposure2012\tExposure2012\t0.5\n\nmask%3A1\tMask%201\tchanged\n";
-    auto entries = RecordedEditEntry::parse(good, state(10, 2));
+    auto entries = RecordedEditEntry::parse(good, recordsState(10, 2));
     ASSERT_TRUE(entries);
     EXPECT_EQ(*entries, (std::vector<RecordedEditEntry>{{"Exposure2012", "Exposure2012", "0.5"}, {"mask:1", "Mask 1", "changed"}}));
     EXPECT_TRUE((*entries)[1].isMask());
@@ -83,17 +83,17 @@ TEST(TrackedRecordsTest, TheRecordedListMustMatchTheStateRecordsOwnerAndCount) {
         std::string state;
     };
     const Case refused[] = {
-        {"another photo's list", "v1\nphoto-2\nExposure2012\tExposure2012\t0.5", state(10, 1)},
-        {"four fields", "v1\nphoto-1\nExposure2012\tExposure2012\t0.5\tmore", state(10, 1)},
-        {"count 3 with two entries", "v1\nphoto-1\nA\ta\t1\nB\tb\t2", state(10, 3)},
-        {"an id twice", "v1\nphoto-1\nA\ta\t1\nA\ta\t2", state(10, 2)},
-        {"no owner line", "v1", state(10, 0)},
-        {"another format", "v2\nphoto-1", state(10, 0)},
+        {"another photo's list", "v1\nphoto-2\nExposure2012\tExposure2012\t0.5", recordsState(10, 1)},
+        {"four fields", "v1\nphoto-1\nExposure2012\tExposure2012\t0.5\tmore", recordsState(10, 1)},
+        {"count 3 with two entries", "v1\nphoto-1\nA\ta\t1\nB\tb\t2", recordsState(10, 3)},
+        {"an id twice", "v1\nphoto-1\nA\ta\t1\nA\ta\t2", recordsState(10, 2)},
+        {"no owner line", "v1", recordsState(10, 0)},
+        {"another format", "v2\nphoto-1", recordsState(10, 0)},
         {"a state of 8 lines", "v1\nphoto-1", "v1\n10\n3\n0\nrecording\nidle\n\nv3"},
         {"a count that is no number", "v1\nphoto-1", "v1\n10\n3\nmany\nrecording\nidle\n\nv3\nphoto-1\n"},
     };
     for (const auto& c : refused) EXPECT_FALSE(RecordedEditEntry::parse(c.list, c.state)) << c.why;
-    EXPECT_EQ(RecordedEditEntry::parse("v1\nphoto-1", state(10, 0)), std::vector<RecordedEditEntry>{});
+    EXPECT_EQ(RecordedEditEntry::parse("v1\nphoto-1", recordsState(10, 0)), std::vector<RecordedEditEntry>{});
 }
 
 TEST(TrackedRecordsTest, FieldsArePercentDecodedAndABrokenEscapeStaysAsWritten) {
@@ -102,7 +102,7 @@ TEST(TrackedRecordsTest, FieldsArePercentDecodedAndABrokenEscapeStaysAsWritten) 
         {"%FF", "%FF"},  // decodes to a byte that is not UTF-8
     };
     for (const auto& [field, shown] : cases) {
-        auto entries = RecordedEditEntry::parse(std::string("v1\nphoto-1\nid\tname\t") + field, state(10, 1));
+        auto entries = RecordedEditEntry::parse(std::string("v1\nphoto-1\nid\tname\t") + field, recordsState(10, 1));
         ASSERT_TRUE(entries) << field;
         EXPECT_EQ((*entries)[0].value, shown) << field;
     }
@@ -166,18 +166,18 @@ TEST_F(RecordedEditsProjectionTest, ExclusionsHideWhatACopyWouldNotCarry) {
 
 TEST_F(RecordedEditsProjectionTest, TheCurveNameGoesWithVisibleCurvePoints) {
     const std::string both = "v1\nphoto-1\nToneCurveName2012\tCurve\tLinear\nToneCurvePV2012\tCurve\tchanged";
-    auto shown = RecordedEditsProjection::make(state(10, 2), both, RecordedEditsExclusions({}));
+    auto shown = RecordedEditsProjection::make(recordsState(10, 2), both, RecordedEditsExclusions({}));
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->recorded, 2u);
     ASSERT_EQ(shown->visible.size(), 1u);
     EXPECT_EQ(shown->visible[0].id, "ToneCurvePV2012");
     // Without visible points the name stays.
-    auto nameOnly = RecordedEditsProjection::make(state(10, 1), "v1\nphoto-1\nToneCurveName2012\tCurve\tLinear",
+    auto nameOnly = RecordedEditsProjection::make(recordsState(10, 1), "v1\nphoto-1\nToneCurveName2012\tCurve\tLinear",
                                                   RecordedEditsExclusions({}));
     ASSERT_TRUE(nameOnly);
     EXPECT_EQ(nameOnly->visible.size(), 1u);
     // The curve excluded: everything recorded is hidden, and still counted as recorded.
-    auto excluded = RecordedEditsProjection::make(state(10, 2), both, RecordedEditsExclusions({"curve"}));
+    auto excluded = RecordedEditsProjection::make(recordsState(10, 2), both, RecordedEditsExclusions({"curve"}));
     ASSERT_TRUE(excluded);
     EXPECT_EQ(excluded->recorded, 2u);
     EXPECT_TRUE(excluded->visible.empty());
@@ -187,8 +187,8 @@ TEST_F(RecordedEditsProjectionTest, TheCurveNameGoesWithVisibleCurvePoints) {
 
 TEST(TrackedRecordsTest, AClearRequestNeedsAFreshIdleRecordOfThatPhoto) {
     const double now = 1000;
-    EXPECT_EQ(RecordedEditsClearRequest::make(state(999, 2), G, "photo-1", now),
-              RecordedEditsClearRequest{"resetCurrent:" + kG + ":photo-1"});
+    EXPECT_EQ(RecordedEditsClearRequest::make(recordsState(999, 2), kRecordsGeneration, "photo-1", now),
+              RecordedEditsClearRequest{"resetCurrent:" + kRecordsGenerationText + ":photo-1"});
     struct Case {
         const char* why;
         std::string state;
@@ -196,21 +196,21 @@ TEST(TrackedRecordsTest, AClearRequestNeedsAFreshIdleRecordOfThatPhoto) {
         std::string owner;
     };
     const Case refused[] = {
-        {"5 s old", state(995, 2), G, "photo-1"},
-        {"ahead of now", state(1000.5, 2), G, "photo-1"},
-        {"nothing recorded", state(999, 0), G, "photo-1"},
-        {"busy", state(999, 2, "photo-1", "busy"), G, "photo-1"},
-        {"an error", state(999, 2, "photo-1", "idle", "Lightroom said no"), G, "photo-1"},
-        {"another photo", state(999, 2, "photo-2"), G, "photo-1"},
-        {"no owner", state(999, 2, ""), G, ""},
-        {"an owner with a tab", state(999, 2, "photo\t1"), G, "photo\t1"},
-        {"a generation with a line break", state(999, 2), kG + "\n", "photo-1"},
-        {"a generation with other characters", state(999, 2), "run_1", "photo-1"},
-        {"no generation", state(999, 2), "", "photo-1"},
-        {"8 lines", "v1\n999\n3\n2\nrecording\nidle\n\nv3", G, "photo-1"},
+        {"5 s old", recordsState(995, 2), kRecordsGeneration, "photo-1"},
+        {"ahead of now", recordsState(1000.5, 2), kRecordsGeneration, "photo-1"},
+        {"nothing recorded", recordsState(999, 0), kRecordsGeneration, "photo-1"},
+        {"busy", recordsState(999, 2, "photo-1", "busy"), kRecordsGeneration, "photo-1"},
+        {"an error", recordsState(999, 2, "photo-1", "idle", "Lightroom said no"), kRecordsGeneration, "photo-1"},
+        {"another photo", recordsState(999, 2, "photo-2"), kRecordsGeneration, "photo-1"},
+        {"no owner", recordsState(999, 2, ""), kRecordsGeneration, ""},
+        {"an owner with a tab", recordsState(999, 2, "photo\t1"), kRecordsGeneration, "photo\t1"},
+        {"a generation with a line break", recordsState(999, 2), kRecordsGenerationText + "\n", "photo-1"},
+        {"a generation with other characters", recordsState(999, 2), "run_1", "photo-1"},
+        {"no generation", recordsState(999, 2), "", "photo-1"},
+        {"8 lines", "v1\n999\n3\n2\nrecording\nidle\n\nv3", kRecordsGeneration, "photo-1"},
     };
     for (const auto& c : refused) EXPECT_FALSE(RecordedEditsClearRequest::make(c.state, c.generation, c.owner, now)) << c.why;
-    EXPECT_EQ(RecordedEditsClearRequest::make(state(996, 2), G, "photo-1", now)->command, "resetCurrent:" + kG + ":photo-1")
+    EXPECT_EQ(RecordedEditsClearRequest::make(recordsState(996, 2), kRecordsGeneration, "photo-1", now)->command, "resetCurrent:" + kRecordsGenerationText + ":photo-1")
         << "exactly 4 s old";
 }
 
@@ -226,13 +226,13 @@ TEST(TrackedRecordsTest, ACopyCommandIsCheckedBeforeItFillsTheSlot) {
     };
     for (const auto& [command, accepted] : commands) {
         RecordedSyncDispatch dispatch;
-        auto message = dispatch.begin(command, G, 700);
+        auto message = dispatch.begin(command, kRecordsGeneration, 700);
         EXPECT_EQ(message.has_value(), accepted) << command;
         if (!message) continue;
         ASSERT_TRUE(dispatch.nonce);
-        EXPECT_EQ(*message, "dispatch-v1\n" + *dispatch.nonce + "\n" + kG + "\n" + command);
+        EXPECT_EQ(*message, "dispatch-v1\n" + *dispatch.nonce + "\n" + kRecordsGenerationText + "\n" + command);
         EXPECT_EQ(Uuid::parse(*dispatch.nonce)->string(), *dispatch.nonce) << "upper case";
-        EXPECT_FALSE(dispatch.begin(command, G, 700)) << "one request at a time";
+        EXPECT_FALSE(dispatch.begin(command, kRecordsGeneration, 700)) << "one request at a time";
     }
     RecordedSyncDispatch dispatch;
     EXPECT_FALSE(dispatch.begin("sync|0|0|0", "run-1", 700)) << "a generation that is not a UUID";
@@ -256,21 +256,21 @@ TEST(TrackedRecordsTest, TheSlotIsFreedByAFreshAnswerAnotherProcessOrAnotherRun)
         bool freed;
     };
     const Case cases[] = {
-        {"completed", [&](const std::string& n) { return answered(n, 11, 999); }, kG, 700, true},
-        {"rejected", [&](const std::string& n) { return answered(n, 12, 999); }, kG, 700, true},
-        {"only taken up", [&](const std::string& n) { return answered(n, 10, 999); }, kG, 700, false},
-        {"an answer 5 s old", [&](const std::string& n) { return answered(n, 11, 995); }, kG, 700, false},
-        {"an answer from the future", [&](const std::string& n) { return answered(n, 11, 1001); }, kG, 700, false},
-        {"an answer with a line break after it", [&](const std::string& n) { return answered(n, 11, 999) + "\n"; }, kG, 700, false},
-        {"another Lightroom process", [](const std::string&) { return std::string(); }, kG, 701, true},
-        {"Lightroom quit", [](const std::string&) { return std::string(); }, kG, std::nullopt, true},
+        {"completed", [&](const std::string& n) { return answered(n, 11, 999); }, kRecordsGenerationText, 700, true},
+        {"rejected", [&](const std::string& n) { return answered(n, 12, 999); }, kRecordsGenerationText, 700, true},
+        {"only taken up", [&](const std::string& n) { return answered(n, 10, 999); }, kRecordsGenerationText, 700, false},
+        {"an answer 5 s old", [&](const std::string& n) { return answered(n, 11, 995); }, kRecordsGenerationText, 700, false},
+        {"an answer from the future", [&](const std::string& n) { return answered(n, 11, 1001); }, kRecordsGenerationText, 700, false},
+        {"an answer with a line break after it", [&](const std::string& n) { return answered(n, 11, 999) + "\n"; }, kRecordsGenerationText, 700, false},
+        {"another Lightroom process", [](const std::string&) { return std::string(); }, kRecordsGenerationText, 701, true},
+        {"Lightroom quit", [](const std::string&) { return std::string(); }, kRecordsGenerationText, std::nullopt, true},
         {"another run", [](const std::string&) { return std::string(); }, std::string("7D444840-9DC0-11D1-B245-5FFDCE74FAD2"), 700, true},
         {"the generation unreadable", [&](const std::string& n) { return answered(n, 11, 999); }, std::nullopt, 700, false},
         {"the generation no UUID", [&](const std::string& n) { return answered(n, 11, 999); }, std::string("run-2"), 700, false},
     };
     for (const auto& c : cases) {
         RecordedSyncDispatch dispatch;
-        ASSERT_TRUE(dispatch.begin("sync|0|0|0", G, 700, 50));
+        ASSERT_TRUE(dispatch.begin("sync|0|0|0", kRecordsGeneration, 700, 50));
         dispatch.observe(c.state(*dispatch.nonce), c.generation, c.host, now);
         EXPECT_EQ(dispatch.isEmpty(), c.freed) << c.why;
     }
@@ -278,12 +278,12 @@ TEST(TrackedRecordsTest, TheSlotIsFreedByAFreshAnswerAnotherProcessOrAnotherRun)
 
 TEST(TrackedRecordsTest, AnUnansweredRequestIsGivenUpWhenThePluginIsSilentOrNeverTookIt) {
     RecordedSyncDispatch dispatch;
-    ASSERT_TRUE(dispatch.begin("sync|0|0|0", G, 700, 100));
+    ASSERT_TRUE(dispatch.begin("sync|0|0|0", kRecordsGeneration, 700, 100));
     EXPECT_EQ(dispatch.expire(false, 114.9), RecordedSyncDispatch::Release::none);
     EXPECT_EQ(dispatch.expire(false, 115), RecordedSyncDispatch::Release::unanswered);
     EXPECT_TRUE(dispatch.isEmpty());
 
-    ASSERT_TRUE(dispatch.begin("sync|0|0|0", G, 700, 100));
+    ASSERT_TRUE(dispatch.begin("sync|0|0|0", kRecordsGeneration, 700, 100));
     dispatch.acknowledged = true;  // a fresh record showed it taken up: a long copy may go on
     EXPECT_EQ(dispatch.expire(false, 500), RecordedSyncDispatch::Release::none);
     EXPECT_EQ(dispatch.expire(true, 500), RecordedSyncDispatch::Release::heartbeatStale);
@@ -293,7 +293,7 @@ TEST(TrackedRecordsTest, AnUnansweredRequestIsGivenUpWhenThePluginIsSilentOrNeve
 
 TEST(TrackedRecordsTest, TheRecoveryThresholdGrowsWithTheSelection) {
     auto lines = [](const std::string& text) { return LightroomPlugin::lines(text); };
-    const std::string visual1000 = "visual-selection-v1\n" + kG + "\n990\n1000\nphoto-1";
+    const std::string visual1000 = "visual-selection-v1\n" + kRecordsGenerationText + "\n990\n1000\nphoto-1";
     struct Case {
         std::string state;
         std::string visual;

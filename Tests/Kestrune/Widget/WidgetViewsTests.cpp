@@ -27,9 +27,9 @@
 namespace kestrune {
 namespace {
 
-using Service = TrackedEditsService;
+using EditsService = TrackedEditsService;
 
-void keep(const QImage& image, const std::string& name) {
+void keepWidgetImage(const QImage& image, const std::string& name) {
     if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
         image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
     }
@@ -47,7 +47,7 @@ QImage glyph(const WidgetCopyIcon& icon, const std::string& name, bool reduceMot
     QPainter over(&shown);
     over.drawImage(0, 0, image);
     over.end();
-    keep(shown, name);
+    keepWidgetImage(shown, name);
     return image;
 }
 
@@ -62,8 +62,8 @@ int maximumAlpha(const QImage& image, const QRect& area) {
 // A service that is not polling, in a given state; the button's inputs are derived from it.
 class CopyButtonModelTest : public testing::BundledPlatformTest {
 protected:
-    std::unique_ptr<Service> service(const WidgetVisualState& visual) {
-        auto s = std::make_unique<Service>();
+    std::unique_ptr<EditsService> service(const WidgetVisualState& visual) {
+        auto s = std::make_unique<EditsService>();
         s->developModuleAvailable = true;
         s->available = true;
         s->supportsFullSync = true;
@@ -80,7 +80,7 @@ TEST_F(CopyButtonModelTest, WhatTheUserSeesFollowsTheFirstMatchingSituation) {
     struct Case {
         const char* situation;
         WidgetVisualState visual;
-        std::function<void(Service&)> arrange;
+        std::function<void(EditsService&)> arrange;
         bool pulse;
         bool busy;
         bool lock;
@@ -89,17 +89,17 @@ TEST_F(CopyButtonModelTest, WhatTheUserSeesFollowsTheFirstMatchingSituation) {
     };
     const WidgetVisualState copyable{3, 7, false, false, true};
     const Case cases[] = {
-        {"dispatching", copyable, [](Service& s) { s.dispatchPending = true; }, false, true, false, std::nullopt, 1.0},
-        {"the click pulse", copyable, [](Service&) {}, true, true, false, std::nullopt, 1.0},
-        {"a silent plug-in", {3, 7, false, false, false}, [](Service& s) { s.available = false; s.developModuleAvailable = false; },
+        {"dispatching", copyable, [](EditsService& s) { s.dispatchPending = true; }, false, true, false, std::nullopt, 1.0},
+        {"the click pulse", copyable, [](EditsService&) {}, true, true, false, std::nullopt, 1.0},
+        {"a silent plug-in", {3, 7, false, false, false}, [](EditsService& s) { s.available = false; s.developModuleAvailable = false; },
          false, true, false, std::nullopt, 0.38},
-        {"Develop unavailable", {3, 7, false, false, false}, [](Service& s) { s.developModuleAvailable = false; }, false, false, true,
+        {"Develop unavailable", {3, 7, false, false, false}, [](EditsService& s) { s.developModuleAvailable = false; }, false, false, true,
          "7", 0.38},
-        {"Auto Sync with photos", {3, 7, true, false, false}, [](Service& s) { s.autoSyncActive = true; }, false, false, true,
+        {"Auto Sync with photos", {3, 7, true, false, false}, [](EditsService& s) { s.autoSyncActive = true; }, false, false, true,
          "AUTO", 0.38},
-        {"one photo", {1, 7, false, true, false}, [](Service&) {}, false, false, true, "ALL", 0.38},
-        {"copy possible", copyable, [](Service&) {}, false, false, false, "7", 1.0},
-        {"nothing recorded", {3, 0, false, false, false}, [](Service&) {}, false, false, false, "0", 0.38},
+        {"one photo", {1, 7, false, true, false}, [](EditsService&) {}, false, false, true, "ALL", 0.38},
+        {"copy possible", copyable, [](EditsService&) {}, false, false, false, "7", 1.0},
+        {"nothing recorded", {3, 0, false, false, false}, [](EditsService&) {}, false, false, false, "0", 0.38},
     };
     for (const auto& c : cases) {
         auto s = service(c.visual);
@@ -120,10 +120,10 @@ TEST_F(CopyButtonModelTest, TheAccessibilityLabelSaysTheActionOrWhyNot) {
     s->allSettingsMode = true;
     EXPECT_EQ(TrackedEditsButtonModel::make(*s, false).accessibilityLabel, "Sync all settings");
     s->selected = 1;
-    EXPECT_EQ(TrackedEditsButtonModel::make(*s, false).accessibilityLabel, Service::kSelectPhotosMessage);
+    EXPECT_EQ(TrackedEditsButtonModel::make(*s, false).accessibilityLabel, EditsService::kSelectPhotosMessage);
     s->selected = 3;
     s->autoSyncActive = true;
-    EXPECT_EQ(TrackedEditsButtonModel::make(*s, false).accessibilityLabel, Service::kAutoSyncOnMessage);
+    EXPECT_EQ(TrackedEditsButtonModel::make(*s, false).accessibilityLabel, EditsService::kAutoSyncOnMessage);
 }
 
 TEST(WidgetCopyIconTest, TheCountShowsUpTo99AndTheCornerIsCutOutBehindTheLock) {
@@ -244,7 +244,7 @@ TEST_F(CopyButtonTest, AClickCopiesOrShowsWhyNotForThreeSeconds) {
     sim().settle();
     EXPECT_TRUE(button.model().icon.busy) << "busy while the request is in flight";
     click(button);
-    EXPECT_EQ(hint(), Service::kWaitMessage);
+    EXPECT_EQ(hint(), EditsService::kWaitMessage);
     using Record = testing::AnalyticsBench::Milestone;
     EXPECT_EQ(analytics.queued({AnalyticsName::syncAttempted}).back(),
               (Record{AnalyticsName::syncAttempted, AnalyticsAction::recordedSync, AnalyticsOutcome::blocked}));
@@ -416,7 +416,7 @@ TEST_F(WidgetMenuTest, PicturesOfTheMenuAndTheRecordedEditsPanel) {
     plugin().setRecordedEdits({});
     sim().advance(0.2);
     EXPECT_TRUE(list->statusLabel()->isVisibleTo(list));
-    EXPECT_EQ(list->statusLabel()->text().toStdString(), Service::kNothingToCopyMessage);
+    EXPECT_EQ(list->statusLabel()->text().toStdString(), EditsService::kNothingToCopyMessage);
     EXPECT_FALSE(list->scrollArea()->isVisibleTo(list));
     QApplication::processEvents();
     testing::expectViewFits(*list, "recorded-edits-status");

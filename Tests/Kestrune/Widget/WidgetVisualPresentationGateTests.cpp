@@ -7,7 +7,7 @@ namespace kestrune {
 namespace {
 
 using Sample = NativeDevelopPresentationSample;
-using State = Sample::State;
+using SampleState = Sample::State;
 
 constexpr const char* kRun = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
 
@@ -15,7 +15,7 @@ WidgetVisualState photos(std::int64_t selected, std::int64_t count, bool autoSyn
     return WidgetVisualState{selected, count, autoSync, all, selected >= 2};
 }
 
-Sample sample(State state, double at, const std::string& owner = "photo-1") { return Sample{state, owner, kRun, at}; }
+Sample gateSample(SampleState state, double at, const std::string& owner = "photo-1") { return Sample{state, owner, kRun, at}; }
 
 // The gate in Lightroom's quiet condition: photo-1 of one run, a sample per step.
 class GateTest : public ::testing::Test {
@@ -31,36 +31,36 @@ protected:
 
 TEST_F(GateTest, BeforeAUsableSampleEveryStatePassesAndUnsupportedOrUnknownNeverHold) {
     EXPECT_EQ(project(photos(2, 2), std::nullopt, 10), photos(2, 2));
-    EXPECT_EQ(project(photos(3, 2), sample(State::unsupported, 10), 10.1), photos(3, 2));
-    EXPECT_EQ(project(photos(1, 2), sample(State::unknown, 10.1), 10.2), photos(1, 2));
+    EXPECT_EQ(project(photos(3, 2), gateSample(SampleState::unsupported, 10), 10.1), photos(3, 2));
+    EXPECT_EQ(project(photos(1, 2), gateSample(SampleState::unknown, 10.1), 10.2), photos(1, 2));
     EXPECT_FALSE(gate.supported);
     EXPECT_FALSE(gate.holding);
 }
 
 TEST_F(GateTest, AModeChangeShowsOnlyOnceAnEnabledSampleObservedAfterItArrives) {
-    ASSERT_EQ(project(photos(1, 2), sample(State::enabled, 10), 10.1), photos(1, 2));
+    ASSERT_EQ(project(photos(1, 2), gateSample(SampleState::enabled, 10), 10.1), photos(1, 2));
     ASSERT_TRUE(gate.supported);
     // One photo → three: the sample was taken before the change, so the old look stays, with the
     // new count of the same photo.
-    WidgetVisualState held = project(photos(3, 5), sample(State::enabled, 10.15), 10.2);
+    WidgetVisualState held = project(photos(3, 5), gateSample(SampleState::enabled, 10.15), 10.2);
     EXPECT_EQ(held, photos(1, 5));
     EXPECT_TRUE(gate.holding);
     ASSERT_EQ(gate.pendingAt, 10.2);
     // A disabled sample after the change keeps holding.
-    EXPECT_EQ(project(photos(3, 6), sample(State::disabled, 10.25), 10.3), photos(1, 6));
+    EXPECT_EQ(project(photos(3, 6), gateSample(SampleState::disabled, 10.25), 10.3), photos(1, 6));
     // The first enabled sample observed at or after the change releases it.
-    EXPECT_EQ(project(photos(3, 6), sample(State::enabled, 10.2), 10.35), photos(3, 6));
+    EXPECT_EQ(project(photos(3, 6), gateSample(SampleState::enabled, 10.2), 10.35), photos(3, 6));
     EXPECT_FALSE(gate.holding);
     EXPECT_FALSE(gate.pendingMode);
 }
 
 TEST_F(GateTest, WhileHoldingAnotherPhotoShowsNoCountAndStaleSamplesHold) {
-    ASSERT_EQ(project(photos(1, 2), sample(State::enabled, 10), 10.1), photos(1, 2));
+    ASSERT_EQ(project(photos(1, 2), gateSample(SampleState::enabled, 10), 10.1), photos(1, 2));
     // No fresh sample (older than 0.4 s) once supported: the shown look is held.
-    EXPECT_EQ(project(photos(1, 4), sample(State::enabled, 10), 10.5), photos(1, 4));
+    EXPECT_EQ(project(photos(1, 4), gateSample(SampleState::enabled, 10), 10.5), photos(1, 4));
     EXPECT_TRUE(gate.holding);
     // A sample of another photo is not fresh for this one; the other owner gets no count.
-    EXPECT_EQ(project(photos(2, 7), sample(State::enabled, 10.5), 10.6, "photo-2"), photos(1, 0));
+    EXPECT_EQ(project(photos(2, 7), gateSample(SampleState::enabled, 10.5), 10.6, "photo-2"), photos(1, 0));
     // Holding with nothing shown yet gives the all-zero state.
     WidgetVisualPresentationGate empty;
     empty.generation = kRun;
@@ -69,7 +69,7 @@ TEST_F(GateTest, WhileHoldingAnotherPhotoShowsNoCountAndStaleSamplesHold) {
 }
 
 TEST_F(GateTest, AResetFollowsAtOnce) {
-    ASSERT_EQ(project(photos(1, 2), sample(State::enabled, 10), 10.1), photos(1, 2));
+    ASSERT_EQ(project(photos(1, 2), gateSample(SampleState::enabled, 10), 10.1), photos(1, 2));
     ASSERT_EQ(project(photos(3, 2), std::nullopt, 10.6), photos(1, 2));
     struct Case {
         const char* why;
@@ -98,9 +98,9 @@ TEST_F(GateTest, ModesCompareOwnerSelectionAutoSyncAndAllSettings) {
     EXPECT_EQ(WidgetVisualPresentationGate::mode(photos(3, 2, true), "p"), (Mode{"p", false, true, false}));
     EXPECT_EQ(WidgetVisualPresentationGate::mode(photos(3, 2, false, true), "p"), (Mode{"p", false, false, true}));
     // Within one mode the state follows every change at once.
-    ASSERT_EQ(project(photos(3, 2), sample(State::enabled, 10.1), 10.1), photos(3, 2)) << "observed as it changed";
-    EXPECT_EQ(project(photos(4, 9), sample(State::enabled, 10.1), 10.2), photos(4, 9));
-    EXPECT_EQ(project(photos(4, 9, true), sample(State::enabled, 10.1), 10.3), photos(4, 9)) << "Auto Sync is a mode: held";
+    ASSERT_EQ(project(photos(3, 2), gateSample(SampleState::enabled, 10.1), 10.1), photos(3, 2)) << "observed as it changed";
+    EXPECT_EQ(project(photos(4, 9), gateSample(SampleState::enabled, 10.1), 10.2), photos(4, 9));
+    EXPECT_EQ(project(photos(4, 9, true), gateSample(SampleState::enabled, 10.1), 10.3), photos(4, 9)) << "Auto Sync is a mode: held";
 }
 
 // --- The recorded update emphasis ---
