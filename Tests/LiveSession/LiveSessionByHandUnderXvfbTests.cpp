@@ -2,14 +2,18 @@
 // and a compositing manager, driven through X as a person drives it, with the keyboard's
 // auto-repeat on: a hold of W over the photo and a move of the mouse make one hold (one press and
 // one release of the correction) and brighten the photo; a held arrow key reaches Lightroom as one
-// key-down, repeats and one key-up; the hover highlight lies over the caption it names; the
-// Plug-in Manager and Synchronize Settings open and close by each of their buttons without a
-// crash. Where the test clicks it learns from a twin of the window made in this process on the
-// simulated platform (the same layout and fonts). The screen is saved in KESTRUNE_RENDER_DIR when
-// that is set. Skips, saying why, only when Xvfb cannot be started.
+// key-down, repeats and one key-up; the hover highlight lies over the caption it names; with three
+// photos selected, a Shift-click on a panel's caption gives the two others the current photo's
+// exposure, and after a second hold the widget's copy button gives them the new one (seen in the
+// filmstrip's thumbnails); the Plug-in Manager and Synchronize Settings open and close by each of
+// their buttons without a crash. Where the test clicks it learns from a twin of the window made in
+// this process on the simulated platform (the same layout and fonts). The screen is saved in
+// KESTRUNE_RENDER_DIR when that is set. Skips, saying why, only when Xvfb cannot be started.
 #include "Kestrune/LiveSession/SimulatedLightroomDialog.hpp"
 #include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
 #include "Kestrune/Shell/LivePlatform.hpp"
+#include "Kestrune/Shell/QuickPanelModel.hpp"
+#include "Kestrune/Shell/WidgetPanelController.hpp"
 #include "LiveSession/XvfbSupport.hpp"
 #include "Support/BuildPaths.hpp"
 #include "Support/PlatformTest.hpp"
@@ -24,6 +28,8 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 namespace kestrune {
@@ -189,7 +195,7 @@ protected:
     }
 };
 
-TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverAndLightroomsDialogsWorkWithAutoRepeatOn) {
+TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWithAutoRepeatOn) {
     // The display, with the programs a bare X server needs for the application: a window manager,
     // a tray host for the status item and a compositing manager for translucent panels.
     Child server;
@@ -364,11 +370,130 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverAndLightroomsDialogsWorkWithAutoRep
         {"Synchronize Settings", false, "Cancel"},
         {"Synchronize Settings", false, "Synchronize"},
     };
-    // Three photos selected: a click on the first cell and a Shift-click on the third.
+    // Three photos selected: a click on the first cell and a Shift-click on the third. A selected
+    // cell stands on a lit ground a little wider than the cell.
     ASSERT_TRUE(click(centreOf(lightroom().filmstrip().cellFrame(0))));
     ASSERT_TRUE(click(centreOf(lightroom().filmstrip().cellFrame(2)), "shift"));
     lightroom().setSelectedPhotos(3);
     twin->refresh();
+    auto selected = [&](std::size_t index) {
+        const QRect cell = onScreen(lightroom().filmstrip().cellFrame(index));
+        return brightness(screen, QRect(cell.left() - 2, cell.top() + 4, 1, cell.height() - 8)) > 70;
+    };
+    ASSERT_TRUE(eventually(10, [&] {
+        screen = grabScreen(display);
+        return selected(0) && selected(1) && selected(2);
+    })) << "the filmstrip shows no selection of three photos";
+    save(screen, "by-hand-three-selected.png");
+    // The plug-in reports the selection on its next round, as Lightroom's plug-in does.
+    const fs::path exchange = library / "Application Support/Adobe/Lightroom";
+    auto readFile = [](const fs::path& file) {
+        std::ifstream stream(file);
+        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(eventually(10, [&] { return readFile(exchange / "Kestrune.selection") == "3"; }))
+        << "the plug-in reports a selection of \"" << readFile(exchange / "Kestrune.selection") << "\"";
+
+    // The filmstrip's thumbnails as drawn (inside the frame of the current one), and the edits the
+    // plug-in records for the current photo (its list: one line per edit, tab-separated).
+    auto thumbnail = [&](std::size_t index) {
+        return onScreen(lightroom().filmstrip().cellFrame(index)).adjusted(4, 4, -4, -4);
+    };
+    auto others = [&] {
+        screen = grabScreen(display);
+        return std::vector<double>{brightness(screen, thumbnail(1)), brightness(screen, thumbnail(2))};
+    };
+    const fs::path recordedList = exchange / "Kestrune.tracked-list";
+    auto recordedExposure = [&]() -> std::string {
+        std::ifstream file(recordedList);
+        for (std::string line; std::getline(file, line);) {
+            if (line.rfind("Exposure2012\t", 0) == 0) return line.substr(line.rfind('\t') + 1);
+        }
+        return "";
+    };
+    const auto describe = [](const std::vector<double>& values) { return ::testing::PrintToString(values); };
+
+    // A Shift-click on the Basic panel's caption syncs the current photo's settings to the two
+    // others: their thumbnails take its brighter exposure.
+    const std::vector<double> unsynced = others();
+    auto& labels = lightroom().developLabels();
+    const auto basicInk = labels.ink(labels.text("AgCameraRawNamedSettings/SaveNamedDialog/Basic"));
+    ASSERT_TRUE(basicInk) << "the twin shows no Basic caption";
+    since = mark();
+    ASSERT_TRUE(click(centreOf(*basicInk), "shift"));
+    std::vector<double> synced;
+    EXPECT_TRUE(eventually(10, [&] {
+        synced = others();
+        return synced[0] > unsynced[0] + 5 && synced[1] > unsynced[1] + 5;
+    })) << "the others stayed as they were: " << describe(unsynced) << " then " << describe(synced) << "\n"
+        << loggedSince(since);
+    save(screen, "by-hand-shift-click-synced.png");
+
+    // A second hold, the mouse moved to the left this time: the current photo darker, recorded as
+    // the photo's exposure edit; the others keep the synced value.
+    ASSERT_TRUE(xdo({"mousemove", "--sync", std::to_string(over.x()), std::to_string(over.y())}));
+    screen = grabScreen(display);
+    const double lit = brightness(screen, sample);
+    const std::string firstValue = recordedExposure();
+    since = mark();
+    ASSERT_TRUE(xdo({"keydown", "w"}));
+    ASSERT_TRUE(eventually(5, [&] { return count(loggedSince(since), "W press admitted") >= 1; })) << loggedSince(since);
+    for (int step = 0; step < 30; ++step) {
+        ASSERT_TRUE(xdo({"mousemove_relative", "--", "-8", "0"}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    ASSERT_TRUE(xdo({"keyup", "w"}));
+    ASSERT_TRUE(eventually(5, [&] { return count(loggedSince(since), "W release") >= 1; })) << loggedSince(since);
+    EXPECT_TRUE(eventually(5, [&] {
+        screen = grabScreen(display);
+        return brightness(screen, sample) < lit - 5;
+    })) << "the photo did not darken: " << lit << " then " << brightness(screen, sample);
+    std::string secondValue;
+    EXPECT_TRUE(eventually(10, [&] {
+        secondValue = recordedExposure();
+        return !secondValue.empty() && secondValue != firstValue;
+    })) << "the plug-in recorded no new exposure edit: \"" << firstValue << "\" then \"" << secondValue << "\"";
+    const std::vector<double> beforeCopy = others();
+    save(screen, "by-hand-second-hold.png");
+    EXPECT_NEAR(beforeCopy[0], synced[0], 3) << "the hold changed only the current photo";
+    EXPECT_NEAR(beforeCopy[1], synced[1], 3) << "the hold changed only the current photo";
+
+    // The widget's copy button copies the recorded edit to the selection: the others darken too.
+    // The widget is the floating panel titled Kestrune: its body (the drag handle, then the
+    // button) is centred in the panel's width, at its top; the status line hangs below it.
+    std::optional<QRect> widget;
+    EXPECT_TRUE(eventually(10, [&] {
+        auto found = run({"xdotool", "search", "--onlyvisible", "--name", "^Kestrune$"}, environment);
+        if (!found) return false;
+        std::istringstream ids(*found);
+        for (std::string id; std::getline(ids, id);) {
+            auto geometry = geometryOf(id);
+            if (geometry && geometry->width() >= int(WidgetPanelController::kWidth) &&
+                geometry->height() >= int(WidgetPanelController::kHeight) && geometry->width() < 400 &&
+                geometry->height() < 200) {
+                widget = geometry;
+            }
+        }
+        return widget.has_value();
+    })) << "no widget on the screen";
+    if (widget) {
+        const double inset = QuickPanelModel::kInset;
+        const double buttonLeft = inset + QuickPanelModel::kHandleWidth + QuickPanelModel::kSpacing;
+        const double buttonRight = WidgetPanelController::kWidth - inset;
+        const int bodyLeft = widget->left() + (widget->width() - int(WidgetPanelController::kWidth)) / 2;
+        const QPoint button(bodyLeft + int((buttonLeft + buttonRight) / 2),
+                            widget->top() + int(WidgetPanelController::kHeight / 2));
+        since = mark();
+        ASSERT_TRUE(click(button));
+        std::vector<double> copied;
+        EXPECT_TRUE(eventually(10, [&] {
+            copied = others();
+            return copied[0] < beforeCopy[0] - 5 && copied[1] < beforeCopy[1] - 5;
+        })) << "the copy changed nothing: " << describe(beforeCopy) << " then " << describe(copied) << " (button clicked at "
+            << button.x() << "," << button.y() << ")\n"
+            << loggedSince(since);
+        save(screen, "by-hand-widget-copied.png");
+    }
     for (const auto& closing : closings) {
         ASSERT_TRUE(xdo({"windowactivate", "--sync", window}));
         if (closing.pluginManager) {

@@ -23,7 +23,11 @@ FloatingPanel::FloatingPanel(std::shared_ptr<Panel> panel, PanelOverhang overhan
       overhang_(overhang) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
-    if (panel_->settings().ignoresMouseEvents) setWindowFlag(Qt::WindowTransparentForInput);
+    if (panel_->settings().ignoresMouseEvents) {
+        // Clicks pass through to what lies below. A window manager would put the window in a frame
+        // of its own, and the frame would take them: the window bypasses it, as a tooltip does.
+        setWindowFlags(windowFlags() | Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint);
+    }
     setWindowTitle(QString::fromStdString(panel_->settings().title));
     panel_->setChangeHandler([this] { follow(); });
     stopObserving_ = SessionScreen::observe([this] { follow(); });
