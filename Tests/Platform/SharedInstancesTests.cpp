@@ -2,7 +2,10 @@
 
 #include "Platform/SharedInstances.hpp"
 
+#include <QObject>
+
 #include <latch>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +84,25 @@ TEST(SharedInstancesTest, ConcurrentFirstUseCreatesOneInstance) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(events, (std::vector<std::string>{"create 3"}));
     for (auto* instance : seen) EXPECT_EQ(instance, seen.front());
+}
+
+// Says, when it goes, whether a platform was still installed.
+struct NotesItsEnd : QObject {
+    explicit NotesItsEnd(std::optional<bool>& ended) : ended_(ended) {}
+    ~NotesItsEnd() override { ended_ = Platform::isInstalled(); }
+    std::optional<bool>& ended_;
+};
+
+struct LetsAnObjectGoLater : testing::PlatformTest {
+    explicit LetsAnObjectGoLater(std::optional<bool>& ended) { (new NotesItsEnd(ended))->deleteLater(); }
+    void TestBody() override {}
+};
+
+TEST(PlatformTestEnd, WhatATestLetGoWithDeleteLaterGoesAtItsEndWhileItsPlatformIsInstalled) {
+    std::optional<bool> ended;
+    { LetsAnObjectGoLater test(ended); }
+    ASSERT_TRUE(ended.has_value()) << "left for the next test's event processing";
+    EXPECT_TRUE(*ended);
 }
 
 }  // namespace

@@ -11,12 +11,15 @@ namespace kestrune::testing {
 // Installs a fresh simulated platform with its own temporary home for each test.
 // Installing it, and uninstalling it at the end, destroys every shared instance
 // (`X::shared()`, see Platform/SharedInstances.hpp): each test starts without any, and
-// none survives into the next.
+// none survives into the next. Objects the test let go of with deleteLater() are deleted at its
+// end, while the platform they may still reach is there; left to the next test's event processing,
+// they would reach a freed one.
 class PlatformTest : public ::testing::Test {
 protected:
     PlatformTest() : sim_(std::make_unique<SimulatedPlatform>()) {}
     explicit PlatformTest(SimulatedPlatform::Options options)
         : sim_(std::make_unique<SimulatedPlatform>(std::move(options))) {}
+    ~PlatformTest() override;
 
     SimulatedPlatform& sim() { return *sim_; }
     UserDefaults& defaults() { return sim_->defaults(); }
