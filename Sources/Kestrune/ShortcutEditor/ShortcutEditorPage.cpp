@@ -227,11 +227,15 @@ ShortcutEditorPage::ShortcutEditorPage(std::shared_ptr<KeyboardAssignmentsModel>
             if (found == itemIndex_.end()) return nullptr;
             return rows_.make(items_[found->second], parent);
         },
-        [this](const ShortcutListView::Row&, QWidget* widget) {
+        [this](const ShortcutListView::Row& listed, QWidget* widget) {
             auto* row = dynamic_cast<ShortcutRowWidget*>(widget);
-            if (!row) return;
+            if (!row) return true;
+            // A widget made for another form of the item (same id) is made anew.
+            auto found = itemIndex_.find(listed.id);
+            if (found != itemIndex_.end() && row->item() && *row->item() != items_[found->second]) return false;
             if (row->fades()) Palette::setOpacity(row, model_->fadeOpacity(row->fadeGroup()));
             row->refresh();
+            return true;
         },
         panel_);
     list_->setVerticalScrollBar(new OverlayScrollBar(list_));

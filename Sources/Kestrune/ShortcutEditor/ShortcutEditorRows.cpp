@@ -754,7 +754,7 @@ ShortcutRowWidget* ShortcutEditorRows::make(const ShortcutListItem& item, QWidge
     auto remapExists = [&](const Uuid& remapID) {
         return std::any_of(page.remaps().begin(), page.remaps().end(), [&](const KeyboardRemap& each) { return each.id == remapID; });
     };
-    return std::visit(
+    ShortcutRowWidget* made = std::visit(
         [&](const auto& value) -> ShortcutRowWidget* {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, ShortcutListItem::Label>) {
@@ -803,6 +803,8 @@ ShortcutRowWidget* ShortcutEditorRows::make(const ShortcutListItem& item, QWidge
             }
         },
         item.value);
+    if (made) made->setItem(item);
+    return made;
 }
 
 }  // namespace kestrune

@@ -32,6 +32,11 @@ public:
     }
     bool fades() const { return fades_; }
     const std::optional<std::string>& fadeGroup() const { return fadeGroup_; }
+    // The list item the widget was made for. A refreshed item under the same id may differ from it
+    // (a heading that moved to the top lost its room above, a show-more row counts anew): such a
+    // widget is made anew rather than kept.
+    const std::optional<ShortcutListItem>& item() const { return item_; }
+    void setItem(ShortcutListItem item) { item_ = std::move(item); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +49,7 @@ private:
     std::function<void()> select_;
     bool fades_ = false;
     std::optional<std::string> fadeGroup_;
+    std::optional<ShortcutListItem> item_;
 };
 
 // Makes and refreshes the rows of the editor's list for the page model: labels, group headers,

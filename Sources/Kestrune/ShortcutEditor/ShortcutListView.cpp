@@ -24,14 +24,14 @@ void ShortcutListView::setRows(std::vector<Row> rows) {
     offsets_.assign(rows_.size() + 1, 0);
     for (std::size_t i = 0; i < rows_.size(); ++i) offsets_[i + 1] = offsets_[i] + rows_[i].height;
     content_->resize(viewport()->width(), offsets_.back());
-    // Widgets of rows that left the list go now; those still listed are brought up to date.
+    // Widgets of rows that left the list go now, and so do those that cannot show their refreshed
+    // row (the layout below makes them anew); the others are brought up to date.
     for (auto it = live_.begin(); it != live_.end();) {
         auto row = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.id == it->first; });
-        if (row == rows_.end()) {
+        if (row == rows_.end() || (update_ && !update_(*row, it->second))) {
             delete it->second;
             it = live_.erase(it);
         } else {
-            if (update_) update_(*row, it->second);
             ++it;
         }
     }

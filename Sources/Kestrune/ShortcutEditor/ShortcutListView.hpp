@@ -11,16 +11,18 @@ namespace kestrune {
 
 // The editor's scrolling list: it creates widgets only for the rows in view (and a small margin),
 // keeps a row's widget by its item id across refreshes (so that an open question still reaches the
-// recorder inside it), and reports the visible part on every scroll step.
+// recorder inside it) unless that widget cannot show the refreshed row, and reports the visible
+// part on every scroll step.
 class ShortcutListView : public QScrollArea {
 public:
     struct Row {
         std::string id;
         int height = 32;
     };
-    // Makes the widget of a row; `update` brings a kept widget in line with a refreshed row.
+    // Makes the widget of a row; `update` brings a kept widget in line with a refreshed row, or
+    // answers false when the widget cannot show it (it is then made anew).
     using Make = std::function<QWidget*(const Row& row, QWidget* parent)>;
-    using Update = std::function<void(const Row& row, QWidget* widget)>;
+    using Update = std::function<bool(const Row& row, QWidget* widget)>;
     // The top and bottom of the visible part, in list coordinates.
     using Scrolled = std::function<void(double top, double bottom)>;
 
@@ -28,7 +30,8 @@ public:
 
     explicit ShortcutListView(Make make, Update update = {}, QWidget* parent = nullptr);
 
-    // A new list: kept widgets whose id is still listed are reused, the others go.
+    // A new list: kept widgets whose id is still listed are reused (when `update` takes them), the
+    // others go.
     void setRows(std::vector<Row> rows);
     const std::vector<Row>& rows() const { return rows_; }
     void onScrolled(Scrolled scrolled) { scrolled_ = std::move(scrolled); }

@@ -399,6 +399,36 @@ TEST_F(EditorPageViewTest, ShowingThePageStartsAVisitAndHidingItEndsIt) {
     EXPECT_EQ(model->bindings.get().count("crop"), 1u) << "showing the page reads them again";
 }
 
+// The list keeps a row's widget by its id across refreshes; a section heading keeps its id when a
+// new search moves it to the top (less room above it) or below another section (more room), so a
+// kept heading laid out for its old place would be cut or pushed off its text.
+TEST_F(EditorPageViewTest, AHeadingThatChangesPlaceBetweenSearchesIsLaidOutForItsNewPlace) {
+    show();
+    auto heading = [this] {
+        auto* row = page->list()->widgetFor("label:Commands");
+        return row ? row->findChild<QLabel*>() : nullptr;
+    };
+    struct Step {
+        const char* search;
+        int rowTop;    // where the heading's row stands in the list
+        int textTop;   // where its text starts inside the row
+    };
+    // A key lists the commands under a heading after the keys; a word lists them first.
+    for (const Step& step : {Step{"\u2318K", -1, 18}, Step{"Brush", 0, 9}, Step{"\u2318K", -1, 18}}) {
+        SCOPED_TRACE(step.search);
+        model->setSearch(step.search);
+        sim().settle();
+        const int rowTop = page->list()->offsetOf("label:Commands");
+        if (step.rowTop >= 0) EXPECT_EQ(rowTop, step.rowTop);
+        QLabel* label = heading();
+        ASSERT_TRUE(label) << "the heading is in view";
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(label->y(), step.textTop);
+        EXPECT_GE(label->height(), label->sizeHint().height());
+        render(page, std::string("page-search-heading-") + (step.rowTop == 0 ? "first" : "after-keys"));
+    }
+}
+
 TEST_F(EditorPageViewTest, PagesRenderInLightAndDark) {
     auto mine = testing::remap(kPageSource, kPageTarget);
     auto twin = testing::remap(kPageSource, key(3, kCommand, "F"));
