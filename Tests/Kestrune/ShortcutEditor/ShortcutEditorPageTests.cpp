@@ -425,7 +425,7 @@ TEST_F(EditorPageViewTest, AHeadingThatChangesPlaceBetweenSearchesIsLaidOutForIt
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         EXPECT_EQ(label->y(), step.textTop);
         EXPECT_GE(label->height(), label->sizeHint().height());
-        render(page, std::string("page-search-heading-") + (step.rowTop == 0 ? "first" : "after-keys"));
+        renderPage(page, std::string("page-search-heading-") + (step.rowTop == 0 ? "first" : "after-keys"));
     }
 }
 
