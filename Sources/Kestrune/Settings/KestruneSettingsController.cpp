@@ -215,8 +215,9 @@ RunningApplicationPtr KestruneSettingsController::lightroomOnTop() {
         auto pid = number ? truncatedInteger<int>(*number) : std::nullopt;
         if (!layerNumber || !rect || !pid || *layerNumber != 0) continue;
         if (!(rect->width() > 200 && rect->height() > 150)) continue;
-        if (*pid == ownPID) continue;
-        return *pid == lightroom->processIdentifier() ? lightroom : nullptr;
+        const int windowPID = pid.value_or(ownPID);
+        if (windowPID == ownPID) continue;
+        return windowPID == lightroom->processIdentifier() ? lightroom : nullptr;
     }
     return nullptr;
 }

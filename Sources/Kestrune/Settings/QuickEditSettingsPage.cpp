@@ -56,6 +56,12 @@ protected:
     }
 };
 
+}  // namespace
+
+// The sidebar's pieces have a namespace of their own rather than an unnamed one: the page's
+// entries, which every unit may know, hold its buttons.
+namespace QuickEditSidebar {
+
 // The sidebar's dot: green when the edit is on, faint grey when off; read as "On" or "Off".
 class StateDot final : public QWidget {
 public:
@@ -120,6 +126,10 @@ protected:
     }
 };
 
+}  // namespace QuickEditSidebar
+
+namespace {
+
 QLabel* statusLabel(QWidget* parent) {
     auto* line = new QLabel(parent);
     line->setWordWrap(true);
@@ -138,7 +148,7 @@ bool stored(const char* key) { return UserDefaults::standard().boolean(key); }
 struct QuickEditSettingsPage::Entry {
     std::string id;
     CorrectionService* service = nullptr;  // none for the brush
-    SidebarButton* button = nullptr;
+    QuickEditSidebar::SidebarButton* button = nullptr;
     SettingsCard* card = nullptr;
     QCheckBox* toggle = nullptr;
     QLabel* status = nullptr;
@@ -227,7 +237,7 @@ void QuickEditSettingsPage::build() {
         auto entry = std::make_unique<Entry>();
         entry->id = function.id;
         entry->service = services[i];
-        entry->button = new SidebarButton(function, sidebar);
+        entry->button = new QuickEditSidebar::SidebarButton(function, sidebar);
         side->addWidget(entry->button);
         const std::string id = function.id;
         connect(entry->button, &QPushButton::clicked, this, [this, id] { select(id); });

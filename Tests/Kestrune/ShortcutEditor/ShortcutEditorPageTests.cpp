@@ -419,7 +419,9 @@ TEST_F(EditorPageViewTest, AHeadingThatChangesPlaceBetweenSearchesIsLaidOutForIt
         model->setSearch(step.search);
         sim().settle();
         const int rowTop = page->list()->offsetOf("label:Commands");
-        if (step.rowTop >= 0) EXPECT_EQ(rowTop, step.rowTop);
+        if (step.rowTop >= 0) {
+            EXPECT_EQ(rowTop, step.rowTop);
+        }
         QLabel* label = heading();
         ASSERT_TRUE(label) << "the heading is in view";
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
