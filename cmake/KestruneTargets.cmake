@@ -26,6 +26,15 @@ function(kestrune_unity target)
   endif()
 endfunction()
 
+# Test code compiled at KESTRUNE_TEST_OPTIMIZATION (a flag such as -O0) when it is set, whatever the
+# build type gives the libraries: in a sanitizer build most of a test unit's compile time goes to
+# optimising and generating code that runs once, while the code under test keeps its own level.
+function(kestrune_test_optimization target)
+  if(KESTRUNE_TEST_OPTIMIZATION)
+    target_compile_options(${target} PRIVATE ${KESTRUNE_TEST_OPTIMIZATION})
+  endif()
+endfunction()
+
 # A test program is every .cpp below its folder, linked with the shared test support.
 # KESTRUNE_TEST_PROGRAMS, when set, limits the programs made to those it names.
 function(kestrune_tests name dir)
@@ -36,6 +45,7 @@ function(kestrune_tests name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE KestruneTestSupport ${ARG_DEPENDS} kestrune_warnings)
+  kestrune_test_optimization(${name})
   kestrune_precompile(${name} REUSE_FROM KestruneTestSupport)
   kestrune_unity(${name})
   # The program runs as a few shards, side by side, rather than once per test: each run of a
