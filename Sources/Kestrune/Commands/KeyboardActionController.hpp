@@ -35,7 +35,6 @@ class UserDefaults;
 // Main thread only.
 class KeyboardActionController : public std::enable_shared_from_this<KeyboardActionController> {
 public:
-    static constexpr const char* kLightroomID = "com.adobe.LightroomClassicCC7";
     static constexpr const char* kRequestFileName = "Kestrune.tracked-keyboard-request";
     static constexpr const char* kGenerationFileName = "Kestrune.tracked-generation";
     static constexpr const char* kDisabledMessage = "This command is currently unavailable in Lightroom.";

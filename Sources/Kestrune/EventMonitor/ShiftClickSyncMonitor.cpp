@@ -3,7 +3,6 @@
 #include "CorrectionFeature/AccessibilityPromptGate.hpp"
 #include "CorrectionFeature/BannerPanel.hpp"
 #include "CorrectionFeature/EventTapWatchdog.hpp"
-#include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Commands/KeyboardActionController.hpp"
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
 #include "Kestrune/EventMonitor/EventTapHealth.hpp"
@@ -78,8 +77,7 @@ ShiftClickSyncMonitor::~ShiftClickSyncMonitor() {
 }
 
 bool ShiftClickSyncMonitor::lightroomFrontmost() {
-    auto front = FrontmostTracker::shared().application();
-    return front && front->bundleIdentifier() == std::optional<std::string>(LightroomClassic::kBundleIdentifier);
+    return LightroomClassic::frontmost() != nullptr;
 }
 
 void ShiftClickSyncMonitor::start() {

@@ -1,7 +1,6 @@
 #include "Kestrune/Setup/FirstRunEnvironment.hpp"
 
 #include "CorrectionFeature/AccessibilityPromptGate.hpp"
-#include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Connection/ConnectionDiagnostics.hpp"
 #include "Kestrune/Connection/ConnectionSetupView.hpp"
@@ -132,10 +131,7 @@ FirstRunEnvironment FirstRunEnvironment::live() {
         AnalyticsService::shared().action(AnalyticsName::permissionOpened, AnalyticsAction::none, AnalyticsOutcome::none);
     };
     env.enablePlugin = [](EnableCompletion completion) { LightroomPluginEnabler::run(std::move(completion)); };
-    env.lightroomFrontmost = [] {
-        auto front = FrontmostTracker::shared().application();
-        return front && front->bundleIdentifier() == std::optional<std::string>(kLightroom);
-    };
+    env.lightroomFrontmost = [] { return LightroomClassic::frontmost() != nullptr; };
     // Asked on every 2 s tick: the records are read again only when the folder says they changed.
     auto heartbeat = std::make_shared<HeartbeatMonitor>(installer->exchangeFolder());
     env.heartbeatLost = [heartbeat] {
