@@ -385,14 +385,6 @@ std::optional<Rect> ShiftClickSyncMonitor::appKitFrame(const Rect& accessibility
     return std::nullopt;
 }
 
-bool ShiftClickSyncMonitor::isAXElementEnabled(const AXElementRef& element) {
-    if (!element) return true;
-    AXRead read = copyAttribute(*element, AXAttribute::enabled);
-    if (!read.ok()) return true;
-    auto value = read.value.boolean();
-    return !value || *value;
-}
-
 void ShiftClickSyncMonitor::traceRelative(RelativeClientPhase phase, std::optional<std::uint64_t> flags) {
     if (!lightroomFrontmost() && !relativeHeld && !relativeParameter) return;
     RelativeClientSample sample;
