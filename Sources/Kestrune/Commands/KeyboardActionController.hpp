@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
 #include "Kestrune/Keyboard/KeyboardCommand.hpp"
 #include "Kestrune/Observation/KeyboardHostContext.hpp"
 #include "Kestrune/Observation/LightroomInputFocus.hpp"
-#include "Kestrune/Shell/RecordedShortcut.hpp"
+#include "Kestrune/Foundation/RecordedShortcut.hpp"
 #include "Platform/Logger.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/SessionEvent.hpp"

@@ -1,6 +1,6 @@
 #include "Kestrune/Support/FeedbackDestination.hpp"
 
-#include "Kestrune/Shell/KestruneLocalization.hpp"
+#include "Kestrune/Foundation/KestruneLocalization.hpp"
 #include "Platform/Base64.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/ServiceAddress.hpp"

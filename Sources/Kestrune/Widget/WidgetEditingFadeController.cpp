@@ -1,7 +1,7 @@
 #include "Kestrune/Widget/WidgetEditingFadeController.hpp"
 
 #include "Kestrune/Observation/LightroomClassic.hpp"
-#include "Kestrune/Shell/WidgetDragSession.hpp"
+#include "Kestrune/Interface/WidgetDragSession.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
 
