@@ -1,5 +1,6 @@
 #include "Kestrune/Foundation/MenuTitleForm.hpp"
 
+#include "Kestrune/Foundation/TextMemo.hpp"
 #include "Platform/Unicode.hpp"
 
 #include <unicode/normalizer2.h>
@@ -7,9 +8,6 @@
 #include <unicode/unistr.h>
 
 #include <array>
-#include <functional>
-#include <shared_mutex>
-#include <unordered_map>
 
 namespace kestrune {
 namespace {
@@ -18,35 +16,9 @@ constexpr std::array<std::string_view, 6> kUndoRedoPrefixes = {
     "Undo ", "Redo ", "Отменить ", "Повторить ", "Rückgängig ", "Wiederholen ",
 };
 
-// A memo of comparison forms. Values depend only on their key, so the memo is dropped
-// whole when it grows large instead of being trimmed entry by entry.
-class ComparisonFormCache {
-public:
-    bool find(std::string_view key, std::string& value) const {
-        std::shared_lock lock(mutex_);
-        auto found = entries_.find(key);
-        if (found == entries_.end()) return false;
-        value = found->second;
-        return true;
-    }
-    void store(std::string_view key, const std::string& value) {
-        std::unique_lock lock(mutex_);
-        if (entries_.size() >= kLimit) entries_.clear();
-        entries_.emplace(std::string(key), value);
-    }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    static constexpr std::size_t kLimit = 16384;
-    mutable std::shared_mutex mutex_;
-    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> entries_;
-};
-
-ComparisonFormCache& cache() {
-    static ComparisonFormCache instance;
+// The comparison forms by title.
+TextMemo<std::string>& cache() {
+    static TextMemo<std::string> instance;
     return instance;
 }
 
@@ -78,8 +50,7 @@ std::string MenuTitleForm::id(std::string_view title) {
 }
 
 std::string MenuTitleForm::comparison(std::string_view title) {
-    std::string cached;
-    if (cache().find(title, cached)) return cached;
+    if (auto cached = cache().find(title)) return *cached;
 
     std::string id = MenuTitleForm::id(title);
     UErrorCode status = U_ZERO_ERROR;

@@ -2,43 +2,18 @@
 
 #include "Kestrune/Foundation/KeyboardLayoutInfo.hpp"
 #include "Kestrune/Foundation/KeyboardToolToggle.hpp"
+#include "Kestrune/Foundation/TextMemo.hpp"
 #include "Kestrune/Keyboard/AdobeKeyboardTranslations.hpp"
 
 #include <cctype>
-#include <mutex>
-#include <shared_mutex>
 #include <unordered_map>
 
 namespace kestrune {
 namespace {
 
-// A memo of title variant sets by command title; dropped whole when it grows large.
-class TitleSetCache {
-public:
-    std::shared_ptr<const NativeKeyboardMenuMatching::TitleSet> find(std::string_view key) const {
-        std::shared_lock lock(mutex_);
-        auto found = entries_.find(key);
-        return found == entries_.end() ? nullptr : found->second;
-    }
-    void store(std::string_view key, std::shared_ptr<const NativeKeyboardMenuMatching::TitleSet> value) {
-        std::unique_lock lock(mutex_);
-        if (entries_.size() >= kLimit) entries_.clear();
-        entries_.insert_or_assign(std::string(key), std::move(value));
-    }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    static constexpr std::size_t kLimit = 16384;
-    mutable std::shared_mutex mutex_;
-    std::unordered_map<std::string, std::shared_ptr<const NativeKeyboardMenuMatching::TitleSet>, Hash, std::equal_to<>>
-        entries_;
-};
-
-TitleSetCache& titleCache() {
-    static TitleSetCache instance;
+// The title variant sets by command title.
+TextMemo<std::shared_ptr<const NativeKeyboardMenuMatching::TitleSet>>& titleCache() {
+    static TextMemo<std::shared_ptr<const NativeKeyboardMenuMatching::TitleSet>> instance;
     return instance;
 }
 
@@ -138,7 +113,7 @@ const std::unordered_map<std::string, std::vector<std::string>>& NativeKeyboardM
 
 std::shared_ptr<const NativeKeyboardMenuMatching::TitleSet> NativeKeyboardMenuMatching::titles(
     const KeyboardCommand& command) {
-    if (auto cached = titleCache().find(command.title)) return cached;
+    if (auto cached = titleCache().find(command.title)) return *cached;
     std::vector<std::string> variants{command.title};
     if (auto found = aliases().find(command.title); found != aliases().end()) {
         variants.insert(variants.end(), found->second.begin(), found->second.end());
