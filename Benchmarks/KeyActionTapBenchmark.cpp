@@ -4,11 +4,11 @@
 // unassigned keys, remapped keys with repeats, a catalog command that presses its menu item, a
 // command rewritten to its documented key, and their key-ups. Percentiles of single calls are
 // reported as the counters p50_us and p99_us.
-#include "Kestrune/Commands/AdobeKeyboardCatalog.hpp"
+#include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
 #include "Kestrune/Commands/KeyboardActionController.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
-#include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
+#include "Kestrune/Foundation/KeyboardLayoutInfo.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"

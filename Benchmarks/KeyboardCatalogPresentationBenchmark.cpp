@@ -2,9 +2,9 @@
 // 300 commands read from Lightroom's menus and 100 assigned commands (50 catalog rows, 40 menu
 // commands, 10 built-in commands), keys compared on the German layout.
 
-#include "Kestrune/Commands/AdobeKeyboardCatalog.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuMatching.hpp"
+#include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuMatching.hpp"
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 

@@ -4,7 +4,7 @@
 // which the resolved command acts. Every step reads the user defaults afresh, as on a real key
 // press; repeated loads of unchanged stored bytes are served without decoding them again.
 
-#include "Kestrune/Commands/AdobeKeyboardCatalog.hpp"
+#include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"

@@ -1,7 +1,7 @@
 // Budget: ≤ 1 µs per KeyboardLayoutInfo::localized call with 4 threads calling at once, once the
 // main thread has built the tables (German layout, so that the map holds entries).
 
-#include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
+#include "Kestrune/Foundation/KeyboardLayoutInfo.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // with 400 assignments stored (it follows every change of the user defaults); ≤ 300 µs for the
 // undo controller's check (ShortcutUndoController::checkNow) when nothing changed.
 
-#include "Kestrune/Commands/AdobeKeyboardCatalog.hpp"
+#include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
 #include "Kestrune/Keyboard/KeyboardPresetController.hpp"
 #include "Kestrune/Keyboard/ShortcutUndoController.hpp"
 #include "Simulator/SimulatedPlatform.hpp"

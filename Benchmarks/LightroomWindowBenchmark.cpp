@@ -4,8 +4,8 @@
 // listed in the window's received events) ≤ 1 ms. Percentiles of single calls are reported as the
 // counters p50_us and p99_us.
 #include "BenchmarkSupport.hpp"
-#include "Kestrune/LiveSession/LightroomWindowInput.hpp"
-#include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
+#include "LiveSession/LightroomWindowInput.hpp"
+#include "LiveSession/SimulatedLightroomWindow.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 // Budget: a scan of a ~1,000-item menu tree of the simulated Lightroom (no latency) ≤ 30 ms;
 // a scan's completion (merge into 2,000 saved entries, sort, store, index) ≤ 20 ms.
 #include "CorrectionFeature/FrontmostTracker.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuReader.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuReader.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 
 #include <benchmark/benchmark.h>

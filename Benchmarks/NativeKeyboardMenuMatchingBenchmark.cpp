@@ -1,8 +1,8 @@
 // Budget: NativeKeyboardMenuMatching::normalized on a cache hit ≤ 200 ns; on a miss ≤ 10 µs.
 // Index of 1,000 menu rows ≤ 2 ms; Index::matches and Index::conflicts ≤ 5 µs each;
 // Index::shortcutChoices over the 388 catalog rows ≤ 2 ms.
-#include "Kestrune/Commands/AdobeKeyboardCatalog.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuMatching.hpp"
+#include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuMatching.hpp"
 
 #include <benchmark/benchmark.h>
 

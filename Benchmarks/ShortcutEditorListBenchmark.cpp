@@ -3,8 +3,8 @@
 // ranking, list items), ≤ 15 ms for the first keystroke, which builds the entries;
 // listItems for All commands with every group open and raised to its 600 rows: ≤ 1 ms.
 
-#include "Kestrune/Commands/AdobeKeyboardCatalog.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
 #include "Kestrune/Keyboard/KeyboardRemap.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"

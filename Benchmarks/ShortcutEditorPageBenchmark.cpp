@@ -5,7 +5,7 @@
 // - one wheel step of the list with its real rows (scroll, lay out, paint) ≤ 8 ms (p95_ms of
 //   BM_PageWheelStep), with at most the rows in view plus a small margin alive as widgets (widgets).
 #include "BenchmarkSupport.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutEditorPage.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutListView.hpp"

@@ -1,7 +1,7 @@
 // Budget: ≤ 2 ms for ShortcutFilterModel::apply over 600 rows of the shortcut editor, ordered by
 // name and ordered by key (titles compared in the user's locale).
 
-#include "Kestrune/Commands/AdobeKeyboardCatalog.hpp"
+#include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
 #include "Kestrune/Keyboard/ShortcutFilterModel.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 

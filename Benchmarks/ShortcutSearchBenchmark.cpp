@@ -3,7 +3,7 @@
 // and the 4 modifier roles) for the queries "clip", "show clipping", "shw", "⌘⇧K" and "ctrl+л";
 // ≤ 10 ms for ShortcutSearch::words of 600 titles (what building the index costs in words).
 
-#include "Kestrune/Commands/AdobeKeyboardCatalog.hpp"
+#include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
 #include "Kestrune/Keyboard/KeyboardRemap.hpp"
 #include "Kestrune/Keyboard/ShortcutSearch.hpp"
 #include "Simulator/SimulatedPlatform.hpp"

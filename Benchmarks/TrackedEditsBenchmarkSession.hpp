@@ -5,7 +5,7 @@
 // tracked-edits service over them.
 #include "BenchmarkPaths.hpp"
 #include "CorrectionBenchmarkSession.hpp"
-#include "Kestrune/Shell/KestruneDefaultSettings.hpp"
+#include "Kestrune/Keyboard/KestruneDefaultSettings.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Simulator/SimulatedLightroomPlugin.hpp"
 #include "Simulator/SimulatedPlatform.hpp"

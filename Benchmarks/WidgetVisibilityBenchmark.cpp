@@ -3,7 +3,7 @@
 // 0.25 s and at each activation.
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
-#include "Kestrune/Shell/WidgetVisibilityRule.hpp"
+#include "Kestrune/App/WidgetVisibilityRule.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 

@@ -17,7 +17,7 @@
 #include "CorrectionCore/WhiteBalanceReadout.hpp"
 #include "CorrectionFeature/LightroomLabels.hpp"
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
-#include "Kestrune/Corrections/CorrectionPreferencePolicy.hpp"
+#include "Kestrune/Keyboard/CorrectionPreferencePolicy.hpp"
 #include "Kestrune/Corrections/CorrectionService.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/PlistValue.hpp"

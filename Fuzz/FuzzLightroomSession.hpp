@@ -4,7 +4,7 @@
 #include "Support/BuildPaths.hpp"
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
-#include "Kestrune/Shell/KestruneDefaultSettings.hpp"
+#include "Kestrune/Keyboard/KestruneDefaultSettings.hpp"
 
 #include <filesystem>
 #include <system_error>

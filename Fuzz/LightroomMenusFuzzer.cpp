@@ -6,8 +6,8 @@
 // same menu bar finds only an item of Command-Option-comma, whatever numbers the items hold.
 #include "FuzzSupport.hpp"
 
-#include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuReader.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuReader.hpp"
 #include "Kestrune/Connection/AXElementNode.hpp"
 #include "Kestrune/Connection/PluginManagerDriver.hpp"
 #include "Platform/Unicode.hpp"

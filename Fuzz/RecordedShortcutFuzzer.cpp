@@ -2,7 +2,7 @@
 // key survives its own encoding, and what is refused is refused without an exception escaping.
 #include "FuzzSupport.hpp"
 
-#include "Kestrune/Shell/RecordedShortcut.hpp"
+#include "Kestrune/Foundation/RecordedShortcut.hpp"
 
 #include <nlohmann/json.hpp>
 

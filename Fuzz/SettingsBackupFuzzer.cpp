@@ -4,7 +4,7 @@
 // to the whole second, as the file's XML form keeps them), or the export refuses.
 #include "FuzzSupport.hpp"
 
-#include "Kestrune/Shell/SettingsBackup.hpp"
+#include "Kestrune/Settings/SettingsBackup.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Support/PlistFixtures.hpp"

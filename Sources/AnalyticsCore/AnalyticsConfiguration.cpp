@@ -1,5 +1,6 @@
 #include "AnalyticsCore/AnalyticsConfiguration.hpp"
 
+#include "Platform/ServiceAddress.hpp"
 #include "Platform/SharedInstances.hpp"
 #include "Platform/StrictJson.hpp"
 
@@ -22,18 +23,6 @@ struct OriginOverride {
         return instance.get([] { return std::make_shared<OriginOverride>(); });
     }
 };
-
-// "https://" and a host name without a path, user, query or fragment (a port is allowed).
-bool isOrigin(std::string_view text) {
-    constexpr std::string_view scheme = "https://";
-    if (text.substr(0, scheme.size()) != scheme || text.size() == scheme.size()) return false;
-    for (char c : text.substr(scheme.size())) {
-        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '.' || c == ':';
-        if (!allowed) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -62,7 +51,7 @@ std::optional<std::string> AnalyticsConfiguration::batchURL() const {
     if (schema != 1) return std::nullopt;
     if (host != builtInOrigin()) return std::nullopt;
     if (!isProjectToken(projectToken)) return std::nullopt;
-    if (!isOrigin(host)) return std::nullopt;
+    if (!ServiceAddress::isOrigin(host)) return std::nullopt;
     return host + kBatchPath;
 }
 

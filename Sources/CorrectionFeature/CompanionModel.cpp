@@ -3,6 +3,7 @@
 #include "CorrectionCore/ExchangeText.hpp"
 #include "CorrectionCore/ScrubDoubleTapPreference.hpp"
 #include "CorrectionCore/ScrubInputPolicy.hpp"
+#include "CorrectionFeature/CompanionRuns.hpp"
 #include "CorrectionFeature/EventTapWatchdog.hpp"
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
 #include "CorrectionFeature/MaskPresentationController.hpp"
@@ -133,14 +134,7 @@ void CompanionModel::setEnabled(bool on) {
         return;
     }
     if (!tap_) {
-        std::weak_ptr<CompanionModel> weak = weak_from_this();
-        auto tap = platform.eventTaps.createSessionTap(kTapMask, [weak](std::uint32_t type, SessionEvent& event) {
-            auto self = weak.lock();
-            if (!self) return TapVerdict::pass;
-            const auto verdict = self->handle(type, event);
-            self->pacePolls();
-            return verdict;
-        });
+        auto tap = CompanionRuns::sessionTap(kTapMask, weak_from_this(), &CompanionModel::handle, &CompanionModel::pacePolls);
         if (!tap) {
             setMessage("tap");
             return;
@@ -263,22 +257,13 @@ bool CompanionModel::idle() const {
 }
 
 void CompanionModel::pacePolls() {
-    std::weak_ptr<CompanionModel> weak = weak_from_this();
-    timer_.pace(idle() ? kIdleSpacing : kPollInterval, [weak] {
-        if (auto self = weak.lock()) {
-            self->poll();
-            self->pacePolls();
-        }
-    });
+    CompanionRuns::pace(timer_, idle() ? kIdleSpacing : kPollInterval, weak_from_this(), &CompanionModel::poll, &CompanionModel::pacePolls);
 }
 
 void CompanionModel::poll() {
     auto& platform = Platform::current();
     const double uptime = platform.clock.uptime();
-    if (idle()) {
-        if (uptime - lastIdlePoll_ < kIdleSpacing * (1 - PacedTimer::kEarlyShare)) return;
-        lastIdlePoll_ = uptime;
-    }
+    if (CompanionRuns::skipsIdlePoll(idle(), uptime, kIdleSpacing, lastIdlePoll_)) return;
     currentStatus_ = ScrubStatus::read(root_, platform.clock.now());
     exposure = currentStatus_ ? currentStatus_->exposure : std::nullopt;
     if (currentStatus_) {
@@ -525,26 +510,12 @@ void CompanionModel::syncPresentation() {
 
 void CompanionModel::setAnchor() {
     if (pointer_.anchor()) return;
-    auto& platform = Platform::current();
-    auto location = platform.windowServer.pointerLocation();
+    auto location = Platform::current().windowServer.pointerLocation();
     if (!location) return;
-    for (const auto& screen : platform.windowServer.screens()) {
-        if (!screen.displayNumber || !screen.displayBounds.contains(*location)) continue;
-        pointer_.capture(*location, screen.displayBounds);
-        break;
-    }
-    if (pointer_.anchor() && !ownsCursorHold_) {
-        ownsCursorHold_ = ForegroundCursorHold::shared().begin(*pointer_.anchor(), frontmost());
-    }
+    CompanionRuns::anchorPointer(pointer_, ownsCursorHold_, *location);
 }
 
-void CompanionModel::releasePointer() {
-    pointer_.release();
-    if (ownsCursorHold_) {
-        ownsCursorHold_ = false;
-        ForegroundCursorHold::shared().end("released");
-    }
-}
+void CompanionModel::releasePointer() { CompanionRuns::releasePointer(pointer_, ownsCursorHold_); }
 
 void CompanionModel::removeTap() {
     if (!tap_) return;

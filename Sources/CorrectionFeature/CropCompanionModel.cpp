@@ -4,6 +4,7 @@
 #include "CorrectionCore/ExchangeText.hpp"
 #include "CorrectionCore/ScrubInputPolicy.hpp"
 #include "CorrectionFeature/CompanionModel.hpp"
+#include "CorrectionFeature/CompanionRuns.hpp"
 #include "CorrectionFeature/EventTapWatchdog.hpp"
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
 #include "Platform/Files.hpp"
@@ -133,14 +134,8 @@ void CropCompanionModel::setEnabled(bool on) {
     if (on) {
         if (enabled || !platform.accessibility.isProcessTrusted()) return;
         if (!tap_) {
-            std::weak_ptr<CropCompanionModel> weak = weak_from_this();
-            auto tap = platform.eventTaps.createSessionTap(kTapMask, [weak](std::uint32_t type, SessionEvent& event) {
-                auto self = weak.lock();
-                if (!self) return TapVerdict::pass;
-                const auto verdict = self->handle(type, event);
-                self->pacePolls();
-                return verdict;
-            });
+            auto tap = CompanionRuns::sessionTap(kTapMask, weak_from_this(), &CropCompanionModel::handle,
+                                                 &CropCompanionModel::pacePolls);
             if (!tap) return;
             tap_ = tap;
             tap_->setEnabled(true);
@@ -219,22 +214,13 @@ void CropCompanionModel::requestFocus() {
 }
 
 void CropCompanionModel::pacePolls() {
-    std::weak_ptr<CropCompanionModel> weak = weak_from_this();
-    timer_.pace(idle() ? kIdleSpacing : kPollInterval, [weak] {
-        if (auto self = weak.lock()) {
-            self->poll();
-            self->pacePolls();
-        }
-    });
+    CompanionRuns::pace(timer_, idle() ? kIdleSpacing : kPollInterval, weak_from_this(), &CropCompanionModel::poll, &CropCompanionModel::pacePolls);
 }
 
 void CropCompanionModel::poll() {
     auto& platform = Platform::current();
     const double uptime = platform.clock.uptime();
-    if (idle()) {
-        if (uptime - lastIdlePoll_ < kIdleSpacing * (1 - PacedTimer::kEarlyShare)) return;
-        lastIdlePoll_ = uptime;
-    }
+    if (CompanionRuns::skipsIdlePoll(idle(), uptime, kIdleSpacing, lastIdlePoll_)) return;
     const double now = platform.clock.now();
     status_ = ScrubStatus::read(root_, now);
     if (status_ && status_->inputEligible() && status_->owner != "-") lastSourceStatus_ = status_;
@@ -486,25 +472,11 @@ void CropCompanionModel::updatePresentation() {
 
 void CropCompanionModel::anchor() {
     if (pointer_.anchor()) return;
-    auto& platform = Platform::current();
-    auto location = platform.eventTaps.createEvent();
-    if (!location) return;
-    for (const auto& screen : platform.windowServer.screens()) {
-        if (!screen.displayNumber || !screen.displayBounds.contains(location->location())) continue;
-        pointer_.capture(location->location(), screen.displayBounds);
-        break;
-    }
-    if (pointer_.anchor() && !ownsCursorHold_) {
-        ownsCursorHold_ = ForegroundCursorHold::shared().begin(*pointer_.anchor(), frontmost());
-    }
+    auto event = Platform::current().eventTaps.createEvent();
+    if (!event) return;
+    CompanionRuns::anchorPointer(pointer_, ownsCursorHold_, event->location());
 }
 
-void CropCompanionModel::releasePointer() {
-    pointer_.release();
-    if (ownsCursorHold_) {
-        ownsCursorHold_ = false;
-        ForegroundCursorHold::shared().end("released");
-    }
-}
+void CropCompanionModel::releasePointer() { CompanionRuns::releasePointer(pointer_, ownsCursorHold_); }
 
 }  // namespace kestrune

@@ -1,6 +1,6 @@
 #include "CorrectionFeature/NativeDevelopPresentationSample.hpp"
 
-namespace kestrune::correction {
+namespace kestrune {
 
 const char* NativeDevelopPresentationSample::toString(State state) {
     switch (state) {
@@ -16,4 +16,4 @@ const char* NativeDevelopPresentationSample::toString(State state) {
     return "unknown";
 }
 
-}  // namespace kestrune::correction
+}  // namespace kestrune

@@ -2,11 +2,11 @@
 
 #include <string>
 
-namespace kestrune::correction {
+namespace kestrune {
 
 // Whether Lightroom's Develop module presents an editable photo, as the enabled state of its
-// panel's Reset button tells, for the photo and plug-in run the sample was asked for. The
-// correction library's own twin of the application's sample of the same shape.
+// panel's Reset button tells, for the photo and plug-in run (owner and generation) the sample was
+// asked for. The correction companions and the application's tracked edits both read it.
 struct NativeDevelopPresentationSample {
     enum class State { enabled, disabled, unknown, unsupported };
 
@@ -19,4 +19,4 @@ struct NativeDevelopPresentationSample {
     bool operator==(const NativeDevelopPresentationSample&) const = default;
 };
 
-}  // namespace kestrune::correction
+}  // namespace kestrune

@@ -32,7 +32,7 @@ namespace kestrune {
 // counts as frontmost; answers on the main queue through `didSample`.
 class QuorNativeReadiness : public std::enable_shared_from_this<QuorNativeReadiness> {
 public:
-    using Sample = correction::NativeDevelopPresentationSample;
+    using Sample = NativeDevelopPresentationSample;
     using State = Sample::State;
 
     static constexpr double kRequestSpacing = 0.04;

@@ -5,8 +5,6 @@
 #include "Platform/WindowServer.hpp"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace kestrune {
@@ -55,19 +53,6 @@ AXError SafeAXHitTest::copyElement(const AXElementRef& element, float x, float y
     AXError error = element->copyElementAtPosition(x, y, hit);
     if (error == kAXErrorSuccess) found = hit;
     return error;
-}
-
-SafeAXHitTest::WindowNumbers SafeAXHitTest::mainThreadPassThroughWindows() {
-    Platform& platform = Platform::current();
-    if (!platform.mainLoop.isMainThread()) {
-        std::fputs("kestrune: SafeAXHitTest::mainThreadPassThroughWindows called off the main thread\n", stderr);
-        std::abort();
-    }
-    WindowNumbers numbers;
-    for (const auto& window : platform.windowServer.ownWindows()) {
-        if (window.ignoresMouseEvents && window.number > 0) numbers.insert(window.number);
-    }
-    return numbers;
 }
 
 SafeAXHitTest::WindowNumbers SafeAXHitTest::passThroughWindows() {

@@ -21,9 +21,8 @@ struct SafeAXHitTest {
     // own click-through windows are looked through on every thread.
     static AXError copyElement(const AXElementRef& element, float x, float y, AXElementRef& found);
 
-    // The numbers of the application's windows that ignore the mouse. Main thread only.
-    static WindowNumbers mainThreadPassThroughWindows();
-    // The same numbers as the window server publishes them for every thread.
+    // The numbers of the application's windows that ignore the mouse, as the window server
+    // publishes them for every thread.
     static WindowNumbers passThroughWindows();
 
     // Whether the topmost deciding window at `point` belongs to `pid`: own windows count at any

@@ -206,6 +206,16 @@ inline AXRead copyAttribute(const AXElement& element, const std::string& attribu
     return read;
 }
 
+// Whether an element may be pressed: only an "AXEnabled" read as the Boolean false says no (no
+// element, a failed read or a value of another kind count as enabled).
+inline bool axElementEnabled(const AXElementRef& element) {
+    if (!element) return true;
+    AXRead read = copyAttribute(*element, AXAttribute::enabled);
+    if (!read.ok()) return true;
+    auto value = read.value.boolean();
+    return !value || *value;
+}
+
 // Where elements come from: an application's element by process identifier and the
 // system-wide element.
 class AccessibilityElements {

@@ -112,7 +112,7 @@ TEST_F(SafeAXHitTestTest, RefusesOverTheWidgetWithoutHitTesting) {
 TEST_F(SafeAXHitTestTest, LooksThroughClickThroughPanelsOnEveryThread) {
     int panel = addOwnWindow(true);
     addOwnWindow(false, Rect(600, 500, 10, 10));  // another own window, elsewhere, taking the mouse
-    EXPECT_EQ(SafeAXHitTest::mainThreadPassThroughWindows(), SafeAXHitTest::WindowNumbers{panel});
+    EXPECT_EQ(SafeAXHitTest::passThroughWindows(), SafeAXHitTest::WindowNumbers{panel});
 
     AXElementRef hit;
     EXPECT_EQ(SafeAXHitTest::copyElement(lightroom, 120, 110, hit), kAXErrorSuccess);

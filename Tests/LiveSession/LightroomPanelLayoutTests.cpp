@@ -3,7 +3,7 @@
 // every caption inside its own frame, in each of Lightroom's languages, however Lightroom came to
 // run, and with a brush tool's panel above them. With KESTRUNE_RENDER_DIR set, each drawing is
 // written there as a PNG file.
-#include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
+#include "LiveSession/SimulatedLightroomWindow.hpp"
 #include "Simulator/SimulatedLightroomStrings.hpp"
 #include "Support/PlatformTest.hpp"
 

@@ -3,7 +3,7 @@
 // window draws), and closing ends the application with status 0. The screen is saved as
 // "live-session-before.png" and "live-session-after.png" in KESTRUNE_RENDER_DIR when that is set.
 // Skips, saying why, only when Xvfb cannot be started.
-#include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
+#include "LiveSession/SimulatedLightroomWindow.hpp"
 #include "Platform/Files.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/BuildPaths.hpp"

@@ -1,8 +1,8 @@
 // The plug-in as the live session runs it beside the simulated Lightroom: loaded and let go as
 // Lightroom does, its records reporting Lightroom's own selection, its correction modules answering
 // the engine's files as they land, and the switches of the window's side strip.
-#include "Kestrune/LiveSession/LiveLightroomPlugin.hpp"
-#include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
+#include "LiveSession/LiveLightroomPlugin.hpp"
+#include "LiveSession/SimulatedLightroomWindow.hpp"
 #include "Platform/Files.hpp"
 #include "Support/PlatformTest.hpp"
 

@@ -9,11 +9,11 @@
 // their buttons without a crash. Where the test clicks it learns from a twin of the window made in
 // this process on the simulated platform (the same layout and fonts). The screen is saved in
 // KESTRUNE_RENDER_DIR when that is set. Skips, saying why, only when Xvfb cannot be started.
-#include "Kestrune/LiveSession/SimulatedLightroomDialog.hpp"
-#include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
-#include "Kestrune/Shell/LivePlatform.hpp"
-#include "Kestrune/Shell/QuickPanelModel.hpp"
-#include "Kestrune/Shell/WidgetPanelController.hpp"
+#include "LiveSession/SimulatedLightroomDialog.hpp"
+#include "LiveSession/SimulatedLightroomWindow.hpp"
+#include "LiveSession/LivePlatform.hpp"
+#include "Kestrune/App/QuickPanelModel.hpp"
+#include "Kestrune/App/WidgetPanelController.hpp"
 #include "LiveSession/XvfbSupport.hpp"
 #include "Support/BuildPaths.hpp"
 #include "Support/PlatformTest.hpp"

@@ -2,8 +2,8 @@
 // Accessibility elements, acting on them as an Accessibility client does, following them at the
 // window's refresh and gone when Lightroom closes them. With KESTRUNE_RENDER_DIR set, the dialogs
 // are written there as PNG files for a person to look at.
-#include "Kestrune/LiveSession/SimulatedLightroomDialog.hpp"
-#include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
+#include "LiveSession/SimulatedLightroomDialog.hpp"
+#include "LiveSession/SimulatedLightroomWindow.hpp"
 #include "Simulator/SimulatedLightroomSyncDialog.hpp"
 #include "Support/PlatformTest.hpp"
 

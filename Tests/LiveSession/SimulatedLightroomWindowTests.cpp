@@ -1,10 +1,10 @@
 // The simulated Lightroom's window: what it draws of Lightroom's state and how the user's input
 // over it reaches the session's event stream. With KESTRUNE_RENDER_DIR set, the drawings are
 // written there as PNG files for a person to look at.
-#include "Kestrune/LiveSession/LightroomPicture.hpp"
-#include "Kestrune/LiveSession/LightroomWindowInput.hpp"
-#include "Kestrune/LiveSession/SimulatedLightroomWindow.hpp"
-#include "Kestrune/Shell/FloatingPanel.hpp"
+#include "LiveSession/LightroomPicture.hpp"
+#include "LiveSession/LightroomWindowInput.hpp"
+#include "LiveSession/SimulatedLightroomWindow.hpp"
+#include "Kestrune/Interface/FloatingPanel.hpp"
 #include "Platform/SessionScreen.hpp"
 #include "Support/PlatformTest.hpp"
 

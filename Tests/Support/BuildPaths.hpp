@@ -9,5 +9,6 @@ const char* builtBundle();              // the application's bundle, <build>/Kes
 const char* legacyCorrectionReleases(); // Resources/LegacyCorrection of the source folder
 const char* scenarioFolder();           // Tests/Scenarios of the source folder
 const char* crashProbeProgram();        // the CrashProbe program
+const char* sourceFolder();             // the source folder itself
 
 } // namespace kestrune::testing

@@ -1,7 +1,7 @@
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 
 #include "Kestrune/Connection/ConnectionDiagnostics.hpp"
-#include "Kestrune/Shell/KestruneLocalization.hpp"
+#include "Kestrune/Foundation/KestruneLocalization.hpp"
 #include "Platform/ApplicationHost.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Platform.hpp"

@@ -3,16 +3,14 @@
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 
 #include "Platform/Platform.hpp"
+#include "Platform/RetryBackoff.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_set>
 
 namespace kestrune {
 namespace {
 
-constexpr double kFirstWait = 30;
-constexpr double kLongestWait = 3600;
 constexpr double kPauseAfterSuccess = 2;
 
 }  // namespace
@@ -53,7 +51,7 @@ void AnalyticsService::finishUpload(const Uuid& flow, const std::unordered_set<U
         logger_.info("Product analytics batch accepted");
     } else {
         failures_ = std::min(failures_ + 1, kMaximumFailures);
-        retryAfter_ = uptime + std::min(kFirstWait * std::pow(2.0, failures_ - 1), kLongestWait);
+        retryAfter_ = uptime + retryWait(failures_);
     }
     persist();
 }

@@ -1,6 +1,6 @@
 #include "Kestrune/Commands/EnglishInputSourceController.hpp"
 
-#include "CorrectionFeature/FrontmostTracker.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Observation/LightroomInputFocus.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
@@ -47,8 +47,8 @@ void EnglishInputSourceController::stop() {
 }
 
 bool EnglishInputSourceController::lightroomFrontmost(int* pid) const {
-    auto front = FrontmostTracker::shared().application();
-    if (!front || front->bundleIdentifier() != std::optional<std::string>(kLightroomID)) return false;
+    auto front = LightroomClassic::frontmost();
+    if (!front) return false;
     if (pid) *pid = front->processIdentifier();
     return true;
 }

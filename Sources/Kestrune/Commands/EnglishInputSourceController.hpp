@@ -21,7 +21,6 @@ class EnglishInputSourceController : public std::enable_shared_from_this<English
 public:
     static constexpr const char* kEnabledKey = "rememberLightroomInputSource";
     static constexpr const char* kStoredSourceKey = "LightroomPreferredInputSourceID";
-    static constexpr const char* kLightroomID = "com.adobe.LightroomClassicCC7";
     static constexpr double kTickInterval = 0.25;
     static constexpr double kActivationSettle = 0.4;
     static constexpr double kOwnSelectionSettle = 0.6;

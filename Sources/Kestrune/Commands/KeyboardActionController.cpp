@@ -1,13 +1,13 @@
 #include "Kestrune/Commands/KeyboardActionController.hpp"
 
-#include "CorrectionFeature/FrontmostTracker.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuMatching.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuMatching.hpp"
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
-#include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
+#include "Kestrune/Foundation/KeyboardLayoutInfo.hpp"
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
-#include "Kestrune/Keyboard/KeyboardToolToggle.hpp"
+#include "Kestrune/Foundation/KeyboardToolToggle.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Observation/LightroomLabels.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
@@ -23,10 +23,8 @@ constexpr std::uint64_t kModifierKeys = RecordedShortcut::kModifierKeyMask;
 KeyboardActionController::Operations withDefaults(KeyboardActionController::Operations operations) {
     if (!operations.foreground) {
         operations.foreground = []() -> std::optional<int> {
-            auto front = FrontmostTracker::shared().application();
-            if (!front || front->bundleIdentifier() != std::optional<std::string>(KeyboardActionController::kLightroomID)) {
-                return std::nullopt;
-            }
+            auto front = LightroomClassic::frontmost();
+            if (!front) return std::nullopt;
             return front->processIdentifier();
         };
     }
@@ -84,8 +82,7 @@ void KeyboardActionController::installObservers() {
         kWorkspaceDidActivateApplication, nullptr, DeliveryQueue::main, [weak](const Notification&) {
             auto self = weak.lock();
             if (!self) return;
-            auto front = FrontmostTracker::shared().application();
-            if (front && front->bundleIdentifier() == std::optional<std::string>(kLightroomID)) return;
+            if (LightroomClassic::frontmost()) return;
             self->interrupt();
             std::error_code ignored;
             std::filesystem::remove(self->directory_ / kRequestFileName, ignored);

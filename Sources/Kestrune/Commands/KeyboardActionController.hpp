@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
 #include "Kestrune/Keyboard/KeyboardCommand.hpp"
 #include "Kestrune/Observation/KeyboardHostContext.hpp"
 #include "Kestrune/Observation/LightroomInputFocus.hpp"
-#include "Kestrune/Shell/RecordedShortcut.hpp"
+#include "Kestrune/Foundation/RecordedShortcut.hpp"
 #include "Platform/Logger.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/SessionEvent.hpp"
@@ -35,7 +35,6 @@ class UserDefaults;
 // Main thread only.
 class KeyboardActionController : public std::enable_shared_from_this<KeyboardActionController> {
 public:
-    static constexpr const char* kLightroomID = "com.adobe.LightroomClassicCC7";
     static constexpr const char* kRequestFileName = "Kestrune.tracked-keyboard-request";
     static constexpr const char* kGenerationFileName = "Kestrune.tracked-generation";
     static constexpr const char* kDisabledMessage = "This command is currently unavailable in Lightroom.";

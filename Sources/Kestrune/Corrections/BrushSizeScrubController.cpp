@@ -5,7 +5,7 @@
 #include "CorrectionCore/BrushScrubSpeed.hpp"
 #include "CorrectionCore/ScrubInputPolicy.hpp"
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
-#include "Kestrune/Corrections/CorrectionPreferencePolicy.hpp"
+#include "Kestrune/Keyboard/CorrectionPreferencePolicy.hpp"
 #include "Kestrune/Corrections/CorrectionService.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Uptime.hpp"
@@ -82,39 +82,7 @@ bool BrushSizeScrubController::switchedOn() const {
 
 namespace {
 
-// The key of one scrub, given the codes of the three corrections' keys.
-ScrubActivationKey scrubBinding(const UserDefaults& defaults, bool feather, const std::set<std::int64_t>& corrections) {
-    const std::string base = feather ? "brushFeatherScrub" : "brushSizeScrub";
-    std::set<std::int64_t> taken = corrections;
-    if (feather) {
-        taken.insert(scrubBinding(defaults, false, corrections).keyCode);
-    } else if (auto stored = CorrectionPreferencePolicy::storedInteger(defaults, "brushFeatherScrubKey");
-               stored && *stored >= 0 && *stored <= 65535) {
-        taken.insert(*stored);  // as stored: the feather key is not resolved further here
-    }
-    const std::int64_t code = CorrectionPreferencePolicy::storedInteger(defaults, base + "Key").value_or(feather ? 50 : 6);
-    if (code >= 0 && code <= 65535) {
-        auto key = ScrubActivationKey::make(static_cast<std::uint16_t>(code),
-                                            CorrectionPreferencePolicy::storedText(defaults, base + "Label"));
-        if (key && !taken.count(key->keyCode)) return *key;
-    }
-    // At most four codes are taken, so the list of six always yields a key.
-    static constexpr std::array<std::uint16_t, 6> kSizeFallbacks = {6, 2, 3, 5, 4, 9};
-    static constexpr std::array<std::uint16_t, 6> kFeatherFallbacks = {50, 3, 5, 4, 9, 6};
-    for (std::uint16_t fallback : feather ? kFeatherFallbacks : kSizeFallbacks) {
-        if (!taken.count(fallback)) return ScrubActivationKey{fallback, std::nullopt};
-    }
-    return ScrubActivationKey{feather ? std::uint16_t{6} : std::uint16_t{9}, std::nullopt};
-}
-
 }  // namespace
-
-ScrubActivationKey BrushSizeScrubController::binding(const UserDefaults& defaults, bool feather) {
-    const std::uint16_t exposure = CorrectionPreferencePolicy::activationKey(defaults).keyCode;
-    const std::uint16_t whiteBalance = CorrectionService::wbKey(defaults, exposure).keyCode;
-    const std::uint16_t crop = CorrectionService::cropKey(defaults, exposure, whiteBalance).keyCode;
-    return scrubBinding(defaults, feather, {exposure, whiteBalance, crop});
-}
 
 // --- Start ---
 

@@ -9,6 +9,7 @@
 #include "CorrectionFeature/HoldBannerView.hpp"
 #include "Kestrune/Corrections/BrushSizeControl.hpp"
 #include "Kestrune/Corrections/BrushSizeWriter.hpp"
+#include "Kestrune/Keyboard/CorrectionPreferencePolicy.hpp"
 #include "Kestrune/Observation/LightroomInputFocus.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Logger.hpp"
@@ -109,10 +110,10 @@ public:
     static BrushSizeScrubController& shared();
     static BrushSizeScrubController& feather();
 
-    // Size: "brushSizeScrubKey"/"brushSizeScrubLabel", Z (6) by default. Feather:
-    // "brushFeatherScrubKey"/"brushFeatherScrubLabel", the grave accent key (50) by default. A key
-    // taken by a correction (or by the other scrub) gives way to the first free key of a fixed list.
-    static ScrubActivationKey binding(const UserDefaults& defaults, bool feather);
+    // The scrub's key, as CorrectionPreferencePolicy::brushKey reads it.
+    static ScrubActivationKey binding(const UserDefaults& defaults, bool feather) {
+        return CorrectionPreferencePolicy::brushKey(defaults, feather);
+    }
 
     // The banner, the "KestruneCorrectionWillBegin" observation and the 0.15 s refresh; once.
     void start();

@@ -6,11 +6,11 @@
 #include "Kestrune/Connection/PluginInstallation.hpp"
 #include "Kestrune/Connection/UnifiedCorrectionModule.hpp"
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
-#include "Kestrune/Corrections/CorrectionPreferencePolicy.hpp"
+#include "Kestrune/Keyboard/CorrectionPreferencePolicy.hpp"
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 #include "Kestrune/Observation/LightroomClassic.hpp"
-#include "Kestrune/Shell/KestruneLocalization.hpp"
-#include "Kestrune/Shell/RecordedShortcut.hpp"
+#include "Kestrune/Foundation/KestruneLocalization.hpp"
+#include "Kestrune/Foundation/RecordedShortcut.hpp"
 #include "Platform/Platform.hpp"
 
 #include <algorithm>
@@ -29,38 +29,6 @@ bool isRunning(const char* bundleIdentifier) {
 }  // namespace
 
 // --- The stored keys ---
-
-ScrubActivationKey CorrectionService::wbKey(const UserDefaults& defaults) {
-    return wbKey(defaults, CorrectionPreferencePolicy::activationKey(defaults).keyCode);
-}
-
-ScrubActivationKey CorrectionService::wbKey(const UserDefaults& defaults, std::uint16_t exposure) {
-    ScrubActivationKey stored =
-        ScrubActivationKey::restored(CorrectionPreferencePolicy::storedInteger(defaults, "correctionWBKey").value_or(14),
-                                     CorrectionPreferencePolicy::storedText(defaults, "correctionWBLabel"));
-    if (stored.keyCode != exposure) return stored;
-    return ScrubActivationKey{static_cast<std::uint16_t>(exposure == 14 ? 12 : 14), std::nullopt};
-}
-
-ScrubActivationKey CorrectionService::cropKey(const UserDefaults& defaults) {
-    const std::uint16_t exposure = CorrectionPreferencePolicy::activationKey(defaults).keyCode;
-    return cropKey(defaults, exposure, wbKey(defaults, exposure).keyCode);
-}
-
-ScrubActivationKey CorrectionService::cropKey(const UserDefaults& defaults, std::uint16_t exposure,
-                                              std::uint16_t whiteBalance) {
-    const std::int64_t code = CorrectionPreferencePolicy::storedInteger(defaults, "correctionCropKey").value_or(7);
-    if (code >= 0 && code <= 65535) {
-        auto key = ScrubActivationKey::make(static_cast<std::uint16_t>(code),
-                                            CorrectionPreferencePolicy::storedText(defaults, "correctionCropLabel"));
-        if (key && key->keyCode != exposure && key->keyCode != whiteBalance) return *key;
-    }
-    // Three candidates and two keys to avoid: one is always free.
-    for (std::uint16_t fallback : {7, 15, 17}) {
-        if (fallback != exposure && fallback != whiteBalance) return ScrubActivationKey{fallback, std::nullopt};
-    }
-    return ScrubActivationKey{17, std::nullopt};
-}
 
 double CorrectionService::normalSensitivity(double value) {
     if (!std::isfinite(value)) return kDefaultSensitivity;

@@ -3,6 +3,7 @@
 #include "CorrectionCore/ObservableObject.hpp"
 #include "CorrectionCore/PublishedIfChanged.hpp"
 #include "CorrectionCore/ScrubActivationKey.hpp"
+#include "Kestrune/Keyboard/CorrectionPreferencePolicy.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/SharedInstances.hpp"
 
@@ -49,15 +50,16 @@ public:
     static CorrectionService& whiteBalance();
     static CorrectionService& crop();
 
-    // "correctionWBKey" and "correctionWBLabel"; E (14) by default. A key equal to the exposure
-    // key gives way to E, or to Q (12) when the exposure key is E.
-    static ScrubActivationKey wbKey(const UserDefaults& defaults);
-    // "correctionCropKey" and "correctionCropLabel"; X (7) by default. A key equal to the
-    // exposure or white-balance key gives way to the first free of X, R (15) and T (17).
-    static ScrubActivationKey cropKey(const UserDefaults& defaults);
+    // The white-balance and crop holds' keys, as CorrectionPreferencePolicy reads them.
+    static ScrubActivationKey wbKey(const UserDefaults& defaults) { return CorrectionPreferencePolicy::whiteBalanceKey(defaults); }
+    static ScrubActivationKey cropKey(const UserDefaults& defaults) { return CorrectionPreferencePolicy::cropKey(defaults); }
     // The same two readers given the keys they avoid, already read.
-    static ScrubActivationKey wbKey(const UserDefaults& defaults, std::uint16_t exposure);
-    static ScrubActivationKey cropKey(const UserDefaults& defaults, std::uint16_t exposure, std::uint16_t whiteBalance);
+    static ScrubActivationKey wbKey(const UserDefaults& defaults, std::uint16_t exposure) {
+        return CorrectionPreferencePolicy::whiteBalanceKey(defaults, exposure);
+    }
+    static ScrubActivationKey cropKey(const UserDefaults& defaults, std::uint16_t exposure, std::uint16_t whiteBalance) {
+        return CorrectionPreferencePolicy::cropKey(defaults, exposure, whiteBalance);
+    }
     // A sensitivity as used and stored: ÷ 20, rounded half away from zero, × 20, within 80...500;
     // 200 for a value that is not finite.
     static double normalSensitivity(double value);

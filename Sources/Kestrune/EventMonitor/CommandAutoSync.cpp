@@ -1,9 +1,9 @@
 // Command Auto Sync: holding Command switches Lightroom's Auto Sync on for the hold, a double tap
 // flips it for good; and the Auto Sync steps of the relative loop's tick.
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
-#include "Kestrune/Shell/KestruneDefaultSettings.hpp"
-#include "Kestrune/Shell/ModifierRole.hpp"
-#include "Kestrune/Shell/WidgetDragSession.hpp"
+#include "Kestrune/Keyboard/KestruneDefaultSettings.hpp"
+#include "Kestrune/Foundation/ModifierRole.hpp"
+#include "Kestrune/Interface/WidgetDragSession.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Logger.hpp"

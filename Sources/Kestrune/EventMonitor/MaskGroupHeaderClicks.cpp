@@ -2,7 +2,7 @@
 // keeps the header's highlight only while the pointer stays on it.
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
-#include "Kestrune/Shell/ModifierRole.hpp"
+#include "Kestrune/Foundation/ModifierRole.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Platform.hpp"

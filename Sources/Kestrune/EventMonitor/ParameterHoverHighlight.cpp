@@ -1,7 +1,7 @@
 // The parameter hover highlight: a soft panel over the Develop caption under the pointer.
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
 #include "Kestrune/EventMonitor/RelativePanelView.hpp"
-#include "Kestrune/Shell/FloatingPanel.hpp"
+#include "Kestrune/Interface/FloatingPanel.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/UserDefaults.hpp"

@@ -2,8 +2,8 @@
 // photo, with group undo and redo; the request, reply and preview files and the relative loop.
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
 #include "Kestrune/Observation/LightroomClassic.hpp"
-#include "Kestrune/Shell/ModifierRole.hpp"
-#include "Kestrune/Shell/WidgetDragSession.hpp"
+#include "Kestrune/Foundation/ModifierRole.hpp"
+#include "Kestrune/Interface/WidgetDragSession.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Logger.hpp"

@@ -2,7 +2,7 @@
 #include "CorrectionFeature/SafeAXHitTest.hpp"
 #include "Kestrune/EventMonitor/ParameterClickWindowGate.hpp"
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
-#include "Kestrune/Shell/ModifierRole.hpp"
+#include "Kestrune/Foundation/ModifierRole.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Files.hpp"

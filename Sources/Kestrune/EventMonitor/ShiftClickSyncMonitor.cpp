@@ -3,16 +3,15 @@
 #include "CorrectionFeature/AccessibilityPromptGate.hpp"
 #include "CorrectionFeature/BannerPanel.hpp"
 #include "CorrectionFeature/EventTapWatchdog.hpp"
-#include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Commands/KeyboardActionController.hpp"
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
 #include "Kestrune/EventMonitor/EventTapHealth.hpp"
 #include "Kestrune/EventMonitor/RelativePanelView.hpp"
-#include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
+#include "Kestrune/Foundation/KeyboardLayoutInfo.hpp"
 #include "Kestrune/Observation/LightroomClassic.hpp"
-#include "Kestrune/Shell/FloatingPanel.hpp"
-#include "Kestrune/Shell/ModifierRole.hpp"
-#include "Kestrune/Shell/WidgetDragSession.hpp"
+#include "Kestrune/Interface/FloatingPanel.hpp"
+#include "Kestrune/Foundation/ModifierRole.hpp"
+#include "Kestrune/Interface/WidgetDragSession.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Platform.hpp"
@@ -78,8 +77,7 @@ ShiftClickSyncMonitor::~ShiftClickSyncMonitor() {
 }
 
 bool ShiftClickSyncMonitor::lightroomFrontmost() {
-    auto front = FrontmostTracker::shared().application();
-    return front && front->bundleIdentifier() == std::optional<std::string>(LightroomClassic::kBundleIdentifier);
+    return LightroomClassic::frontmost() != nullptr;
 }
 
 void ShiftClickSyncMonitor::start() {
@@ -385,14 +383,6 @@ std::optional<Rect> ShiftClickSyncMonitor::appKitFrame(const Rect& accessibility
         return Rect(x, y, accessibilityFrame.width(), accessibilityFrame.height());
     }
     return std::nullopt;
-}
-
-bool ShiftClickSyncMonitor::isAXElementEnabled(const AXElementRef& element) {
-    if (!element) return true;
-    AXRead read = copyAttribute(*element, AXAttribute::enabled);
-    if (!read.ok()) return true;
-    auto value = read.value.boolean();
-    return !value || *value;
 }
 
 void ShiftClickSyncMonitor::traceRelative(RelativeClientPhase phase, std::optional<std::uint64_t> flags) {

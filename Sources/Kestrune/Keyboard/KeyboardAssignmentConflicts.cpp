@@ -3,7 +3,7 @@
 
 #include "Kestrune/Keyboard/KeyboardCommand.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
-#include "Kestrune/Recorder/RecordedShortcutEnglishLabel.hpp"
+#include "Kestrune/Keyboard/RecordedShortcutEnglishLabel.hpp"
 
 #include <algorithm>
 

@@ -1,11 +1,9 @@
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 
-#include "Kestrune/Commands/AdobeKeyboardCatalog.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
-#include "Kestrune/Corrections/BrushSizeScrubController.hpp"
-#include "Kestrune/Corrections/CorrectionPreferencePolicy.hpp"
-#include "Kestrune/Corrections/CorrectionService.hpp"
+#include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/CorrectionPreferencePolicy.hpp"
 #include "Kestrune/Keyboard/KeyboardCommand.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Platform/Platform.hpp"
@@ -94,10 +92,10 @@ std::shared_ptr<const AssignedShortcuts> KeyboardAssignments::enabledAssignments
 std::vector<std::pair<std::string, std::uint16_t>> KeyboardAssignments::holdKeys(const UserDefaults& defaults) {
     return {
         {"exposure", CorrectionPreferencePolicy::activationKey(defaults).keyCode},
-        {"wb", CorrectionService::wbKey(defaults).keyCode},
-        {"cropHold", CorrectionService::cropKey(defaults).keyCode},
-        {"size", BrushSizeScrubController::binding(defaults, false).keyCode},
-        {"feather", BrushSizeScrubController::binding(defaults, true).keyCode},
+        {"wb", CorrectionPreferencePolicy::whiteBalanceKey(defaults).keyCode},
+        {"cropHold", CorrectionPreferencePolicy::cropKey(defaults).keyCode},
+        {"size", CorrectionPreferencePolicy::brushKey(defaults, false).keyCode},
+        {"feather", CorrectionPreferencePolicy::brushKey(defaults, true).keyCode},
     };
 }
 

@@ -4,8 +4,8 @@
 #include "Kestrune/Keyboard/KeyboardRemap.hpp"
 #include "Kestrune/Keyboard/ShortcutConflict.hpp"
 #include "Kestrune/Keyboard/ShortcutScope.hpp"
-#include "Kestrune/Shell/RecordedShortcut.hpp"
-#include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Kestrune/Foundation/RecordedShortcut.hpp"
+#include "Kestrune/Foundation/ShellNotifications.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Kestrune/Keyboard/KeyboardCommand.hpp"
 
-#include "Kestrune/Commands/AdobeKeyboardTranslations.hpp"
+#include "Kestrune/Keyboard/AdobeKeyboardTranslations.hpp"
 #include "Kestrune/Keyboard/KeyboardPresetMenuTitles.hpp"
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
 #include "Kestrune/Keyboard/ShortcutScope.hpp"
@@ -172,6 +172,18 @@ std::vector<std::string> KeyboardCommand::menuTitleVariants(std::string_view tit
         variants.insert(variants.end(), found->second.begin(), found->second.end());
     }
     return variants;
+}
+
+std::optional<KeyboardToolToggle> assignedCommand(const KeyboardCommand& command) {
+    if (command.id == "crop") return KeyboardToolToggle::crop;
+    if (command.id == "dust") return KeyboardToolToggle::remove;
+    if (command.id == "masking") return KeyboardToolToggle::masking;
+    if (!command.menuPath) {
+        if (command.title == "Select the Crop tool (from any module)") return KeyboardToolToggle::crop;
+        if (command.title == "Select the Spot Removal tool") return KeyboardToolToggle::remove;
+        if (command.title == "Open / close Masking") return KeyboardToolToggle::masking;
+    }
+    return std::nullopt;
 }
 
 }  // namespace kestrune

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Kestrune/Shell/RecordedShortcut.hpp"
+#include "Kestrune/Foundation/KeyboardToolToggle.hpp"
+#include "Kestrune/Foundation/RecordedShortcut.hpp"
 
 #include <map>
 #include <optional>
@@ -52,5 +53,10 @@ struct KeyboardCommand {
     // the title, its form without a trailing ":", and the known translations of that form.
     static std::vector<std::string> menuTitleVariants(std::string_view title);
 };
+
+// The tool a command switches on and off: the built-in "crop", "dust" and "masking", and the
+// documented commands that select the same tools (not the menu commands of those titles). No
+// command gives `redEye`.
+std::optional<KeyboardToolToggle> assignedCommand(const KeyboardCommand& command);
 
 }  // namespace kestrune

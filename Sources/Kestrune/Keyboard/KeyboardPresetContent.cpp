@@ -1,7 +1,7 @@
 #include "Kestrune/Keyboard/KeyboardPresetContent.hpp"
 
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuMatching.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuMatching.hpp"
 #include "Kestrune/Keyboard/KeyboardCommand.hpp"
 #include "Kestrune/Keyboard/ShortcutStoreSnapshot.hpp"
 #include "Platform/UserDefaults.hpp"

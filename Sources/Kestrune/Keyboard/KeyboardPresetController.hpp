@@ -2,7 +2,7 @@
 
 #include "CorrectionCore/ObservableObject.hpp"
 #include "CorrectionCore/PublishedIfChanged.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
 #include "Kestrune/Keyboard/KeyboardPreset.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/PlistValue.hpp"

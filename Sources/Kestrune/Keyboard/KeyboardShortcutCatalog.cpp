@@ -1,9 +1,9 @@
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
 
-#include "Kestrune/Commands/AdobeKeyboardCatalog.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuMatching.hpp"
-#include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
+#include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuMatching.hpp"
+#include "Kestrune/Foundation/KeyboardLayoutInfo.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>

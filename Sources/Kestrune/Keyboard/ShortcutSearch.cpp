@@ -3,8 +3,8 @@
 #include "Kestrune/Keyboard/ShortcutSearch.hpp"
 
 #include "Kestrune/Keyboard/KeyboardRemap.hpp"
-#include "Kestrune/Recorder/RecordedShortcutEnglishLabel.hpp"
-#include "Kestrune/Shell/ModifierRole.hpp"
+#include "Kestrune/Keyboard/RecordedShortcutEnglishLabel.hpp"
+#include "Kestrune/Foundation/ModifierRole.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Unicode.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kestrune/Shell/RecordedShortcut.hpp"
+#include "Kestrune/Foundation/RecordedShortcut.hpp"
 #include "Platform/Uuid.hpp"
 
 #include <cstdint>

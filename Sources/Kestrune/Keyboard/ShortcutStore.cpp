@@ -1,7 +1,7 @@
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 
 #include "Kestrune/Keyboard/UnreadableSettingBackup.hpp"
-#include "Kestrune/Shell/ShortcutAction.hpp"
+#include "Kestrune/Foundation/ShortcutAction.hpp"
 #include "Platform/UserDefaults.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,5 +1,6 @@
 #include "Kestrune/Observation/LightroomClassic.hpp"
 
+#include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Platform/Bundle.hpp"
 #include "Platform/Platform.hpp"
 
@@ -19,6 +20,11 @@ std::optional<std::string> LightroomClassic::version(const std::filesystem::path
 
 bool LightroomClassic::isLightroom(const RunningApplicationPtr& application) {
     return application && application->bundleIdentifier() == kBundleIdentifier;
+}
+
+RunningApplicationPtr LightroomClassic::frontmost() {
+    auto front = FrontmostTracker::shared().application();
+    return isLightroom(front) ? front : nullptr;
 }
 
 }  // namespace kestrune

@@ -20,6 +20,8 @@ struct LightroomClassic {
     // The version of the bundle at `bundle`: "CFBundleShortVersionString" cut at its first space.
     static std::optional<std::string> version(const std::filesystem::path& bundle);
     static bool isLightroom(const RunningApplicationPtr& application);
+    // The frontmost application as FrontmostTracker has it, when that is Lightroom; otherwise none.
+    static RunningApplicationPtr frontmost();
 };
 
 }  // namespace kestrune

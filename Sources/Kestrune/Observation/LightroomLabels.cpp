@@ -1,6 +1,6 @@
 #include "Kestrune/Observation/LightroomLabels.hpp"
 
-#include "Kestrune/Commands/NativeKeyboardMenuMatching.hpp"
+#include "Kestrune/Foundation/MenuTitleForm.hpp"
 #include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Platform/Bundle.hpp"
 #include "Platform/Files.hpp"
@@ -49,7 +49,7 @@ std::string withoutAmpersands(std::string text) {
 std::vector<std::string> menuForms(const std::vector<std::string>& path) {
     std::vector<std::string> forms;
     forms.reserve(path.size());
-    for (const auto& part : path) forms.push_back(NativeKeyboardMenuMatching::normalized(part));
+    for (const auto& part : path) forms.push_back(MenuTitleForm::comparison(part));
     return forms;
 }
 

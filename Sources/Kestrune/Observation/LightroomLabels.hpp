@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kestrune/Keyboard/KeyboardToolToggle.hpp"
+#include "Kestrune/Foundation/KeyboardToolToggle.hpp"
 #include "Platform/Workspace.hpp"
 
 #include <array>

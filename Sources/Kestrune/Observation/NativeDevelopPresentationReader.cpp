@@ -98,7 +98,7 @@ private:
 
         if (!lastLogged_ || *lastLogged_ != state) {
             lastLogged_ = state;
-            log_.info("native-readiness=%{public}s", {std::string(toString(state))});
+            log_.info("native-readiness=%{public}s", {std::string(NativeDevelopPresentationSample::toString(state))});
         }
         sample.state = state;
         return sample;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
-#include "Kestrune/Shell/RecordedShortcut.hpp"
+#include "Kestrune/Foundation/RecordedShortcut.hpp"
 #include "Platform/Uuid.hpp"
 
 #include <functional>

@@ -4,7 +4,7 @@
 #include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Keyboard/ShortcutEditRules.hpp"
-#include "Kestrune/Recorder/RecordedShortcutEnglishLabel.hpp"
+#include "Kestrune/Keyboard/RecordedShortcutEnglishLabel.hpp"
 #include "Platform/Platform.hpp"
 
 #include <QBoxLayout>

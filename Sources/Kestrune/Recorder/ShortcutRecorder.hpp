@@ -2,7 +2,7 @@
 
 #include "Kestrune/Keyboard/ShortcutConflict.hpp"
 #include "Kestrune/Recorder/ShortcutDialog.hpp"
-#include "Kestrune/Shell/RecordedShortcut.hpp"
+#include "Kestrune/Foundation/RecordedShortcut.hpp"
 #include "Platform/LocalEvents.hpp"
 #include "Platform/Uuid.hpp"
 

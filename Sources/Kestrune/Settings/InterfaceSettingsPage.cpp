@@ -1,6 +1,6 @@
 #include "Kestrune/Settings/InterfaceSettingsPage.hpp"
 
-#include "Kestrune/Settings/SettingsCards.hpp"
+#include "Kestrune/Interface/SettingsCards.hpp"
 #include "Platform/Platform.hpp"
 
 #include <QBoxLayout>

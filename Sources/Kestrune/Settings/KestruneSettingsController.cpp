@@ -5,7 +5,7 @@
 #include "Kestrune/Settings/KestruneSettingsView.hpp"
 #include "Kestrune/Settings/SettingsTabStrip.hpp"
 #include "Kestrune/Settings/SettingsTabsModel.hpp"
-#include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Kestrune/Foundation/ShellNotifications.hpp"
 #include "Platform/DateText.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/NumberRange.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Kestrune/Settings/KestruneSettingsWindow.hpp"
-#include "Kestrune/Settings/SettingsWindowState.hpp"
+#include "Kestrune/Foundation/SettingsWindowState.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Workspace.hpp"
 

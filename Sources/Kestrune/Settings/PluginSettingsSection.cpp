@@ -3,8 +3,8 @@
 #include "Kestrune/Connection/PluginInstaller.hpp"
 #include "Kestrune/Interface/SmallSpinner.hpp"
 #include "Kestrune/Interface/SymbolIcons.hpp"
-#include "Kestrune/Settings/SettingsCards.hpp"
-#include "Kestrune/Settings/SettingsPointerOutline.hpp"
+#include "Kestrune/Interface/SettingsCards.hpp"
+#include "Kestrune/Setup/SettingsPointerOutline.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Platform/Platform.hpp"
 

@@ -1,10 +1,9 @@
 #include "Kestrune/Setup/FirstRunEnvironment.hpp"
 
 #include "CorrectionFeature/AccessibilityPromptGate.hpp"
-#include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Connection/ConnectionDiagnostics.hpp"
-#include "Kestrune/Connection/ConnectionSetupView.hpp"
+#include "Kestrune/Setup/ConnectionSetupView.hpp"
 #include "Kestrune/Connection/HeartbeatMonitor.hpp"
 #include "Kestrune/Connection/LightroomPluginEnabler.hpp"
 #include "Kestrune/Connection/PluginInstallation.hpp"
@@ -12,9 +11,9 @@
 #include "Kestrune/EventMonitor/EventTapHealth.hpp"
 #include "Kestrune/Observation/FrontmostApplication.hpp"
 #include "Kestrune/Observation/LightroomClassic.hpp"
-#include "Kestrune/Settings/SettingsWindowState.hpp"
+#include "Kestrune/Foundation/SettingsWindowState.hpp"
 #include "Kestrune/Setup/PermissionHelperPanel.hpp"
-#include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Kestrune/Foundation/ShellNotifications.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "Platform/Platform.hpp"
 
@@ -132,10 +131,7 @@ FirstRunEnvironment FirstRunEnvironment::live() {
         AnalyticsService::shared().action(AnalyticsName::permissionOpened, AnalyticsAction::none, AnalyticsOutcome::none);
     };
     env.enablePlugin = [](EnableCompletion completion) { LightroomPluginEnabler::run(std::move(completion)); };
-    env.lightroomFrontmost = [] {
-        auto front = FrontmostTracker::shared().application();
-        return front && front->bundleIdentifier() == std::optional<std::string>(kLightroom);
-    };
+    env.lightroomFrontmost = [] { return LightroomClassic::frontmost() != nullptr; };
     // Asked on every 2 s tick: the records are read again only when the folder says they changed.
     auto heartbeat = std::make_shared<HeartbeatMonitor>(installer->exchangeFolder());
     env.heartbeatLost = [heartbeat] {

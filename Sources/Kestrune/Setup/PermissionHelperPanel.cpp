@@ -2,8 +2,8 @@
 
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Setup/SetupDrawing.hpp"
-#include "Kestrune/Shell/FloatingPanel.hpp"
-#include "Kestrune/Shell/QuietHostingView.hpp"
+#include "Kestrune/Interface/FloatingPanel.hpp"
+#include "Kestrune/Interface/QuietHostingView.hpp"
 #include "Platform/NumberRange.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"

@@ -5,7 +5,7 @@
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Setup/SetupDrawing.hpp"
-#include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Kestrune/Foundation/ShellNotifications.hpp"
 #include "Platform/DateText.hpp"
 #include "Platform/Platform.hpp"
 

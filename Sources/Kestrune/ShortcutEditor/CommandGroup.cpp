@@ -1,6 +1,6 @@
 #include "Kestrune/ShortcutEditor/CommandGroup.hpp"
 
-#include "Kestrune/Commands/NativeKeyboardMenuMatching.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuMatching.hpp"
 
 #include <algorithm>
 #include <utility>

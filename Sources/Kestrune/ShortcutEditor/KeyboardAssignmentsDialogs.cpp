@@ -1,9 +1,9 @@
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
 
-#include "Kestrune/Commands/AdobeKeyboardCatalog.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
+#include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
-#include "Kestrune/Recorder/RecordedShortcutEnglishLabel.hpp"
+#include "Kestrune/Keyboard/RecordedShortcutEnglishLabel.hpp"
 #include "Kestrune/Recorder/ShortcutConflictDialogs.hpp"
 #include "Platform/UserDefaults.hpp"
 

@@ -2,7 +2,7 @@
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
 
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
-#include "Kestrune/Recorder/RecordedShortcutEnglishLabel.hpp"
+#include "Kestrune/Keyboard/RecordedShortcutEnglishLabel.hpp"
 #include "Platform/UserDefaults.hpp"
 
 #include <algorithm>

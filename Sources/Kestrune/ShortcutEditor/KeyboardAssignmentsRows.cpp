@@ -3,7 +3,7 @@
 
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
-#include "Kestrune/Recorder/RecordedShortcutEnglishLabel.hpp"
+#include "Kestrune/Keyboard/RecordedShortcutEnglishLabel.hpp"
 #include "Kestrune/Recorder/ShortcutRecorder.hpp"
 #include "Platform/UserDefaults.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "Kestrune/Interface/LocalEventBridge.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
-#include "Kestrune/Recorder/RecordedShortcutEnglishLabel.hpp"
+#include "Kestrune/Keyboard/RecordedShortcutEnglishLabel.hpp"
 #include "Kestrune/Recorder/ShortcutRecorder.hpp"
 #include "Platform/Platform.hpp"
 

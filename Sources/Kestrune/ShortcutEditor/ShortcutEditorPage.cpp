@@ -1,10 +1,10 @@
 #include "Kestrune/ShortcutEditor/ShortcutEditorPage.hpp"
 
-#include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
 #include "Kestrune/Interface/OverlayScrollBar.hpp"
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
 #include "Kestrune/Recorder/KestruneDialogHost.hpp"
-#include "Kestrune/Shell/FloatingPanel.hpp"
+#include "Kestrune/Interface/FloatingPanel.hpp"
 #include "Kestrune/ShortcutEditor/AssignmentLine.hpp"
 #include "Kestrune/ShortcutEditor/AssignmentRowStyle.hpp"
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Kestrune/Interface/NextTurnRefresh.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
 #include "Kestrune/ShortcutEditor/KeyboardPresetCommands.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutEditorRows.hpp"
 #include "Platform/ApplicationHost.hpp"

@@ -4,7 +4,7 @@
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
 #include "Kestrune/Keyboard/ShortcutListBuilder.hpp"
 #include "Kestrune/Keyboard/ShortcutTitleStyle.hpp"
-#include "Kestrune/Recorder/RecordedShortcutEnglishLabel.hpp"
+#include "Kestrune/Keyboard/RecordedShortcutEnglishLabel.hpp"
 #include "Kestrune/ShortcutEditor/AssignmentLine.hpp"
 #include "Kestrune/ShortcutEditor/HoldAssignmentRow.hpp"
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"

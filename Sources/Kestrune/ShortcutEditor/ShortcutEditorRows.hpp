@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kestrune/Commands/NativeKeyboardMenuMatching.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuMatching.hpp"
 #include "Kestrune/Keyboard/KeyboardCommand.hpp"
 #include "Kestrune/Keyboard/ShortcutListItem.hpp"
 

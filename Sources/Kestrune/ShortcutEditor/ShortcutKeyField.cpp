@@ -1,7 +1,7 @@
 #include "Kestrune/ShortcutEditor/ShortcutKeyField.hpp"
 
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
-#include "Kestrune/Recorder/RecordedShortcutEnglishLabel.hpp"
+#include "Kestrune/Keyboard/RecordedShortcutEnglishLabel.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutEditorPalette.hpp"
 
 #include <QEnterEvent>

@@ -1,7 +1,7 @@
 #include "Kestrune/ShortcutEditor/ShortcutPresetBarView.hpp"
 
 #include "Kestrune/Keyboard/KeyboardPresetController.hpp"
-#include "Kestrune/Shell/FloatingPanel.hpp"
+#include "Kestrune/Interface/FloatingPanel.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutEditorPalette.hpp"
 #include "Platform/Platform.hpp"
 

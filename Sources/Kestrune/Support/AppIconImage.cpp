@@ -1,7 +1,7 @@
 #include "Kestrune/Support/AppIconImage.hpp"
 
 #include "Kestrune/Interface/SymbolIcons.hpp"
-#include "Kestrune/Shell/KestruneBranding.hpp"
+#include "Kestrune/Foundation/KestruneBranding.hpp"
 #include "Platform/ApplicationHost.hpp"
 #include "Platform/Platform.hpp"
 

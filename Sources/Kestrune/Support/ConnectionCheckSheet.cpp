@@ -1,6 +1,6 @@
 #include "Kestrune/Support/ConnectionCheckSheet.hpp"
 
-#include "Kestrune/Connection/ConnectionSetupView.hpp"
+#include "Kestrune/Setup/ConnectionSetupView.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 
 #include <QBoxLayout>

@@ -1,11 +1,11 @@
 #include "Kestrune/Support/FeedbackDestination.hpp"
 
-#include "Kestrune/Shell/KestruneLocalization.hpp"
+#include "Kestrune/Foundation/KestruneLocalization.hpp"
 #include "Platform/Base64.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/ServiceAddress.hpp"
 #include "Platform/Unicode.hpp"
 
-#include <QUrl>
 
 #include <nlohmann/json.hpp>
 #include <unicode/brkiter.h>
@@ -25,16 +25,6 @@ namespace {
 
 std::mutex hostMutex;
 std::optional<std::string> hostOverride;
-
-std::optional<std::string> addressOn(const std::string& host, const char* path) {
-    const std::string text = "https://" + host + path;
-    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-    if (host.empty() || !url.isValid() || url.scheme() != "https" || url.host().isEmpty() ||
-        url.path() != QString::fromUtf8(path) || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()) {
-        return std::nullopt;
-    }
-    return text;
-}
 
 // The reply-address pattern, compiled once; matchers are made per use, so any thread may test.
 const icu::RegexPattern* replyPattern() {
@@ -92,8 +82,8 @@ void FeedbackDestination::overrideHost(std::optional<std::string> host) {
     hostOverride = std::move(host);
 }
 
-std::optional<std::string> FeedbackDestination::endpoint() { return addressOn(host(), "/v1/feedback"); }
-std::optional<std::string> FeedbackDestination::reportEndpoint() { return addressOn(host(), "/v1/report"); }
+std::optional<std::string> FeedbackDestination::endpoint() { return ServiceAddress::https(host(), "/v1/feedback"); }
+std::optional<std::string> FeedbackDestination::reportEndpoint() { return ServiceAddress::https(host(), "/v1/report"); }
 bool FeedbackDestination::isReady() { return endpoint().has_value(); }
 
 std::string FeedbackDestination::clientVersion() {

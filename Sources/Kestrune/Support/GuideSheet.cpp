@@ -2,7 +2,7 @@
 
 #include "Kestrune/Interface/OverlayScrollBar.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
-#include "Kestrune/Shell/KestruneLocalization.hpp"
+#include "Kestrune/Foundation/KestruneLocalization.hpp"
 #include "Kestrune/Support/AboutPage.hpp"
 
 #include <QBoxLayout>

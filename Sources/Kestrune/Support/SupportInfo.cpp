@@ -1,7 +1,7 @@
 #include "Kestrune/Support/SupportInfo.hpp"
 
 #include "Kestrune/Connection/ConnectionDiagnostics.hpp"
-#include "Kestrune/Shell/KestruneLocalization.hpp"
+#include "Kestrune/Foundation/KestruneLocalization.hpp"
 #include "Kestrune/Support/SupportDiagnostics.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "Platform/Platform.hpp"

@@ -1,13 +1,12 @@
 #include "Kestrune/Sync/AutoSyncLease.hpp"
 
-#include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Uptime.hpp"
 
 namespace kestrune {
 AutoSyncLeaseKeeper::AutoSyncLeaseKeeper(Operations operations, UserDefaults& defaults)
     : operations_(std::move(operations)), defaults_(defaults) {
-    if (!operations_.isEnabled) operations_.isEnabled = ShiftClickSyncMonitor::isAXElementEnabled;
+    if (!operations_.isEnabled) operations_.isEnabled = axElementEnabled;
     if (defaults_.boolean(kRestoreKey)) lease_.original = true;
 }
 

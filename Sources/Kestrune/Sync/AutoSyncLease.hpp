@@ -46,7 +46,7 @@ public:
     struct Operations {
         // The event monitor's reading of the control (required).
         std::function<NativeAutoSyncControl()> readControl;
-        // Whether a menu item may be pressed; ShiftClickSyncMonitor::isAXElementEnabled when not given.
+        // Whether a menu item may be pressed; axElementEnabled when not given.
         std::function<bool(const AXElementRef&)> isEnabled;
         // Sets the event monitor's relative-adjustment state text (required).
         std::function<void(const std::string&)> setRelativeState;

@@ -1,8 +1,8 @@
 #include "Kestrune/Telemetry/ErrorReportRows.hpp"
 
-#include "Kestrune/Settings/SettingsCards.hpp"
-#include "Kestrune/Settings/SettingsHelp.hpp"
-#include "Kestrune/Shell/KestruneLocalization.hpp"
+#include "Kestrune/Interface/SettingsCards.hpp"
+#include "Kestrune/Interface/SettingsHelp.hpp"
+#include "Kestrune/Foundation/KestruneLocalization.hpp"
 #include "Kestrune/Telemetry/PrivacyText.hpp"
 #include "Kestrune/Telemetry/TelemetryService.hpp"
 #include "Platform/Platform.hpp"

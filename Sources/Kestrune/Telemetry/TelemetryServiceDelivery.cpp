@@ -4,9 +4,10 @@
 
 #include "Kestrune/Telemetry/TelemetryConfiguration.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/RetryBackoff.hpp"
+#include "Platform/ServiceAddress.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #ifndef KESTRUNE_TELEMETRY_HOST
 #define KESTRUNE_TELEMETRY_HOST ""
@@ -16,27 +17,12 @@ namespace kestrune {
 namespace {
 
 constexpr int kMaximumFailures = 6;
-constexpr double kDeliveryFirstWait = 30;
-constexpr double kDeliveryLongestWait = 3600;
 constexpr double kPauseAfterAnswer = 3;
-
-// A host name or address with an optional port: letters, digits, "-", "." and ":" only.
-bool isHost(std::string_view host) {
-    if (host.empty()) return false;
-    for (char c : host) {
-        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '.' || c == ':';
-        if (!allowed) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
 std::optional<std::string> TelemetryService::builtInEndpoint() {
-    std::string_view host = KESTRUNE_TELEMETRY_HOST;
-    if (!isHost(host)) return std::nullopt;
-    return "https://" + std::string(host) + kEndpointPath;
+    return ServiceAddress::https(KESTRUNE_TELEMETRY_HOST, kEndpointPath);
 }
 
 std::optional<std::string> TelemetryService::endpoint() const {
@@ -72,7 +58,7 @@ void TelemetryService::finishUpload(const Uuid& id, Delivery result) {
     Platform& platform = Platform::current();
     if (result == Delivery::retry) {
         failures_ = std::min(failures_ + 1, kMaximumFailures);
-        nextRetry_ = platform.clock.uptime() + std::min(kDeliveryFirstWait * std::pow(2.0, failures_ - 1), kDeliveryLongestWait);
+        nextRetry_ = platform.clock.uptime() + retryWait(failures_);
     } else {
         outbox_.remove(id);
         failures_ = 0;

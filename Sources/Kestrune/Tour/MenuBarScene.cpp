@@ -2,7 +2,7 @@
 
 #include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Interface/VectorImageRenderer.hpp"
-#include "Kestrune/Shell/KestruneStatusIcon.hpp"
+#include "Kestrune/Interface/KestruneStatusIcon.hpp"
 #include "Kestrune/Tour/MacCursor.hpp"
 #include "Kestrune/Tour/TourDrawing.hpp"
 

@@ -1,7 +1,7 @@
 #include "Kestrune/Tour/PanelTourPresenter.hpp"
 
-#include "Kestrune/Shell/FloatingPanel.hpp"
-#include "Kestrune/Shell/QuietHostingView.hpp"
+#include "Kestrune/Interface/FloatingPanel.hpp"
+#include "Kestrune/Interface/QuietHostingView.hpp"
 #include "Platform/Platform.hpp"
 
 #include <QLayout>

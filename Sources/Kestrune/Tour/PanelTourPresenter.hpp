@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kestrune/Shell/FloatingPanel.hpp"
+#include "Kestrune/Interface/FloatingPanel.hpp"
 #include "Kestrune/Tour/FirstStartTourController.hpp"
 #include "Kestrune/Tour/TourCardView.hpp"
 

@@ -1,7 +1,7 @@
 #include "Kestrune/Updates/UpdateSettingsSection.hpp"
 
 #include "Kestrune/Connection/PluginUpdateCoordinator.hpp"
-#include "Kestrune/Settings/SettingsCards.hpp"
+#include "Kestrune/Interface/SettingsCards.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "Platform/Platform.hpp"
 

@@ -1,6 +1,5 @@
 #include "Kestrune/Widget/PhotoResetInput.hpp"
 
-#include "CorrectionFeature/FrontmostTracker.hpp"
 #include "CorrectionFeature/SafeAXHitTest.hpp"
 #include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Observation/LightroomLabels.hpp"
@@ -67,11 +66,6 @@ bool confirmedByNeighbour(const AXElementRef& candidate, const Rect& frame) {
         }
     }
     return false;
-}
-
-bool lightroomFrontmost() {
-    auto front = FrontmostTracker::shared().application();
-    return front && front->bundleIdentifier() == std::optional<std::string>(LightroomClassic::kBundleIdentifier);
 }
 
 }  // namespace
@@ -167,7 +161,7 @@ void PhotoResetInput::observe(std::uint32_t type, const SessionEvent& event) {
     // 1.
     const double now = platform.clock.now();
     const bool noModifier = (event.flags() & SessionEventFlags::modifierKeys) == 0;
-    const bool front = lightroomFrontmost();
+    const bool front = LightroomClassic::frontmost() != nullptr;
     // 2.
     if (click && now - click->stamp > kExpiry) click.reset();
     // 3.

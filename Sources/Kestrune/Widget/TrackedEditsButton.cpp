@@ -1,8 +1,8 @@
 #include "Kestrune/Widget/TrackedEditsButton.hpp"
 
 #include "Kestrune/Analytics/AnalyticsService.hpp"
-#include "Kestrune/Shell/ModifierRole.hpp"
-#include "Kestrune/Shell/TopHintPanel.hpp"
+#include "Kestrune/Foundation/ModifierRole.hpp"
+#include "Kestrune/Interface/TopHintPanel.hpp"
 #include "Kestrune/Sync/SyncClickFeedback.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Kestrune/Widget/WidgetPrimaryActionPreference.hpp"

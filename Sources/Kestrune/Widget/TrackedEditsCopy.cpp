@@ -5,7 +5,7 @@
 #include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Observation/LightroomDevelopModule.hpp"
 #include "Kestrune/Observation/LightroomPlugin.hpp"
-#include "Kestrune/Shell/TopHintPanel.hpp"
+#include "Kestrune/Interface/TopHintPanel.hpp"
 #include "Kestrune/Sync/SyncClickFeedback.hpp"
 #include "Kestrune/Sync/SyncExclusionCatalog.hpp"
 #include "Kestrune/Sync/SyncExclusionPreferences.hpp"

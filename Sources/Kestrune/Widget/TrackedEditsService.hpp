@@ -3,7 +3,7 @@
 #include "CorrectionCore/ObservableObject.hpp"
 #include "CorrectionCore/PublishedIfChanged.hpp"
 #include "CorrectionCore/PublishedValue.hpp"
-#include "Kestrune/Observation/NativeDevelopPresentationSample.hpp"
+#include "CorrectionFeature/NativeDevelopPresentationSample.hpp"
 #include "Kestrune/Sync/SnapshotReadGrace.hpp"
 #include "Kestrune/Widget/PhotoResetInput.hpp"
 #include "Kestrune/Widget/RecordedEditEntry.hpp"

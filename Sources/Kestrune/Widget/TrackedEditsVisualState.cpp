@@ -1,7 +1,6 @@
 // The widget's visual state (the visual selection, the derivation and the presentation gate) and
 // the recorded update emphasis.
 
-#include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Observation/LightroomPlugin.hpp"
 #include "Kestrune/Observation/NativeDevelopPresentationReader.hpp"
@@ -15,8 +14,7 @@
 namespace kestrune {
 
 bool TrackedEditsService::lightroomFrontmost() const {
-    auto front = FrontmostTracker::shared().application();
-    return front && front->bundleIdentifier() == std::optional<std::string>(LightroomClassic::kBundleIdentifier);
+    return LightroomClassic::frontmost() != nullptr;
 }
 
 void TrackedEditsService::readVisualSelection() {

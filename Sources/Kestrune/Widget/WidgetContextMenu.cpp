@@ -1,7 +1,7 @@
 #include "Kestrune/Widget/WidgetContextMenu.hpp"
 
-#include "Kestrune/Shell/FloatingPanel.hpp"
-#include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Kestrune/Interface/FloatingPanel.hpp"
+#include "Kestrune/Foundation/ShellNotifications.hpp"
 #include "Kestrune/Sync/SyncExclusionsWindow.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"

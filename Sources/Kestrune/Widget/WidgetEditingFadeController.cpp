@@ -1,8 +1,7 @@
 #include "Kestrune/Widget/WidgetEditingFadeController.hpp"
 
-#include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Observation/LightroomClassic.hpp"
-#include "Kestrune/Shell/WidgetDragSession.hpp"
+#include "Kestrune/Interface/WidgetDragSession.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
 
@@ -56,7 +55,7 @@ WidgetEditingFadeController& WidgetEditingFadeController::shared() {
 }
 
 bool WidgetEditingFadeController::lightroomFrontmost() {
-    return LightroomClassic::isLightroom(FrontmostTracker::shared().application()) && !WidgetDragSession::active();
+    return LightroomClassic::frontmost() && !WidgetDragSession::active();
 }
 
 void WidgetEditingFadeController::start() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kestrune/Observation/NativeDevelopPresentationSample.hpp"
+#include "CorrectionFeature/NativeDevelopPresentationSample.hpp"
 #include "Kestrune/Widget/WidgetVisualState.hpp"
 
 #include <optional>

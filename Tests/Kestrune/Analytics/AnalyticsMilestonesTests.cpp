@@ -1,7 +1,7 @@
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 
 #include "AnalyticsServiceTest.hpp"
-#include "Kestrune/Shell/ShellFixtures.hpp"
+#include "Kestrune/App/ShellFixtures.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 
 #include "AnalyticsServiceTest.hpp"
 #include "Kestrune/Connection/ConnectionDiagnostics.hpp"
-#include "Kestrune/Shell/ShellFixtures.hpp"
+#include "Kestrune/App/ShellFixtures.hpp"
 #include "Platform/ApplicationHost.hpp"
 
 #include <sys/stat.h>

@@ -51,10 +51,10 @@
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Commands/KeyboardActionController.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
-#include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
-#include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Kestrune/Foundation/KeyboardLayoutInfo.hpp"
+#include "Kestrune/Foundation/ShellNotifications.hpp"
 #include "Kestrune/Analytics/AnalyticsBench.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"

@@ -1,11 +1,11 @@
-#include "Kestrune/Connection/ConnectionPageModel.hpp"
-#include "Kestrune/Connection/ConnectionSetupView.hpp"
+#include "Kestrune/Setup/ConnectionPageModel.hpp"
+#include "Kestrune/Setup/ConnectionSetupView.hpp"
 
 #include "Kestrune/Analytics/AnalyticsBench.hpp"
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Setup/SetupWindowView.hpp"
-#include "Kestrune/Shell/ShellFixtures.hpp"
+#include "Kestrune/App/ShellFixtures.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <QPushButton>

@@ -48,7 +48,7 @@
 #include "Kestrune/Commands/KeyboardActionController.hpp"
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
-#include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
+#include "Kestrune/Foundation/KeyboardLayoutInfo.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Files.hpp"

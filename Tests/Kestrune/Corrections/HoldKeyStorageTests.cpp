@@ -1,7 +1,7 @@
 // The five hold keys as stored: exposure, white balance and crop (the correction services) and
 // brush size and feather (the brush scrubs). Every reader returns a key, and no two collide.
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
-#include "Kestrune/Corrections/CorrectionPreferencePolicy.hpp"
+#include "Kestrune/Keyboard/CorrectionPreferencePolicy.hpp"
 #include "Kestrune/Corrections/CorrectionService.hpp"
 #include "Support/PlatformTest.hpp"
 

@@ -1,6 +1,6 @@
 #include "Kestrune/EventMonitor/RelativePanelView.hpp"
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
-#include "Kestrune/Shell/FloatingPanel.hpp"
+#include "Kestrune/Interface/FloatingPanel.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
 
 #include <cmath>

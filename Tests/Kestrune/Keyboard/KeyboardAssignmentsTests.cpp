@@ -1,6 +1,6 @@
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
 #include "KeyboardTestSupport.hpp"
 
 #include <nlohmann/json.hpp>

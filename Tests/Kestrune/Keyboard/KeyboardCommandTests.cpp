@@ -1,7 +1,7 @@
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 #include "Kestrune/Keyboard/KeyboardCommand.hpp"
 #include "Kestrune/Keyboard/KeyboardPresetMenuTitles.hpp"
-#include "Kestrune/Keyboard/KeyboardToolToggle.hpp"
+#include "Kestrune/Foundation/KeyboardToolToggle.hpp"
 
 #include "KeyboardTestSupport.hpp"
 

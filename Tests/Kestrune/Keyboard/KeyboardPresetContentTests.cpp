@@ -1,6 +1,6 @@
 #include "Kestrune/Keyboard/KeyboardPresetContent.hpp"
 
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
 #include "Kestrune/Keyboard/ShortcutStoreSnapshot.hpp"
 #include "KeyboardTestSupport.hpp"
 

@@ -1,6 +1,6 @@
 #include "Kestrune/Keyboard/KeyboardPreset.hpp"
 
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 #include "Kestrune/Keyboard/KeyboardPresetController.hpp"
 #include "Kestrune/Keyboard/ShortcutStoreSnapshot.hpp"

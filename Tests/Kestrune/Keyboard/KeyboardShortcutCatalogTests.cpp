@@ -1,7 +1,7 @@
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
 
-#include "Kestrune/Commands/AdobeKeyboardCatalog.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
 #include "KeyboardTestSupport.hpp"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Kestrune/Keyboard/KeyboardLayoutInfo.hpp"
+#include "Kestrune/Foundation/KeyboardLayoutInfo.hpp"
 #include "Kestrune/Keyboard/KeyboardRemap.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
-#include "Kestrune/Shell/RecordedShortcut.hpp"
+#include "Kestrune/Foundation/RecordedShortcut.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <string>

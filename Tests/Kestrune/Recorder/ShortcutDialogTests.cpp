@@ -1,4 +1,4 @@
-#include "Kestrune/Recorder/RecordedShortcutEnglishLabel.hpp"
+#include "Kestrune/Keyboard/RecordedShortcutEnglishLabel.hpp"
 #include "Kestrune/Recorder/ShortcutConflictDialogs.hpp"
 #include "Kestrune/Recorder/ShortcutDialog.hpp"
 

@@ -1,8 +1,8 @@
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
-#include "Kestrune/Settings/SettingsWindowState.hpp"
-#include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Kestrune/Foundation/SettingsWindowState.hpp"
+#include "Kestrune/Foundation/ShellNotifications.hpp"
 #include "Platform/Files.hpp"
 #include "Support/PlatformTest.hpp"
 

@@ -1,14 +1,14 @@
 #include "Kestrune/Settings/InterfaceSettingsPage.hpp"
 #include "Kestrune/Settings/PluginSettingsSection.hpp"
-#include "Kestrune/Settings/SettingsCards.hpp"
-#include "Kestrune/Settings/SettingsHelp.hpp"
+#include "Kestrune/Interface/SettingsCards.hpp"
+#include "Kestrune/Interface/SettingsHelp.hpp"
 
-#include "Kestrune/Settings/SettingsPointer.hpp"
-#include "Kestrune/Settings/SettingsPointerOutline.hpp"
+#include "Kestrune/Setup/SettingsPointer.hpp"
+#include "Kestrune/Setup/SettingsPointerOutline.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
-#include "Kestrune/Shell/ShellFixtures.hpp"
-#include "Kestrune/Shell/ShellNotifications.hpp"
-#include "Kestrune/ShortcutEditor/ShortcutReveal.hpp"
+#include "Kestrune/App/ShellFixtures.hpp"
+#include "Kestrune/Foundation/ShellNotifications.hpp"
+#include "Kestrune/Foundation/ShortcutReveal.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Kestrune/EventMonitor/EventTapHealth.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
-#include "Kestrune/Shell/ShellFixtures.hpp"
+#include "Kestrune/App/ShellFixtures.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <gmock/gmock.h>

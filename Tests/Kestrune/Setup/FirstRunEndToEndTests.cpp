@@ -7,7 +7,7 @@
 #include "Kestrune/Observation/FrontmostApplication.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Setup/PermissionHelperPanel.hpp"
-#include "Kestrune/Shell/ShellNotifications.hpp"
+#include "Kestrune/Foundation/ShellNotifications.hpp"
 #include "Support/UpdateFixtures.hpp"
 
 namespace kestrune {

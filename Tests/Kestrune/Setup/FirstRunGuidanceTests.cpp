@@ -1,5 +1,5 @@
 #include "Kestrune/Setup/FirstRunGuidance.hpp"
-#include "Kestrune/Shell/ShellFixtures.hpp"
+#include "Kestrune/App/ShellFixtures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Kestrune/Setup/SetupFlow.hpp"
 #include "Kestrune/Setup/StatusPacer.hpp"
-#include "Kestrune/Shell/ShellFixtures.hpp"
+#include "Kestrune/App/ShellFixtures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Kestrune/ShortcutEditor/CommandGroup.hpp"
 
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
 #include "Support/PlatformTest.hpp"
 
 namespace kestrune {

@@ -1,15 +1,15 @@
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
 
-#include "Kestrune/Commands/AdobeKeyboardCatalog.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
 #include "Kestrune/Corrections/CorrectionService.hpp"
 #include "Kestrune/Keyboard/KeyboardPresetController.hpp"
 #include "Kestrune/Keyboard/KeyboardTestSupport.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Kestrune/Keyboard/ShortcutTitleStyle.hpp"
-#include "Kestrune/ShortcutEditor/ShortcutReveal.hpp"
+#include "Kestrune/Foundation/ShortcutReveal.hpp"
 
 namespace kestrune {
 namespace {

@@ -1,6 +1,6 @@
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
 
-#include "Kestrune/Commands/NativeKeyboardMenuCatalog.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
 #include "EditorPageTest.hpp"
 #include "Platform/UserDefaults.hpp"
 

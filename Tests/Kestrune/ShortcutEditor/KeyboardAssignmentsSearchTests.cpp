@@ -1,6 +1,6 @@
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
 
-#include "Kestrune/Commands/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
 #include "Kestrune/Keyboard/KeyboardTestSupport.hpp"
 
 namespace kestrune {

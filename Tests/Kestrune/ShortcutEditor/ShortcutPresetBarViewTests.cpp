@@ -2,7 +2,7 @@
 
 #include "Kestrune/Keyboard/KeyboardPresetController.hpp"
 #include "Kestrune/Keyboard/KeyboardTestSupport.hpp"
-#include "Kestrune/Shell/FloatingPanel.hpp"
+#include "Kestrune/Interface/FloatingPanel.hpp"
 #include "Platform/UserDefaults.hpp"
 
 #include <QApplication>

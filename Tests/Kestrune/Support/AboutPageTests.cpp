@@ -1,6 +1,6 @@
 #include "Kestrune/Support/AboutPage.hpp"
 
-#include "Kestrune/Shell/ShellFixtures.hpp"
+#include "Kestrune/App/ShellFixtures.hpp"
 #include "Platform/Bundle.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/PlistValue.hpp"

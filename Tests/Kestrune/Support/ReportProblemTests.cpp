@@ -6,7 +6,7 @@
 
 #include "FeedbackTestSupport.hpp"
 
-#include "Kestrune/Connection/ConnectionSetupView.hpp"
+#include "Kestrune/Setup/ConnectionSetupView.hpp"
 #include "Kestrune/Support/ConnectionCheckSheet.hpp"
 #include "Kestrune/Support/SupportInfo.hpp"
 #include "Kestrune/Telemetry/TelemetryService.hpp"

@@ -1,4 +1,4 @@
-#include "Kestrune/Shell/KestruneDefaultSettings.hpp"
+#include "Kestrune/Keyboard/KestruneDefaultSettings.hpp"
 #include "Kestrune/Sync/SyncExclusionCatalog.hpp"
 #include "Kestrune/Sync/SyncExclusionPreferences.hpp"
 #include "Kestrune/Sync/SyncExclusionPresetStore.hpp"

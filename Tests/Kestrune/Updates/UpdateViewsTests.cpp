@@ -1,6 +1,6 @@
 #include "Kestrune/Connection/PluginUpdateCoordinator.hpp"
 #include "Kestrune/Interface/SymbolIcons.hpp"
-#include "Kestrune/Settings/SettingsCards.hpp"
+#include "Kestrune/Interface/SettingsCards.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "Kestrune/Updates/UpdateSettingsSection.hpp"
 #include "Kestrune/Updates/UpdateWindow.hpp"

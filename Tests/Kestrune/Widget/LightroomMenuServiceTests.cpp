@@ -1,4 +1,4 @@
-#include "Kestrune/Shell/TopHintPanel.hpp"
+#include "Kestrune/Interface/TopHintPanel.hpp"
 #include "Kestrune/Sync/SyncClickFeedback.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
 

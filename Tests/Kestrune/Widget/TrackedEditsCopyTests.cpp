@@ -3,7 +3,7 @@
 
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Commands/KeyboardActionController.hpp"
-#include "Kestrune/Shell/TopHintPanel.hpp"
+#include "Kestrune/Interface/TopHintPanel.hpp"
 #include "Kestrune/Sync/SyncClickFeedback.hpp"
 #include "Kestrune/Sync/SyncExclusionCatalog.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"

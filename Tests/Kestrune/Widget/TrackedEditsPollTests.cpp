@@ -1,7 +1,7 @@
 // The tracked-edits service's poll against the simulated plug-in: what it publishes, the recording
 // options, recovery of a silent plug-in, the old plug-in's block, the widget drag and the main action.
 
-#include "Kestrune/Shell/WidgetDragSession.hpp"
+#include "Kestrune/Interface/WidgetDragSession.hpp"
 #include "Kestrune/Sync/SyncPreparationCover.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
 

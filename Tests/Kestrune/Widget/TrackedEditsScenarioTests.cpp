@@ -1,5 +1,5 @@
 #include "Support/DialogAnswers.hpp"
-#include "Kestrune/Shell/WidgetDragSession.hpp"
+#include "Kestrune/Interface/WidgetDragSession.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
 #include "Kestrune/Widget/WidgetEditingFadeController.hpp"
 #include "Support/ScenarioRunner.hpp"

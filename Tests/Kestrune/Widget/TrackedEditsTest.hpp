@@ -2,8 +2,8 @@
 
 #include "Kestrune/Analytics/AnalyticsBench.hpp"
 #include "CorrectionFeature/FrontmostTracker.hpp"
-#include "Kestrune/Shell/KestruneDefaultSettings.hpp"
-#include "Kestrune/Shell/TopHintPanel.hpp"
+#include "Kestrune/Keyboard/KestruneDefaultSettings.hpp"
+#include "Kestrune/Interface/TopHintPanel.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Files.hpp"

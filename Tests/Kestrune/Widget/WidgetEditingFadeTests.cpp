@@ -1,5 +1,5 @@
 #include "CorrectionFeature/FrontmostTracker.hpp"
-#include "Kestrune/Shell/WidgetDragSession.hpp"
+#include "Kestrune/Interface/WidgetDragSession.hpp"
 #include "Kestrune/Widget/WidgetEditingFadeController.hpp"
 #include "Support/PlatformTest.hpp"
 

@@ -2,8 +2,8 @@
 // pictures of each (with KESTRUNE_RENDER_DIR set, written there as PNG files to look at).
 
 #include "Kestrune/Analytics/AnalyticsService.hpp"
-#include "Kestrune/Shell/LiveSessionViews.hpp"
-#include "Kestrune/Shell/TopHintPanel.hpp"
+#include "LiveSession/LiveSessionViews.hpp"
+#include "Kestrune/Interface/TopHintPanel.hpp"
 #include "Kestrune/Sync/SyncClickFeedback.hpp"
 #include "Kestrune/Sync/SyncExclusionsWindow.hpp"
 #include "Kestrune/Widget/RecordedEditsController.hpp"

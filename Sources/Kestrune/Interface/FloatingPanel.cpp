@@ -1,0 +1,80 @@
+#include "Kestrune/Interface/FloatingPanel.hpp"
+
+#include "Platform/Platform.hpp"
+
+#include <cmath>
+
+namespace kestrune {
+namespace {
+
+std::shared_ptr<Panel> keyablePanel(const Rect& contentRect, PanelSettings settings) {
+    settings.canBecomeKey = true;
+    return Platform::current().panels.makePanel(contentRect, settings);
+}
+
+}  // namespace
+
+FloatingPanel::FloatingPanel(const Rect& contentRect, PanelSettings settings, PanelOverhang overhang)
+    : FloatingPanel(keyablePanel(contentRect, settings), overhang) {}
+
+FloatingPanel::FloatingPanel(std::shared_ptr<Panel> panel, PanelOverhang overhang)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint),
+      panel_(std::move(panel)),
+      overhang_(overhang) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    if (panel_->settings().ignoresMouseEvents) {
+        // Clicks pass through to what lies below. A window manager would put the window in a frame
+        // of its own, and the frame would take them: the window bypasses it, as a tooltip does.
+        setWindowFlags(windowFlags() | Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint);
+    }
+    setWindowTitle(QString::fromStdString(panel_->settings().title));
+    panel_->setChangeHandler([this] { follow(); });
+    stopObserving_ = SessionScreen::observe([this] { follow(); });
+    follow();
+}
+
+FloatingPanel::~FloatingPanel() {
+    stopObserving_();
+    panel_->setChangeHandler(nullptr);
+    panel_->setMoveHandler(nullptr);
+}
+
+FloatingPanel* FloatingPanel::of(QWidget* widget) {
+    return widget ? dynamic_cast<FloatingPanel*>(widget->window()) : nullptr;
+}
+
+Point FloatingPanel::sessionPoint(double x, double y) { return SessionScreen::sessionPoint(QPointF(x, y)); }
+
+void FloatingPanel::setSizing(SessionScreen::Sizing sizing) {
+    sizing_ = sizing;
+    follow();
+}
+
+void FloatingPanel::setContent(QWidget* content) {
+    content_ = content;
+    content_->setParent(this);
+    content_->setGeometry(0, 0, width(), height());
+    content_->show();
+}
+
+void FloatingPanel::follow() {
+    const Rect frame = panel_->frame();
+    const auto& settings = panel_->settings();
+    setProperty("windowLevel", settings.level);
+    setProperty("collectionBehavior", settings.collectionBehavior);
+    setProperty("movable", settings.movable);
+    setProperty("hasShadow", settings.hasShadow);
+    setWindowTitle(QString::fromStdString(settings.title));
+    // Where the session's screen shows the frame, with the overhang around it.
+    const QRect shown = SessionScreen::windowRect(frame, sizing_)
+                            .adjusted(-static_cast<int>(std::lround(overhang_.left)), 0,
+                                      static_cast<int>(std::lround(overhang_.right)),
+                                      static_cast<int>(std::lround(overhang_.bottom)));
+    setGeometry(shown);
+    if (content_) content_->setGeometry(0, 0, shown.width(), shown.height());
+    if (panel_->isVisible() && !isVisible()) show();
+    if (!panel_->isVisible() && isVisible()) hide();
+}
+
+}  // namespace kestrune

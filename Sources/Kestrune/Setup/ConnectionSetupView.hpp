@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Kestrune/Setup/ConnectionPageModel.hpp"
+#include "Platform/NotificationCenter.hpp"
+
+#include <QWidget>
+
+#include <memory>
+
+class QScrollArea;
+
+namespace kestrune {
+
+class FirstRunAutopilot;
+
+// The connection page: how far the connection between Kestrune, Lightroom Classic and its
+// plug-in has come. In initial-setup mode it shows the setup window's content and reports each
+// snapshot to usage analytics; in connection-check mode the status block, a divider and the four
+// steps with the notices. It keeps no state of its own: it draws setup's published values, forces
+// one check whenever it is shown and hands every button to setup.
+class ConnectionSetupView : public QWidget {
+public:
+    ConnectionSetupView(bool isInitialSetup, FirstRunAutopilot& autopilot, QWidget* parent = nullptr);
+
+    bool isInitialSetup() const { return isInitialSetup_; }
+    // The page as drawn last.
+    const ConnectionPageModel& page() const { return page_; }
+    // Redraws from setup's current values.
+    void rebuild();
+    // A button of the page, by its title (the first one found), or null.
+    QWidget* button(const std::string& title) const;
+
+    // Opens Lightroom Classic when the workspace knows it.
+    static void openLightroom();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void press(const ConnectionPageModel::Button& button);
+    QWidget* makeStatusBlock();
+    QWidget* makeStep(const ConnectionPageModel::Step& step, QWidget* parent);
+    QWidget* makeNotice(const ConnectionPageModel::Notice& notice, QWidget* parent);
+    QWidget* makeButton(const ConnectionPageModel::Button& button, QWidget* parent);
+
+    bool isInitialSetup_;
+    FirstRunAutopilot& autopilot_;
+    ConnectionPageModel page_;
+    QWidget* content_ = nullptr;
+    ObserverHandle changes_;
+    ObserverHandle snapshots_;
+    bool firstSnapshotDelivery_ = true;
+    bool rebuildPending_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kestrune

@@ -1,3 +1,0 @@
-#include "Kestrune/Shell/KestruneApp.hpp"
-
-int main(int argc, char** argv) { return kestrune::KestruneApp::main(argc, argv); }

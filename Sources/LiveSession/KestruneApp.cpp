@@ -1,0 +1,168 @@
+#include "LiveSession/KestruneApp.hpp"
+
+#include "Kestrune/App/AppDelegate.hpp"
+#include "LiveSession/HomeFolderCheck.hpp"
+#include "Kestrune/App/InstanceLock.hpp"
+#include "Kestrune/App/LaunchOptions.hpp"
+#include "LiveSession/LivePlatform.hpp"
+#include "LiveSession/LiveSessionViews.hpp"
+#include "LiveSession/SimulatedLightroomWindow.hpp"
+#include "Platform/Logger.hpp"
+#include "Simulator/SimulatedProcessorTime.hpp"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <variant>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kestrune::KestruneApp {
+namespace {
+
+
+int signalPipe[2] = {-1, -1};
+
+void forwardSignal(int signal) {
+    char byte = static_cast<char>(signal);
+    ssize_t ignored = ::write(signalPipe[1], &byte, 1);
+    (void)ignored;
+}
+
+// Without a display the application draws offscreen, so it runs anywhere.
+void chooseQtPlatform() {
+    if (std::getenv("QT_QPA_PLATFORM")) return;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland)) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+void say(int fd, const std::string& text) {
+    for (std::size_t written = 0; written < text.size();) {
+        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    auto parsed = LaunchOptions::parse(arguments);
+    if (auto problem = std::get_if<std::string>(&parsed)) {
+        say(STDERR_FILENO, "kestrune: " + *problem + "\n\n" + LaunchOptions::usage());
+        return 2;
+    }
+    const auto options = std::get<LaunchOptions>(parsed);
+    if (options.help) {
+        say(STDOUT_FILENO, LaunchOptions::usage());
+        return 0;
+    }
+    // Nothing starts on a home folder that cannot keep what the application saves, nor beside
+    // another instance that would write the same files.
+    const auto home = LivePlatform::homeFor(arguments);
+    if (auto problem = HomeFolderCheck::problem(home)) {
+        say(STDERR_FILENO, "kestrune: " + *problem + "\n");
+        return 1;
+    }
+    std::string lockProblem;
+    auto instanceLock = InstanceLock::acquire(home, lockProblem);
+    if (!instanceLock) {
+        say(STDERR_FILENO, "kestrune: " + lockProblem + "\n");
+        return 1;
+    }
+
+    chooseQtPlatform();
+    // Qt sees only the program name: every argument is the application's own.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    LivePlatform live({std::filesystem::canonical("/proc/self/exe"), arguments});
+    Platform::install(&live.platform());
+    auto& platform = live.platform();
+    Logger log("com.kestrune.app", "Shell");
+    double started = platform.clock.uptime();
+    log.notice("starting; home %{public}s", {platform.home.home.string()});
+
+    LiveSessionViews views(live.mac());
+    // The simulated Lightroom runs in front, in Develop, in its own window beside the application.
+    std::unique_ptr<SimulatedLightroomWindow> lightroomWindow;
+    if (options.lightroomLanguage) {
+        live.lightroom().install("14.1", {"en", "de", "ru"});
+        live.lightroom().setAppleLanguages(std::vector<std::string>{*options.lightroomLanguage});
+        if (live.lightroom().isRunning()) live.lightroom().restart();
+    }
+    if (options.lightroomWindow) {
+        if (!live.lightroom().isRunning()) live.lightroom().start();
+        live.lightroom().setModule("develop");
+        // The Develop panels' captions that Shift-click sync and the hover highlight find.
+        live.lightroom().developLabels().show();
+        lightroomWindow = std::make_unique<SimulatedLightroomWindow>(live.mac(), platform.mainLoop);
+        lightroomWindow->showPlugin(live.plugin());
+    }
+    auto services = ShellServices::live();
+    services.runLegacyMigration();
+    auto delegate = AppDelegate::make(services);
+
+    bool terminated = false;
+    auto terminate = [&] {
+        if (terminated) return;
+        terminated = true;
+        delegate->applicationWillTerminate();
+        platform.notifications.post(kApplicationWillTerminateNotification);
+        log.notice("terminated");
+        // Nothing is written after the termination sequence: a relaunched instance may start now.
+        instanceLock.reset();
+        // Not Qt's quit, which first asks every window to close and gives up when one stays: after
+        // the termination sequence the main loop ends whatever the windows say.
+        QApplication::exit(0);
+    };
+    live.session().onTerminateRequest = [&] { platform.mainLoop.async(terminate); };
+    if (lightroomWindow) {
+        // Closing the simulated Lightroom's window ends the application as quitting it does.
+        lightroomWindow->onClose = [&] { platform.mainLoop.async(terminate); };
+        lightroomWindow->show();
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+        // A closed terminal (SIGHUP) ends the application as Ctrl-C and SIGTERM do. SIGUSR1 asks
+        // for the processor time used so far, and how much of it the simulated Lightroom took.
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) std::signal(signal, forwardSignal);
+    }
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
+        char byte = 0;
+        if (::read(signalPipe[0], &byte, 1) != 1) return;
+        if (byte == SIGUSR1) {
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            const double used = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+            log.notice("processor time: %.6f s, of which the simulated Lightroom %.6f s",
+                       {used, SimulatedProcessorTime::seconds()});
+            return;
+        }
+        log.notice("received signal %d", {int(byte)});
+        terminate();
+    });
+
+    delegate->applicationWillFinishLaunching();
+    platform.mainLoop.async([&] {
+        delegate->applicationDidFinishLaunching();
+        log.notice("launch completed in %.3f s", {platform.clock.uptime() - started});
+    });
+    int status = QApplication::exec();
+    lightroomWindow.reset();
+    delegate.reset();
+    Platform::install(nullptr);
+    return status;
+}
+
+}  // namespace kestrune::KestruneApp

@@ -1,0 +1,91 @@
+#include "LiveSession/LivePlatform.hpp"
+
+#include "Kestrune/Foundation/AppRelauncher.hpp"
+#include "Kestrune/Updates/UpdateWindow.hpp"
+
+#include <cstdlib>
+
+namespace kestrune {
+
+std::filesystem::path LivePlatform::homeFor(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == "--home") return std::filesystem::absolute(arguments[i + 1]);
+    }
+    if (const char* home = std::getenv("KESTRUNE_HOME"); home && *home) return std::filesystem::absolute(home);
+    std::filesystem::path data;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        data = xdg;
+    } else if (const char* user = std::getenv("HOME"); user && *user) {
+        data = std::filesystem::path(user) / ".local" / "share";
+    } else {
+        data = std::filesystem::temp_directory_path();
+    }
+    return data / "Kestrune" / "SimulatedSession" / "home";
+}
+
+std::filesystem::path LivePlatform::sessionFolder(const std::filesystem::path& home) {
+    return home / ".simulated-session";
+}
+
+std::string LivePlatform::openToolScript(const std::string& executableName, const std::filesystem::path& home) {
+    return "#!/bin/sh\n"
+           "# The simulated session's open: \"open -n BUNDLE\" starts the bundle's executable again.\n"
+           "[ \"$1\" = \"-n\" ] && shift\n"
+           "exec \"$1/Contents/MacOS/\"" + AppRelauncher::quoted(executableName) + " --home " +
+           AppRelauncher::quoted(home.string()) + "\n";
+}
+
+LivePlatform::LivePlatform(Options options) {
+    HomeFolders home{homeFor(options.arguments)};
+    const auto session = sessionFolder(home.home);
+    Files::createDirectory(home.preferences(), 0700);
+    Files::createDirectory(session, 0700);
+    for (auto* center : {&notifications_, &workspaceNotifications_, &distributedNotifications_}) {
+        center->setMainLoop(&runLoop_);
+    }
+    storage_ = std::make_unique<UserDefaultsStorage>(home.preferences(), notifications_);
+    log_.addSink(LogRouter::standardErrorSink());
+    log_.addSink(LogRouter::fileSink(home.logs() / "Kestrune.log"));
+    bundle_ = std::make_unique<Bundle>(Bundle::forExecutable(options.executable));
+
+    launch_.arguments = options.arguments;
+    for (std::size_t i = 0; i + 1 < options.arguments.size(); ++i) {
+        if (options.arguments[i] != "--launched-as") continue;
+        const std::string& kind = options.arguments[i + 1];
+        AppleEvent event;
+        if (kind == "login") event.propertyData = "lgit";
+        if (kind == "service") event.propertyData = "svit";
+        launch_.currentAppleEvent = event;
+    }
+
+    mac_ = std::make_unique<SimulatedMac>(clock_, nullptr, workspaceNotifications_, distributedNotifications_, session,
+                                          home.preferences());
+    // The session has no macOS "open": it brings its own, which opens this bundle with this home.
+    // A relaunch runs this tool or fails; it never falls back to a program of the host's.
+    const auto openTool = session / "usr" / "bin" / "open";
+    launch_.openTool = openTool.string();
+    if (Files::createDirectory(openTool.parent_path())) {
+        const auto executableName = bundle_->executablePath().filename().string();
+        Files::writeAtomically(openTool, openToolScript(executableName, home.home), 0755);
+    }
+    mac_->session().keepTrustAcrossRuns();
+    mac_->lightroom().install();
+    // Lightroom loads the plug-in when it starts with the plug-in installed and enabled.
+    plugin_ = std::make_unique<LiveLightroomPlugin>(mac_->lightroom(), home, runLoop_, clock_);
+    // KESTRUNE_LIGHTROOM=running starts the simulated Lightroom in front, with its catalog window up.
+    if (const char* lightroom = std::getenv("KESTRUNE_LIGHTROOM"); lightroom && std::string(lightroom) == "running") {
+        mac_->lightroom().start();
+    }
+    // Launch at login is a desktop entry in the home folder in use (the sandbox's, never the user's).
+    loginItems_ = std::make_unique<AutostartLoginItems>(home.home, bundle_->executablePath(),
+                                                        [this](const std::string& url) { mac_->session().open(url); });
+    platform_ = mac_->makePlatform(PlatformCore{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
+                                                distributedNotifications_, *storage_, home, log_, *bundle_, launch_,
+                                                processes_, archiveTool_, https_, crashReporting_, *loginItems_,
+                                                updates_});
+    updates_.setUserDriver(std::make_shared<UpdateWindowDriver>());
+}
+
+LivePlatform::~LivePlatform() = default;
+
+}  // namespace kestrune

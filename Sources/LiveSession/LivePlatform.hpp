@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Platform/Platform.hpp"
+#include "Platform/CurlHttpsClient.hpp"
+#include "Platform/QtRunLoop.hpp"
+#include "Simulator/SimulatedMac.hpp"
+#include "Platform/HttpsUpdateBackend.hpp"
+#include "LiveSession/LiveLightroomPlugin.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+// The application's platform on Linux: real clock, run loop, queues, files, user defaults,
+// log and process launcher, over the simulated macOS session with a simulated Lightroom
+// installed, whose plug-in and correction modules run on the main loop while Lightroom has the
+// plug-in loaded. The home folder is a sandbox of its own, never the user's real Library, and
+// holds everything the session keeps: the simulated system (its Applications, its Library with
+// the Accessibility permission, its "open" tool) lies in the session folder inside it, so that
+// two homes share nothing and nothing is written beside the home. Made after the Qt application.
+class LivePlatform {
+public:
+    struct Options {
+        std::filesystem::path executable;
+        std::vector<std::string> arguments;  // without the program name
+    };
+    // Reads "--home PATH" from the arguments, else KESTRUNE_HOME, else a folder under the
+    // user's data folder; "--launched-as login|service" stands for the opening Apple event.
+    explicit LivePlatform(Options options);
+    ~LivePlatform();
+
+    Platform& platform() { return *platform_; }
+    SimulatedSession& session() { return mac_->session(); }
+    SimulatedLightroom& lightroom() { return mac_->lightroom(); }
+    SimulatedMac& mac() { return *mac_; }
+    LiveLightroomPlugin& plugin() { return *plugin_; }
+    static std::filesystem::path homeFor(const std::vector<std::string>& arguments);
+    // The simulated session's own folder, inside `home`: the root of its simulated system.
+    static std::filesystem::path sessionFolder(const std::filesystem::path& home);
+    // The simulated session's "open" tool: "open -n BUNDLE" starts the bundle's executable
+    // (named `executableName`) again with `home` as its home folder.
+    static std::string openToolScript(const std::string& executableName, const std::filesystem::path& home);
+
+private:
+    SystemClock clock_;
+    QtRunLoop runLoop_;
+    ThreadDispatchQueues queues_;
+    NotificationCenter notifications_;
+    NotificationCenter workspaceNotifications_;
+    NotificationCenter distributedNotifications_;
+    std::unique_ptr<UserDefaultsStorage> storage_;
+    LogRouter log_;
+    std::unique_ptr<Bundle> bundle_;
+    LaunchContext launch_;
+    PosixProcessLauncher processes_;
+    ZipArchiveTool archiveTool_;
+    CurlHttpsClient https_{runLoop_};
+    SignalCrashReporting crashReporting_;
+    // The update framework over HTTPS; its windows are set by the application once it runs.
+    FeedUpdateFramework updates_{std::make_shared<HttpsUpdateBackend>(), nullptr};
+    std::unique_ptr<SimulatedMac> mac_;
+    std::unique_ptr<AutostartLoginItems> loginItems_;
+    std::unique_ptr<Platform> platform_;
+    std::unique_ptr<LiveLightroomPlugin> plugin_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,215 @@
+#include "LiveSession/LiveSessionViews.hpp"
+
+#include "Kestrune/Interface/MenuItemViewWidget.hpp"
+#include "Kestrune/Interface/PointerFeed.hpp"
+#include "Kestrune/Interface/QtPlainTitle.hpp"
+#include "Platform/SessionScreen.hpp"
+#include "Kestrune/Interface/VectorImageRenderer.hpp"
+#include "Simulator/SimulatedMac.hpp"
+
+#include <QAction>
+#include <QCursor>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPalette>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QWidgetAction>
+
+namespace kestrune {
+namespace {
+
+QStringList nameFilters(const std::vector<FileContentType>& types) {
+    QStringList filters;
+    for (const auto& type : types) {
+        QStringList patterns;
+        for (const auto& extension : type.extensions) patterns << QString::fromStdString("*." + extension);
+        filters << QString::fromStdString(type.identifier) + " (" + patterns.join(' ') + ")";
+    }
+    return filters;
+}
+
+}  // namespace
+
+LiveSessionViews::LiveSessionViews(SimulatedMac& mac, Tray tray) : mac_(mac), alwaysTray_(tray == Tray::always) {
+    auto& menus = mac_.menus();
+    SimulatedMenus::Observer observer;
+    observer.statusItemChanged = [this](SimulatedStatusItem& item) { followStatusItem(item); };
+    observer.opened = [this](const std::shared_ptr<Menu>& menu, Point location) { popUp(menu, location); };
+    observer.closed = [this](const Menu& menu) {
+        auto found = popUps_.find(&menu);
+        if (found == popUps_.end()) return;
+        QMenu* view = found->second;
+        popUps_.erase(found);
+        view->hide();
+        view->deleteLater();
+    };
+    observer.changed = [this](const Menu& menu) {
+        auto found = popUps_.find(&menu);
+        if (found == popUps_.end()) return;
+        for (auto* child : found->second->findChildren<MenuItemViewWidget*>()) child->update();
+    };
+    menus.setObserver(std::move(observer));
+    for (const auto& item : menus.statusItems()) followStatusItem(*item);
+
+    auto& panels = mac_.panels();
+    PointerFeed::sink() = [&panels](PointerFeed::Kind kind, Point location) {
+        switch (kind) {
+        case PointerFeed::Kind::down: panels.mouseDown(location); break;
+        case PointerFeed::Kind::dragged: panels.mouseDragged(location); break;
+        case PointerFeed::Kind::up: panels.mouseUp(); break;
+        }
+    };
+
+    auto& files = mac_.filePanels();
+    files.onSave = [&files](const SavePanelOptions& options) {
+        auto* dialog = new QFileDialog(nullptr, "Save", QString::fromStdString(options.suggestedName));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setNameFilters(nameFilters(options.allowedContentTypes));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QFileDialog::finished, [&files, dialog](int result) {
+            auto chosen = dialog->selectedFiles();
+            if (result == QDialog::Accepted && !chosen.isEmpty()) {
+                files.answerSave(std::filesystem::path(chosen.front().toStdString()));
+            } else {
+                files.answerSave(std::nullopt);
+            }
+        });
+        dialog->open();
+    };
+    files.onOpen = [&files](const OpenPanelOptions& options) {
+        auto* dialog = new QFileDialog(nullptr, options.message.empty() ? QString("Open") : QString::fromStdString(options.message));
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dialog->setNameFilters(nameFilters(options.allowedContentTypes));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QFileDialog::finished, [&files, dialog](int result) {
+            std::vector<std::filesystem::path> chosen;
+            if (result == QDialog::Accepted) {
+                for (const auto& file : dialog->selectedFiles()) chosen.emplace_back(file.toStdString());
+            }
+            files.answerOpen(std::move(chosen));
+        });
+        dialog->open();
+    };
+}
+
+LiveSessionViews::~LiveSessionViews() {
+    mac_.menus().setObserver({});
+    mac_.filePanels().onSave = nullptr;
+    mac_.filePanels().onOpen = nullptr;
+    PointerFeed::sink() = nullptr;
+    for (auto& [menu, view] : popUps_) delete view;
+}
+
+QSystemTrayIcon* LiveSessionViews::trayIcon(const SimulatedStatusItem& item) const {
+    auto found = trays_.find(&item);
+    return found == trays_.end() ? nullptr : found->second.icon.get();
+}
+
+QMenu* LiveSessionViews::trayMenu(const SimulatedStatusItem& item) const {
+    auto found = trays_.find(&item);
+    return found == trays_.end() ? nullptr : found->second.menu.get();
+}
+
+void LiveSessionViews::followStatusItem(SimulatedStatusItem& item) {
+    if (!alwaysTray_ && !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    auto& tray = trays_[&item];
+    if (!tray.icon) {
+        tray.icon = std::make_unique<QSystemTrayIcon>();
+        tray.menu = std::make_unique<QMenu>();
+        QMenu* view = tray.menu.get();
+        QSystemTrayIcon* icon = tray.icon.get();
+        // A status item's menu opens on a click of its button: the tray's left click as well as
+        // its context click.
+        QObject::connect(icon, &QSystemTrayIcon::activated, view, [view, icon](QSystemTrayIcon::ActivationReason reason) {
+            if (reason != QSystemTrayIcon::Trigger || view->isVisible()) return;
+            const QRect place = icon->geometry();
+            view->popup(place.isValid() ? place.bottomLeft() : QCursor::pos());
+        });
+        SimulatedStatusItem* source = &item;
+        QObject::connect(view, &QMenu::aboutToShow, view, [this, view, source] {
+            auto menu = source->menu();
+            if (!menu) return;
+            trayMenus_.push_back(menu.get());
+            fill(*view, menu);
+            mac_.menus().open(menu);
+        });
+        QObject::connect(view, &QMenu::aboutToHide, view, [this, source] {
+            if (auto menu = source->menu()) mac_.menus().close(*menu);
+            trayMenus_.clear();
+        });
+        tray.icon->setContextMenu(view);
+    }
+    const auto& button = item.button();
+    if (button.image) {
+        QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+        if (button.contentTintColor) {
+            const auto& c = *button.contentTintColor;
+            ink = QColor::fromRgbF(c.red, c.green, c.blue, c.alpha);
+        }
+        tray.icon->setIcon(QIcon(QPixmap::fromImage(VectorImageRenderer::render(*button.image, 2.0, ink))));
+    }
+    tray.icon->setToolTip(QString::fromStdString(button.toolTip));
+    // An item without its image yet shows once the image comes.
+    tray.icon->setVisible(item.isVisible() && !tray.icon->icon().isNull());
+}
+
+void LiveSessionViews::fill(QMenu& view, const std::shared_ptr<Menu>& menu) {
+    view.clear();
+    for (std::size_t index = 0; index < menu->items.size(); ++index) {
+        const MenuItem& item = menu->items[index];
+        if (item.hidden) continue;
+        if (item.separator) {
+            view.addSeparator();
+            continue;
+        }
+        if (item.view) {
+            auto* action = new QWidgetAction(&view);
+            action->setDefaultWidget(new MenuItemViewWidget(item.view));
+            view.addAction(action);
+            continue;
+        }
+        if (item.submenu) {
+            QMenu* sub = view.addMenu(qtPlainTitle(item.title));
+            sub->menuAction()->setEnabled(item.enabled || menu->autoenablesItems);
+            fill(*sub, item.submenu);
+            continue;
+        }
+        QAction* action = view.addAction(qtPlainTitle(item.title));
+        action->setEnabled(menu->isItemEnabled(item));
+        if (!item.toolTip.empty()) action->setToolTip(QString::fromStdString(item.toolTip));
+        action->setCheckable(item.checked);
+        action->setChecked(item.checked);
+        if (!item.keyEquivalent.empty()) {
+            action->setShortcut(QKeySequence(QString::fromStdString("Ctrl+" + item.keyEquivalent)));
+        }
+        std::weak_ptr<Menu> weak = menu;
+        QObject::connect(action, &QAction::triggered, &view, [this, weak, index] {
+            auto current = weak.lock();
+            if (!current || index >= current->items.size()) return;
+            if (mac_.menus().isOpen(*current)) {
+                mac_.menus().choose(*current, index);
+            } else if (auto perform = current->items[index].perform; perform && current->isItemEnabled(current->items[index])) {
+                perform();
+            }
+        });
+    }
+}
+
+void LiveSessionViews::popUp(const std::shared_ptr<Menu>& menu, Point location) {
+    for (const Menu* tray : trayMenus_) {
+        if (tray == menu.get()) return;
+    }
+    auto* view = new QMenu();
+    fill(*view, menu);
+    popUps_[menu.get()] = view;
+    std::weak_ptr<Menu> weak = menu;
+    QObject::connect(view, &QMenu::aboutToHide, view, [this, weak] {
+        if (auto current = weak.lock(); current && mac_.menus().isOpen(*current)) mac_.menus().close(*current);
+    });
+    view->popup(SessionScreen::globalPoint(location).toPoint());
+}
+
+}  // namespace kestrune
