@@ -10,7 +10,7 @@ namespace kestrune {
 
 // The interface language the application shows ("en"); views that pick a resource by language
 // observe it.
-// Stand-in: the one shared instance holds "en" and nothing changes it yet.
+// The one shared instance holds "en" for the whole process; nothing in the application changes it.
 class KestruneLocalization final : public ObservableObject {
 public:
     static KestruneLocalization& shared() {
