@@ -100,8 +100,10 @@ std::optional<UpdateFeedItem> readItem(QXmlStreamReader& reader, std::string& la
     }
     if (reader.hasError()) return std::nullopt;
     // The item's own elements come before the enclosure's attributes.
-    if (!version && enclosures.size() == 1) version = enclosures.front().version;
-    if (!displayVersion && enclosures.size() == 1) displayVersion = enclosures.front().displayVersion;
+    if ((!version || version->empty()) && enclosures.size() == 1) version = enclosures.front().version;
+    if ((!displayVersion || displayVersion->empty()) && enclosures.size() == 1) {
+        displayVersion = enclosures.front().displayVersion;
+    }
     label = version && !version->empty() ? *version : (item.title.empty() ? "untitled" : item.title);
     const auto skip = [&reason](const char* why) {
         reason = why;

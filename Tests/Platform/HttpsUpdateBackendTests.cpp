@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -314,6 +315,23 @@ TEST_F(HttpsUpdateBackendTest, TheStagedBuildMustBeNewerUnderTheComparisonInForc
     ASSERT_TRUE(*outcome);
     EXPECT_EQ((*outcome)->code, UpdateErrors::bundleInvalid);
     EXPECT_TRUE(workFolderEmpty());
+
+    // An earlier beta is older than a later one, whatever its text: refused on 1.8.3beta11.
+    auto& bundle = sim_->platform().mainBundle;
+    auto info = bundle.infoDictionary();
+    info["CFBundleVersion"] = "1.8.3beta11";
+    Files::writeAtomically(bundle.bundlePath() / "Contents" / "Info.plist", PlistValue(info).toXml());
+    bundle.reload();
+    bytes = serveArchive("com.kestrune.app", "1.8.3beta2");
+    item.version = "1.8.3beta2";
+    item.length = bytes.size();
+    item.edSignature = key_.sign(bytes);
+    outcome.reset();
+    backend.prepare(item, std::make_shared<StandardVersionComparator>(), [&](std::optional<UpdateError> e) { outcome = e; });
+    ASSERT_TRUE(testing::pumpUntil(*sim_, [&] { return outcome.has_value(); }));
+    ASSERT_TRUE(*outcome);
+    EXPECT_EQ((*outcome)->code, UpdateErrors::bundleInvalid);
+    EXPECT_FALSE(backend.staged());
 }
 
 TEST_F(HttpsUpdateBackendTest, OffersAndInstallsTheNewestReleaseAPublishersFeedHoldsForThisSystem) {
@@ -342,6 +360,7 @@ TEST_F(HttpsUpdateBackendTest, OffersAndInstallsTheNewestReleaseAPublishersFeedH
         route("/appcast.xml", Response{200, shape.feed(release)});
         const auto launchesBefore = sim_->processes().launches().size();
         const auto requestsBefore = server_.requests().size();
+        const auto logBefore = sim_->logRecords().size();
         recorder_->cycleEnded = false;
         recorder_->finished.reset();
         recorder_->shown.clear();
@@ -365,7 +384,16 @@ TEST_F(HttpsUpdateBackendTest, OffersAndInstallsTheNewestReleaseAPublishersFeedH
             EXPECT_EQ(asked, (std::vector<std::string>{"/appcast.xml"})) << shape.name;
         }
         EXPECT_TRUE(workFolderEmpty()) << shape.name;
+        // The log says why each left-out item was left out.
+        const auto records = sim_->logRecords();
+        for (const auto& label : shape.skipped) {
+            const auto prefix = "Feed item " + label + " skipped: ";
+            EXPECT_TRUE(std::any_of(records.begin() + static_cast<std::ptrdiff_t>(logBefore), records.end(),
+                                    [&](const LogRecord& r) { return r.message.rfind(prefix, 0) == 0; }))
+                << shape.name << ": " << label;
+        }
     }
+    EXPECT_TRUE(sim_->logged("Feed item 300 skipped: it does not run on this system (13.6.1)"));
 }
 
 TEST_F(HttpsUpdateBackendTest, AFailedStartPutsTheInstalledBundleBack) {
