@@ -1,6 +1,7 @@
 // An update feed as a server (or anything between it and us) may send it. A parsed feed holds
-// only items with a version, one "https" enclosure of a sensible length and the zip type, and the
-// newest-item choice over them never fails.
+// only items with a version and one "https" enclosure of a sensible length; every item it left
+// out says why; and the newest-item choice over the items never fails and never falls on one the
+// channel or the system rules out.
 #include "FuzzSupport.hpp"
 
 #include "Platform/UpdateFeed.hpp"
@@ -22,19 +23,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!item.displayVersion.empty());
         FUZZ_CHECK(item.url.rfind("https://", 0) == 0);
         FUZZ_CHECK(item.length > 0 && item.length <= UpdateFeed::kMaximumArchiveLength);
-        FUZZ_CHECK(item.type == UpdateFeed::kArchiveType);
     }
+    for (const auto& skipped : feed->skipped) FUZZ_CHECK(!skipped.item.empty() && !skipped.reason.empty());
     const StandardVersionComparator comparator;
-    const auto newest = UpdateFeed::newest(feed->items, {"beta"}, std::nullopt, comparator);
+    const std::string system = "14.5.0";
+    const auto eligible = [&](const UpdateFeedItem& item) {
+        return (!item.channel || *item.channel == "beta") && UpdateFeed::runsOn(item, system);
+    };
+    const auto newest = UpdateFeed::newest(feed->items, {"beta"}, std::nullopt, system, comparator);
     FUZZ_CHECK(newest.has_value() == [&] {
         for (const auto& item : feed->items) {
-            if (!item.channel || *item.channel == "beta") return true;
+            if (eligible(item)) return true;
         }
         return false;
     }());
     if (newest) {
+        FUZZ_CHECK(eligible(*newest));
         for (const auto& item : feed->items) {
-            if (item.channel && *item.channel != "beta") continue;
+            if (!eligible(item)) continue;
             FUZZ_CHECK(comparator.compare(newest->version, item.version) != VersionOrder::ascending);
         }
     }

@@ -493,6 +493,52 @@ def update_feeds():
                                    "<channel><title>&a;</title></channel></rss>")
     write("UpdateFeed", "http-enclosure", feed(item("200", "2.0.0")).replace("https://", "http://"))
 
+    # Feeds as publishers write them: the generator's octet-stream enclosures with dates, notes,
+    # system requirements and delta archives, and the history old feeds keep.
+    def generator_item(version, short, extra="", enclosure=None, scheme="https"):
+        if enclosure is None:
+            enclosure = ('<enclosure url="%s://updates.test/Kestrune-%s.zip" length="24117384" '
+                         'type="application/octet-stream" sparkle:edSignature="c2ln"/>' % (scheme, short))
+        return ("<item><title>%s</title><pubDate>Tue, 03 Mar 2026 10:12:00 +0000</pubDate>"
+                "<sparkle:version>%s</sparkle:version><sparkle:shortVersionString>%s</sparkle:shortVersionString>"
+                "%s%s</item>\n" % (short, version, short, extra, enclosure))
+
+    notes = "<description><![CDATA[<ul><li>Fixes</li></ul>]]></description>"
+    deltas = ("<sparkle:deltas>" + "".join(
+        '<enclosure url="https://updates.test/%s.delta" sparkle:deltaFrom="%s" length="1043210" '
+        'type="application/octet-stream" sparkle:edSignature="c2ln"/>' % (v, v) for v in ("200", "150"))
+        + "</sparkle:deltas>")
+    write("UpdateFeed", "generator-history", feed(
+        generator_item("210", "2.1.0", notes + "<sparkle:minimumSystemVersion>13.0</sparkle:minimumSystemVersion>" + deltas),
+        generator_item("200", "2.0.0", "<sparkle:releaseNotesLink>https://updates.test/2.0.html</sparkle:releaseNotesLink>"),
+        generator_item("150", "1.5.0", scheme="http"),
+        generator_item("100", "1.0.0", enclosure='<enclosure url="https://updates.test/1.0.zip" length="1" '
+                                                 'type="application/octet-stream" sparkle:dsaSignature="MC0CFQ=="/>')))
+    write("UpdateFeed", "release-notes-only", feed(
+        generator_item("220", "2.2.0", notes, enclosure=""), "<item><title>Soon</title><link>https://updates.test/</link></item>",
+        generator_item("210", "2.1.0")))
+    write("UpdateFeed", "per-processor", feed(generator_item("220", "2.2.0", enclosure=(
+        '<enclosure url="https://updates.test/arm64.zip" length="2" sparkle:edSignature="c2ln"/>'
+        '<enclosure url="https://updates.test/x86_64.zip" length="3" sparkle:edSignature="c2ln"/>'))))
+    write("UpdateFeed", "beta-versions", feed(
+        generator_item("1.8.3beta11", "1.8.3 beta 11", "<sparkle:channel>beta</sparkle:channel>"),
+        generator_item("1.8.3beta2", "1.8.3 beta 2", "<sparkle:channel>beta</sparkle:channel>"),
+        generator_item("1.8.10", "1.8.10"), generator_item("1.8.2", "1.8.2")))
+    write("UpdateFeed", "system-requirements", feed(
+        generator_item("300", "3.0.0", "<sparkle:minimumSystemVersion>14.4</sparkle:minimumSystemVersion>"),
+        generator_item("240", "2.4.0", "<sparkle:maximumSystemVersion>12.7</sparkle:maximumSystemVersion>"),
+        generator_item("210", "2.1.0", "<sparkle:minimumSystemVersion>12.0</sparkle:minimumSystemVersion>"
+                                       "<sparkle:maximumSystemVersion>13.9</sparkle:maximumSystemVersion>")))
+    write("UpdateFeed", "other-fields", feed(
+        generator_item("220", "2.2.0", "<sparkle:informationalUpdate><sparkle:belowVersion>300</sparkle:belowVersion>"
+                                       "</sparkle:informationalUpdate>"),
+        generator_item("210", "2.1.0", '<sparkle:criticalUpdate sparkle:version="150"/>'
+                                       "<sparkle:phasedRolloutInterval>86400</sparkle:phasedRolloutInterval>"
+                                       "<sparkle:tags><sparkle:criticalUpdate/></sparkle:tags>"
+                                       "<sparkle:fullReleaseNotesLink>https://updates.test/all.html</sparkle:fullReleaseNotesLink>"),
+        generator_item("200", "2.0.0", enclosure='<enclosure url="https://updates.test/2.0.zip" length="0" '
+                                                 'sparkle:edSignature="c2ln"/>')))
+
 
 NOW = 1800000000
 REFERENCE_DATE = 978307200

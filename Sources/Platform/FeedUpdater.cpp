@@ -174,7 +174,17 @@ private:
         cycle_->comparator = comparator;
         std::optional<std::string> skipped;
         if (!cycle_->userInitiated) skipped = UserDefaults::standard().string(UpdateFrameworkKeys::kSkippedVersion);
-        const auto best = UpdateFeed::newest(feed.items, allowed, skipped, *comparator);
+        for (const auto& left : feed.skipped) {
+            updatesLog().info("Feed item %{public}s skipped: %{public}s", {left.item, left.reason});
+        }
+        const auto system = framework_.backend().systemVersion();
+        for (const auto& item : feed.items) {
+            if (!UpdateFeed::runsOn(item, system)) {
+                updatesLog().info("Feed item %{public}s skipped: it does not run on this system (%{public}s)",
+                                  {item.version, system});
+            }
+        }
+        const auto best = UpdateFeed::newest(feed.items, allowed, skipped, system, *comparator);
         const auto installed = framework_.backend().installedBuild();
         if (!best || comparator->compare(installed, best->version) != VersionOrder::ascending) {
             delegate_.didNotFindUpdate(*this);
@@ -337,6 +347,10 @@ void FeedUpdaterController::checkForUpdates(const void*) {
 void FeedUpdaterController::bringUpdateWindowToFront() { updater_->bringToFront(); }
 
 }  // namespace
+
+std::string UpdateBackend::systemVersion() {
+    return Platform::current().screenCapture.operatingSystemVersion().dotted();
+}
 
 FeedUpdateFramework::FeedUpdateFramework(std::shared_ptr<UpdateBackend> backend,
                                          std::shared_ptr<UpdateUserDriver> driver)

@@ -39,6 +39,9 @@ public:
     // The installed build ("CFBundleVersion") and display version.
     virtual std::string installedBuild() = 0;
     virtual std::string installedDisplayVersion() = 0;
+    // The running system's version ("14.5.0"), which items' system requirements are checked against;
+    // by default the platform's.
+    virtual std::string systemVersion();
     // Whether checks can start now (a backend may need time to get ready).
     virtual bool ready() { return true; }
 };

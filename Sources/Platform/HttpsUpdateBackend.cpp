@@ -6,6 +6,9 @@
 #include "Platform/UpdatesLog.hpp"
 #include "Platform/Uuid.hpp"
 
+#include <cstdio>
+#include <string_view>
+
 namespace kestrune {
 namespace fs = std::filesystem;
 namespace {
@@ -35,6 +38,18 @@ std::optional<std::string> refusedAnswer(const HttpsResult& result) {
     if (response.status != 200) return "status " + std::to_string(response.status);
     if (response.bodyExceeded) return std::string("the answer is larger than allowed");
     return std::nullopt;
+}
+
+// Whether the file begins as a zip archive does: with a local file header. Archives of other
+// kinds (disk images, tar files) and zip data behind other bytes are not taken, whatever the
+// feed called them.
+bool beginsAsZipArchive(const fs::path& file) {
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) return false;
+    char head[4] = {};
+    const std::size_t read = std::fread(head, 1, sizeof head, in);
+    std::fclose(in);
+    return read == sizeof head && std::string_view(head, sizeof head) == std::string_view("PK\x03\x04", 4);
 }
 
 }  // namespace
@@ -138,6 +153,10 @@ std::optional<UpdateError> HttpsUpdateBackend::stage(const UpdateFeedItem& item,
     if (verdict != UpdateSignature::Verdict::valid) {
         updatesLog().error("The update's signature is %{public}s", {UpdateSignature::toString(verdict)});
         return error(UpdateErrors::signatureInvalid, "The update's signature is not valid.");
+    }
+    if (!beginsAsZipArchive(archive)) {
+        updatesLog().error("The update's archive is not a zip archive");
+        return error(UpdateErrors::archiveInvalid, "The update archive cannot be extracted.");
     }
     if (!Files::createDirectory(staging, 0700)) return error(UpdateErrors::archiveInvalid, "The update cannot be staged.");
     ZipArchiveTool tool;

@@ -12,7 +12,8 @@ namespace kestrune {
 
 // The update framework's real work: the feed fetched over HTTPS (no redirects, at most 1 MiB), the
 // archive downloaded into a private folder of the caches (0700) with its length checked exactly,
-// its Ed25519 signature checked against the information property list's key, extracted into a
+// its Ed25519 signature checked against the information property list's key, taken only when its
+// content is a zip archive (whatever type the feed named), extracted into a
 // staging folder (no absolute paths, no "..", no links leading out), the staged "Kestrune.app"
 // checked (our bundle identifier, exactly the item's version, not older than the installed build),
 // then swapped for the running bundle (kept as a backup beside it until the new one has started)

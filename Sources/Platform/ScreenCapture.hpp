@@ -18,6 +18,10 @@ struct OperatingSystemVersion {
     bool atLeast(int wantedMajor, int wantedMinor = 0) const {
         return major > wantedMajor || (major == wantedMajor && minor >= wantedMinor);
     }
+    // "14.5.0".
+    std::string dotted() const {
+        return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+    }
     bool operator==(const OperatingSystemVersion&) const = default;
 };
 

@@ -37,69 +37,96 @@ std::optional<std::uint64_t> parseLength(const std::string& value) {
     return n;
 }
 
-struct PendingItem {
+struct Enclosure {
+    std::string url;
+    std::string length;
+    std::string type;
+    std::optional<std::string> edSignature;
+    bool dsaSignature = false;
+    std::optional<std::string> version;
+    std::optional<std::string> displayVersion;
+};
+
+Enclosure readEnclosure(QXmlStreamReader& reader) {
+    const auto attributes = reader.attributes();
+    Enclosure enclosure;
+    enclosure.url = text(attributes.value(QLatin1String("url")));
+    enclosure.length = text(attributes.value(QLatin1String("length")));
+    enclosure.type = text(attributes.value(QLatin1String("type")));
+    enclosure.edSignature = updateAttribute(attributes, "edSignature");
+    enclosure.dsaSignature = updateAttribute(attributes, "dsaSignature").has_value();
+    enclosure.version = updateAttribute(attributes, "version");
+    enclosure.displayVersion = updateAttribute(attributes, "shortVersionString");
+    reader.skipCurrentElement();
+    return enclosure;
+}
+
+std::string elementText(QXmlStreamReader& reader) {
+    return text(reader.readElementText(QXmlStreamReader::SkipChildElements));
+}
+
+// Reads one "item" element; none with the reason when the item cannot be installed.
+std::optional<UpdateFeedItem> readItem(QXmlStreamReader& reader, std::string& label, std::string& reason) {
     UpdateFeedItem item;
     std::optional<std::string> version;
     std::optional<std::string> displayVersion;
-    int enclosures = 0;
-};
-
-// Reads one "enclosure" element's attributes into the item.
-bool readEnclosure(QXmlStreamReader& reader, PendingItem& pending, std::string* why) {
-    if (++pending.enclosures > 1) return fail(why, "an item with more than one enclosure");
-    const auto attributes = reader.attributes();
-    pending.item.url = text(attributes.value(QLatin1String("url")));
-    if (pending.item.url.rfind("https://", 0) != 0 || pending.item.url.size() <= 8) {
-        return fail(why, "an enclosure whose address is not https");
-    }
-    const auto length = parseLength(text(attributes.value(QLatin1String("length"))));
-    if (!length) return fail(why, "an enclosure without a valid length");
-    pending.item.length = *length;
-    pending.item.type = text(attributes.value(QLatin1String("type")));
-    if (pending.item.type != UpdateFeed::kArchiveType) return fail(why, "an enclosure that is not a zip archive");
-    pending.item.edSignature = updateAttribute(attributes, "edSignature");
-    if (!pending.version) pending.version = updateAttribute(attributes, "version");
-    if (!pending.displayVersion) pending.displayVersion = updateAttribute(attributes, "shortVersionString");
-    reader.skipCurrentElement();
-    return true;
-}
-
-bool readItem(QXmlStreamReader& reader, UpdateFeed& feed, std::string* why) {
-    PendingItem pending;
-    std::optional<std::string> elementVersion;
-    std::optional<std::string> elementDisplay;
+    std::vector<Enclosure> enclosures;
+    bool informational = false;
     while (reader.readNextStartElement()) {
         const auto name = reader.name();
         if (inUpdateNamespace(reader)) {
             if (name == QLatin1String("version")) {
-                elementVersion = text(reader.readElementText(QXmlStreamReader::SkipChildElements));
+                version = elementText(reader);
             } else if (name == QLatin1String("shortVersionString")) {
-                elementDisplay = text(reader.readElementText(QXmlStreamReader::SkipChildElements));
+                displayVersion = elementText(reader);
             } else if (name == QLatin1String("channel")) {
-                pending.item.channel = text(reader.readElementText(QXmlStreamReader::SkipChildElements));
+                item.channel = elementText(reader);
+            } else if (name == QLatin1String("minimumSystemVersion")) {
+                item.minimumSystemVersion = elementText(reader);
+            } else if (name == QLatin1String("maximumSystemVersion")) {
+                item.maximumSystemVersion = elementText(reader);
             } else {
+                informational = informational || name == QLatin1String("informationalUpdate");
                 reader.skipCurrentElement();
             }
         } else if (reader.namespaceUri().isEmpty() && name == QLatin1String("title")) {
-            pending.item.title = text(reader.readElementText(QXmlStreamReader::SkipChildElements));
+            item.title = elementText(reader);
         } else if (reader.namespaceUri().isEmpty() && name == QLatin1String("enclosure")) {
-            if (!readEnclosure(reader, pending, why)) return false;
+            enclosures.push_back(readEnclosure(reader));
         } else {
             reader.skipCurrentElement();
         }
-        if (reader.hasError()) return fail(why, "the XML is not well formed");
+        if (reader.hasError()) return std::nullopt;
     }
-    if (reader.hasError()) return fail(why, "the XML is not well formed");
+    if (reader.hasError()) return std::nullopt;
     // The item's own elements come before the enclosure's attributes.
-    if (elementVersion) pending.version = elementVersion;
-    if (elementDisplay) pending.displayVersion = elementDisplay;
-    if (pending.enclosures == 0) return fail(why, "an item without an enclosure");
-    if (!pending.version || pending.version->empty()) return fail(why, "an item without a version");
-    pending.item.version = *pending.version;
-    pending.item.displayVersion =
-        pending.displayVersion && !pending.displayVersion->empty() ? *pending.displayVersion : *pending.version;
-    feed.items.push_back(std::move(pending.item));
-    return true;
+    if ((!version || version->empty()) && enclosures.size() == 1) version = enclosures.front().version;
+    if ((!displayVersion || displayVersion->empty()) && enclosures.size() == 1) {
+        displayVersion = enclosures.front().displayVersion;
+    }
+    label = version && !version->empty() ? *version : (item.title.empty() ? "untitled" : item.title);
+    const auto skip = [&reason](const char* why) {
+        reason = why;
+        return std::nullopt;
+    };
+    if (enclosures.empty()) return skip("it has no enclosure (release notes only)");
+    if (enclosures.size() > 1) return skip("it has more than one enclosure");
+    if (!version || version->empty()) return skip("it has no version");
+    if (informational) return skip("it is an informational update");
+    const Enclosure& enclosure = enclosures.front();
+    if (enclosure.url.rfind("https://", 0) != 0 || enclosure.url.size() <= 8) {
+        return skip("its archive is not offered over https");
+    }
+    const auto length = parseLength(enclosure.length);
+    if (!length) return skip("its enclosure has no valid length");
+    if (!enclosure.edSignature && enclosure.dsaSignature) return skip("it is signed only with DSA");
+    item.version = *version;
+    item.displayVersion = displayVersion && !displayVersion->empty() ? *displayVersion : *version;
+    item.url = enclosure.url;
+    item.length = *length;
+    item.type = enclosure.type;
+    item.edSignature = enclosure.edSignature;
+    return item;
 }
 
 }  // namespace
@@ -143,7 +170,13 @@ std::optional<UpdateFeed> UpdateFeed::parse(std::string_view bytes, std::string*
                 sawChannel = true;
                 while (reader.readNextStartElement()) {
                     if (reader.name() == QLatin1String("item") && reader.namespaceUri().isEmpty()) {
-                        if (!readItem(reader, feed, why)) return std::nullopt;
+                        std::string label;
+                        std::string reason;
+                        if (auto item = readItem(reader, label, reason)) {
+                            feed.items.push_back(std::move(*item));
+                        } else if (!reader.hasError()) {
+                            feed.skipped.push_back({std::move(label), std::move(reason)});
+                        }
                     } else {
                         reader.skipCurrentElement();
                     }
@@ -162,14 +195,29 @@ std::optional<UpdateFeed> UpdateFeed::parse(std::string_view bytes, std::string*
     return feed;
 }
 
+bool UpdateFeed::runsOn(const UpdateFeedItem& item, const std::string& systemVersion) {
+    const StandardVersionComparator standard;
+    if (item.minimumSystemVersion && !item.minimumSystemVersion->empty() &&
+        standard.compare(systemVersion, *item.minimumSystemVersion) == VersionOrder::ascending) {
+        return false;
+    }
+    if (item.maximumSystemVersion && !item.maximumSystemVersion->empty() &&
+        standard.compare(*item.maximumSystemVersion, systemVersion) == VersionOrder::ascending) {
+        return false;
+    }
+    return true;
+}
+
 std::optional<UpdateFeedItem> UpdateFeed::newest(const std::vector<UpdateFeedItem>& items,
                                                  const std::set<std::string>& allowed,
                                                  const std::optional<std::string>& skipped,
+                                                 const std::string& systemVersion,
                                                  const VersionComparator& comparator) {
     const UpdateFeedItem* best = nullptr;
     for (const auto& item : items) {
         if (item.channel && !allowed.count(*item.channel)) continue;
-        if (skipped && item.version == *skipped) continue;
+        if (skipped && comparator.compare(*skipped, item.version) != VersionOrder::ascending) continue;
+        if (!runsOn(item, systemVersion)) continue;
         if (!best || comparator.compare(best->version, item.version) == VersionOrder::ascending) best = &item;
     }
     if (!best) return std::nullopt;

@@ -1,25 +1,40 @@
 #include "Platform/UpdateFramework.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 namespace kestrune {
 namespace {
 
-std::vector<std::string_view> parts(std::string_view text) {
-    std::vector<std::string_view> out;
+enum class RunKind { number, separator, text };
+
+struct Run {
+    RunKind kind;
+    std::string_view text;
+};
+
+RunKind kindOf(unsigned char c) {
+    if (c >= '0' && c <= '9') return RunKind::number;
+    if (c < 0x80 && (std::ispunct(c) || std::isspace(c))) return RunKind::separator;
+    return RunKind::text;
+}
+
+std::vector<Run> runs(std::string_view version) {
+    std::vector<Run> out;
     std::size_t start = 0;
-    while (true) {
-        const auto dot = text.find('.', start);
-        out.push_back(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-        if (dot == std::string_view::npos) break;
-        start = dot + 1;
+    while (start < version.size()) {
+        const RunKind kind = kindOf(static_cast<unsigned char>(version[start]));
+        std::size_t end = start + 1;
+        while (end < version.size() && kindOf(static_cast<unsigned char>(version[end])) == kind) ++end;
+        out.push_back({kind, version.substr(start, end - start)});
+        start = end;
     }
     return out;
 }
 
-bool isNumber(std::string_view part) {
-    return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+bool isZero(std::string_view number) {
+    return std::all_of(number.begin(), number.end(), [](char c) { return c == '0'; });
 }
 
 int compareNumbers(std::string_view a, std::string_view b) {
@@ -36,23 +51,34 @@ bool UpdateFrameworkKeys::isUserDefaultsKey(std::string_view key) {
 }
 
 VersionOrder StandardVersionComparator::compare(const std::string& a, const std::string& b) const {
-    const auto left = parts(a);
-    const auto right = parts(b);
-    const std::size_t count = std::max(left.size(), right.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view x = i < left.size() ? left[i] : std::string_view("0");
-        const std::string_view y = i < right.size() ? right[i] : std::string_view("0");
+    const auto left = runs(a);
+    const auto right = runs(b);
+    const auto older = [](bool aIsOlder) { return aIsOlder ? VersionOrder::ascending : VersionOrder::descending; };
+    const std::size_t shared = std::min(left.size(), right.size());
+    for (std::size_t i = 0; i < shared; ++i) {
+        const Run& x = left[i];
+        const Run& y = right[i];
+        if (x.kind != y.kind) {
+            if (x.kind == RunKind::text || y.kind == RunKind::text) return older(x.kind == RunKind::text);
+            return older(x.kind == RunKind::separator);
+        }
         int order = 0;
-        if (isNumber(x) && isNumber(y)) {
-            order = compareNumbers(x, y);
-        } else if (isNumber(x) != isNumber(y)) {
-            // A number is newer than a text part ("1.0" after "1.0b"-like parts of the same place).
-            order = isNumber(x) ? 1 : -1;
-        } else {
-            const int c = x.compare(y);
+        if (x.kind == RunKind::number) {
+            order = compareNumbers(x.text, y.text);
+        } else if (x.kind == RunKind::text) {
+            const int c = x.text.compare(y.text);
             order = c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
-        if (order != 0) return order < 0 ? VersionOrder::ascending : VersionOrder::descending;
+        if (order != 0) return older(order < 0);
+    }
+    // One version goes on: its first text or non-zero number decides.
+    const bool leftLonger = left.size() > right.size();
+    const auto& longer = leftLonger ? left : right;
+    for (std::size_t i = shared; i < longer.size(); ++i) {
+        const Run& run = longer[i];
+        if (run.kind == RunKind::separator || (run.kind == RunKind::number && isZero(run.text))) continue;
+        const bool longerIsOlder = run.kind == RunKind::text;
+        return older(leftLonger == longerIsOlder);
     }
     return VersionOrder::same;
 }

@@ -46,8 +46,11 @@ struct UpdateFeedItem {
     std::optional<std::string> channel;
     std::string url;                           // the archive's "https" address
     std::uint64_t length = 0;                  // the archive's exact size in bytes
-    std::string type;                          // "application/zip"
+    std::string type;                          // as the feed names it; the archive's content decides
     std::optional<std::string> edSignature;    // base64 of the Ed25519 signature of the archive
+    // The oldest and newest system versions the release runs on, as the feed gives them.
+    std::optional<std::string> minimumSystemVersion;
+    std::optional<std::string> maximumSystemVersion;
     bool operator==(const UpdateFeedItem&) const = default;
 };
 
@@ -60,8 +63,14 @@ public:
     virtual VersionOrder compare(const std::string& a, const std::string& b) const = 0;
 };
 
-// The framework's standard comparison: dot-separated parts from the left, numbers as numbers
-// (leading zeros aside), other parts as text; a missing part counts as "0".
+// The framework's standard comparison. A version is read as runs of digits (a number), of
+// separators (".", "-", "_", "+", white space and other punctuation) and of anything else (text,
+// such as "beta" or "b"), compared run by run from the left: numbers as numbers whatever their
+// length or leading zeros, texts as text, separators alike. Where the runs' kinds differ, text is
+// older than a number or a separator, and a number newer than a separator. When one version goes
+// on after all shared runs are equal, what follows decides: a text run makes it older
+// ("2.0b1" < "2.0"), a number other than zero newer ("1.0" < "1.0.1"); separators and zeros alone
+// change nothing ("1.0" = "1.0.0"). So 1.8.3beta2 < 1.8.3beta11 < 1.8.3 < 1.8.10.
 class StandardVersionComparator final : public VersionComparator {
 public:
     VersionOrder compare(const std::string& a, const std::string& b) const override;

@@ -29,7 +29,7 @@ public:
         }
         FeedResult result = UpdateFeed{};
         if (cycle.kind == Cycle::Kind::abort) result = cycle.error;
-        if (cycle.kind == Cycle::Kind::found) result = UpdateFeed{{cycle.item}};
+        if (cycle.kind == Cycle::Kind::found) result = UpdateFeed{{cycle.item}, {}};
         Platform::current().mainLoop.async([completion, result] { completion(result); });
     }
     void prepare(const UpdateFeedItem&, std::shared_ptr<const VersionComparator>,
@@ -84,7 +84,7 @@ SimulatedUpdateFramework::Cycle SimulatedUpdateFramework::Cycle::found(std::stri
     cycle.item.channel = std::move(channel);
     cycle.item.url = "https://updates.invalid/Kestrune-" + cycle.item.version + ".zip";
     cycle.item.length = 1;
-    cycle.item.type = UpdateFeed::kArchiveType;
+    cycle.item.type = "application/octet-stream";
     cycle.item.edSignature = "simulated";
     return cycle;
 }

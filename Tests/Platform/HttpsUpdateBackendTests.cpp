@@ -2,11 +2,13 @@
 #include "Platform/FeedUpdater.hpp"
 #include "Platform/HttpsUpdateBackend.hpp"
 #include "Support/LoopbackHttpsServer.hpp"
+#include "Support/PublisherFeeds.hpp"
 #include "Support/PumpUntil.hpp"
 #include "Support/UpdateFeedFixtures.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -20,6 +22,7 @@ using testing::LoopbackHttpsServer;
 // What the framework showed and the delegate heard, in order.
 struct Recorder final : UpdaterDelegate, UpdateUserDriver {
     std::vector<std::string> events;
+    std::vector<std::string> shown;  // what the person saw: the found-update and up-to-date windows
     std::optional<std::string> feed;
     std::shared_ptr<VersionComparator> comparator;
     std::optional<UpdateError> finished;
@@ -34,11 +37,13 @@ struct Recorder final : UpdaterDelegate, UpdateUserDriver {
         finished = error;
         cycleEnded = true;
     }
-    void showFoundUpdate(const UpdateFeedItem&, const std::string&, std::function<void(UpdateChoice)> reply) override {
+    void showFoundUpdate(const UpdateFeedItem& item, const std::string& installed,
+                         std::function<void(UpdateChoice)> reply) override {
+        shown.push_back("found " + item.displayVersion + " over " + installed);
         reply(UpdateChoice::install);
     }
     void showProgress(const Progress&) override {}
-    void showUpToDate(const std::string&) override {}
+    void showUpToDate(const std::string& installed) override { shown.push_back("up to date " + installed); }
     void showError(const std::string& message) override { events.push_back("error window: " + message); }
     void dismiss() override {}
     void bringToFront() override {}
@@ -226,6 +231,20 @@ TEST_F(HttpsUpdateBackendTest, RefusesEveryUpdateThatIsNotExactlyWhatWasSigned) 
          UpdateErrors::bundleInvalid},
         {"another version than announced", [](auto& t) { t.serveFeed({t.entryFor(t.serveArchive("com.kestrune.app", "3"))}); },
          UpdateErrors::bundleInvalid},
+        {"signed bytes that are not a zip archive", [](auto& t) {
+             const std::string image = "koly" + std::string(508, '\0');  // a disk image's trailer
+             t.route("/Kestrune.zip", Response{200, image});
+             auto e = t.entryFor(image);
+             e.type = "application/octet-stream";
+             t.serveFeed({e});
+         }, UpdateErrors::archiveInvalid},
+        {"a zip archive behind other bytes", [](auto& t) {
+             const auto bytes = "#!/bin/sh\nexit 0\n" + t.serveArchive();
+             t.route("/Kestrune.zip", Response{200, bytes});
+             auto e = t.entryFor(bytes);
+             e.type = "application/octet-stream";
+             t.serveFeed({e});
+         }, UpdateErrors::archiveInvalid},
         {"a damaged archive", [](auto& t) {
              const std::string garbage = "PK\x03\x04 not really a zip archive";
              t.route("/Kestrune.zip", Response{200, garbage});
@@ -296,6 +315,85 @@ TEST_F(HttpsUpdateBackendTest, TheStagedBuildMustBeNewerUnderTheComparisonInForc
     ASSERT_TRUE(*outcome);
     EXPECT_EQ((*outcome)->code, UpdateErrors::bundleInvalid);
     EXPECT_TRUE(workFolderEmpty());
+
+    // An earlier beta is older than a later one, whatever its text: refused on 1.8.3beta11.
+    auto& bundle = sim_->platform().mainBundle;
+    auto info = bundle.infoDictionary();
+    info["CFBundleVersion"] = "1.8.3beta11";
+    Files::writeAtomically(bundle.bundlePath() / "Contents" / "Info.plist", PlistValue(info).toXml());
+    bundle.reload();
+    bytes = serveArchive("com.kestrune.app", "1.8.3beta2");
+    item.version = "1.8.3beta2";
+    item.length = bytes.size();
+    item.edSignature = key_.sign(bytes);
+    outcome.reset();
+    backend.prepare(item, std::make_shared<StandardVersionComparator>(), [&](std::optional<UpdateError> e) { outcome = e; });
+    ASSERT_TRUE(testing::pumpUntil(*sim_, [&] { return outcome.has_value(); }));
+    ASSERT_TRUE(*outcome);
+    EXPECT_EQ((*outcome)->code, UpdateErrors::bundleInvalid);
+    EXPECT_FALSE(backend.staged());
+}
+
+TEST_F(HttpsUpdateBackendTest, OffersAndInstallsTheNewestReleaseAPublishersFeedHoldsForThisSystem) {
+    auto& bundle = sim_->platform().mainBundle;
+    const auto original = bundle.infoDictionary();
+    for (const auto& shape : testing::publisherFeedShapes()) {
+        // The installed build of the shape, with the framework's configuration.
+        auto info = original;
+        info["CFBundleVersion"] = shape.installedBuild;
+        info["CFBundleShortVersionString"] = shape.installedBuild;
+        Files::writeAtomically(bundle.bundlePath() / "Contents" / "Info.plist", PlistValue(info).toXml());
+        bundle.reload();
+        sim_->screenCapture().setOperatingSystemVersion(shape.system);
+        {
+            std::lock_guard lock(mutex_);
+            routes_.clear();
+        }
+        const std::string archivePath = "/Kestrune-" + shape.release + ".zip";
+        fs::remove_all(scratch_ / "app");
+        const auto bytes =
+            testing::zipBytes(testing::makeAppBundle(scratch_ / "app", "com.kestrune.app", shape.release, shape.releaseDisplay),
+                              scratch_);
+        route(archivePath, Response{200, bytes});
+        const testing::ServedRelease release{shape.release, shape.releaseDisplay, server_.url(archivePath),
+                                             std::to_string(bytes.size()), key_.sign(bytes)};
+        route("/appcast.xml", Response{200, shape.feed(release)});
+        const auto launchesBefore = sim_->processes().launches().size();
+        const auto requestsBefore = server_.requests().size();
+        const auto logBefore = sim_->logRecords().size();
+        recorder_->cycleEnded = false;
+        recorder_->finished.reset();
+        recorder_->shown.clear();
+
+        runCycle();
+
+        EXPECT_EQ(errorCode(), std::nullopt) << shape.name;
+        std::vector<std::string> asked;
+        const auto requests = server_.requests();
+        for (auto i = requestsBefore; i < requests.size(); ++i) asked.push_back(requests[i].path);
+        if (shape.offered) {
+            EXPECT_EQ(recorder_->shown, (std::vector<std::string>{"found " + *shape.offered + " over " + shape.installedBuild}))
+                << shape.name;
+            EXPECT_EQ(Bundle(bundle.bundlePath()).buildVersion(), shape.release) << shape.name;
+            EXPECT_EQ(sim_->processes().launches().size(), launchesBefore + 1) << shape.name;
+            EXPECT_EQ(asked, (std::vector<std::string>{"/appcast.xml", archivePath})) << shape.name << ": only the release is fetched";
+        } else {
+            EXPECT_EQ(recorder_->shown, (std::vector<std::string>{"up to date " + shape.installedBuild})) << shape.name;
+            EXPECT_EQ(Bundle(bundle.bundlePath()).buildVersion(), shape.installedBuild) << shape.name;
+            EXPECT_EQ(sim_->processes().launches().size(), launchesBefore) << shape.name;
+            EXPECT_EQ(asked, (std::vector<std::string>{"/appcast.xml"})) << shape.name;
+        }
+        EXPECT_TRUE(workFolderEmpty()) << shape.name;
+        // The log says why each left-out item was left out.
+        const auto records = sim_->logRecords();
+        for (const auto& label : shape.skipped) {
+            const auto prefix = "Feed item " + label + " skipped: ";
+            EXPECT_TRUE(std::any_of(records.begin() + static_cast<std::ptrdiff_t>(logBefore), records.end(),
+                                    [&](const LogRecord& r) { return r.message.rfind(prefix, 0) == 0; }))
+                << shape.name << ": " << label;
+        }
+    }
+    EXPECT_TRUE(sim_->logged("Feed item 300 skipped: it does not run on this system (13.6.1)"));
 }
 
 TEST_F(HttpsUpdateBackendTest, AFailedStartPutsTheInstalledBundleBack) {

@@ -1,4 +1,5 @@
 #include "Platform/UpdateFeed.hpp"
+#include "Support/PublisherFeeds.hpp"
 #include "Support/UpdateFeedFixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -38,13 +39,7 @@ TEST(UpdateFeedTest, ReadsItemsFromElementsAndFromTheEnclosure) {
 }
 
 TEST(UpdateFeedTest, RefusesWhatIsNotAFeedWeCanTrust) {
-    const auto with = [](auto change) {
-        FeedEntry entry;
-        change(entry);
-        return feedXml({entry});
-    };
     const std::string good = feedXml({FeedEntry{}});
-    const std::string ns = UpdateFeed::kNamespace;
     struct Case {
         const char* name;
         std::string bytes;
@@ -61,20 +56,6 @@ TEST(UpdateFeedTest, RefusesWhatIsNotAFeedWeCanTrust) {
         {"another RSS version", "<rss version=\"0.91\"><channel/></rss>"},
         {"no channel", "<rss version=\"2.0\"></rss>"},
         {"two channels", "<rss version=\"2.0\"><channel/><channel/></rss>"},
-        {"item without a version", with([](FeedEntry& e) { e.version.clear(); })},
-        {"item without an enclosure", with([](FeedEntry& e) { e.enclosure = false; })},
-        {"enclosure over http", with([](FeedEntry& e) { e.url = "http://updates.test/Kestrune.zip"; })},
-        {"enclosure without a length", with([](FeedEntry& e) { e.length = ""; })},
-        {"enclosure of length zero", with([](FeedEntry& e) { e.length = "0"; })},
-        {"negative length", with([](FeedEntry& e) { e.length = "-5"; })},
-        {"huge length", with([](FeedEntry& e) { e.length = "99999999999999"; })},
-        {"not a zip archive", with([](FeedEntry& e) { e.type = "application/octet-stream"; })},
-        {"two enclosures", "<rss version=\"2.0\" xmlns:sparkle=\"" + ns + "\"><channel><item><sparkle:version>2"
-                           "</sparkle:version><enclosure url=\"https://a/1.zip\" length=\"1\" type=\"application/zip\"/>"
-                           "<enclosure url=\"https://a/2.zip\" length=\"1\" type=\"application/zip\"/></item></channel></rss>"},
-        {"version of another namespace", "<rss version=\"2.0\" xmlns:x=\"urn:x\"><channel><item><x:version>2</x:version>"
-                                         "<enclosure url=\"https://a/1.zip\" length=\"1\" type=\"application/zip\"/>"
-                                         "</item></channel></rss>"},
         {"over 1 MiB", good + std::string(UpdateFeed::kMaximumSize, ' ')},
     };
     for (const auto& c : cases) {
@@ -86,37 +67,152 @@ TEST(UpdateFeedTest, RefusesWhatIsNotAFeedWeCanTrust) {
     EXPECT_TRUE(UpdateFeed::parse("<rss version=\"2.0\"><channel><title>No releases</title></channel></rss>"));
 }
 
+TEST(UpdateFeedTest, LeavesOutAnItemItCannotInstallAndKeepsTheRest) {
+    const auto odd = [](auto change) {
+        FeedEntry entry;
+        entry.version = "300";
+        change(entry);
+        return entry;
+    };
+    // Each odd item stands between two good ones; it alone is left out, with its reason.
+    struct Case {
+        const char* name;
+        std::string item;  // XML of the odd item
+        const char* label;
+        const char* reason;
+    };
+    const auto xmlOf = [](const FeedEntry& entry) {
+        const auto feed = feedXml({entry});
+        const auto begin = feed.find("<item>");
+        return feed.substr(begin, feed.find("</item>") + 7 - begin);
+    };
+    const Case cases[] = {
+        {"no version", xmlOf(odd([](FeedEntry& e) { e.version.clear(); e.title = "Kestrune 3"; })), "Kestrune 3",
+         "it has no version"},
+        {"no enclosure", xmlOf(odd([](FeedEntry& e) { e.enclosure = false; })), "300",
+         "it has no enclosure (release notes only)"},
+        {"an http enclosure", xmlOf(odd([](FeedEntry& e) { e.url = "http://updates.test/Kestrune.zip"; })), "300",
+         "its archive is not offered over https"},
+        {"no length", xmlOf(odd([](FeedEntry& e) { e.length = ""; })), "300", "its enclosure has no valid length"},
+        {"length zero", xmlOf(odd([](FeedEntry& e) { e.length = "0"; })), "300", "its enclosure has no valid length"},
+        {"a negative length", xmlOf(odd([](FeedEntry& e) { e.length = "-5"; })), "300",
+         "its enclosure has no valid length"},
+        {"a huge length", xmlOf(odd([](FeedEntry& e) { e.length = "99999999999999"; })), "300",
+         "its enclosure has no valid length"},
+        {"two enclosures", "<item><sparkle:version>300</sparkle:version><enclosure url=\"https://a/1.zip\" length=\"1\"/>"
+                           "<enclosure url=\"https://a/2.zip\" length=\"1\"/></item>", "300",
+         "it has more than one enclosure"},
+        {"DSA only", "<item><sparkle:version>300</sparkle:version><enclosure url=\"https://a/1.zip\" length=\"1\" "
+                     "sparkle:dsaSignature=\"MC0CFQ==\"/></item>", "300", "it is signed only with DSA"},
+        {"informational", "<item><sparkle:version>300</sparkle:version><sparkle:informationalUpdate/>"
+                          "<enclosure url=\"https://a/1.zip\" length=\"1\" sparkle:edSignature=\"c2ln\"/></item>",
+         "300", "it is an informational update"},
+        {"version of another namespace", "<item xmlns:x=\"urn:x\"><x:version>300</x:version>"
+                                         "<enclosure url=\"https://a/1.zip\" length=\"1\"/></item>", "untitled",
+         "it has no version"},
+    };
+    FeedEntry before;
+    before.version = "210";
+    FeedEntry after;
+    after.version = "200";
+    for (const auto& c : cases) {
+        auto xml = feedXml({before, after});
+        xml.insert(xml.find("<item>", xml.find("<item>") + 1), c.item);
+        std::string why;
+        const auto feed = UpdateFeed::parse(xml, &why);
+        ASSERT_TRUE(feed) << c.name << ": " << why;
+        ASSERT_EQ(feed->items.size(), 2u) << c.name;
+        EXPECT_EQ(feed->items[0].version, "210") << c.name;
+        EXPECT_EQ(feed->items[1].version, "200") << c.name;
+        EXPECT_EQ(feed->skipped, (std::vector<UpdateFeed::SkippedItem>{{c.label, c.reason}})) << c.name;
+    }
+    // The enclosure's type, whatever it is or none, leaves nothing out: the archive's content decides.
+    FeedEntry typed;
+    typed.type = "application/octet-stream";
+    FeedEntry untyped;
+    untyped.type = "";
+    const auto feed = UpdateFeed::parse(feedXml({typed, untyped}));
+    ASSERT_TRUE(feed);
+    EXPECT_EQ(feed->items.size(), 2u);
+    EXPECT_EQ(feed->items[0].type, "application/octet-stream");
+    EXPECT_TRUE(feed->skipped.empty());
+}
+
 TEST(UpdateFeedTest, TheNewestAllowedItemWins) {
     const StandardVersionComparator standard;
-    const auto item = [](std::string version, std::optional<std::string> channel) {
+    const auto item = [](std::string version, std::optional<std::string> channel,
+                         std::optional<std::string> minimum = std::nullopt,
+                         std::optional<std::string> maximum = std::nullopt) {
         UpdateFeedItem i;
         i.version = std::move(version);
         i.channel = std::move(channel);
+        i.minimumSystemVersion = std::move(minimum);
+        i.maximumSystemVersion = std::move(maximum);
         return i;
     };
     const std::vector<UpdateFeedItem> items{item("100", std::nullopt), item("120", "stable"), item("130", "beta"),
-                                            item("110", std::nullopt), item("125", "nightly")};
+                                            item("110", std::nullopt), item("125", "nightly"),
+                                            item("140", std::nullopt, "14.4"), item("135", std::nullopt, "13.0", "13.9")};
     struct Case {
         std::set<std::string> allowed;
         std::optional<std::string> skipped;
+        std::string system;
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {{}, std::nullopt, "110"},  // items naming a channel need it allowed, "stable" included
-        {{"stable"}, std::nullopt, "120"},
-        {{"beta"}, std::nullopt, "130"},
-        {{"beta"}, std::string("130"), "110"},
-        {{"nightly", "stable"}, std::string("125"), "120"},
+        {{}, std::nullopt, "12.7.0", "110"},  // items naming a channel need it allowed, "stable" included
+        {{"stable"}, std::nullopt, "12.7.0", "120"},
+        {{"beta"}, std::nullopt, "12.7.0", "130"},
+        // A skipped version leaves out itself and everything not newer than it, not only its own text.
+        {{"beta"}, std::string("130"), "12.7.0", std::nullopt},
+        {{"beta"}, std::string("130.0"), "12.7.0", std::nullopt},
+        {{"beta"}, std::string("115"), "12.7.0", "130"},
+        {{"nightly", "stable"}, std::string("125"), "12.7.0", std::nullopt},
+        // The running system must meet an item's minimum and maximum.
+        {{}, std::nullopt, "13.0", "135"},
+        {{}, std::nullopt, "13.10", "110"},
+        {{}, std::nullopt, "14.3.9", "110"},
+        {{}, std::nullopt, "14.4", "140"},
+        {{}, std::nullopt, "15.0.1", "140"},
+        {{}, std::string("140"), "15.0.1", std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto newest = UpdateFeed::newest(items, c.allowed, c.skipped, standard);
-        ASSERT_TRUE(newest);
-        EXPECT_EQ(newest->version, *c.expected);
+        const auto newest = UpdateFeed::newest(items, c.allowed, c.skipped, c.system, standard);
+        EXPECT_EQ(newest ? std::optional<std::string>(newest->version) : std::nullopt, c.expected)
+            << "skipped " << c.skipped.value_or("none") << " on " << c.system;
     }
-    EXPECT_FALSE(UpdateFeed::newest({item("1", "beta")}, {}, std::nullopt, standard));
+    EXPECT_FALSE(UpdateFeed::newest({item("1", "beta")}, {}, std::nullopt, "14.5.0", standard));
 }
 
-TEST(StandardVersionComparatorTest, ComparesPartsAsNumbers) {
+TEST(UpdateFeedTest, ReadsPublishersFeedsAsTheyAreWritten) {
+    const StandardVersionComparator standard;
+    for (const auto& shape : testing::publisherFeedShapes()) {
+        const testing::ServedRelease release{shape.release, shape.releaseDisplay, "https://updates.test/Kestrune.zip",
+                                             "1000", "c2ln"};
+        std::string why;
+        const auto feed = UpdateFeed::parse(shape.feed(release), &why);
+        ASSERT_TRUE(feed) << shape.name << ": " << why;
+        std::vector<std::string> versions;
+        for (const auto& item : feed->items) versions.push_back(item.version);
+        EXPECT_EQ(versions, shape.items) << shape.name;
+        std::vector<std::string> skipped;
+        for (const auto& left : feed->skipped) skipped.push_back(left.item);
+        EXPECT_EQ(skipped, shape.skipped) << shape.name;
+        for (const auto& item : feed->items) {
+            if (item.version != shape.release) continue;
+            EXPECT_EQ(item.displayVersion, shape.releaseDisplay) << shape.name;
+            EXPECT_EQ(item.url, release.url) << shape.name;
+            EXPECT_EQ(item.length, 1000u) << shape.name;
+            EXPECT_EQ(item.edSignature, std::optional<std::string>("c2ln")) << shape.name;
+        }
+        const auto newest = UpdateFeed::newest(feed->items, {}, std::nullopt, shape.system.dotted(), standard);
+        EXPECT_EQ(newest ? std::optional<std::string>(newest->version) : std::nullopt,
+                  shape.offered ? std::optional<std::string>(shape.release) : std::nullopt)
+            << shape.name;
+    }
+}
+
+TEST(StandardVersionComparatorTest, ComparesRunsOfDigitsAsNumbers) {
     const StandardVersionComparator comparator;
     struct Case {
         const char* a;
@@ -129,8 +225,28 @@ TEST(StandardVersionComparatorTest, ComparesPartsAsNumbers) {
         {"1.0.1", "1.0", VersionOrder::descending}, {"2", "10", VersionOrder::ascending},
         {"1.0b", "1.0", VersionOrder::ascending}, {"abc", "abd", VersionOrder::ascending},
         {"18446744073709551616", "18446744073709551615", VersionOrder::descending},
+        // Digits, letters and separators are runs of their own.
+        {"1.8.3beta2", "1.8.3beta11", VersionOrder::ascending}, {"1.8.3beta11", "1.8.3", VersionOrder::ascending},
+        {"1.8.3", "1.8.10", VersionOrder::ascending},           {"1.8.3beta11", "1.8.10", VersionOrder::ascending},
+        {"1.8.2", "1.8.3beta11", VersionOrder::ascending},      {"1.8.3beta9", "1.8.3beta11", VersionOrder::ascending},
+        {"1.0", "1.0.1", VersionOrder::ascending},              {"2.0b1", "2.0", VersionOrder::ascending},
+        {"2.0b1", "2.0b2", VersionOrder::ascending},            {"2.0a9", "2.0b1", VersionOrder::ascending},
+        {"2.0b9", "2.0rc1", VersionOrder::ascending},           {"2.0rc1", "2.0", VersionOrder::ascending},
+        {"2.0-beta.1", "2.0", VersionOrder::ascending},         {"2.0-beta.1", "2.0-beta.2", VersionOrder::ascending},
+        {"1.0.0b1", "1.0", VersionOrder::ascending},            {"1.0b", "1.0.1", VersionOrder::ascending},
+        {"1.5 (312)", "1.5 (313)", VersionOrder::ascending},    {"1.0", "1.0", VersionOrder::same},
+        {"", "1", VersionOrder::ascending},                     {"", "", VersionOrder::same},
+        {"3.1.4159", "3.1.4160", VersionOrder::ascending},      {"1.0-1", "1.0", VersionOrder::descending},
     };
-    for (const auto& c : cases) EXPECT_EQ(comparator.compare(c.a, c.b), c.order) << c.a << " vs " << c.b;
+    const auto reversed = [](VersionOrder order) {
+        return order == VersionOrder::same ? order
+                                           : (order == VersionOrder::ascending ? VersionOrder::descending
+                                                                               : VersionOrder::ascending);
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(comparator.compare(c.a, c.b), c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ(comparator.compare(c.b, c.a), reversed(c.order)) << c.b << " vs " << c.a;
+    }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ struct FeedEntry {
     std::optional<std::string> channel;
     std::string url = "https://updates.test/Kestrune-200.zip";
     std::string length = "1000";
-    std::string type = "application/zip";
+    std::string type = "application/octet-stream";  // as the framework's generator types every archive
     std::optional<std::string> signature = std::string("c2ln");
     bool versionOnEnclosure = false;  // the release's versions as attributes of the enclosure
     bool enclosure = true;

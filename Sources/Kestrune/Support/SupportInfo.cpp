@@ -46,8 +46,7 @@ std::string SupportInfo::current() {
 
     std::vector<std::string> lines;
     lines.push_back("Kestrune " + snapshot.appVersion + " (build " + build + ", channel " + channel + "), " + identifier);
-    lines.push_back("macOS " + std::to_string(system.major) + "." + std::to_string(system.minor) + "." +
-                    std::to_string(system.patch) + ", " + architecture());
+    lines.push_back("macOS " + system.dotted() + ", " + architecture());
     lines.push_back("Lightroom Classic: " +
                     (snapshot.lightroomInstalled ? snapshot.lightroomVersion.value_or("unknown version") +
                                                        ", running: " + yesNo(snapshot.lightroomRunning)

@@ -55,6 +55,12 @@ TEST(ChannelSwitchVersionComparatorTest, OnlyTheInstalledBuildAgainstItselfCount
     EXPECT_EQ(comparator.compare("210", "200"), VersionOrder::descending);
     EXPECT_EQ(comparator.compare("300", "300"), VersionOrder::same) << "equal texts that are not the installed build";
     EXPECT_EQ(comparator.compare("200", "200.0"), VersionOrder::same) << "only exact texts count";
+    // Everything else is the standard order, betas included.
+    const ChannelSwitchVersionComparator beta("1.8.3beta11");
+    EXPECT_EQ(beta.compare("1.8.3beta11", "1.8.3beta11"), VersionOrder::ascending);
+    EXPECT_EQ(beta.compare("1.8.3beta11", "1.8.3beta2"), VersionOrder::descending);
+    EXPECT_EQ(beta.compare("1.8.3beta11", "1.8.3"), VersionOrder::ascending);
+    EXPECT_EQ(beta.compare("1.8.3beta11", "1.8.2"), VersionOrder::descending);
 }
 
 class SkippedUpdateKeeperTest : public testing::PlatformTest {};
