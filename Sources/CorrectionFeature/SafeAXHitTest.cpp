@@ -45,7 +45,10 @@ PlistValue::Array onScreenWindows() {
 
 AXError SafeAXHitTest::copyElement(const AXElementRef& element, float x, float y, AXElementRef& found) {
     if (!element) return kAXErrorIllegalArgument;
-    const WindowNumbers passThrough = passThroughWindows();
+    // Only the main thread looks through the click-through panels; elsewhere every own window
+    // counts.
+    const WindowNumbers passThrough =
+        Platform::current().mainLoop.isMainThread() ? passThroughWindows() : WindowNumbers{};
     auto windows = onScreenWindows();
     Point point{static_cast<double>(x), static_cast<double>(y)};
     if (hasWindow(static_cast<std::int32_t>(::getpid()), point, windows, passThrough)) return kAXErrorCannotComplete;

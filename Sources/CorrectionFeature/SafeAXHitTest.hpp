@@ -17,8 +17,9 @@ struct SafeAXHitTest {
     using WindowNumbers = std::set<std::int64_t>;
 
     // Hit-tests `element` (the system-wide element or an application element) at (x, y);
-    // the found element goes into `found`, which is left untouched on refusal. Any thread:
-    // own click-through windows are looked through on every thread.
+    // the found element goes into `found`, which is left untouched on refusal. Any thread; own
+    // click-through windows are looked through on the main thread only (elsewhere they count as
+    // every other own window).
     static AXError copyElement(const AXElementRef& element, float x, float y, AXElementRef& found);
 
     // The numbers of the application's windows that ignore the mouse, as the window server

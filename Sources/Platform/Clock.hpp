@@ -17,4 +17,14 @@ public:
     double now() const override;
 };
 
+// Whether a wait of `interval` seconds that began at `since` (wall-clock seconds) is over at
+// `now`: at `interval` or, with `strictly`, only beyond it. A wall clock set back meanwhile (a
+// negative or undefined interval) ends the wait rather than stretching it until the clock passes
+// its old time again.
+inline bool wallClockWaitOver(double now, double since, double interval, bool strictly = false) {
+    const double waited = now - since;
+    if (!(waited >= 0)) return true;
+    return strictly ? waited > interval : waited >= interval;
+}
+
 }  // namespace kestrune

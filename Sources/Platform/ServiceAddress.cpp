@@ -1,5 +1,8 @@
 #include "Platform/ServiceAddress.hpp"
 
+#include <QString>
+#include <QUrl>
+
 namespace kestrune {
 namespace {
 
@@ -22,6 +25,16 @@ bool ServiceAddress::isOrigin(std::string_view text) { return text.starts_with(k
 std::optional<std::string> ServiceAddress::https(std::string_view host, std::string_view path) {
     if (!isHost(host)) return std::nullopt;
     return std::string(kScheme) + std::string(host) + std::string(path);
+}
+
+std::optional<std::string> ServiceAddress::parsedHttps(std::string_view host, std::string_view path) {
+    std::string text = std::string(kScheme) + std::string(host) + std::string(path);
+    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != "https" || url.host().isEmpty() || !url.userInfo().isEmpty() ||
+        url.hasQuery() || url.hasFragment() || url.path(QUrl::FullyEncoded).toStdString() != path) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 }  // namespace kestrune

@@ -15,6 +15,10 @@ struct ServiceAddress {
     static bool isOrigin(std::string_view text);
     // "https://" + host + path, or none when `host` is not a host.
     static std::optional<std::string> https(std::string_view host, std::string_view path);
+    // "https://" + host + path when that text parses as an HTTPS URL with a host (a name or a
+    // bracketed IPv6 address, an optional port up to 65535), exactly `path`, and no user, query or
+    // fragment; otherwise none.
+    static std::optional<std::string> parsedHttps(std::string_view host, std::string_view path);
 };
 
 }  // namespace kestrune

@@ -109,7 +109,7 @@ TEST_F(SafeAXHitTestTest, RefusesOverTheWidgetWithoutHitTesting) {
     EXPECT_TRUE(axEqual(hit, sim().accessibility().elementFor(button)));
 }
 
-TEST_F(SafeAXHitTestTest, LooksThroughClickThroughPanelsOnEveryThread) {
+TEST_F(SafeAXHitTestTest, LooksThroughClickThroughPanelsOnTheMainThreadOnly) {
     int panel = addOwnWindow(true);
     addOwnWindow(false, Rect(600, 500, 10, 10));  // another own window, elsewhere, taking the mouse
     EXPECT_EQ(SafeAXHitTest::passThroughWindows(), SafeAXHitTest::WindowNumbers{panel});
@@ -119,14 +119,15 @@ TEST_F(SafeAXHitTestTest, LooksThroughClickThroughPanelsOnEveryThread) {
     EXPECT_TRUE(axEqual(hit, sim().accessibility().elementFor(button)));
 
     AXError fromWorker = kAXErrorSuccess;
+    const int hitTests = sim().accessibility().hitTestCount();
     std::thread worker([&] {
         AXElementRef found;
         fromWorker = SafeAXHitTest::copyElement(lightroom, 120, 110, found);
     });
     worker.join();
-    // A worker looks through the click-through panel as well (a hold's full-screen panel must not
-    // hide Lightroom from the readiness probe).
-    EXPECT_EQ(fromWorker, kAXErrorSuccess);
+    // Off the main thread every own window counts, the click-through panel too: refused unasked.
+    EXPECT_EQ(fromWorker, kAXErrorCannotComplete);
+    EXPECT_EQ(sim().accessibility().hitTestCount(), hitTests);
     EXPECT_EQ(SafeAXHitTest::passThroughWindows(), SafeAXHitTest::WindowNumbers{panel});
     // The system-wide hit test passes over it too.
     AXElementRef systemHit;

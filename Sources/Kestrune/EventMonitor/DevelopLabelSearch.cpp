@@ -8,6 +8,7 @@
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
 #include "Kestrune/Observation/LightroomLabels.hpp"
 #include "Kestrune/Sync/DevelopSyncTargets.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Unicode.hpp"
@@ -670,7 +671,7 @@ std::optional<DevelopLabelTarget> DevelopLabelSearch::maskGroupContainerHeader(c
 void DevelopLabelSearch::writeDiagnostics(const AXElementRef& hit, Point point) {
     auto& platform = Platform::current();
     const double now = platform.clock.now();
-    if (!(now - hoverDiagnosticTime > kDiagnosticInterval)) return;
+    if (!wallClockWaitOver(now, hoverDiagnosticTime, kDiagnosticInterval, true)) return;
     hoverDiagnosticTime = now;
 
     const LightroomLabels labels = LightroomLabels::current();

@@ -47,13 +47,14 @@ ShiftClickSyncMonitor::ShiftClickSyncMonitor(LightroomMenuService& service, Trac
 std::shared_ptr<ShiftClickSyncMonitor> ShiftClickSyncMonitor::make(LightroomMenuService& service,
                                                                   TrackedEditsService& tracked) {
     auto monitor = std::make_shared<ShiftClickSyncMonitor>(service, tracked);
-    // Lightroom's own Auto Sync switch, read afresh for a copy request.
+    // Lightroom's own Auto Sync switch, read afresh for a copy request: only while Lightroom is in
+    // front, and none while the switch is unknown (the menu item's check mark is no answer here).
     std::weak_ptr<ShiftClickSyncMonitor> weak = monitor;
     tracked.freshNativeAutoSyncForCopy = [weak]() -> std::optional<bool> {
         auto self = weak.lock();
-        if (!self) return std::nullopt;
-        auto control = self->nativeAutoSync.read();
-        return control ? std::optional<bool>(control->enabled) : std::nullopt;
+        auto front = LightroomClassic::frontmost();
+        if (!self || !front) return std::nullopt;
+        return self->nativeAutoSync.direct->read(front->processIdentifier(), LightroomLabels::current());
     };
     AutoSyncLeaseKeeper::Operations operations;
     operations.readControl = [weak] {

@@ -1,5 +1,8 @@
 #include "Kestrune/Settings/SettingsBackup.hpp"
 
+#include "Kestrune/Keyboard/KeyboardPresetController.hpp"
+#include "Kestrune/Keyboard/ShortcutStore.hpp"
+#include "Kestrune/Sync/SyncExclusionPresetStore.hpp"
 #include "Platform/DateText.hpp"
 #include "Platform/FileManager.hpp"
 #include "Platform/Files.hpp"
@@ -37,6 +40,12 @@ bool SettingsBackup::isExportable(const std::string& key) {
     if (std::find(keys.begin(), keys.end(), key) != keys.end()) return false;
     // The update framework's own settings stay on this Mac, whatever they are named.
     if (UpdateFrameworkKeys::isUserDefaultsKey(key)) return false;
+    // So do the unreadable bytes that the stores keep rather than lose: they are this Mac's
+    // recovery data, neither sent elsewhere nor removed by an import.
+    if (key == ShortcutStore::kUnreadableBackupKey || key == KeyboardPresetController::kUnreadableBackupKey ||
+        key == SyncExclusionPresetStore::kUnreadableKey) {
+        return false;
+    }
     const auto& prefixes = excludedPrefixes();
     return std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) { return key.starts_with(prefix); });
 }

@@ -31,7 +31,8 @@ struct SettingsBackup {
     static const std::vector<std::string>& excludedKeys();
     static const std::vector<std::string>& excludedPrefixes();
     // Neither an excluded key, nor one of the excluded prefixes, nor a setting of the update
-    // framework (which keeps its own, whatever their names).
+    // framework (which keeps its own, whatever their names), nor the unreadable bytes that the
+    // shortcut, keyboard preset and sync exclusion preset stores keep on this Mac.
     static bool isExportable(const std::string& key);
 
     struct Preview {

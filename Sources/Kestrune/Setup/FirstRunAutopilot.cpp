@@ -1,6 +1,7 @@
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 
 #include "Kestrune/EventMonitor/EventTapHealth.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
 
@@ -84,9 +85,7 @@ void FirstRunAutopilot::tick(bool force) {
     if (!force) {
         const Level level = guidance->level;
         if ((level == Level::ready || level == Level::idle) && !closeRequestedAt_ && !env.settingsVisible()) {
-            // A clock set back (a negative interval) makes the check due rather than waiting for it.
-            const double interval = now - lastTickAt_;
-            if (interval >= 0 && interval < kQuietInterval && !env.heartbeatLost()) return;
+            if (!wallClockWaitOver(now, lastTickAt_, kQuietInterval) && !env.heartbeatLost()) return;
         }
     }
 
@@ -100,6 +99,9 @@ void FirstRunAutopilot::tick(bool force) {
         autoEnableTried_ = false;
     }
     if (current.lightroomRunning && install_.kind == Install::Kind::installed) install_ = Install::idle();
+    // A clock set back leaves a close request its full time from now rather than from a moment
+    // that now lies ahead.
+    if (closeRequestedAt_ && *closeRequestedAt_ > now) closeRequestedAt_ = now;
     if (closeRequestedAt_ && now - *closeRequestedAt_ > kCloseExpiry) {
         closeRequestedAt_.reset();
         reopenAfterClose_ = false;
@@ -137,7 +139,7 @@ void FirstRunAutopilot::tick(bool force) {
         steppedAside_ = false;
         env.returnToApp();
     }
-    if (EventTapHealth::clickTapFailed() && granted && now - lastRetryAt_ >= kRetryInterval) {
+    if (EventTapHealth::clickTapFailed() && granted && wallClockWaitOver(now, lastRetryAt_, kRetryInterval)) {
         lastRetryAt_ = now;
         if (retryClickTap) retryClickTap();
     }
@@ -206,7 +208,7 @@ bool FirstRunAutopilot::canReloadPlugin() const {
 void FirstRunAutopilot::refreshNotices(double now, bool force, bool accessibilityGranted) {
     if (!force) {
         const double interval = env.settingsVisible() ? kNoticesVisibleInterval : kNoticesHiddenInterval;
-        if (!(now - lastNoticesAt_ > interval)) return;
+        if (!wallClockWaitOver(now, lastNoticesAt_, interval, true)) return;
     }
     lastNoticesAt_ = now;
     if (accessibilityGranted) listenWorks_ = env.listenAccessWorks();

@@ -3,6 +3,7 @@
 
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Kestrune/Keyboard/RecordedShortcutEnglishLabel.hpp"
+#include "Platform/Unicode.hpp"
 #include "Platform/UserDefaults.hpp"
 
 #include <algorithm>
@@ -55,13 +56,9 @@ std::optional<std::string> KeyboardAssignmentsModel::draftNoteHint() const {
 }
 
 std::optional<std::string> KeyboardAssignmentsModel::normalizedNote(const std::string& note) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    std::size_t start = 0;
-    std::size_t end = note.size();
-    while (start < end && space(note[start])) ++start;
-    while (end > start && space(note[end - 1])) --end;
-    if (start == end) return std::nullopt;
-    return note.substr(start, end - start);
+    std::string trimmed = Unicode::trimmed(note);
+    if (trimmed.empty()) return std::nullopt;
+    return trimmed;
 }
 
 void KeyboardAssignmentsModel::remember(const RecentShortcut& item) {

@@ -525,6 +525,7 @@ public:
             };
         }
         source_->update(source, page.context(), clearSource, std::nullopt, true);
+        labelField(source_, "Kestrune shortcut");
         auto target = recorder(page.target.get());
         target.onRecord = [weak](const RecordedShortcut& key) {
             if (auto model = weak.lock()) model->setDraftTarget(key);
@@ -536,6 +537,7 @@ public:
             };
         }
         target_->update(target, page.context(), clearTarget, std::nullopt, true);
+        labelField(target_, "Lightroom shortcut");
         const auto noteHint = page.draftNoteHint();
         ShortcutDescriptionField view;
         view.text = page.draftNote.get();
@@ -554,6 +556,12 @@ public:
     }
 
 private:
+    // The field's tool tip and accessibility label, which say which of the two keys it takes.
+    static void labelField(ShortcutKeyField* field, const char* label) {
+        field->setToolTip(QString::fromUtf8(label));
+        field->setAccessibleName(QString::fromUtf8(label));
+    }
+
     ShortcutKeyField* source_ = nullptr;
     ShortcutKeyField* target_ = nullptr;
     ShortcutDescriptionField::Field* note_ = nullptr;

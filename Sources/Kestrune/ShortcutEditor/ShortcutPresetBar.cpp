@@ -2,12 +2,11 @@
 
 #include "Kestrune/Keyboard/KeyboardPresetController.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/Unicode.hpp"
 #include "Platform/UserDefaults.hpp"
 
 namespace kestrune {
 namespace {
-
-bool isSpaceOrLineBreak(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 MenuItem header(std::string title) {
     MenuItem item;
@@ -19,10 +18,7 @@ MenuItem header(std::string title) {
 }  // namespace
 
 bool PresetNameSheet::valid() const {
-    for (char c : name) {
-        if (!isSpaceOrLineBreak(c)) return true;
-    }
-    return false;
+    return !Unicode::trimmed(name).empty();
 }
 
 ShortcutPresetBar::ShortcutPresetBar(KeyboardPresetController& presets, Actions actions, ShortcutMenuAnchor anchor)

@@ -82,8 +82,8 @@ void FeedbackDestination::overrideHost(std::optional<std::string> host) {
     hostOverride = std::move(host);
 }
 
-std::optional<std::string> FeedbackDestination::endpoint() { return ServiceAddress::https(host(), "/v1/feedback"); }
-std::optional<std::string> FeedbackDestination::reportEndpoint() { return ServiceAddress::https(host(), "/v1/report"); }
+std::optional<std::string> FeedbackDestination::endpoint() { return ServiceAddress::parsedHttps(host(), "/v1/feedback"); }
+std::optional<std::string> FeedbackDestination::reportEndpoint() { return ServiceAddress::parsedHttps(host(), "/v1/report"); }
 bool FeedbackDestination::isReady() { return endpoint().has_value(); }
 
 std::string FeedbackDestination::clientVersion() {

@@ -113,9 +113,12 @@ ReportAttachmentLoader::Result ReportAttachmentLoader::load(const std::filesyste
     const std::string bare = extension.empty() ? std::string() : extension.substr(1);
     if (ReportAttachmentPolicy::textExtensions().count(bare)) {
         // Regular files only, and never more than one byte past the limit is read: a huge log or
-        // a pipe is refused before any reading.
+        // a pipe is refused before any reading. A link the person chose is read through its
+        // target, under the same checks.
         std::error_code error;
-        auto bytes = Files::readRegularFile(file, ReportAttachmentPolicy::kMaximumTextBytes, error);
+        const std::filesystem::path target = std::filesystem::canonical(file, error);
+        if (error) return Problem::unreadable;
+        auto bytes = Files::readRegularFile(target, ReportAttachmentPolicy::kMaximumTextBytes, error);
         if (!bytes) return error == std::errc::file_too_large ? Problem::tooLarge : Problem::unreadable;
         if (bytes->find('\0') != std::string::npos || !Unicode::isValidUtf8(*bytes)) return Problem::unsupported;
         return ReportAttachment{Uuid::random(), file.filename().string(), "text/plain", std::move(*bytes)};

@@ -177,6 +177,9 @@ TEST_F(DevelopLabelSearchTest, TheDiagnosticFileKeepsOneEntryPerThirdOfASecondAn
     EXPECT_NE(text.find("structure 0 AXWindow right"), std::string::npos);
     EXPECT_NE(text.find("AXValue=Exposure"), std::string::npos);
     EXPECT_EQ(Files::permissions(file).value_or(0) & 0777, 0600u);
+    sim().clock().setNow(sim().clock().now() - 3600);
+    search.labelHit(point);
+    EXPECT_EQ(entries(), 2u) << "a wall clock set back ends the wait";
 
     for (int i = 0; i < 85; ++i) {
         sim().advance(0.31);

@@ -383,6 +383,33 @@ TEST_F(ShiftClickSyncMonitorTest, SharedAccessibilityFunctions) {
     EXPECT_FALSE(ShiftClickSyncMonitor::appKitFrame(Rect(-500, 0, 100, 50)));
 }
 
+// The copy's reader gives Lightroom's own switch, and nothing while Lightroom is not in front or
+// while the switch is unknown (the menu item's check mark is no answer for it).
+TEST_F(ShiftClickSyncMonitorTest, TheCopyReadsTheSwitchOnlyWhileLightroomIsInFrontAndTheSwitchIsKnown) {
+    auto& lightroom = sim().lightroom();
+    lightroom.setModule("develop");
+    lightroom.setAutoSync(true);
+    sim().windowServer().setPointerLocation(std::nullopt);
+    ASSERT_TRUE(tracked.freshNativeAutoSyncForCopy);
+    auto read = [this] { return tracked.freshNativeAutoSyncForCopy(); };
+
+    EXPECT_EQ(read(), std::nullopt) << "unknown until the switch is found, though the menu item is checked";
+    sim().settle();
+    EXPECT_EQ(read(), true);
+    lightroom.setAutoSync(false);
+    EXPECT_EQ(read(), false);
+
+    sim().session().activateApplication(sim().session().findRunning(SimulatedSession::kFinderBundleIdentifier));
+    EXPECT_EQ(read(), std::nullopt) << "Lightroom is not in front";
+    lightroom.start(true);
+    EXPECT_EQ(read(), false);
+
+    lightroom.setAutoSyncSwitchMode(AutoSyncSwitchMode::stopsAnswering);
+    EXPECT_EQ(read(), std::nullopt) << "a switch that stops answering is unknown, not off";
+    monitor.reset();
+    EXPECT_EQ(read(), std::nullopt) << "the monitor is gone";
+}
+
 
 // Only a Boolean false keeps a Lightroom element from being pressed.
 TEST_F(PlatformTest, AnElementIsEnabledUnlessItSaysFalse) {

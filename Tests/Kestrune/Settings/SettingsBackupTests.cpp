@@ -46,7 +46,10 @@ TEST(SettingsBackupTest, ExcludedKeysAndPrefixesNeverTravel) {
                             "quorLanguage", "firstStartTourDone", "SUEnableAutomaticChecks", "NSWindow Frame Settings",
                             "AppleLanguages", "com.apple.something", "legacyMigration.v1.done",
                             "usageAnalyticsConsentVersion", "sendTechnicalErrorReports", "diagnoseWidgetVisibility",
-                            "keyboard.menuCatalog.v1", "keyboard.assignments.legacyBackup.v1"}) {
+                            "keyboard.menuCatalog.v1", "keyboard.assignments.legacyBackup.v1",
+                            // Unreadable bytes kept on this Mac so that they are never lost.
+                            "keyboard.assignments.unreadable.v1", "keyboard.presets.unreadable.v1",
+                            "syncExclusionPresets.unreadable"}) {
         EXPECT_FALSE(SettingsBackup::isExportable(key)) << key;
     }
     // The update framework's own settings, whatever their names.
@@ -174,6 +177,11 @@ TEST_F(SettingsBackupStoreTest, ExportWritesTheDomainsExportableSettingsAndImpor
     defaults().set("showMenuBarIcon", true);
     defaults().set("onlyHere", "gone after the import");
     defaults().set("panelX", 99.0);
+    const PlistValue::Data kept{0xFF, 0xFE, 0x00};
+    for (const char* key : {"keyboard.assignments.unreadable.v1", "keyboard.presets.unreadable.v1",
+                            "syncExclusionPresets.unreadable"}) {
+        defaults().set(key, kept);
+    }
     auto parsed = SettingsBackup::parse(*bytes);
     backup().apply(std::get<SettingsBackup::Contents>(parsed).settings);
     EXPECT_FALSE(defaults().boolean("showMenuBarIcon"));
@@ -183,6 +191,10 @@ TEST_F(SettingsBackupStoreTest, ExportWritesTheDomainsExportableSettingsAndImpor
     EXPECT_DOUBLE_EQ(defaults().real("panelX"), 99.0);
     EXPECT_TRUE(defaults().boolean("setupCompleted"));
     EXPECT_TRUE(defaults().boolean("legacyMigration.v1.done"));
+    for (const char* key : {"keyboard.assignments.unreadable.v1", "keyboard.presets.unreadable.v1",
+                            "syncExclusionPresets.unreadable"}) {
+        EXPECT_EQ(defaults().data(key), kept) << key << " is kept by an import that lacks it";
+    }
     // An entry with an excluded key in the map is skipped.
     backup().apply({{"panelX", 1.0}, {"fresh", true}});
     EXPECT_DOUBLE_EQ(defaults().real("panelX"), 99.0);

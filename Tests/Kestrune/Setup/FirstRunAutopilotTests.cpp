@@ -245,6 +245,16 @@ TEST_F(FirstRunAutopilotTest, ACloseRequestExpiresAndARestartOfAClosedLightroomO
     system.now += 1;
     autopilot().tick(false);
     EXPECT_FALSE(autopilot().closeRequestedAt());
+
+    // A wall clock set back an hour: the request still expires 600 s later, not an hour later.
+    autopilot().perform(FirstRunAction::restartLightroom);
+    system.now -= 3600;
+    autopilot().tick(false);
+    ASSERT_TRUE(autopilot().closeRequestedAt());
+    system.now += 601;
+    autopilot().tick(false);
+    EXPECT_FALSE(autopilot().closeRequestedAt()) << "expired 601 s after the clock went back";
+
     system.now += 30;
     lightroomQuits();
     autopilot().tick(true);
@@ -351,10 +361,16 @@ TEST_F(FirstRunAutopilotTest, TheClickTapIsRetriedEveryFourSecondsWhileGranted) 
         system.now += 2;
     }
     EXPECT_EQ(retries, 3) << "at 0, 4 and 8 s";
+    system.now -= 3600;
+    autopilot().tick(true);
+    EXPECT_EQ(retries, 4) << "a clock set back makes the retry due";
+    system.now += 2;
+    autopilot().tick(true);
+    EXPECT_EQ(retries, 4) << "and the next one waits 4 s from there";
     system.snapshot.accessibilityGranted = false;
     system.now += 10;
     autopilot().tick(true);
-    EXPECT_EQ(retries, 3) << "never without the permission";
+    EXPECT_EQ(retries, 4) << "never without the permission";
 }
 
 TEST_F(FirstRunAutopilotTest, NoticesAreRefreshedByTheirIntervalAndProbedOnlyWithAccessibility) {
@@ -378,6 +394,12 @@ TEST_F(FirstRunAutopilotTest, NoticesAreRefreshedByTheirIntervalAndProbedOnlyWit
     EXPECT_EQ(system.probes, 1) << "10 s apart while it is visible";
     EXPECT_EQ(autopilot().notices->size(), 2u);
     EXPECT_EQ(autopilot().notices->back().title, "Input Monitoring is off");
+    system.now -= 3600;
+    autopilot().tick(false);
+    EXPECT_EQ(system.probes, 2) << "a clock set back makes the refresh due";
+    system.now += 5;
+    autopilot().tick(false);
+    EXPECT_EQ(system.probes, 2) << "and the next one waits 10 s from there";
 
     // Quitting the other copy asks it to terminate.
     autopilot().perform(FirstRunAction::quitOtherCopy);

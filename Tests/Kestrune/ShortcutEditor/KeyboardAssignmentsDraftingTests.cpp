@@ -39,7 +39,8 @@ TEST_F(RemapDraftTest, HintsFollowTheDraft) {
     EXPECT_EQ(model->draftNote.get(), "typed");
 
     for (const auto& [note, normalized] : std::vector<std::pair<std::string, std::optional<std::string>>>{
-             {"", std::nullopt}, {" \n\t ", std::nullopt}, {"  Soft light \n", "Soft light"}, {"a  b", "a  b"}}) {
+             {"", std::nullopt}, {" \n\t ", std::nullopt}, {"  Soft light \n", "Soft light"}, {"a  b", "a  b"},
+             {"\u00A0", std::nullopt}, {"\u3000\u2028\u2029", std::nullopt}, {"\u00A0Soft\u3000light\u2028", "Soft\u3000light"}}) {
         EXPECT_EQ(KeyboardAssignmentsModel::normalizedNote(note), normalized) << note;
     }
 }

@@ -209,9 +209,17 @@ TEST_F(EditorPageViewTest, TheNewRemapRowAddsARemapThatBecomesARecentSelectableR
     EXPECT_EQ(add->toolTip(), "Enter both shortcuts to add a remap.");
     auto draftFields = keyFields("draft");
     ASSERT_EQ(draftFields.size(), 2u);
+    auto expectFieldLabels = [&](const char* when) {
+        for (auto [field, label] : {std::pair{draftFields[0], "Kestrune shortcut"}, std::pair{draftFields[1], "Lightroom shortcut"}}) {
+            EXPECT_EQ(field->toolTip(), label) << when;
+            EXPECT_EQ(field->accessibleName(), label) << when;
+        }
+    };
+    expectFieldLabels("empty");
     model->setDraftSource(kPageSource);
     model->setDraftTarget(kPageTarget);
     sim().settle();
+    expectFieldLabels("with both keys");
     EXPECT_TRUE(add->isEnabled());
     auto* note = page->list()->widgetFor("draft")->findChild<QLineEdit*>();
     ASSERT_TRUE(note);

@@ -175,9 +175,9 @@ TEST_F(PresetBarTest, TheNameSheetConfirmsOnlyANameWithTextAndHandsItOnAsTyped) 
     EXPECT_EQ(sheet.confirmLabel, "Create");
     EXPECT_EQ(sheet.name, "My preset 2") << "the proposal skips a name taken in any letter case";
 
-    for (const char* blank : {"", "   ", "\n\t \r"}) {
+    for (const char* blank : {"", "   ", "\n\t \r", "\u00A0", "\u3000\u3000", "\u2028", " \u2029\u0085 "}) {
         bar->setSheetName(blank);
-        EXPECT_FALSE(bar->nameSheet.get()->valid());
+        EXPECT_FALSE(bar->nameSheet.get()->valid()) << blank;
         EXPECT_FALSE(bar->confirmSheet()) << "Return does nothing";
         EXPECT_TRUE(bar->nameSheet.get()) << "the sheet stays";
     }

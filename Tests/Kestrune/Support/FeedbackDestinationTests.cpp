@@ -76,6 +76,15 @@ TEST(FeedbackDestinationTest, EndpointsExistOnlyForAHostThatFormsAnAddress) {
         {"host.test/extra", std::nullopt, std::nullopt},
         {"user@host.test", std::nullopt, std::nullopt},
         {"host.test?x=1", std::nullopt, std::nullopt},
+        {"host.test#top", std::nullopt, std::nullopt},
+        {"[::1]", "https://[::1]/v1/feedback", "https://[::1]/v1/report"},
+        {"[::1]:8443", "https://[::1]:8443/v1/feedback", "https://[::1]:8443/v1/report"},
+        {"my_host.test", "https://my_host.test/v1/feedback", "https://my_host.test/v1/report"},
+        {"feedback.test:abc", std::nullopt, std::nullopt},
+        {"feedback.test:99999", std::nullopt, std::nullopt},
+        {":443", std::nullopt, std::nullopt},
+        {"a..b", std::nullopt, std::nullopt},
+        {"[::1", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         ScopedFeedbackHost host(c.host);

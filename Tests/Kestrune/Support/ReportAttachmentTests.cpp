@@ -173,6 +173,39 @@ TEST_F(ReportAttachmentLoaderTest, ATextFileIsNeverReadPastItsLimitAndOnlyRegula
     EXPECT_EQ(problem(ReportAttachmentLoader::load(folder() / "vanished.txt")), Problem::unreadable);
 }
 
+// A chosen link is read through its target, under the same checks as the target itself.
+TEST_F(ReportAttachmentLoaderTest, ALinkedFileIsReadThroughItsTargetWithTheSameChecks) {
+    write("target.txt", "through the link\n");
+    write("past.txt", std::string(204'801, 'a'));
+    write("shot.png", encoded(halves(32, 20), "png"));
+    ASSERT_EQ(::mkfifo((folder() / "pipe").c_str(), 0600), 0);
+    fs::create_directory(folder() / "folder");
+    struct Case {
+        const char* link;
+        const char* target;
+        std::optional<Problem> problem;
+    };
+    const std::vector<Case> cases{
+        {"linked.log", "target.txt", std::nullopt},
+        {"chain.txt", "linked.log", std::nullopt},
+        {"picture.png", "shot.png", std::nullopt},
+        {"large.log", "past.txt", Problem::tooLarge},
+        {"pipe.log", "pipe", Problem::unreadable},
+        {"folder.txt", "folder", Problem::unreadable},
+        {"dangling.txt", "missing.txt", Problem::unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        fs::create_symlink(c.target, folder() / c.link);
+        auto result = ReportAttachmentLoader::load(folder() / c.link);
+        EXPECT_EQ(problem(result), c.problem);
+        if (c.problem || std::string(c.link) == "picture.png") continue;
+        const auto loaded = attachment(result);
+        EXPECT_EQ(loaded.name, c.link) << "named as the person chose it";
+        EXPECT_EQ(loaded.data, "through the link\n");
+    }
+}
+
 TEST_F(ReportAttachmentLoaderTest, PicturesBecomeBoundedJpegsNamedAfterThem) {
     struct Case {
         const char* name;

@@ -2,8 +2,11 @@
 // options, recovery of a silent plug-in, the old plug-in's block, the widget drag and the main action.
 
 #include "Kestrune/Interface/WidgetDragSession.hpp"
+#include "Kestrune/Observation/LightroomPlugin.hpp"
 #include "Kestrune/Sync/SyncPreparationCover.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
+
+#include "Platform/Files.hpp"
 
 #include <gmock/gmock.h>
 
@@ -171,6 +174,27 @@ TEST_F(TrackedEditsPollTest, RecordingOptionsFollowTheRunAndTheRetouchSwitch) {
     plugin().switches(Plugin::Record::generation).trailingLineBreak = true;
     sim().advance(0.2);
     EXPECT_NE(read("Kestrune.tracked-recording-options").find(plugin().generation() + "\n"), std::string::npos);
+}
+
+// Without the launch registration, an absent retouch switch still counts as excluded, as the
+// exclusion settings read it everywhere else.
+class RecordingOptionsTest : public testing::PlatformTest {};
+
+TEST_F(RecordingOptionsTest, AnAbsentRetouchSwitchIsReadAsExcluded) {
+    const auto folder = sim().home().pluginExchange();
+    Files::createDirectory(folder);
+    Files::writeAtomically(folder / LightroomPlugin::kGenerationFile, "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    auto flag = [&] { return Files::readRegularFile(folder / LightroomPlugin::kRecordingOptionsFile, 4096).value_or("-").back(); };
+    EditsService service;
+    ASSERT_FALSE(defaults().object("syncExcludeRetouch"));
+    service.publishRecordingOptions();
+    EXPECT_EQ(flag(), '1') << "absent";
+    defaults().set("syncExcludeRetouch", false);
+    service.publishRecordingOptions();
+    EXPECT_EQ(flag(), '0');
+    defaults().set("syncExcludeRetouch", true);
+    service.publishRecordingOptions();
+    EXPECT_EQ(flag(), '1');
 }
 
 TEST_F(TrackedEditsPollTest, ASilentPluginIsAskedToStartAgainAtMostEveryTenSeconds) {
