@@ -801,6 +801,32 @@ def relative_exchange():
     write("RelativeExchange", "fault-preview-too-large-to-scale.txt", f"{gesture}\nx\n-1e307\nExposure2012")
 
 
+def accessibility_trees():
+    # The input read as the harness's FuzzedDataProvider reads it: integers in a range from the
+    # end of the input, one byte each here; Booleans likewise.
+    def tree(nodes):
+        # nodes: (role, title, children) with indices into the harness's role and title tables.
+        picks = [len(nodes) - 1]
+        for role, title, _ in nodes:
+            picks += [role, title, 0, 0]
+        for _, _, children in nodes:
+            picks.append(len(children))
+            picks += children
+        return bytes(reversed(picks))
+    # A sheet with a group of two check boxes and a Check All button.
+    write("AccessibilityTree", "dialog", tree([(1, 0, [1, 4]), (2, 0, [2, 3]), (4, 8, []), (4, 9, []), (5, 1, [])]))
+    # Found: a dialog listing itself below its group made every walk repeat itself to its depth.
+    write("AccessibilityTree", "fault-dialog-below-itself",
+          tree([(1, 0, [1, 4]), (2, 0, [2, 3, 0, 1]), (4, 8, []), (4, 9, [0]), (5, 1, [0])]))
+    # A menu bar with Settings, its menu, Sync Settings... and Enable Auto Sync, the menu listing itself.
+    write("AccessibilityTree", "menus-in-a-loop",
+          tree([(6, 0, [1]), (7, 5, [2]), (8, 0, [3, 4, 2, 1]), (9, 6, []), (9, 7, [])]))
+    # A Plug-in Manager window: a list with a table of one row, and a detail area with buttons.
+    write("AccessibilityTree", "plugin-manager",
+          tree([(0, 0, [1, 5]), (3, 0, [2, 0]), (10, 0, [3]), (11, 0, [4]), (12, 11, []), (3, 0, [6, 7]),
+                (5, 12, []), (5, 13, [5])]))
+
+
 def main():
     shutil.rmtree(CORPUS, ignore_errors=True)
     property_lists()
@@ -824,6 +850,7 @@ def main():
     native_sync()
     correction_exchange()
     relative_exchange()
+    accessibility_trees()
 
 
 if __name__ == "__main__":

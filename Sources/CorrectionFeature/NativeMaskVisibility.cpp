@@ -115,13 +115,16 @@ std::optional<NativeMaskVisibility::Pins> NativeMaskVisibility::popupMode() {
         if (auto mode = modeOf(popup_)) return mode;
         popup_.reset();
     }
-    if (pending_.empty()) {
+    if (pending_.empty() || searched_.exhausted()) {
+        pending_.clear();
+        searched_ = AXVisits(kElementsPerFullSearch);
         auto windows = read(app_, "AXWindows");
         if (windows.elements()) pending_ = *windows.elements();
     }
     for (int taken = 0; !pending_.empty() && uptime() < deadline && taken < kElementsPerSearch; ++taken) {
         AXElementRef element = std::move(pending_.back());
         pending_.pop_back();
+        if (!searched_.enter(element)) continue;
         auto role = read(element, "AXRole");
         const std::string kind = role.string() ? *role.string() : std::string();
         if (kind == "AXPopUpButton") {

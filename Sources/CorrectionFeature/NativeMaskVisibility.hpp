@@ -3,6 +3,7 @@
 #include "CorrectionCore/MaskPresentationSnapshot.hpp"
 #include "CorrectionFeature/LightroomLabels.hpp"
 #include "Platform/AXElement.hpp"
+#include "Platform/AXVisits.hpp"
 
 #include <functional>
 #include <map>
@@ -23,6 +24,8 @@ public:
     static constexpr float kMessagingTimeout = 0.008f;
     static constexpr int kElementsPerSearch = 250;
     static constexpr std::size_t kChildrenPerElement = 80;
+    // Elements one search from the windows enters at most, over all calls; then it starts again.
+    static constexpr std::size_t kElementsPerFullSearch = 20 * kElementsPerSearch;
 
     explicit NativeMaskVisibility(int pid);
 
@@ -52,6 +55,8 @@ private:
     std::map<Pins, AXElementRef> pinItems_;
     AXElementRef popup_;
     std::vector<AXElementRef> pending_;
+    // What the search from the windows entered so far; each element once.
+    AXVisits searched_{kElementsPerFullSearch};
 };
 
 }  // namespace kestrune

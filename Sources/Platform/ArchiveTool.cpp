@@ -233,6 +233,9 @@ bool writeEntries(const fs::path& source, const fs::path& destination) {
                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     bool written = forEachEntry(source, [&](archive* in, archive_entry* entry, const std::string& name) {
         archive_entry_set_pathname(entry, (destination / name).c_str());
+        // A folder keeps the archive's mode but never loses its owner's own access: what is
+        // extracted can always be read, added to and removed again (after a failure too).
+        if (archive_entry_filetype(entry) == AE_IFDIR) archive_entry_set_perm(entry, archive_entry_perm(entry) | 0700);
         if (archive_write_header(out.get(), entry) < ARCHIVE_WARN) return false;
         if (archive_entry_size(entry) > 0) {
             const void* block = nullptr;

@@ -33,6 +33,8 @@ public:
 // when an entry is not a file, folder or symbolic link, when a link's target is absolute or
 // resolves outside the destination (through the archive's other links as well), or when an entry
 // lies below one of its links; a refused or failed extraction leaves nothing in the destination.
+// Entries keep their modes, except that a folder always keeps its owner's read, write and search
+// access.
 class ZipArchiveTool final : public ArchiveTool {
 public:
     Run run(const std::vector<std::string>& arguments) override;

@@ -21,6 +21,7 @@ protected:
     struct Entry {
         std::string name;
         std::string linkTarget;  // a symbolic link when not empty, else a file (or a folder for "name/")
+        int mode = -1;           // the archive's mode; -1 for 0755 (folders and links) or 0644 (files)
     };
     // A zip archive of the given entries; files hold "bad".
     void writeArchive(const fs::path& archivePath, const std::vector<Entry>& entries) {
@@ -38,7 +39,7 @@ protected:
                 archive_entry_set_size(entry, 0);
             } else {
                 archive_entry_set_filetype(entry, folder ? AE_IFDIR : AE_IFREG);
-                archive_entry_set_perm(entry, folder ? 0755 : 0644);
+                archive_entry_set_perm(entry, item.mode >= 0 ? item.mode : folder ? 0755 : 0644);
                 archive_entry_set_size(entry, folder ? 0 : 3);
             }
             archive_write_header(out, entry);
@@ -129,6 +130,47 @@ TEST_F(ArchiveToolTest, RefusesWholeArchivesWhoseLinksLeadOutAndLeavesNothingBeh
             EXPECT_EQ(tool.run({"-x", "-k", archive.string(), destination.string()}).exitStatus, 1);
             EXPECT_EQ(names(destination), existing ? std::vector<std::string>{"mine"} : std::vector<std::string>{});
         }
+    }
+}
+
+// Folders whose archived modes shut their owner out (read only, or no access at all) are
+// extracted with the owner's access kept and the other bits as archived; files keep their modes.
+// A failed extraction of the same folders removes them all again.
+TEST_F(ArchiveToolTest, FoldersKeepTheirOwnersAccessWhateverTheArchiveSays) {
+    const std::vector<Entry> entries = {{"ReadOnly/", "", 0555},       {"ReadOnly/Info.lua", "", 0444},
+                                        {"ReadOnly/Closed/", "", 0},   {"ReadOnly/Closed/run", "", 0755},
+                                        {"Writable/", "", 0777},       {"NoSearch/", "", 0600}};
+    auto archive = root / "modes.zip";
+    writeArchive(archive, entries);
+    const auto destination = root / "out";
+    ASSERT_EQ(tool.run({"-x", "-k", archive.string(), destination.string()}).exitStatus, 0);
+    struct Expected {
+        const char* name;
+        unsigned mode;
+    };
+    const Expected modes[] = {{"ReadOnly", 0755},         {"ReadOnly/Info.lua", 0444}, {"ReadOnly/Closed", 0700},
+                              {"ReadOnly/Closed/run", 0755}, {"Writable", 0777},        {"NoSearch", 0700}};
+    for (const auto& expected : modes) {
+        const auto mode = static_cast<unsigned>(fs::status(destination / expected.name).permissions() & fs::perms::mask);
+        EXPECT_EQ(mode, expected.mode) << expected.name;
+    }
+    EXPECT_EQ(Files::readRegularFile(destination / "ReadOnly" / "Closed" / "run", 10), "bad");
+
+    // A file where a later entry needs a folder makes the extraction fail after the folders were made.
+    auto failing = entries;
+    failing.push_back({"Clash", ""});
+    failing.push_back({"Clash/inside", ""});
+    writeArchive(archive, failing);
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "into a folder with a file" : "into a new folder");
+        const auto target = root / (existing ? "existing" : "fresh");
+        if (existing) {
+            Files::createDirectory(target);
+            Files::writeAtomically(target / "mine", "x");
+        }
+        EXPECT_EQ(tool.run({"-x", "-k", archive.string(), target.string()}).exitStatus, 1);
+        EXPECT_EQ(names(target), existing ? std::vector<std::string>{"mine"} : std::vector<std::string>{});
+        EXPECT_EQ(fs::exists(target), existing);
     }
 }
 

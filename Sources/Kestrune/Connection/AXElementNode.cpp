@@ -36,6 +36,11 @@ std::optional<std::int64_t> AXElementNode::menuItemCmdModifiers() const {
     return number ? truncatedInteger<std::int64_t>(*number) : std::nullopt;
 }
 
+bool AXElementNode::isSame(const AXNode& other) const {
+    const auto* node = dynamic_cast<const AXElementNode*>(&other);
+    return node && axEqual(element, node->element);
+}
+
 bool AXElementNode::isEnabled() const { return flag(AXAttribute::enabled); }
 bool AXElementNode::isSelected() const { return flag(AXAttribute::selected); }
 

@@ -31,6 +31,8 @@ public:
     virtual bool press() = 0;
     // Sets "AXSelected" to true; the outcome is ignored.
     virtual void select() = 0;
+    // Whether both nodes stand for the same element (by default: they are one node).
+    virtual bool isSame(const AXNode& other) const { return this == &other; }
 };
 
 // The node over one Accessibility element. Every read is a fresh message with the platform's
@@ -50,6 +52,7 @@ public:
     AXNodePtr defaultButton() const override;
     bool press() override;
     void select() override;
+    bool isSame(const AXNode& other) const override;
 
     AXElementRef element;
 

@@ -8,27 +8,47 @@ namespace {
 constexpr const char* kTable = "AXTable";
 constexpr const char* kRow = "AXRow";
 
-void collectRows(const AXNodePtr& node, std::vector<AXNodePtr>& rows) {
+// The nodes one walk of a window has entered: each at most once, and no more than
+// PluginManagerDriver::kMaximumVisited in all, however the window's tree is linked.
+class Visits {
+public:
+    bool enter(const AXNodePtr& node) {
+        if (!node || entered_.size() >= PluginManagerDriver::kMaximumVisited) return false;
+        for (const auto& earlier : entered_) {
+            if (earlier->isSame(*node)) return false;
+        }
+        entered_.push_back(node);
+        return true;
+    }
+
+private:
+    std::vector<AXNodePtr> entered_;
+};
+
+void collectRows(const AXNodePtr& node, std::vector<AXNodePtr>& rows, Visits& visits) {
+    if (!visits.enter(node)) return;
     if (node->role() == kTable) {
         for (const auto& child : node->children()) {
-            if (child->role() == kRow && PluginManagerDriver::parse(child)) rows.push_back(child);
+            if (child && child->role() == kRow && PluginManagerDriver::parse(child)) rows.push_back(child);
         }
         return;
     }
-    for (const auto& child : node->children()) collectRows(child, rows);
+    for (const auto& child : node->children()) collectRows(child, rows, visits);
 }
 
-bool containsTable(const AXNodePtr& node) {
+bool containsTable(const AXNodePtr& node, Visits& visits) {
+    if (!visits.enter(node)) return false;
     if (node->role() == kTable) return true;
     for (const auto& child : node->children()) {
-        if (containsTable(child)) return true;
+        if (containsTable(child, visits)) return true;
     }
     return false;
 }
 
-void collectTitledButtons(const AXNodePtr& node, std::vector<AXNodePtr>& buttons) {
+void collectTitledButtons(const AXNodePtr& node, std::vector<AXNodePtr>& buttons, Visits& visits) {
+    if (!visits.enter(node)) return;
     if (node->role() == AXRole::button && !node->title().empty()) buttons.push_back(node);
-    for (const auto& child : node->children()) collectTitledButtons(child, buttons);
+    for (const auto& child : node->children()) collectTitledButtons(child, buttons, visits);
 }
 
 // Looks up to `polls` times, sleeping `interval` between two looks (not after the last).
@@ -61,7 +81,8 @@ AXNodePtr PluginManagerDriver::findMenuItem(const AXNodePtr& menuBar) {
 
 std::vector<AXNodePtr> PluginManagerDriver::rows(const AXNodePtr& window) {
     std::vector<AXNodePtr> found;
-    if (window) collectRows(window, found);
+    Visits visits;
+    collectRows(window, found, visits);
     return found;
 }
 
@@ -80,9 +101,12 @@ std::optional<PluginManagerDriver::Row> PluginManagerDriver::parse(const AXNodeP
 std::optional<std::vector<AXNodePtr>> PluginManagerDriver::detailButtons(const AXNodePtr& window) {
     if (!window) return std::nullopt;
     for (const auto& child : window->children()) {
-        if (child->role() != AXRole::scrollArea || containsTable(child)) continue;
+        if (!child || child->role() != AXRole::scrollArea) continue;
+        Visits inTable;
+        if (containsTable(child, inTable)) continue;
         std::vector<AXNodePtr> buttons;
-        collectTitledButtons(child, buttons);
+        Visits visits;
+        collectTitledButtons(child, buttons, visits);
         return buttons;
     }
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "Kestrune/Connection/AXElementNode.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +40,8 @@ struct PluginManagerDriver {
     std::function<void(double)> sleep;
     int polls = 20;
     double interval = 0.25;
+    // Elements one walk of a window's tree enters at most; it enters each once.
+    static constexpr std::size_t kMaximumVisited = 2000;
 
     static std::function<void(double)> defaultSleep();
 

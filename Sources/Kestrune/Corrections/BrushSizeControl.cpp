@@ -1,5 +1,6 @@
 #include "Kestrune/Corrections/BrushSizeControl.hpp"
 
+#include "Platform/AXVisits.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Uptime.hpp"
 
@@ -79,12 +80,12 @@ std::optional<std::size_t> BrushSizeControl::nextBelow(const std::vector<Rect>& 
 bool BrushSizeControl::walk(const BrushSizeAX& io, const std::vector<AXElementRef>& roots, std::size_t limit,
                             std::size_t childLimit, const Visit& visit) {
     std::vector<AXElementRef> stack(roots.begin(), roots.end());
-    std::size_t taken = 0;
-    while (!stack.empty() && taken < limit && !io.expired()) {
+    AXVisits visits(limit);
+    while (!stack.empty() && visits.entered() < limit && !io.expired()) {
         AXElementRef element = std::move(stack.back());
         stack.pop_back();
-        ++taken;
-        if (!element) continue;
+        // An element listed again (below itself or below a second parent) was met already.
+        if (!visits.enter(element)) continue;
         auto roleValue = io.value(element, AXAttribute::role);
         const std::string role = roleValue && roleValue->string() ? *roleValue->string() : std::string();
         visit(element, role);

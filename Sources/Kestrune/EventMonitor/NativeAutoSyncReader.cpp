@@ -1,5 +1,6 @@
 #include "Kestrune/EventMonitor/NativeAutoSyncReader.hpp"
 
+#include "Platform/AXVisits.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Unicode.hpp"
 
@@ -43,9 +44,11 @@ AXElementRef NativeAutoSyncReader::findItem(const AXElementRef& menuBar, const L
     const std::optional<std::string> itemTitle =
         autoSync == native.end() ? std::nullopt : std::optional<std::string>(comparable(autoSync->second));
     AXElementRef found;
+    AXVisits visits(kMaximumVisited);
     std::function<void(const AXElementRef&, int)> search = [&](const AXElementRef& element, int depth) {
         for (const auto& child : childrenOf(element)) {
-            if (found) return;
+            if (found || visits.exhausted()) return;
+            if (!visits.enter(child)) continue;
             auto title = titleOf(child);
             const std::optional<std::string> compared = title ? std::optional<std::string>(comparable(*title)) : std::nullopt;
             if (depth == 0 && compared != settingsTitle) continue;  // only the Settings menu
@@ -56,7 +59,7 @@ AXElementRef NativeAutoSyncReader::findItem(const AXElementRef& menuBar, const L
             if (depth + 1 < kMaximumDepth) search(child, depth + 1);
         }
     };
-    search(menuBar, 0);
+    if (menuBar && visits.enter(menuBar)) search(menuBar, 0);
     return found;
 }
 

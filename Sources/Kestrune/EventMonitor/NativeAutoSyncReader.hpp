@@ -6,6 +6,7 @@
 #include "Platform/AXElement.hpp"
 #include "Platform/Logger.hpp"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,8 @@ class NativeAutoSyncReader {
 public:
     static constexpr const char* kBundleIdentifier = "com.adobe.LightroomClassicCC7";
     static constexpr int kMaximumDepth = 7;
+    // Menu elements the item's search enters at most, each once.
+    static constexpr std::size_t kMaximumVisited = 1000;
     static constexpr double kSlowRead = 0.05;
 
     NativeAutoSyncReader();
@@ -29,7 +32,8 @@ public:
     bool press(const AXElementRef& item, bool desired);
 
     // The "Enable Auto Sync" item below the Settings menu of `menuBar`, titles compared in the
-    // labels' language ("…" written "...").
+    // labels' language ("…" written "..."). The search enters each element once, and at most
+    // kMaximumVisited of them.
     static AXElementRef findItem(const AXElementRef& menuBar, const LightroomLabels& labels);
     // The item's check mark: a non-empty mark is on, an empty or missing one off; none when the
     // item did not answer.

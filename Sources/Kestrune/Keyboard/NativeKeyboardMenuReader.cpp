@@ -2,6 +2,7 @@
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Observation/LightroomInputFocus.hpp"
+#include "Platform/AXVisits.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Uptime.hpp"
 
@@ -56,11 +57,13 @@ std::string composed(const std::string& text) {
 
 NativeKeyboardMenuReader::PressResult result(const char* outcome, bool retryable) { return {outcome, retryable}; }
 
-// The state of one scan, shared by every step of its walk.
+// The state of one scan, shared by every step of its walk. Each element is visited once.
 struct Walk {
+    explicit Walk(double deadline) : deadline(deadline) {}
+
     double deadline;
     std::vector<NativeKeyboardMenuEntry> entries;
-    int visited = 0;
+    AXVisits visits{NativeKeyboardMenuReader::kMaximumVisited};
     bool truncated = false;
 
     std::optional<AXValue> read(const AXElementRef& element, const char* attribute) const {
@@ -68,12 +71,14 @@ struct Walk {
     }
 
     void step(const AXElementRef& element, std::vector<std::string> path, int depth) {
-        if (depth > NativeKeyboardMenuReader::kMaximumDepth || visited > NativeKeyboardMenuReader::kMaximumVisited - 1 ||
-            uptime() >= deadline) {
+        if (depth > NativeKeyboardMenuReader::kMaximumDepth || uptime() >= deadline) {
             truncated = true;
             return;
         }
-        ++visited;
+        if (!visits.enter(element)) {
+            truncated = truncated || visits.exhausted();
+            return;
+        }
         const std::string role = stringOf(read(element, AXAttribute::role));
         const std::string title = stringOf(read(element, AXAttribute::title));
         const bool titledItem = (role == AXRole::menuBarItem || role == AXRole::menuItem) && !title.empty();
@@ -114,7 +119,7 @@ std::optional<AXValue> NativeKeyboardMenuReader::value(const AXElementRef& eleme
 }
 
 NativeKeyboardMenuReader::Scan NativeKeyboardMenuReader::scan(int pid) {
-    Walk walk{uptime() + kScanBudget, {}, 0, false};
+    Walk walk(uptime() + kScanBudget);
     AXElementRef application = Platform::current().accessibilityElements.createApplication(pid);
     auto menuBar = walk.read(application, AXAttribute::menuBar);
     if (!menuBar || !menuBar->isElement()) return {};

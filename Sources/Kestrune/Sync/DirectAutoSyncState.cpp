@@ -1,6 +1,7 @@
 #include "Kestrune/Sync/DirectAutoSyncState.hpp"
 
 #include "CorrectionFeature/SafeAXHitTest.hpp"
+#include "Platform/AXVisits.hpp"
 #include "Platform/Platform.hpp"
 
 #include <algorithm>
@@ -60,11 +61,8 @@ public:
     }
 
     AXElementRef walk(const AXElementRef& element, int depth) {
-        if (depth > DirectAutoSyncState::kMaximumDepth || examined_ > DirectAutoSyncState::kMaximumExamined - 1 ||
-            expired()) {
-            return nullptr;
-        }
-        ++examined_;
+        // Each element once, however many parents list it.
+        if (depth > DirectAutoSyncState::kMaximumDepth || expired() || !examined_.enter(element)) return nullptr;
         if (validated(element)) return element;
         if (stringAttribute(*element, AXAttribute::role) == std::string(AXRole::scrollArea)) return nullptr;
         AXRead children = copyAttribute(*element, AXAttribute::children);
@@ -117,7 +115,7 @@ private:
     double deadline_ = 0;
     std::optional<std::string> enable_;
     std::optional<std::string> disable_;
-    int examined_ = 0;
+    AXVisits examined_{DirectAutoSyncState::kMaximumExamined};
 };
 
 }  // namespace

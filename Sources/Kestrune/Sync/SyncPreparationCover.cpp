@@ -189,6 +189,19 @@ std::optional<SyncPreparationCover::MainWindow> SyncPreparationCover::readMainWi
     if (!size.ok() || !size.value.size()) return std::nullopt;
     MainWindow result{*position.value.point(), *size.value.size()};
     if (!(result.size.width > 100 && result.size.height > 100)) return std::nullopt;
+    if (!std::isfinite(result.origin.x) || !std::isfinite(result.origin.y)) return std::nullopt;
+    // No larger than all screens together: the picture is taken at twice this size in pixels.
+    const auto screens = Platform::current().windowServer.screens();
+    if (screens.empty()) return std::nullopt;
+    double left = screens.front().frame.minX(), right = screens.front().frame.maxX();
+    double bottom = screens.front().frame.minY(), top = screens.front().frame.maxY();
+    for (const auto& screen : screens) {
+        left = std::min(left, screen.frame.minX());
+        right = std::max(right, screen.frame.maxX());
+        bottom = std::min(bottom, screen.frame.minY());
+        top = std::max(top, screen.frame.maxY());
+    }
+    if (!(result.size.width <= right - left && result.size.height <= top - bottom)) return std::nullopt;
     return result;
 }
 

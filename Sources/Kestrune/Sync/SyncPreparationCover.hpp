@@ -67,7 +67,8 @@ public:
     bool isWatchingActivations() const { return activationObserver_ != nullptr; }
 
     // Step 5: Lightroom's main window, read with a 0.25 s messaging time-out; none when a read
-    // fails or the window is not larger than 100 × 100 points.
+    // fails, the window is not larger than 100 × 100 points or larger than the screens together
+    // (none without screens).
     static std::optional<MainWindow> readMainWindow(int pid);
     // The captured picture at the window's size in device pixels, in Qt's native layout; a null
     // image for a picture that is empty or shorter than its size says. Safe off the main thread.

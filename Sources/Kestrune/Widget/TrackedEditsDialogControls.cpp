@@ -7,6 +7,7 @@
 #include "Kestrune/Widget/NativeSyncDialogSearch.hpp"
 #include "Kestrune/Widget/NativeSyncElement.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
+#include "Platform/AXVisits.hpp"
 #include "Platform/Unicode.hpp"
 
 #include <algorithm>
@@ -47,7 +48,9 @@ bool TrackedEditsService::matches(const AXElementRef& element, const std::string
 
 TrackedEditsService::DialogCheckboxes TrackedEditsService::checkboxes(const AXElementRef& dialog) {
     DialogCheckboxes found;
+    AXVisits visits(kMaximumVisited);
     std::function<void(const AXElementRef&, bool, int)> visit = [&](const AXElementRef& element, bool inMasks, int depth) {
+        if (!visits.enter(element)) return;
         const std::string role = NativeSyncElement::text(element, AXAttribute::role);
         if (role == AXRole::scrollArea) inMasks = true;
         if (role == AXRole::checkBox) (inMasks ? found.masks : found.globals).push_back(element);
@@ -58,11 +61,12 @@ TrackedEditsService::DialogCheckboxes TrackedEditsService::checkboxes(const AXEl
     return found;
 }
 
-AXElementRef TrackedEditsService::firstButton(const AXElementRef& element, const std::string& english) {
+AXElementRef TrackedEditsService::first(const AXElementRef& element, const std::function<bool(const AXElementRef&)>& test) {
     AXElementRef found;
-    if (!element) return found;
+    AXVisits visits(kMaximumVisited);
     std::function<bool(const AXElementRef&, int)> visit = [&](const AXElementRef& candidate, int depth) {
-        if (matches(candidate, english) && isButton(candidate)) {
+        if (!visits.enter(candidate)) return false;
+        if (test(candidate)) {
             found = candidate;
             return true;
         }
@@ -74,6 +78,10 @@ AXElementRef TrackedEditsService::firstButton(const AXElementRef& element, const
     };
     visit(element, 0);
     return found;
+}
+
+AXElementRef TrackedEditsService::firstButton(const AXElementRef& element, const std::string& english) {
+    return first(element, [&english](const AXElementRef& candidate) { return matches(candidate, english) && isButton(candidate); });
 }
 
 bool TrackedEditsService::exclusionMatches(const std::string& id, const std::string& title) {

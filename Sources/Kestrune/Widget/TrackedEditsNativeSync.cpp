@@ -247,19 +247,8 @@ void TrackedEditsService::advanceStage(const AXElementRef& application, const AX
             }
         }
         if (!settings) return;
-        AXElementRef item;
-        std::function<bool(const AXElementRef&, int)> find = [&](const AXElementRef& element, int depth) {
-            if (matches(element, "Sync Settings...")) {
-                item = element;
-                return true;
-            }
-            if (depth >= 15) return false;
-            for (const auto& child : children(element)) {
-                if (find(child, depth + 1)) return true;
-            }
-            return false;
-        };
-        if (!find(settings, 0)) return;
+        const AXElementRef item = first(settings, [](const AXElementRef& element) { return matches(element, "Sync Settings..."); });
+        if (!item) return;
         if (NativeSyncElement::boolean(item, AXAttribute::enabled) == std::optional<bool>(true) && NativeSyncElement::press(item)) {
             stage = 1;
             return;

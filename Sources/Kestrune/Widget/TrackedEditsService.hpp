@@ -276,6 +276,11 @@ public:
     // Whether the element's title is Lightroom's label for `english` in its current language.
     static bool matches(const AXElementRef& element, const std::string& english);
     static DialogCheckboxes checkboxes(const AXElementRef& dialog);
+    // The first element at or beneath `element` that passes `test`, depth first in Lightroom's
+    // order down to 15 levels below it, or null. The walk enters each element once, and no more
+    // than kMaximumVisited of them.
+    static AXElementRef first(const AXElementRef& element, const std::function<bool(const AXElementRef&)>& test);
+    static constexpr std::size_t kMaximumVisited = 2000;
     // The first button at or beneath `element` whose title is the label, or null.
     static AXElementRef firstButton(const AXElementRef& element, const std::string& english);
     static bool exclusionMatches(const std::string& id, const std::string& title);

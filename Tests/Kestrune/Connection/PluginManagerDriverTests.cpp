@@ -232,6 +232,24 @@ TEST_F(PluginManagerDriverTest, ManagerNotOpenedWithinTheLooks) {
     }
 }
 
+// A window that lists itself and its lists again below them is read as the plain window: each
+// node is entered once (a walk that followed the links would never end).
+TEST_F(PluginManagerDriverTest, AWindowListedBelowItselfIsWalkedOnce) {
+    list->add(window);
+    list->add(list);
+    buttons[3]->add(buttons[0]);
+    EXPECT_EQ(PluginManagerDriver::rows(window).size(), 2u);
+    const auto found = PluginManagerDriver::detailButtons(window);
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 4u);
+    EXPECT_EQ(found->front(), buttons[0]);
+    buttons[1]->onPress = [this] { setEnabled(true); };
+    EXPECT_EQ(run(), Result::enabled());
+    // The nodes own their children: the loops are undone so that the nodes are freed.
+    list->children_.resize(1);
+    buttons[3]->children_.clear();
+}
+
 TEST(PluginManagerDriverParts, ParsesRowsAtTheFirstTab) {
     auto row = FakeNode::make("AXRow");
     row->add(FakeNode::make("AXStaticText"))->value_ = "no tab";

@@ -410,6 +410,40 @@ TEST_F(ShiftClickSyncMonitorTest, TheCopyReadsTheSwitchOnlyWhileLightroomIsInFro
     EXPECT_EQ(read(), std::nullopt) << "the monitor is gone";
 }
 
+// The Auto Sync item's search in a Settings menu that lists itself and the menu bar item above it
+// among its items: each element is entered once, so it costs what the plain menus cost, finds the
+// item where it is and ends without it where it is not.
+TEST_F(ShiftClickSyncMonitorTest, TheAutoSyncItemSearchEntersEachMenuElementOnce) {
+    sim().lightroom().setModule("develop");
+    auto& accessibility = sim().accessibility();
+    const auto labels = LightroomLabels::current();
+    const auto bar = accessibility.elementFor(sim().lightroom().menus().menuBar());
+    const auto item = sim().lightroom().menus().item("Settings/Enable Auto Sync");
+    ASSERT_TRUE(item);
+    const auto menu = item->parent();
+    for (bool present : {true, false}) {
+        SCOPED_TRACE(present ? "item present" : "item renamed");
+        if (!present) item->set(AXAttribute::title, "Something Else");
+        accessibility.resetCounters();
+        const auto plain = NativeAutoSyncReader::findItem(bar, labels);
+        const int plainMessages = accessibility.messageCount();
+        EXPECT_EQ(plain != nullptr, present);
+
+        const auto items = menu->children();
+        auto looped = items;
+        looped.insert(looped.begin(), menu->parent());
+        looped.insert(looped.begin(), menu);
+        menu->setNodes(AXAttribute::children, looped);
+        accessibility.resetCounters();
+        const auto found = NativeAutoSyncReader::findItem(bar, labels);
+        EXPECT_EQ(found != nullptr, present);
+        if (present) {
+            EXPECT_TRUE(axEqual(found, accessibility.elementFor(item)));
+        }
+        EXPECT_LE(accessibility.messageCount(), plainMessages + 2);
+        menu->setNodes(AXAttribute::children, items);
+    }
+}
 
 // Only a Boolean false keeps a Lightroom element from being pressed.
 TEST_F(PlatformTest, AnElementIsEnabledUnlessItSaysFalse) {

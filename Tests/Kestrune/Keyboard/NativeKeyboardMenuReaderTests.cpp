@@ -139,6 +139,28 @@ TEST_F(NativeKeyboardMenuReaderTest, LimitsCutAScanShortButKeepWhatWasFound) {
     }
 }
 
+// A menu that lists itself, and the menu bar item above it, among its items is walked once: the
+// scan stays complete, finds the same entries and costs what the plain menus cost.
+TEST_F(NativeKeyboardMenuReaderTest, AMenuListedBelowItselfIsScannedOnce) {
+    start();
+    auto& accessibility = sim().accessibility();
+    accessibility.resetCounters();
+    const auto plain = scan();
+    const int plainMessages = accessibility.messageCount();
+    ASSERT_TRUE(plain.complete);
+
+    const auto menu = lightroom().menus().item(SimulatedLightroom::kSyncSettingsMenuItem)->parent();
+    auto items = menu->children();
+    items.push_back(menu);
+    items.push_back(menu->parent());
+    menu->setNodes(AXAttribute::children, items);
+    accessibility.resetCounters();
+    const auto looped = scan();
+    EXPECT_TRUE(looped.complete);
+    EXPECT_EQ(looped.entries, plain.entries);
+    EXPECT_LE(accessibility.messageCount(), plainMessages + 4);
+}
+
 TEST_F(NativeKeyboardMenuReaderTest, NoMenuBarOrNoAnswerGivesAnEmptyIncompleteScan) {
     switches().noMenuBar = true;
     start();

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include <cstdlib>
+#include <limits>
 
 namespace kestrune {
 namespace {
@@ -228,19 +229,25 @@ TEST_F(SyncPreparationCoverTest, AHideOrASecondShowMakesARunningShowGiveUp) {
     EXPECT_EQ(events, (std::vector<std::string>{"c not shown"}));
 }
 
-TEST_F(SyncPreparationCoverTest, NeedsAMainWindowLargerThan100By100) {
+TEST_F(SyncPreparationCoverTest, NeedsAMainWindowLargerThan100By100AndNoLargerThanTheScreens) {
     struct Case {
         Size size;
         bool shown;
     };
-    const Case cases[] = {{{100, 400}, false}, {{400, 100}, false}, {{101, 101}, true}};
+    // Two screens side by side, the second one higher: together 3360 × 1180 points.
+    sim().windowServer().setScreens({ScreenInfo{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), std::nullopt, Rect()},
+                                     ScreenInfo{Rect(1440, 100, 1920, 1080), Rect(1440, 100, 1920, 1080), std::nullopt, Rect()}});
+    const Case cases[] = {{{100, 400}, false},  {{400, 100}, false},        {{101, 101}, true},
+                          {{3360, 1180}, true}, {{3361, 1180}, false},      {{3360, 1181}, false},
+                          {{2e9, 800}, false},  {{800, 1e300}, false},      {{800, std::numeric_limits<double>::infinity()}, false}};
     for (const auto& c : cases) {
         lightroom().setMainWindowFrame(Rect(0, 38, c.size.width, c.size.height));
         events.clear();
         show("a");
         sim().advance(0.05);
-        EXPECT_EQ(events, (std::vector<std::string>{c.shown ? "a shown" : "a not shown"})) << c.size.width;
+        EXPECT_EQ(events, (std::vector<std::string>{c.shown ? "a shown" : "a not shown"})) << c.size.width << " × " << c.size.height;
         EXPECT_EQ(cover.panel() != nullptr, c.shown);
+        cover.hide();
     }
     // A Lightroom that does not answer costs one 0.25 s time-out, and no cover.
     lightroom().setResponding(false);

@@ -287,5 +287,48 @@ TEST_F(DialogControlsTest, ButtonFramesAreThoseOfTheFirstMatchingButton) {
     EXPECT_EQ(TrackedEditsService::nativeButtonFrame(dialogElement, "Masking"), std::nullopt) << "a checkbox is no button";
 }
 
+// Lightroom answers for its tree: a dialog may list itself (or any element above) among the
+// children below it. Every walk of the dialog then enters each element once, so it costs the
+// messages of the plain dialog and finds each checkbox once.
+TEST_F(DialogControlsTest, WalksOfADialogListedBelowItselfEnterEachElementOnce) {
+    dialog().setMasks({"Mask 1", "Mask 2"});
+    auto dialogElement = open();
+    auto& accessibility = sim().accessibility();
+    const std::function<std::size_t()> walks[] = {
+        [&] {
+            const auto found = TrackedEditsService::checkboxes(dialogElement);
+            return found.globals.size() * 100 + found.masks.size();
+        },
+        [&] { return static_cast<std::size_t>(TrackedEditsService::firstButton(dialogElement, "Not a native label") != nullptr); },
+        [&] {
+            return static_cast<std::size_t>(TrackedEditsService::first(dialogElement, [](const AXElementRef&) { return false; }) !=
+                                            nullptr);
+        },
+    };
+    std::vector<std::pair<std::size_t, int>> plain;
+    for (const auto& walk : walks) {
+        accessibility.resetCounters();
+        const std::size_t result = walk();
+        plain.emplace_back(result, accessibility.messageCount());
+    }
+    ASSERT_EQ(plain[0].first, 19u * 100 + 2u);
+
+    const auto options = dialog().control("Exposure")->parent();
+    auto listed = options->children();
+    listed.push_back(dialog().dialogNode());
+    listed.push_back(options);
+    options->setNodes(AXAttribute::children, listed);
+    const auto list = dialog().control("Mask 1")->parent();
+    auto masks = list->children();
+    masks.insert(masks.begin(), dialog().dialogNode());
+    list->setNodes(AXAttribute::children, masks);
+    for (std::size_t i = 0; i < std::size(walks); ++i) {
+        accessibility.resetCounters();
+        EXPECT_EQ(walks[i](), plain[i].first) << "walk " << i;
+        // The listings that name elements again are read once more, nothing else.
+        EXPECT_LE(accessibility.messageCount(), plain[i].second + 2) << "walk " << i;
+    }
+}
+
 }  // namespace
 }  // namespace kestrune
