@@ -69,8 +69,10 @@ BannerMetrics BannerMetrics::system() {
 }
 
 HoldBannerView::HoldBannerView(std::function<const HoldBannerContent&()> content)
+    // A click-through panel that takes no focus. It bypasses the window manager, as a tooltip does: a
+    // managed window would stand for the application in the task bar and could be given the focus.
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint |
-                           Qt::WindowTransparentForInput),
+                           Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint),
       content_(std::move(content)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);

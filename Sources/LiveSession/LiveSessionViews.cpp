@@ -5,6 +5,7 @@
 #include "Kestrune/Interface/QtPlainTitle.hpp"
 #include "Platform/SessionScreen.hpp"
 #include "Kestrune/Interface/VectorImageRenderer.hpp"
+#include "Platform/Platform.hpp"
 #include "Simulator/SimulatedMac.hpp"
 
 #include <QAction>
@@ -20,14 +21,45 @@
 namespace kestrune {
 namespace {
 
+// How the system names a type in a file panel's type menu: its description, not its identifier.
+// A type the session does not describe goes by its extensions ("KESTRUNEPRESET file").
+QString typeDescription(const FileContentType& type) {
+    static const std::pair<const char*, const char*> described[] = {
+        {"public.json", "JSON"},
+        {"com.apple.property-list", "Property List"},
+        {"public.png", "PNG image"},
+        {"public.jpeg", "JPEG image"},
+        {"public.heic", "HEIC image"},
+        {"public.heif", "HEIF image"},
+        {"public.tiff", "TIFF image"},
+        {"public.plain-text", "Plain Text"},
+        {"com.apple.log", "Log File"},
+    };
+    for (const auto& [identifier, description] : described) {
+        if (type.identifier == identifier) return QString::fromUtf8(description);
+    }
+    QStringList extensions;
+    for (const auto& extension : type.extensions) extensions << QString::fromStdString(extension).toUpper();
+    return extensions.isEmpty() ? QString::fromStdString(type.identifier) : extensions.join('/') + " file";
+}
+
 QStringList nameFilters(const std::vector<FileContentType>& types) {
     QStringList filters;
     for (const auto& type : types) {
         QStringList patterns;
         for (const auto& extension : type.extensions) patterns << QString::fromStdString("*." + extension);
-        filters << QString::fromStdString(type.identifier) + " (" + patterns.join(' ') + ")";
+        filters << typeDescription(type) + " (" + patterns.join(' ') + ")";
     }
     return filters;
+}
+
+// Where the session's file panels start: the Documents folder of its home, as a new Mac user's
+// panels do (made when it is missing, as macOS has it from the start).
+QString startFolder() {
+    const auto documents = Platform::current().home.home / "Documents";
+    std::error_code ignored;
+    std::filesystem::create_directories(documents, ignored);
+    return QString::fromStdString(documents.string());
 }
 
 }  // namespace
@@ -64,7 +96,8 @@ LiveSessionViews::LiveSessionViews(SimulatedMac& mac, Tray tray) : mac_(mac), al
 
     auto& files = mac_.filePanels();
     files.onSave = [&files](const SavePanelOptions& options) {
-        auto* dialog = new QFileDialog(nullptr, "Save", QString::fromStdString(options.suggestedName));
+        auto* dialog = new QFileDialog(nullptr, "Save", startFolder());
+        dialog->selectFile(QString::fromStdString(options.suggestedName));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setNameFilters(nameFilters(options.allowedContentTypes));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -79,7 +112,8 @@ LiveSessionViews::LiveSessionViews(SimulatedMac& mac, Tray tray) : mac_(mac), al
         dialog->open();
     };
     files.onOpen = [&files](const OpenPanelOptions& options) {
-        auto* dialog = new QFileDialog(nullptr, options.message.empty() ? QString("Open") : QString::fromStdString(options.message));
+        auto* dialog = new QFileDialog(nullptr, options.message.empty() ? QString("Open") : QString::fromStdString(options.message),
+                                       startFolder());
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         dialog->setNameFilters(nameFilters(options.allowedContentTypes));

@@ -681,7 +681,10 @@ void SimulatedLightroomWindow::updateMenus() {
     if (!shown) return;
     for (const auto& item : bar->children()) {
         if (item->role() != AXRole::menuBarItem) continue;
-        const QString title = qtPlainTitle(valueText(item->storedValue(AXAttribute::title)));
+        QString title = qtPlainTitle(valueText(item->storedValue(AXAttribute::title)));
+        // The Apple menu's title may be the Apple logo, a private-use character that only the
+        // Mac's own fonts draw (any other font shows an empty box): it is shown by its name.
+        if (title == QString(QChar(0xF8FF))) title = QStringLiteral("Apple");
         for (const auto& child : item->children()) {
             if (child->role() == AXRole::menu) fillMenu(*menuBar_->addMenu(title), child);
         }

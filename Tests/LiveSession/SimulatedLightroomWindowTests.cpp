@@ -304,6 +304,28 @@ TEST_F(SimulatedLightroomWindowTest, EveryMenuTitleIsDrawnAsLightroomWritesIt) {
     for (const auto& title : titles) EXPECT_TRUE(drawn.count(title)) << title;
 }
 
+// In every language Lightroom shows, the menu bar's titles are texts that fonts have: the German
+// Apple menu, whose title is the Apple logo (a private-use character), reads "Apple".
+TEST_F(SimulatedLightroomWindowTest, MenuBarTitlesHaveNoCharacterThatOnlyTheMacsFontsDraw) {
+    for (const char* language : {"en", "de", "ru"}) {
+        SCOPED_TRACE(language);
+        lightroom().setAppleLanguages(std::vector<std::string>{language});
+        lightroom().restart();
+        lightroom().setModule("develop");
+        window->refresh();
+        const auto tops = window->menuBar()->actions();
+        ASSERT_FALSE(tops.isEmpty());
+        EXPECT_EQ(tops.front()->text().toStdString(), "Apple");
+        for (QAction* top : tops) {
+            for (QChar c : top->text()) {
+                EXPECT_NE(c.category(), QChar::Other_PrivateUse) << top->text().toStdString();
+            }
+        }
+        ASSERT_TRUE(tops.front()->menu());
+        EXPECT_FALSE(tops.front()->menu()->actions().isEmpty()) << "the Apple menu keeps its items";
+    }
+}
+
 TEST_F(SimulatedLightroomWindowTest, WheelTurnsOverTheDevelopPanelsScrollThemAsTheSameEventsInjectedDo) {
     lightroom().developLabels().show();
     window->refresh();

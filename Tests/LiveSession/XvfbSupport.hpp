@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -245,6 +247,34 @@ inline void save(const QImage& image, const std::string& name) {
     if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
         image.save(QString::fromStdString(std::string(folder) + "/" + name));
     }
+}
+
+// Polls `condition` every 50 ms for at most `seconds` of real time (for what another process does);
+// answers whether it came true.
+inline bool waitUntil(double seconds, const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        ::usleep(50000);
+    }
+    return true;
+}
+
+// A home of a user who set Kestrune up: the bundle's plug-in installed in Lightroom's Modules and
+// enabled there, the Accessibility permission granted in the simulated session's folder, and
+// `preferences` (the entries of a property list's dictionary) as the application's settings.
+inline void setUpHome(const fs::path& home, const fs::path& bundle, const fs::path& sessionFolder, const std::string& preferences) {
+    const fs::path library = home / "Library";
+    fs::create_directories(library / "Application Support/Adobe/Lightroom/Modules");
+    fs::create_directories(library / "Preferences");
+    fs::copy(bundle / "Contents/Resources/Kestrune.lrplugin", library / "Application Support/Adobe/Lightroom/Modules/Kestrune.lrplugin",
+             fs::copy_options::recursive);
+    std::ofstream(library / "Preferences/com.adobe.LightroomClassicCC7.simulated-plugin-state") << "enabled";
+    const fs::path permissions = sessionFolder / "Library/Application Support/com.apple.TCC";
+    fs::create_directories(permissions);
+    std::ofstream(permissions / "simulated-accessibility") << "granted";
+    std::ofstream(library / "Preferences/com.kestrune.app.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" << preferences << "</dict></plist>\n";
 }
 
 }  // namespace kestrune::xvfb

@@ -1,5 +1,6 @@
 #include "Kestrune/Interface/FloatingPanel.hpp"
 
+#include "Kestrune/Interface/PanelWindow.hpp"
 #include "Platform/Platform.hpp"
 
 #include <cmath>
@@ -18,16 +19,11 @@ FloatingPanel::FloatingPanel(const Rect& contentRect, PanelSettings settings, Pa
     : FloatingPanel(keyablePanel(contentRect, settings), overhang) {}
 
 FloatingPanel::FloatingPanel(std::shared_ptr<Panel> panel, PanelOverhang overhang)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint),
+    : QWidget(nullptr, PanelWindow::flags(panel->settings().ignoresMouseEvents)),
       panel_(std::move(panel)),
       overhang_(overhang) {
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    PanelWindow::prepare(*this);
     setAttribute(Qt::WA_TranslucentBackground);
-    if (panel_->settings().ignoresMouseEvents) {
-        // Clicks pass through to what lies below. A window manager would put the window in a frame
-        // of its own, and the frame would take them: the window bypasses it, as a tooltip does.
-        setWindowFlags(windowFlags() | Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint);
-    }
     setWindowTitle(QString::fromStdString(panel_->settings().title));
     panel_->setChangeHandler([this] { follow(); });
     stopObserving_ = SessionScreen::observe([this] { follow(); });

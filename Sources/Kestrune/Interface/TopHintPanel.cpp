@@ -1,5 +1,6 @@
 #include "Kestrune/Interface/TopHintPanel.hpp"
 
+#include "Kestrune/Interface/PanelWindow.hpp"
 #include "Kestrune/Interface/RoundedBackground.hpp"
 #include "Platform/SessionScreen.hpp"
 
@@ -98,10 +99,8 @@ void TopHintPanel::show(const std::string& text, double seconds) {
     if (!layout) return;
 
     // The heads-up material: a dark translucent rounded rectangle, clipped at radius 10.
-    auto panel = std::make_unique<RoundedBackground>(QColor(30, 30, 30, 230), 10, nullptr, Qt::Tool | Qt::FramelessWindowHint |
-                                                               Qt::WindowDoesNotAcceptFocus |
-                                                               Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint);
-    panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    auto panel = std::make_unique<RoundedBackground>(QColor(30, 30, 30, 230), 10, nullptr, PanelWindow::flags(true));
+    PanelWindow::prepare(*panel);
     panel->setAttribute(Qt::WA_TranslucentBackground);
     panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     panel->setFocusPolicy(Qt::NoFocus);

@@ -4,6 +4,7 @@
 #include "Kestrune/Settings/SettingsTabsModel.hpp"
 
 #include <QBoxLayout>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -21,7 +22,7 @@ SettingsTabButton::SettingsTabButton(const std::string& title, QWidget* parent) 
     setText(QString::fromStdString(title));
     setAccessibleName(text());
     setFont(ViewFonts::system(12, QFont::Medium));
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -67,7 +68,7 @@ void SettingsTabButton::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(badgeRect());
     }
-    if (hasFocus()) {
+    if (showsFocusRing()) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(faded(QColor(0, 122, 255), 0.6), 2));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
@@ -83,6 +84,18 @@ void SettingsTabButton::enterEvent(QEnterEvent* event) {
 void SettingsTabButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
     hovering_ = false;
+    update();
+}
+
+void SettingsTabButton::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+}
+
+void SettingsTabButton::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    keyboardFocus_ = false;
     update();
 }
 

@@ -30,13 +30,20 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
     // Where the badge dot is drawn.
     QRect badgeRect() const;
+    // Whether the button draws a focus ring: only while it has the focus that the keyboard gave it
+    // (Tab and Shift-Tab). A click does not take the focus, and the focus a window hands to its
+    // first control when it opens or comes back draws no ring.
+    bool showsFocusRing() const { return keyboardFocus_ && hasFocus(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    bool keyboardFocus_ = false;
     bool selected_ = false;
     bool badge_ = false;
     bool hovering_ = false;

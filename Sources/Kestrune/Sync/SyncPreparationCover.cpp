@@ -1,6 +1,7 @@
 #include "Kestrune/Sync/SyncPreparationCover.hpp"
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
+#include "Kestrune/Interface/PanelWindow.hpp"
 #include "Platform/SessionScreen.hpp"
 #include "Platform/Platform.hpp"
 
@@ -299,8 +300,8 @@ std::unique_ptr<QWidget> SyncPreparationCover::makePanel(const MainWindow& windo
                                                          QPushButton** cancelButton) {
     const QFont font = coverLabelFont();
     const QString text = QString::fromUtf8(SyncPreparationCoverLayout::kText);
-    auto panel = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                                                        Qt::WindowStaysOnTopHint);
+    auto panel = std::make_unique<QWidget>(nullptr, PanelWindow::flags(false));
+    PanelWindow::prepare(*panel);
     auto* button = new QPushButton(SyncPreparationCoverLayout::kButtonTitle);
     button->setObjectName("cancel");
     button->adjustSize();  // sized to fit first
@@ -316,7 +317,6 @@ std::unique_ptr<QWidget> SyncPreparationCover::makePanel(const MainWindow& windo
 
     panel->setObjectName("syncPreparationCover");
     panel->setWindowTitle(QString::fromUtf8(kTitle));
-    panel->setAttribute(Qt::WA_ShowWithoutActivating);
     panel->setProperty("windowLevel", kWindowLevel);
     panel->setProperty("collectionBehavior", kCollectionBehavior);
     panel->setProperty("nonActivatingPanel", true);

@@ -103,8 +103,9 @@ TEST_F(SettingsTabsTest, TheModelFollowsOneTurnLaterAndOnlyWithChanges) {
     tabs.update(pages());
     sim().settle();
     EXPECT_TRUE(accessory.strip()->buttons()[2]->isSelectedTab());
-    // From the keyboard: the tab buttons take the focus and Space presses them.
-    EXPECT_EQ(accessory.strip()->buttons()[0]->focusPolicy(), Qt::StrongFocus);
+    // From the keyboard: the tab buttons take the focus (Tab reaches them; a click does not take it)
+    // and Space presses them.
+    EXPECT_EQ(accessory.strip()->buttons()[0]->focusPolicy(), Qt::TabFocus);
     EXPECT_EQ(accessory.strip()->accessibleName().toStdString(), "Settings sections");
     QTest::keyClick(accessory.strip()->buttons()[3], Qt::Key_Space);
     EXPECT_EQ(selection, "general");
@@ -159,6 +160,50 @@ TEST_F(SettingsTabsTest, ASwitchTakesTheFocusFromAControlButNotFromATextFieldBei
     tabs->select(0);
     sim().settle();
     EXPECT_EQ(window.focusWidget(), outside) << "a control outside the pages keeps the focus";
+}
+
+// A tab button shows a focus ring only while the keyboard put the focus on it: the focus a window
+// gives its first control when it opens, or a click, leaves no ring on a tab that another tab's
+// selection has left behind.
+TEST_F(SettingsTabsTest, OnlyATabButtonReachedByTheKeyboardShowsAFocusRing) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* strip = new SettingsTabStrip(&window);
+    auto* field = new QLineEdit(&window);
+    layout->addWidget(field);
+    layout->addWidget(strip);
+    int chosen = -1;
+    strip->present({"Shortcuts", "Quick Edit", "About"}, {}, 0, [&](int index) { chosen = index; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto buttons = strip->findChildren<SettingsTabButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+
+    struct Case {
+        const char* name;
+        Qt::FocusReason reason;
+        bool ring;
+    };
+    for (const Case& c : {Case{"window opened", Qt::ActiveWindowFocusReason, false}, Case{"other", Qt::OtherFocusReason, false},
+                          Case{"Tab", Qt::TabFocusReason, true}, Case{"Shift-Tab", Qt::BacktabFocusReason, true}}) {
+        SCOPED_TRACE(c.name);
+        field->setFocus();
+        buttons[0]->setFocus(c.reason);
+        ASSERT_TRUE(buttons[0]->hasFocus());
+        EXPECT_EQ(buttons[0]->showsFocusRing(), c.ring);
+        // Another tab selected: the ring stays only where the keyboard put it.
+        strip->present({"Shortcuts", "Quick Edit", "About"}, {}, 2, [&](int index) { chosen = index; });
+        EXPECT_EQ(buttons[0]->showsFocusRing(), c.ring);
+        field->setFocus();
+        EXPECT_FALSE(buttons[0]->showsFocusRing());
+    }
+
+    // A click selects without taking the focus.
+    field->setFocus();
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_FALSE(buttons[1]->showsFocusRing());
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#include "LiveSession/LiveSessionViews.hpp"
+
+#include "Platform/Platform.hpp"
+#include "Support/PlatformTest.hpp"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace kestrune {
+namespace {
+
+class LiveSessionFilePanelTest : public testing::PlatformTest {
+protected:
+    QFileDialog* shownDialog() {
+        QApplication::processEvents();
+        for (auto* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+        }
+        return nullptr;
+    }
+    std::filesystem::path documents() { return Platform::current().home.home / "Documents"; }
+};
+
+// The session's open and save panels name each type as the system describes it (a type it does not
+// describe by its extensions), start in the home's Documents folder and answer the caller once.
+TEST_F(LiveSessionFilePanelTest, PanelsNameTheTypesAndStartInDocuments) {
+    LiveSessionViews views(sim().mac());
+    std::optional<std::optional<std::filesystem::path>> saved;
+    SavePanelOptions save;
+    save.suggestedName = "Kestrune problem report.json";
+    save.allowedContentTypes = {FileContentType{"public.json", {"json"}}};
+    platform().filePanels.beginSave(save, [&](std::optional<std::filesystem::path> chosen) { saved = chosen; });
+    QFileDialog* dialog = shownDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"JSON (*.json)"});
+    EXPECT_EQ(std::filesystem::path(dialog->directory().absolutePath().toStdString()), documents());
+    EXPECT_TRUE(std::filesystem::is_directory(documents()));
+    ASSERT_EQ(dialog->selectedFiles().size(), 1);
+    EXPECT_EQ(std::filesystem::path(dialog->selectedFiles().front().toStdString()).filename(), "Kestrune problem report.json");
+    dialog->reject();
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(*saved);
+
+    std::optional<std::vector<std::filesystem::path>> opened;
+    OpenPanelOptions open;
+    open.allowedContentTypes = {FileContentType::propertyList(), FileContentType{"public.png", {"png"}},
+                                FileContentType{"com.kestrune.keyboard-preset", {"kestrunepreset"}}};
+    platform().filePanels.beginOpen(open, [&](std::vector<std::filesystem::path> chosen) { opened = chosen; });
+    dialog = shownDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->nameFilters(),
+              (QStringList{"Property List (*.plist)", "PNG image (*.png)", "KESTRUNEPRESET file (*.kestrunepreset)"}));
+    EXPECT_EQ(std::filesystem::path(dialog->directory().absolutePath().toStdString()), documents());
+    dialog->reject();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->empty());
+}
+
+}  // namespace
+}  // namespace kestrune
