@@ -223,6 +223,9 @@ private:
     std::string timeText(const Switches& switches) const;
     std::string stateText(const Switches& switches) const;
     std::string listText() const;
+    // Following Lightroom: its selection and current photo into the records, the current photo's
+    // changes into its edits.
+    void followLightroom();
     // The records of one round (nothing while Lightroom is not running).
     void writeRecords();
     void writeSchema();

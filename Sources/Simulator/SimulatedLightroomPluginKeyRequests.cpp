@@ -47,7 +47,11 @@ void SimulatedLightroomPlugin::takeKeyRequest() {
     KeyRequest request{std::string((*lines)[3]), std::string((*lines)[4])};
     if (!acceptsKeyRequest(request)) return;
     keyRequests_.push_back(request);
-    if (followsLightroom_) carryOut(request);
+    if (!followsLightroom_) return;
+    carryOut(request);
+    // What the action changed (the current photo, the selection, the module) is reported at once.
+    followLightroom();
+    if (timer_) writeRecords();
 }
 
 bool SimulatedLightroomPlugin::acceptsKeyRequest(const KeyRequest& request) const {
