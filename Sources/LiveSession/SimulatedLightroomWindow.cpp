@@ -214,6 +214,11 @@ void SimulatedLightroomWindow::Canvas::drawChrome(QPainter& painter) {
         painter.drawText(QRectF(area.minX() + 10, top + 50, 240, 20), Qt::AlignLeft,
                          "Tool: " + QString::fromStdString(lightroom.tool()));
     }
+    if (lightroom.module() == "library") {
+        painter.setPen(QColor(200, 200, 120));
+        painter.drawText(QRectF(area.minX() + 10, top + 72, 240, 20), Qt::AlignLeft,
+                         lightroom.libraryView() == "loupe" ? QString("Loupe view") : QString("Grid view"));
+    }
 
     // The filmstrip: one cell per photo, the selected ones lit, the current one framed.
     auto& develop = lightroom.develop();
@@ -226,6 +231,18 @@ void SimulatedLightroomWindow::Canvas::drawChrome(QPainter& painter) {
         QImage thumb = LightroomPicture::developed(originals_[index % originals_.size()], photo.exposure,
                                                    photo.temperature, photo.tint);
         painter.drawImage(cell, thumb);
+        if (photo.rating > 0) {
+            // The stars on a dark band at the foot of the thumbnail.
+            const QRectF band(cell.left(), cell.bottom() - 13, cell.width(), 13);
+            painter.fillRect(band, QColor(0, 0, 0, 170));
+            painter.save();
+            QFont small = painter.font();
+            small.setPixelSize(11);
+            painter.setFont(small);
+            painter.setPen(QColor(250, 210, 60));
+            painter.drawText(band, Qt::AlignCenter, QString(photo.rating, QChar(0x2605)));
+            painter.restore();
+        }
         if (index == develop.index()) {
             painter.setPen(QPen(QColor(240, 240, 240), 3));
             painter.setBrush(Qt::NoBrush);
@@ -554,6 +571,7 @@ std::size_t SimulatedLightroomWindow::signature() const {
     DrawnHash hash;
     hash.text(lightroom.module());
     hash.text(lightroom.tool());
+    hash.text(lightroom.libraryView());
     hash.text(lightroom.catalogWindowTitle());
     hash.integer(std::uint64_t(lightroom.selectedPhotos()));
     hash.integer(lightroom.develop().index());
@@ -561,6 +579,7 @@ std::size_t SimulatedLightroomWindow::signature() const {
         const auto& photo = lightroom.develop().photos()[index];
         hash.integer(lightroom.filmstrip().isSelected(index));
         for (double adjustment : {photo.exposure, photo.temperature, photo.tint, photo.angle}) hash.number(adjustment);
+        hash.integer(std::uint64_t(photo.rating));
     }
     auto front = mac_.session().frontmostApplication();
     hash.integer(std::uint64_t(front ? front->processIdentifier() : 0));

@@ -3,11 +3,15 @@
 #include "Platform/Bundle.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Localization.hpp"
+#include "Platform/Logger.hpp"
 #include "Platform/PlistValue.hpp"
 #include "Simulator/SimulatedDevelopSettings.hpp"
 #include "Simulator/SimulatedLightroomStrings.hpp"
 
 #include <cctype>
+#include <filesystem>
+#include <memory>
+#include <system_error>
 #include <stdexcept>
 #include <utility>
 
@@ -53,6 +57,11 @@ SimulatedLightroom::SimulatedLightroom(SimulatedSession& session, SimulatedAcces
       accessibility_(accessibility),
       windowServer_(windowServer),
       preferencesFolder_(std::move(preferencesFolder)) {}
+
+SimulatedLightroom::~SimulatedLightroom() {
+    // The simulation ends: what waits is written, into a folder that is still there.
+    if (catalogPending_ && std::filesystem::is_directory(preferencesFolder_)) storeCatalog();
+}
 
 std::filesystem::path SimulatedLightroom::bundlePath() const {
     return session_.applicationsFolder() / "Adobe Lightroom Classic" / "Adobe Lightroom Classic.app";
@@ -144,6 +153,7 @@ SimulatedApplicationPtr SimulatedLightroom::start(bool activate) {
     language_ = chooseLanguage();
     installedAtStart_ = pluginFolderPresent();
     if (auto stored = Files::readRegularFile(pluginStateFile(), 64)) kestruneEnabled_ = *stored == "enabled";
+    openCatalog();
     if (std::exchange(loadedThisRun_, false) && pluginUnloader_) pluginUnloader_();
     buildInterface();
     if (activate) session_.activateApplication(app);
@@ -153,12 +163,16 @@ SimulatedApplicationPtr SimulatedLightroom::start(bool activate) {
 
 void SimulatedLightroom::quit() {
     if (auto running = session_.findRunning(kBundleIdentifier)) {
+        if (catalogPending_) storeCatalog();
         tearDownInterface();
         session_.terminateApplication(running);
     }
 }
 
-void SimulatedLightroom::processEnded() { tearDownInterface(); }
+void SimulatedLightroom::processEnded() {
+    if (catalogPending_) storeCatalog();
+    tearDownInterface();
+}
 
 void SimulatedLightroom::bringForward() {
     if (auto running = session_.findRunning(kBundleIdentifier)) session_.activateApplication(running);
@@ -511,6 +525,8 @@ void SimulatedLightroom::setTool(const std::string& tool) {
 
 std::string SimulatedLightroom::tool() const { return tool_; }
 
+void SimulatedLightroom::setLibraryView(const std::string& view) { libraryView_ = view; }
+
 void SimulatedLightroom::setPhotoEditable(bool editable) {
     photoEditable_ = editable;
     if (reset_) reset_->set(AXAttribute::enabled, editable);
@@ -717,6 +733,46 @@ std::filesystem::path SimulatedLightroom::pluginStateFile() const {
 void SimulatedLightroom::storePluginEnabled() {
     Files::createDirectory(preferencesFolder_);
     Files::writeAtomically(pluginStateFile(), kestruneEnabled_ ? "enabled" : "disabled");
+}
+
+std::filesystem::path SimulatedLightroom::catalogFile() const {
+    return preferencesFolder_ / (std::string(kBundleIdentifier) + ".simulated-catalog");
+}
+
+void SimulatedLightroom::openCatalog() {
+    if (std::exchange(catalogOpened_, true)) return;
+    const auto file = catalogFile();
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) return;
+    auto text = Files::readRegularFile(file, 1 << 20);
+    if (text && develop_->restoreCatalog(*text)) {
+        catalogStored_ = *text;
+        return;
+    }
+    // Kept for whoever wants it back; the catalog starts clean.
+    const auto aside = std::filesystem::path(file.string() + ".unreadable");
+    std::filesystem::rename(file, aside, error);
+    Logger("com.adobe.LightroomClassicCC7", "Catalog")
+        .error("The catalog file could not be read; it was kept as %{public}s and the catalog starts clean",
+               {error ? file.string() : aside.string()});
+}
+
+void SimulatedLightroom::catalogChanged() {
+    if (!mainLoop_) return storeCatalog();
+    if (std::exchange(catalogPending_, true)) return;
+    std::weak_ptr<bool> alive = alive_;
+    mainLoop_->asyncAfter(kCatalogSaveDelay, [this, alive] {
+        if (alive.lock() && catalogPending_) storeCatalog();
+    });
+}
+
+void SimulatedLightroom::storeCatalog() {
+    catalogPending_ = false;
+    const std::string text = develop_->catalogText();
+    // A clean catalog that was never written needs no file.
+    if (text == catalogStored_ || (catalogStored_.empty() && text.find('\n') + 1 == text.size())) return;
+    Files::createDirectory(preferencesFolder_);
+    if (Files::writeAtomically(catalogFile(), text)) catalogStored_ = text;
 }
 
 void SimulatedLightroom::setPluginEnabled(bool enabled) {

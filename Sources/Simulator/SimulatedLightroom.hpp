@@ -50,6 +50,9 @@ public:
 
     SimulatedLightroom(SimulatedSession& session, SimulatedAccessibility& accessibility,
                        SimulatedWindowServer& windowServer, std::filesystem::path preferencesFolder);
+    ~SimulatedLightroom();
+    SimulatedLightroom(const SimulatedLightroom&) = delete;
+    SimulatedLightroom& operator=(const SimulatedLightroom&) = delete;
 
     // Writes the application bundle (Info.plist with the version and the localizations'
     // TranslatedStrings.txt) and registers it.
@@ -94,6 +97,9 @@ public:
     std::string module() const;
     void setTool(const std::string& tool);
     std::string tool() const;
+    // The Library module's view of the photos: "grid" or "loupe".
+    void setLibraryView(const std::string& view);
+    std::string libraryView() const { return libraryView_; }
     void setPhotoEditable(bool editable);       // the Reset button's enabled state follows it
     bool photoEditable() const;
     void setAutoSync(bool on);
@@ -155,6 +161,17 @@ public:
     void setPluginEnabled(bool enabled);
     bool pluginEnabled() const;
     std::filesystem::path pluginStateFile() const;
+    // The open catalog's file beside Lightroom's preferences: the Develop photos' settings and
+    // ratings (SimulatedLightroomDevelop::catalogText), read back at Lightroom's first start in a
+    // run of the simulation and written whole and atomically a moment after each change, when
+    // Lightroom quits and when the simulation ends. A file that cannot be read is kept beside it
+    // (the name with ".unreadable" added) and the catalog starts clean.
+    std::filesystem::path catalogFile() const;
+    static constexpr double kCatalogSaveDelay = 1.0;
+    // A photo's settings changed (SimulatedLightroomDevelop::changed calls it).
+    void catalogChanged();
+    // Writes the catalog now when it changed since it was last written.
+    void storeCatalog();
     // Called each time Lightroom loads the application's plug-in.
     void setPluginLoader(std::function<void()> loader);
     // Called when Lightroom lets go of a loaded plug-in: it is disabled in the Plug-in Manager, or
@@ -227,6 +244,7 @@ private:
     void loadPlugin();
     bool pluginFolderPresent() const;
     void storePluginEnabled();
+    void openCatalog();
 
     SimulatedSession& session_;
     std::unique_ptr<SimulatedLightroomMenus> menus_;
@@ -241,6 +259,7 @@ private:
     std::string catalogName_ = "Lightroom Catalog-v13";
     std::string module_ = "library";
     std::string tool_;
+    std::string libraryView_ = "grid";
     bool photoEditable_ = true;
     bool autoSync_ = false;
     bool minimized_ = false;
@@ -287,6 +306,12 @@ private:
 
     std::unique_ptr<SimulatedLightroomSyncDialog> syncDialog_;
     int selectedPhotos_ = 1;
+
+    // The catalog's file: read once, then the text last written (or read) and whether a write waits.
+    bool catalogOpened_ = false;
+    std::string catalogStored_;
+    bool catalogPending_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kestrune

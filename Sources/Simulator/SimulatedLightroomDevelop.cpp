@@ -1,11 +1,16 @@
 #include "Simulator/SimulatedLightroomDevelop.hpp"
 
+#include "Platform/Unicode.hpp"
 #include "Simulator/SimulatedDevelopSettings.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
 #include "Simulator/SimulatedLightroomStrings.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
+#include <system_error>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -105,7 +110,89 @@ bool SimulatedLightroomDevelop::copyToSelected(const std::vector<std::string>& k
     return copied;
 }
 
-void SimulatedLightroomDevelop::changed() { lightroom_.showDevelopValues(); }
+void SimulatedLightroomDevelop::changed() {
+    lightroom_.showDevelopValues();
+    lightroom_.catalogChanged();
+}
+
+void SimulatedLightroomDevelop::autoTone(std::size_t index) {
+    if (index >= photos_.size()) return;
+    // The tone the analysis finds for every simulated picture: a little under-exposed and flat.
+    const std::pair<const char*, double> tone[] = {{"Exposure2012", 0.45}, {"Contrast2012", 8},  {"Highlights2012", -24},
+                                                   {"Shadows2012", 18},    {"Whites2012", 6},    {"Blacks2012", -4}};
+    for (const auto& [key, value] : tone) photos_[index].setValue(key, value);
+    changed();
+}
+
+void SimulatedLightroomDevelop::autoWhiteBalance(std::size_t index) {
+    if (index >= photos_.size()) return;
+    photos_[index].setValue("Temperature", 5100);
+    photos_[index].setValue("Tint", 4);
+    changed();
+}
+
+void SimulatedLightroomDevelop::resetCrop(std::size_t index) {
+    if (index >= photos_.size()) return;
+    photos_[index].setValue("CropAngle", 0);
+    changed();
+}
+
+std::string SimulatedLightroomDevelop::catalogText() const {
+    std::string text = "simulated-catalog-v1\n";
+    auto number = [](double value) {
+        char buffer[64];
+        auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return error == std::errc() ? std::string(buffer, end) : std::string("0");
+    };
+    for (const auto& photo : photos_) {
+        for (const auto& setting : SimulatedDevelopSettings::all()) {
+            const double value = photo.value(setting.key);
+            if (value != setting.initial) text += photo.owner + "\t" + setting.key + "\t" + number(value) + "\n";
+        }
+        if (photo.rating != 0) text += photo.owner + "\tRating\t" + std::to_string(photo.rating) + "\n";
+    }
+    return text;
+}
+
+bool SimulatedLightroomDevelop::restoreCatalog(const std::string& text) {
+    constexpr std::string_view kHeader = "simulated-catalog-v1\n";
+    if (text.compare(0, kHeader.size(), kHeader) != 0 || text.back() != '\n') return false;
+    struct Entry {
+        std::size_t photo;
+        std::string key;
+        double value;
+    };
+    std::vector<Entry> entries;
+    for (std::size_t start = kHeader.size(); start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        const std::size_t first = line.find('\t');
+        const std::size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+        if (second == std::string_view::npos) return false;
+        const std::string_view owner = line.substr(0, first);
+        const std::string key(line.substr(first + 1, second - first - 1));
+        const std::string_view shown = line.substr(second + 1);
+        const auto parsed = Unicode::parseDecimal(shown);
+        if (!parsed) return false;
+        const double value = *parsed;
+        const auto photo = std::find_if(photos_.begin(), photos_.end(), [owner](const Photo& p) { return p.owner == owner; });
+        const bool rating = key == "Rating";
+        if (!rating && !SimulatedDevelopSettings::find(key)) return false;
+        if (rating && (value < 0 || value > 5 || value != std::floor(value))) return false;
+        // A photo no longer in the catalog is passed over.
+        if (photo != photos_.end()) entries.push_back({std::size_t(photo - photos_.begin()), key, value});
+    }
+    for (const auto& entry : entries) {
+        if (entry.key == "Rating") {
+            photos_[entry.photo].rating = static_cast<int>(entry.value);
+        } else {
+            photos_[entry.photo].setValue(entry.key, entry.value);
+        }
+    }
+    if (!entries.empty()) lightroom_.showDevelopValues();
+    return true;
+}
 
 const char* SimulatedLightroomDevelop::toString(ToolOverlay mode) {
     switch (mode) {

@@ -31,6 +31,7 @@ public:
         double angle = 0;          // degrees
         // The other settings by key; a setting not held here has its initial value.
         std::map<std::string, double> settings{};
+        int rating = 0;  // stars, 0 to 5
 
         // A setting by its key ("Exposure2012", "Temperature", "Tint" and "CropAngle" are the
         // fields above), and a new value for it within its range; an unknown key reads 0 and
@@ -55,8 +56,21 @@ public:
     // Copies the settings from the current photo to the other selected photos; answers whether
     // any photo took a new value.
     bool copyToSelected(const std::vector<std::string>& keys);
-    // A photo's settings changed: the panels show the current photo's values.
+    // A photo's settings changed: the panels show the current photo's values, and the catalog
+    // keeps them.
     void changed();
+    // What Lightroom's Auto Tone and Auto White Balance give a photo (the analysis of its picture
+    // gives the same values each time), and Reset Crop: the straighten angle back to 0.
+    void autoTone(std::size_t index);
+    void autoWhiteBalance(std::size_t index);
+    void resetCrop(std::size_t index);
+    // The photos as the catalog's file keeps them: "simulated-catalog-v1", then one line per photo
+    // and setting that differs from its initial value ("owner<tab>key<tab>value", the rating as
+    // the key "Rating").
+    std::string catalogText() const;
+    // Takes the photos' settings and ratings from a catalog file's text (what it does not name is
+    // left as it is); answers false and changes nothing when the text cannot be read.
+    bool restoreCatalog(const std::string& text);
     const std::string& catalog() const { return catalog_; }
     void setCatalog(std::string catalog) { catalog_ = std::move(catalog); }
     bool maskSelected() const { return maskSelected_; }

@@ -61,11 +61,28 @@ void SimulatedLightroomFilmstrip::click(std::size_t photo, std::uint64_t flags) 
         if (!selection.erase(photo)) selection.insert(photo);
         selection.insert(current);
     } else {
-        develop.select(photo);
-        selection = {photo};
+        return selectOnly(photo);
     }
     selection_ = std::move(selection);
     lightroom_.setSelectedPhotos(static_cast<int>(selection_.size()));
+}
+
+void SimulatedLightroomFilmstrip::selectOnly(std::size_t photo) {
+    if (photo >= lightroom_.develop().photos().size()) return;
+    lightroom_.develop().select(photo);
+    selection_ = {photo};
+    lightroom_.setSelectedPhotos(1);
+}
+
+void SimulatedLightroomFilmstrip::selectAll() {
+    selection_.clear();
+    for (std::size_t index = 0; index < lightroom_.develop().photos().size(); ++index) selection_.insert(index);
+    lightroom_.setSelectedPhotos(static_cast<int>(selection_.size()));
+}
+
+void SimulatedLightroomFilmstrip::selectNone() {
+    selection_.clear();
+    lightroom_.setSelectedPhotos(0);
 }
 
 }  // namespace kestrune

@@ -35,6 +35,11 @@ public:
 
     // An event that reached Lightroom.
     void received(const SessionEvent& event);
+    // The photo becomes the current and only selected one (a plain click on its cell).
+    void selectOnly(std::size_t photo);
+    // Every photo selected (the current one stays current), or none.
+    void selectAll();
+    void selectNone();
 
 private:
     void click(std::size_t photo, std::uint64_t flags);

@@ -170,6 +170,8 @@ void SimulatedLightroomMenus::build(const SimulatedAXNode::Ptr& application) {
     auto toggleTool = [&lightroom](const std::string& tool) {
         return [&lightroom, tool] { lightroom.setTool(lightroom.tool() == tool ? std::string() : tool); };
     };
+    // Loupe and Grid choose the Library module's view.
+    auto libraryView = [&lightroom](const std::string& view) { return [&lightroom, view] { lightroom.setLibraryView(view); }; };
     // The Tool Overlay submenu, under Tools and under View; its items select the overlay mode.
     auto toolOverlay = [&lightroom] {
         auto item = [&lightroom](const char* english, const char* key, SimulatedLightroomDevelop::ToolOverlay mode) {
@@ -219,8 +221,12 @@ void SimulatedLightroomMenus::build(const SimulatedAXNode::Ptr& application) {
     undo.englishShown = "Undo " + lastStep_;  // the item names the last step in every language
     bar.push_back(Spec("Edit", "Bearbeiten", "Правка")
                       .menu({undo.key("Z", 6, 0), Spec("Redo", "Wiederholen", "Повторить").key("Z", 6, 1),
-                             Spec("Select All", "Alles auswählen", "Выделить все").key("A", 0, 0),
-                             Spec("Select None", "Auswahl aufheben", "Снять выделение").key("D", 2, 0),
+                             Spec("Select All", "Alles auswählen", "Выделить все")
+                                 .key("A", 0, 0)
+                                 .onPress([&lightroom] { lightroom.filmstrip().selectAll(); }),
+                             Spec("Select None", "Auswahl aufheben", "Снять выделение")
+                                 .key("D", 2, 0)
+                                 .onPress([&lightroom] { lightroom.filmstrip().selectNone(); }),
                              Spec("AutoFill", "Automatisch ausfüllen", "Автозаполнение").menu({Spec("Contact")}),
                              Spec("Start Dictation...", "Diktat starten ...", "Начать диктовку..."),
                              Spec("Emoji & Symbols", "Emoji & Symbole", "Эмодзи и символы").key(" ", 49, 4)}));
@@ -253,7 +259,9 @@ void SimulatedLightroomMenus::build(const SimulatedAXNode::Ptr& application) {
             Spec("Develop", "Entwickeln", "Разработка")
                 .menu({Spec("New Snapshot...", "Neuer Schnappschuss...", "Новый снимок...").key("N", 45, 0),
                        Spec("New Preset...", "Neue Vorgabe...", "Новый стиль...").key("N", 45, 1),
-                       Spec("Auto Tone", "Automatischer Tonwert", "Автотон").key("U", 32, 0),
+                       Spec("Auto Tone", "Automatischer Tonwert", "Автотон")
+                           .key("U", 32, 0)
+                           .onPress([&lightroom] { lightroom.develop().autoTone(lightroom.develop().index()); }),
                        Spec("Copy Settings...", "Einstellungen kopieren...", "Копировать настройки...").key("C", 8, 1),
                        Spec("Paste Settings", "Einstellungen einfügen", "Вставить настройки").key("V", 9, 1),
                        Spec("Reset All Settings", "Alle Einstellungen zurücksetzen", "Сбросить все настройки").key("R", 15, 1)}));
@@ -261,7 +269,10 @@ void SimulatedLightroomMenus::build(const SimulatedAXNode::Ptr& application) {
         bar.push_back(
             Spec("Settings")
                 .label("AgDevelop/Menu/Settings")
-                .menu({Spec("Reset Crop").label("AgDevelop/Menu/Photo/ResetCrop").key("R", 15, 2),
+                .menu({Spec("Reset Crop")
+                           .label("AgDevelop/Menu/Photo/ResetCrop")
+                           .key("R", 15, 2)
+                           .onPress([&lightroom] { lightroom.develop().resetCrop(lightroom.develop().index()); }),
                        Spec("Sync Settings...")
                            .label("AgDevelop/Menu/Develop/SyncSettingsWithDialog")
                            .key("S", 1, 1)
@@ -302,7 +313,8 @@ void SimulatedLightroomMenus::build(const SimulatedAXNode::Ptr& application) {
         Spec("Hide Side Panels", "Seitenbedienfelder ausblenden", "Скрыть боковые панели").key("", 48, 8),
                              Spec("Toggle All Panels", "Alle Bedienfelder umschalten", "Переключить все панели").key("", 48, 9),
         Spec("Show Toolbar", "Werkzeugleiste einblenden", "Показать панель инструментов").key("T", 17, 8),
-        Spec("Loupe", "Lupe", "Лупа").key("E", 14, 8), Spec("Grid", "Raster", "Сетка").key("G", 5, 8),
+        Spec("Loupe", "Lupe", "Лупа").key("E", 14, 8).onPress(libraryView("loupe")),
+        Spec("Grid", "Raster", "Сетка").key("G", 5, 8).onPress(libraryView("grid")),
         Spec("Before / After", "Vorher/Nachher", "До/После").key("Y", 16, 8),
         Spec("Zoom In", "Einzoomen", "Увеличить").key("=", 24, 0)};
     if (module == "develop") viewItems.push_back(toolOverlay());

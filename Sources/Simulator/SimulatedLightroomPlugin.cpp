@@ -103,20 +103,23 @@ std::string SimulatedLightroomPlugin::recordText(Record record) const {
 
 void SimulatedLightroomPlugin::writeNow() {
     if (!lightroom_.isRunning()) return;
-    if (followsLightroom_) {
-        selected_ = visualSelected_ = lightroom_.selectedPhotos();
-        const std::string count = std::to_string(selected_);
-        const double now = clock_.uptime();
-        if (!switches(Record::state).silent && (count != selectionWritten_ || now - selectionWrittenAt_ >= 1.0)) {
-            writeSelection(count);
-            selectionWritten_ = count;
-            selectionWrittenAt_ = now;
-        }
-        recordEdits();
-    }
+    followLightroom();
     writeRecords();
     ++rounds_;
     takeInput();
+}
+
+void SimulatedLightroomPlugin::followLightroom() {
+    if (!followsLightroom_) return;
+    selected_ = visualSelected_ = lightroom_.selectedPhotos();
+    const std::string count = std::to_string(selected_);
+    const double now = clock_.uptime();
+    if (!switches(Record::state).silent && (count != selectionWritten_ || now - selectionWrittenAt_ >= 1.0)) {
+        writeSelection(count);
+        selectionWritten_ = count;
+        selectionWrittenAt_ = now;
+    }
+    recordEdits();
 }
 
 void SimulatedLightroomPlugin::writeRecords() {

@@ -28,8 +28,9 @@ namespace kestrune {
 // Besides its records it keeps the edits recorded on the first selected photo (their list and
 // count) and, on each round, takes what the application left for it: the command line of
 // "Kestrune.command" (recorded, then deleted), the message of "Kestrune.tracked-request" (copy
-// requests carried out after a delay, clear requests), the AI-settings update with its state file
-// and the recording options. Everything runs on the main loop's virtual or real time.
+// requests carried out after a delay, clear requests), the key request of
+// "Kestrune.tracked-keyboard-request" (taken out of the folder, then carried out once), the
+// AI-settings update with its state file and the recording options. Everything runs on the main loop's virtual or real time.
 class SimulatedLightroomPlugin {
 public:
     enum class Record { generation, state, module, keyboardContext, visualSelection, list };
@@ -59,6 +60,9 @@ public:
         enum class Schema { current, older, trailingBreak, missing } schema = Schema::current;
         // Commands stay in "Kestrune.command" (the plug-in does not take them).
         bool leaveCommands = false;
+        // What becomes of a key request: carried out, left in the folder (a plug-in that does not
+        // look), or taken out and never carried out (a plug-in that does not know it).
+        enum class KeyRequests { carryOut, leave, drop } keyRequests = KeyRequests::carryOut;
         // How a copy request ends: completed (line 11), rejected (line 12), taken up (line 10) and
         // never answered, or not even taken up.
         enum class CopyAnswer { complete, reject, never, ignore } copyAnswer = CopyAnswer::complete;
@@ -158,6 +162,20 @@ public:
     const std::vector<std::string>& answeredNonces() const { return answered_; }
     // Every other message of the request file (clear requests, native-sync replies).
     const std::vector<std::string>& messages() const { return messages_; }
+    // The key requests taken and accepted (of this run, well formed, an action word it knows and
+    // a photo when the action needs one), oldest first. Following Lightroom, it carries each out
+    // once on the photo the request names: the module words switch the module; "next" and
+    // "previous" make the photo's neighbour the current and only selected photo; the ratings set
+    // the photo's stars; "autoTone" and "autoWB" give it Lightroom's automatic values;
+    // "selectAll" and "selectNone" select every photo or none; "loupe" shows the Library in its
+    // loupe view; the tool toggles switch the Develop tool on or off. Not following, it only
+    // takes them.
+    struct KeyRequest {
+        std::string action;
+        std::string photo;
+        bool operator==(const KeyRequest&) const = default;
+    };
+    const std::vector<KeyRequest>& keyRequests() const { return keyRequests_; }
     // The recording options as last read, and how often their content changed.
     const std::string& recordingOptions() const { return recordingOptions_; }
     int recordingOptionChanges() const { return recordingOptionChanges_; }
@@ -191,6 +209,7 @@ public:
 
     static constexpr const char* kCommandFile = "Kestrune.command";
     static constexpr const char* kRequestFile = "Kestrune.tracked-request";
+    static constexpr const char* kKeyRequestFile = "Kestrune.tracked-keyboard-request";
     static constexpr const char* kErrorFile = "Kestrune.tracked-error";
     static constexpr const char* kSchemaFile = "Kestrune.tracked-exclusions-schema";
     static constexpr const char* kRecordingOptionsFile = "Kestrune.tracked-recording-options";
@@ -204,6 +223,9 @@ private:
     std::string timeText(const Switches& switches) const;
     std::string stateText(const Switches& switches) const;
     std::string listText() const;
+    // Following Lightroom: its selection and current photo into the records, the current photo's
+    // changes into its edits.
+    void followLightroom();
     // The records of one round (nothing while Lightroom is not running).
     void writeRecords();
     void writeSchema();
@@ -214,6 +236,10 @@ private:
     void takeInput();
     void takeCommand();
     void takeRequest();
+    void takeKeyRequest();
+    // Answers whether the request is one it carries out (for a photo of its catalog when following).
+    bool acceptsKeyRequest(const KeyRequest& request) const;
+    void carryOut(const KeyRequest& request);
     void startCopy(const std::string& nonce, const std::string& command);
     void runAIUpdate();
     // A native-sync message: validation or the final reply. Answers whether it was one.
@@ -258,6 +284,8 @@ private:
     std::vector<std::string> answered_;
     std::vector<std::string> messages_;
     std::string lastRequest_;  // the request message taken last (a message is taken once)
+    std::string lastKeyRequest_;  // the key request taken last
+    std::vector<KeyRequest> keyRequests_;
     std::string recordingOptions_;
     int recordingOptionChanges_ = 0;
     std::optional<std::string> copying_;

@@ -50,6 +50,7 @@ void SimulatedLightroomPlugin::writeSchema() {
 void SimulatedLightroomPlugin::takeInput() {
     takeCommand();
     takeRequest();
+    takeKeyRequest();
     readInputFiles();
     if (auto options = Files::readRegularFile(exchangeFile(kRecordingOptionsFile), kMaximumInput);
         options && *options != recordingOptions_) {

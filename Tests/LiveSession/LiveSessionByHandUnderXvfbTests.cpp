@@ -142,7 +142,6 @@ protected:
     std::unique_ptr<SimulatedLightroomWindow> twin;
     std::vector<std::string> environment;
     std::string display;
-    Child application;
 
     std::optional<QRect> geometryOf(const std::string& id) {
         XConnection connection(display);
@@ -193,98 +192,122 @@ protected:
         if (done == application.pid) application.pid = -1;
         return done == 0;
     }
+
+    // The display; false, saying why, when Xvfb cannot start.
+    bool startDisplay(std::string& why) {
+        const auto started = startServer(server, std::to_string(kWidth) + "x" + std::to_string(kHeight), why);
+        if (!started) return false;
+        display = *started;
+        environment = environmentWith({"DISPLAY=" + display, "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=", "KESTRUNE_HOME=",
+                                       "KESTRUNE_LIGHTROOM=running"});
+        return true;
+    }
+    // The programs a bare X server needs for the application: a window manager, a tray host for
+    // the status item and a compositing manager for translucent panels; each is waited for until
+    // it has announced itself on the display. Keys auto-repeat.
+    void startDesktop() {
+        ASSERT_TRUE(run({"xdotool", "version"}, environment)) << "xdotool cannot run (scripts/install-deps installs it)";
+        x = std::make_unique<XConnection>(display);
+        ASSERT_TRUE(x->ok());
+        ASSERT_TRUE(spawn(windowManager, {"openbox"}, environment)) << "openbox cannot run (scripts/install-deps installs it)";
+        ASSERT_TRUE(spawn(tray, {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"},
+                          environment))
+            << "trayer cannot run (scripts/install-deps installs it)";
+        ASSERT_TRUE(spawn(compositor, {"xcompmgr"}, environment)) << "xcompmgr cannot run (scripts/install-deps installs it)";
+        ASSERT_TRUE(eventually(20, [&] { return x->hasWindowManager() && x->hasTray() && x->hasCompositor(); }))
+            << "window manager " << x->hasWindowManager() << ", tray " << x->hasTray() << ", compositor " << x->hasCompositor();
+        x->autoRepeat(true);
+        ASSERT_TRUE(x->autoRepeats());
+    }
+    // A home of a user who set Kestrune up: plug-in installed and enabled, Accessibility granted,
+    // the tour and the error-report question done, the exposure correction on; `settings` adds
+    // entries to the application's preferences.
+    void prepareHome(const std::string& settings) {
+        temporary = std::make_unique<testing::TemporaryFolder>("kestrune-by-hand");
+        home = temporary->path() / "home";
+        library = home / "Library";
+        fs::create_directories(library / "Application Support/Adobe/Lightroom/Modules");
+        fs::create_directories(library / "Preferences");
+        fs::copy(fs::path(kestrune::testing::builtBundle()) / "Contents/Resources/Kestrune.lrplugin",
+                 library / "Application Support/Adobe/Lightroom/Modules/Kestrune.lrplugin", fs::copy_options::recursive);
+        std::ofstream(library / "Preferences/com.adobe.LightroomClassicCC7.simulated-plugin-state") << "enabled";
+        const fs::path permissions = LivePlatform::sessionFolder(home) / "Library/Application Support/com.apple.TCC";
+        fs::create_directories(permissions);
+        std::ofstream(permissions / "simulated-accessibility") << "granted";
+        std::ofstream(library / "Preferences/com.kestrune.app.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>setupCompleted</key><true/><key>firstStartTourDone</key><true/>"
+               "<key>sendTechnicalErrorReports</key><false/>"
+               "<key>sendTechnicalErrorReportsDecisionDate</key><date>2026-01-01T00:00:00Z</date>"
+               "<key>correctionExposureEnabled</key><true/>"
+            << settings << "</dict></plist>\n";
+    }
+    // Starts the application and places its Lightroom window; makes this process's twin of it and
+    // finds the canvas on the screen, once the window draws the filmstrip.
+    void launch() {
+        ASSERT_TRUE(spawn(application, {std::string(kestrune::testing::builtBundle()) + "/Contents/MacOS/kestrune",
+                                        "--background", "--home", home.string()},
+                          environment));
+        ASSERT_TRUE(application.waitFor("launch completed", 60)) << application.errText;
+        std::optional<std::string> found;
+        ASSERT_TRUE(eventually(10, [&] { return (found = windowNamed(SimulatedLightroomWindow::kTitle, environment)).has_value(); }));
+        window = *found;
+        ASSERT_TRUE(xdo({"windowsize", "--sync", window, "1500", "920"}));
+        ASSERT_TRUE(xdo({"windowmove", "--sync", window, "20", "40"}));
+        ASSERT_TRUE(xdo({"windowactivate", "--sync", window}));
+        ASSERT_TRUE(eventually(5, [&] {
+            auto geometry = geometryOf(window);
+            if (geometry) client = *geometry;
+            return geometry && geometry->width() == 1500 && geometry->height() == 920;
+        }));
+
+        // The twin: the same Lightroom, laid out in a window of the same size.
+        lightroom().install();
+        lightroom().start();
+        lightroom().setModule("develop");
+        lightroom().developLabels().show();
+        twin = std::make_unique<SimulatedLightroomWindow>(sim().mac(), sim().runLoop());
+        twin->resize(client.size());
+        twin->show();
+        QApplication::processEvents();
+
+        // The canvas: the first dark row below the window's light menu bar.
+        QImage screen;
+        ASSERT_TRUE(eventually(10, [&] {
+            screen = grabScreen(display);
+            for (int y = client.top(); y < client.top() + 100; ++y) {
+                if (qGray(screen.pixel(client.left() + 3, y)) < 80) {
+                    canvas = QRect(client.left(), y, client.width() - 280, client.bottom() + 1 - y);
+                    return true;
+                }
+            }
+            return false;
+        })) << "no canvas in the window";
+
+        // The photo is drawn: the first filmstrip cell framed as the current one.
+        ASSERT_TRUE(eventually(10, [&] { return currentPhotoDrawn(0); })) << "the window shows no filmstrip where its twin draws it";
+        save(grabScreen(display), "by-hand-start.png");
+    }
+    // Whether the filmstrip frames this photo as the current one.
+    bool currentPhotoDrawn(std::size_t index) {
+        const QRect cell = onScreen(lightroom().filmstrip().cellFrame(index));
+        return whitePixels(grabScreen(display), cell.adjusted(-3, -3, 3, 3)) > 20;
+    }
+
+    Child server, windowManager, tray, compositor;
+    std::unique_ptr<XConnection> x;
+    std::unique_ptr<testing::TemporaryFolder> temporary;
+    fs::path home, library;
+    Child application;  // ended before the display and the desktop
 };
 
 TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWithAutoRepeatOn) {
-    // The display, with the programs a bare X server needs for the application: a window manager,
-    // a tray host for the status item and a compositing manager for translucent panels.
-    Child server;
     std::string why;
-    const auto started = startServer(server, std::to_string(kWidth) + "x" + std::to_string(kHeight), why);
-    if (!started) GTEST_SKIP() << why;
-    display = *started;
-    environment = environmentWith({"DISPLAY=" + display, "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=", "KESTRUNE_HOME=",
-                                   "KESTRUNE_LIGHTROOM=running"});
-    ASSERT_TRUE(run({"xdotool", "version"}, environment)) << "xdotool cannot run (scripts/install-deps installs it)";
-    XConnection x(display);
-    ASSERT_TRUE(x.ok());
-    Child windowManager, tray, compositor;
-    ASSERT_TRUE(spawn(windowManager, {"openbox"}, environment)) << "openbox cannot run (scripts/install-deps installs it)";
-    ASSERT_TRUE(spawn(tray, {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"},
-                      environment))
-        << "trayer cannot run (scripts/install-deps installs it)";
-    ASSERT_TRUE(spawn(compositor, {"xcompmgr"}, environment)) << "xcompmgr cannot run (scripts/install-deps installs it)";
-    ASSERT_TRUE(eventually(20, [&] { return x.hasWindowManager() && x.hasTray() && x.hasCompositor(); }))
-        << "window manager " << x.hasWindowManager() << ", tray " << x.hasTray() << ", compositor " << x.hasCompositor();
-    x.autoRepeat(true);
-    ASSERT_TRUE(x.autoRepeats());
-
-    // A home of a user who set Kestrune up: plug-in installed and enabled, Accessibility granted,
-    // the tour and the error-report question done, the exposure correction on.
-    const testing::TemporaryFolder temporary("kestrune-by-hand");
-    const fs::path home = temporary.path() / "home";
-    const fs::path library = home / "Library";
-    fs::create_directories(library / "Application Support/Adobe/Lightroom/Modules");
-    fs::create_directories(library / "Preferences");
-    fs::copy(fs::path(kestrune::testing::builtBundle()) / "Contents/Resources/Kestrune.lrplugin",
-             library / "Application Support/Adobe/Lightroom/Modules/Kestrune.lrplugin", fs::copy_options::recursive);
-    std::ofstream(library / "Preferences/com.adobe.LightroomClassicCC7.simulated-plugin-state") << "enabled";
-    const fs::path permissions = LivePlatform::sessionFolder(home) / "Library/Application Support/com.apple.TCC";
-    fs::create_directories(permissions);
-    std::ofstream(permissions / "simulated-accessibility") << "granted";
-    std::ofstream(library / "Preferences/com.kestrune.app.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-           "<key>setupCompleted</key><true/><key>firstStartTourDone</key><true/>"
-           "<key>sendTechnicalErrorReports</key><false/>"
-           "<key>sendTechnicalErrorReportsDecisionDate</key><date>2026-01-01T00:00:00Z</date>"
-           "<key>correctionExposureEnabled</key><true/></dict></plist>\n";
-
-    ASSERT_TRUE(spawn(application, {std::string(kestrune::testing::builtBundle()) + "/Contents/MacOS/kestrune", "--background",
-                                    "--home", home.string()},
-                      environment));
-    ASSERT_TRUE(application.waitFor("launch completed", 60)) << application.errText;
-    std::optional<std::string> found;
-    ASSERT_TRUE(eventually(10, [&] { return (found = windowNamed(SimulatedLightroomWindow::kTitle, environment)).has_value(); }));
-    window = *found;
-    ASSERT_TRUE(xdo({"windowsize", "--sync", window, "1500", "920"}));
-    ASSERT_TRUE(xdo({"windowmove", "--sync", window, "20", "40"}));
-    ASSERT_TRUE(xdo({"windowactivate", "--sync", window}));
-    ASSERT_TRUE(eventually(5, [&] {
-        auto geometry = geometryOf(window);
-        if (geometry) client = *geometry;
-        return geometry && geometry->width() == 1500 && geometry->height() == 920;
-    }));
-
-    // The twin: the same Lightroom, laid out in a window of the same size.
-    lightroom().install();
-    lightroom().start();
-    lightroom().setModule("develop");
-    lightroom().developLabels().show();
-    twin = std::make_unique<SimulatedLightroomWindow>(sim().mac(), sim().runLoop());
-    twin->resize(client.size());
-    twin->show();
-    QApplication::processEvents();
-
-    // The canvas: the first dark row below the window's light menu bar.
+    if (!startDisplay(why)) GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    ASSERT_NO_FATAL_FAILURE(prepareHome(""));
+    ASSERT_NO_FATAL_FAILURE(launch());
     QImage screen;
-    ASSERT_TRUE(eventually(10, [&] {
-        screen = grabScreen(display);
-        for (int y = client.top(); y < client.top() + 100; ++y) {
-            if (qGray(screen.pixel(client.left() + 3, y)) < 80) {
-                canvas = QRect(client.left(), y, client.width() - 280, client.bottom() + 1 - y);
-                return true;
-            }
-        }
-        return false;
-    })) << "no canvas in the window";
-
-    // The photo is drawn: the first filmstrip cell framed as the current one.
-    const QRect photo = onScreen(lightroom().filmstrip().cellFrame(0));
-    ASSERT_TRUE(eventually(10, [&] {
-        screen = grabScreen(display);
-        return whitePixels(screen, photo.adjusted(-3, -3, 3, 3)) > 20;
-    })) << "the window shows no filmstrip where its twin draws it";
-    save(screen, "by-hand-start.png");
 
     // Hover: the highlight stands over the caption it names, as large as the caption is drawn.
     auto effectsNode = lightroom().developLabels().text("AgCameraRawNamedSettings/SaveNamedDialog/Effects");

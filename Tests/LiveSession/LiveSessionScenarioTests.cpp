@@ -46,10 +46,9 @@ const char* const kAssignments = R"({"version": 2, "commands": {}, "disabled": [
 // launched with its live services, and the simulated Lightroom's window shown.
 class LiveWorld {
 public:
-    LiveWorld() : sim_(options()) {
+    explicit LiveWorld(const std::string& assignments = kAssignments) : sim_(options()) {
         sim_.launch().arguments = {"--background"};
         sim_.session().setTrusted(true, false);
-        const std::string assignments = kAssignments;
         sim_.defaults().set("keyboard.assignments.v2", PlistValue(PlistValue::Data(assignments.begin(), assignments.end())));
         sim_.defaults().set("correctionExposureEnabled", PlistValue(true));
         sim_.defaults().set("setupCompleted", PlistValue(true));
@@ -494,6 +493,55 @@ TEST(LiveSessionScenario, EditsAreShownRecordedAndCopiedToTheSelection) {
         world.window().refresh();
         world.window().drawCanvas().save(QString::fromStdString(std::string(folder) + "/lightroom-window-synced.png"));
     }
+}
+
+// Option-Command-N is "Filmstrip: next photo", Option-Command-U "Increase rating by one star"
+// (both carried out by the plug-in) and Option-Command-J "Reset crop" (Lightroom's menu item).
+const char* const kPluginAssignments = R"({"version": 2, "disabled": [], "remaps": [], "commands": {
+    "adobe.9ff88d1c101ee24343b0": {"keyCode": 45, "modifiers": 1572864, "keyName": "N"},
+    "adobe.097a2b96434b9e5d6c7f": {"keyCode": 32, "modifiers": 1572864, "keyName": "U"},
+    "adobe.13fd19e282cf4b2c4568": {"keyCode": 38, "modifiers": 1572864, "keyName": "J"}}})";
+
+TEST(LiveSessionScenario, ShortcutsForCommandsOfThePluginAndOfLightroomsMenusActInLightroom) {
+    LiveWorld world(kPluginAssignments);
+    auto& develop = world.lightroom().develop();
+    QWidget* canvas = world.window().canvas();
+    auto press = [&](Qt::Key key) {
+        const auto modifiers = Qt::ControlModifier | Qt::AltModifier;
+        QTest::keyPress(canvas, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyPress(canvas, Qt::Key_Alt, modifiers);
+        QTest::keyClick(canvas, key, modifiers);
+        QTest::keyRelease(canvas, Qt::Key_Alt, Qt::ControlModifier);
+        QTest::keyRelease(canvas, Qt::Key_Control, Qt::NoModifier);
+        world.advance(0.7);
+    };
+    ASSERT_EQ(develop.index(), 0u);
+    const int beeps = world.sim().session().beepCount();
+
+    // The next photo, twice in a row: the plug-in takes each request at once, so the second press
+    // is not refused as one pending.
+    press(Qt::Key_N);
+    EXPECT_EQ(develop.index(), 1u) << "the filmstrip moved to the next photo";
+    EXPECT_EQ(world.lightroom().selectedPhotos(), 1);
+    press(Qt::Key_N);
+    EXPECT_EQ(develop.index(), 2u);
+    // A rating of the photo the plug-in reports as current.
+    press(Qt::Key_U);
+    EXPECT_EQ(develop.photos()[2].rating, 1);
+    EXPECT_EQ(world.sim().session().beepCount(), beeps);
+    for (const auto& event : world.received()) {
+        EXPECT_NE(event.type(), SessionEventType::keyDown) << "Lightroom received the assigned key itself";
+    }
+
+    // Reset Crop through Lightroom's menu: the straightened photo stands straight again, as drawn.
+    develop.current().setValue("CropAngle", 8);
+    develop.changed();
+    world.window().refresh();
+    const QImage turned = world.window().drawCanvas();
+    press(Qt::Key_J);
+    EXPECT_DOUBLE_EQ(develop.current().angle, 0);
+    world.window().refresh();
+    EXPECT_NE(world.window().drawCanvas(), turned) << "the window draws the photo straight";
 }
 
 }  // namespace

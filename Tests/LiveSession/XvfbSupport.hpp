@@ -153,17 +153,31 @@ inline std::optional<std::string> run(std::vector<std::string> arguments, const 
     return text;
 }
 
-// The root window of the display as an image.
+// Waits until the display accepts a connection, trying again every 50 ms for up to `seconds`.
+inline bool acceptsConnections(const std::string& display, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+        const bool connected = xcb_connection_has_error(connection) == 0 && xcb_get_setup(connection) != nullptr;
+        xcb_disconnect(connection);
+        if (connected) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        ::poll(nullptr, 0, 50);
+    }
+}
+
 // Starts Xvfb on a free display of the size given ("1400x800"), which Xvfb chooses and writes on
-// the descriptor given to it: the display's name, or none with the reason in `why`.
+// the descriptor given to it, and waits until the display accepts connections: the display's
+// name, or none with the reason in `why`. The server never resets (a reset, when its last client
+// goes, refuses the connections that arrive meanwhile).
 inline std::optional<std::string> startServer(Child& server, const std::string& size, std::string& why) {
     int displayPipe[2];
     if (::pipe(displayPipe) != 0) {
         why = std::string("no pipe for the display's number: ") + std::strerror(errno);
         return std::nullopt;
     }
-    if (!spawn(server, {"Xvfb", "-displayfd", "3", "-screen", "0", size + "x24", "-nolisten", "tcp"}, environmentWith({}),
-               displayPipe[1])) {
+    if (!spawn(server, {"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", size + "x24", "-nolisten", "tcp"},
+               environmentWith({}), displayPipe[1])) {
         ::close(displayPipe[0]);
         ::close(displayPipe[1]);
         why = "Xvfb cannot start (is the package xvfb installed?)";
@@ -178,12 +192,20 @@ inline std::optional<std::string> startServer(Child& server, const std::string& 
     }
     ::close(displayPipe[0]);
     if (number.empty() || number.back() != '\n') {
+        server.waitFor("\x01never\x01", 0.2);
         why = "Xvfb did not start: " + server.errText;
         return std::nullopt;
     }
-    return ":" + number.substr(0, number.size() - 1);
+    const std::string display = ":" + number.substr(0, number.size() - 1);
+    if (!acceptsConnections(display, 20)) {
+        server.waitFor("\x01never\x01", 0.2);
+        why = "Xvfb started on " + display + " but accepts no connection: " + server.errText;
+        return std::nullopt;
+    }
+    return display;
 }
 
+// The root window of the display as an image.
 inline QImage grabScreen(const std::string& display) {
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(display.c_str(), &screenNumber);
