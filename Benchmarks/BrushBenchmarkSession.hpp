@@ -3,6 +3,8 @@
 // The session the brush benchmarks run in: Lightroom Classic in front in Develop with the masking
 // brush's panel, answering Accessibility at once, this process trusted, the plug-in's
 // keyboard-context record fresh, both brush scrubs switched on and started behind the shared tap.
+// The session's home lies in the build folder, on the disk the build is on (not a memory file
+// system), so that what the callback reads of it costs what it costs on a user's disk.
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Commands/KeyboardActionController.hpp"
@@ -13,9 +15,12 @@
 #include "Platform/Files.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 
+#include "BenchmarkPaths.hpp"
 #include "BenchmarkSupport.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <sys/vfs.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +32,7 @@ public:
     static constexpr const char* kGeneration = "5B0E1C55-9C1B-4D7A-8C6E-2F4A1D3B7E90";
 
     explicit BrushBenchmarkSession(const std::string& tool = "masking") : tool_(tool) {
+        // (`onBuildDisk_` was made first, so the simulated home is in the build folder.)
         sim.session().setTrusted(true, false);
         FrontmostTracker::shared();
         auto& lightroom = sim.lightroom();
@@ -47,10 +53,23 @@ public:
         advance(0.5);
     }
 
-    // Time passes with the plug-in's record kept fresh.
+    // Time passes with the plug-in's record kept fresh: written as the step begins, as the plug-in
+    // writes it on its own cadence, not at the instant of the next key.
     void advance(double seconds) {
-        sim.advance(seconds);
         writeContext();
+        sim.advance(seconds);
+    }
+    // The kind of file system the session's files are on: "ext4", "tmpfs", or its magic number.
+    std::string fileSystem() {
+        struct statfs info {};
+        if (::statfs(sim.home().pluginExchange().c_str(), &info) != 0) return "unknown";
+        switch (static_cast<unsigned long>(info.f_type)) {
+        case 0xEF53: return "ext4";
+        case 0x01021994: return "tmpfs";
+        case 0x9123683E: return "btrfs";
+        case 0x58465342: return "xfs";
+        default: return std::to_string(static_cast<unsigned long>(info.f_type));
+        }
     }
     void writeContext() {
         auto exchange = sim.home().pluginExchange();
@@ -67,6 +86,13 @@ public:
         return monitor->tapCallback(down ? SessionEventType::keyDown : SessionEventType::keyUp, event) == TapVerdict::swallow;
     }
 
+private:
+    // Points the temporary folder at the build folder before the platform makes its home there.
+    struct OnBuildDisk {
+        OnBuildDisk() { setenv("TMPDIR", bench::buildFolder(), 1); }
+    } onBuildDisk_;
+
+public:
     SimulatedPlatform sim;
     Point canvas;
     LightroomMenuService service;

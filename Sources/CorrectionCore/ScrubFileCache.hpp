@@ -8,9 +8,9 @@
 
 namespace kestrune {
 
-// The process's cache of the small exchange files of the correction mode folders: a file is read
-// again only when the file system says it changed (see FileSnapshotCache), so a poll of an
-// unchanged folder reads nothing. Only regular files of at most `kMaximumSize` bytes are read.
+// The process's cache of the small exchange files of the correction mode folders: every read asks
+// the file system for the file's status, and the file is read again only when that status changed
+// (see FileSnapshotCache), so a poll of an unchanged folder reads nothing. Only regular files of at most `kMaximumSize` bytes are read.
 // Any thread.
 class ScrubFileCache {
 public:
@@ -31,7 +31,7 @@ public:
     std::int64_t diskReads() const;
 
 private:
-    FileSnapshotCache files_;
+    FileSnapshotCache files_{256, FileSnapshotCache::StatusQueries::everyRead};
 };
 
 }  // namespace kestrune

@@ -27,7 +27,7 @@ std::shared_ptr<const std::string> FileSnapshotCache::read(const std::string& pa
     std::uint64_t reported = 0;
     {
         std::lock_guard guard(lock_);
-        watched = takeReportedChanges(folder, false);
+        if (watches_) watched = takeReportedChanges(folder, false);
         if (auto found = entries_.find(path);
             found != entries_.end() && found->second.trusted && now - found->second.checkedAt < kStatusInterval) {
             if (static_cast<std::uintmax_t>(found->second.status.size) > maximumSize) {
@@ -49,6 +49,7 @@ std::shared_ptr<const std::string> FileSnapshotCache::read(const std::string& pa
     // was taken and no change was reported while it was. The folder of a file that is there is
     // watched from now on.
     auto trusted = [&] {
+        if (!watches_) return false;
         Folder* current = takeReportedChanges(folder, true);
         return watched && current == watched && watched->reported == reported;
     };

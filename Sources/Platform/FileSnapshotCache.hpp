@@ -17,19 +17,25 @@ namespace kestrune {
 // file system says it changed: another inode, size, modification or status-change time, to the
 // nanosecond. A poll of an unchanged file costs one status query instead of opening and reading it.
 //
-// Where the system reports the changes of a folder and of the path to it (FolderChanges), the cache
-// watches the folders of the files it holds, and a file for which no change was reported is given
+// With `StatusQueries::unlessWatched`, where the system reports the changes of a folder and of the
+// path to it (FolderChanges), the cache watches the folders of the files it holds, and a file for which no change was reported is given
 // without asking the file system at all. Such a file is still asked for its status once a second,
 // for what a watch cannot see (a change made through a hard link, a file system that reports
-// nothing).
+// nothing). With `StatusQueries::everyRead` every read asks the file system for the file's status.
 //
 // Only regular files are read, never through a final symbolic link and never waiting on a special
 // file (a FIFO, a device). Any thread: the lock guards the entries, the folders' watches and the
 // counters and is never held while a file's status is asked or a file is read.
 class FileSnapshotCache {
 public:
+    enum class StatusQueries {
+        unlessWatched,  // a file of a watched folder is trusted while no change is reported, up to 1 s
+        everyRead,      // every read asks for the file's status
+    };
+
     // The cache forgets every entry when it would hold more than `capacity` files.
-    explicit FileSnapshotCache(std::size_t capacity = 256) : capacity_(capacity) {}
+    explicit FileSnapshotCache(std::size_t capacity = 256, StatusQueries queries = StatusQueries::unlessWatched)
+        : capacity_(capacity), watches_(queries == StatusQueries::unlessWatched) {}
     FileSnapshotCache(const FileSnapshotCache&) = delete;
     FileSnapshotCache& operator=(const FileSnapshotCache&) = delete;
 
@@ -64,6 +70,7 @@ private:
     Folder* takeReportedChanges(const std::string& folder, bool watch);
 
     std::size_t capacity_;
+    bool watches_;
     mutable std::mutex lock_;
     std::map<std::string, Entry, std::less<>> entries_;
     std::map<std::string, Folder, std::less<>> folders_;

@@ -33,6 +33,8 @@ public:
     // watch is set up before the answer, so changes made after it are never missed.
     Report take();
     bool watching() const { return fd_ >= 0; }
+    // The notification descriptor while watching (readable when a change waits), -1 otherwise.
+    int descriptor() const { return fd_; }
 
 private:
     void watch();

@@ -369,19 +369,19 @@ AXError SimulatedAccessibility::beginMessage(const SimulatedAXNode::Ptr& node, i
     return kAXErrorSuccess;
 }
 
+SimulatedAXNode::Ptr SimulatedAccessibility::deepestAtLocked(const SimulatedAXNode::Ptr& node, Point point) {
+    if (!node->hitTestable_) return nullptr;
+    auto frame = node->frameLocked();
+    if (frame && !frame->contains(point)) return nullptr;
+    for (const auto& child : node->children_) {
+        if (auto found = deepestAtLocked(child, point)) return found;
+    }
+    return frame ? node : nullptr;
+}
+
 SimulatedAXNode::Ptr SimulatedAccessibility::hitTestLocked(int pid, Point point) const {
     auto app = applications_.find(pid);
     if (app == applications_.end()) return nullptr;
-    std::function<SimulatedAXNode::Ptr(const SimulatedAXNode::Ptr&)> deepest = [&](const SimulatedAXNode::Ptr& node)
-        -> SimulatedAXNode::Ptr {
-        if (!node->hitTestable_) return nullptr;
-        auto frame = node->frameLocked();
-        if (frame && !frame->contains(point)) return nullptr;
-        for (const auto& child : node->children_) {
-            if (auto found = deepest(child)) return found;
-        }
-        return frame ? node : nullptr;
-    };
     for (const auto& window : app->second->children_) {
         if (window->role_ != AXRole::window) continue;
         auto minimized = window->attributes_.find(AXAttribute::minimized);
@@ -389,7 +389,7 @@ SimulatedAXNode::Ptr SimulatedAccessibility::hitTestLocked(int pid, Point point)
             const auto* value = std::get_if<AXValue>(&minimized->second);
             if (value && value->boolean().value_or(false)) continue;
         }
-        if (auto found = deepest(window)) return found;
+        if (auto found = deepestAtLocked(window, point)) return found;
     }
     return nullptr;
 }

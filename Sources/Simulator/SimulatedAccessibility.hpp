@@ -89,8 +89,8 @@ private:
     double latency_ = 0;
     std::weak_ptr<SimulatedAXNode> parent_;
     std::vector<Ptr> children_;
-    std::map<std::string, Stored> attributes_;
-    std::map<std::string, AXError> errors_;
+    std::map<std::string, Stored, std::less<>> attributes_;
+    std::map<std::string, AXError, std::less<>> errors_;
     std::map<std::string, bool> settable_;
     std::map<std::string, AXError> writeErrors_;
     std::map<std::string, double> writeLatency_;
@@ -145,6 +145,9 @@ private:
     friend class SimulatedAXElementHandle;
     AXError beginMessage(const SimulatedAXNode::Ptr& node, int pid, float handleTimeout, double extraLatency);
     SimulatedAXNode::Ptr hitTestLocked(int pid, Point point) const;
+    // The deepest hit-testable node with a frame that contains `point`, looking into the first
+    // child that has one; a node without a frame passes the search on to its children.
+    static SimulatedAXNode::Ptr deepestAtLocked(const SimulatedAXNode::Ptr& node, Point point);
     void changedLocked() { revision_.fetch_add(1, std::memory_order_release); }
 
     VirtualClock* clock_;  // null on real time

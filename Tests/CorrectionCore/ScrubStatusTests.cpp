@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <fcntl.h>
@@ -203,6 +204,54 @@ TEST_F(ScrubStatusReadTest, UnchangedFilesAreNotReadAgain) {
     std::filesystem::remove(path);
     EXPECT_FALSE(read());
     EXPECT_EQ(cache.data(path.string()), nullptr);
+}
+
+// A change the folder's notifications never tell of: the file rewritten through a hard link in
+// another folder. Every read asks for the file's status, so the next read already has it.
+TEST_F(ScrubStatusReadTest, EveryReadAsksForTheStatusSoAChangeNoWatchReportsShowsAtOnce) {
+    write("generation", kGeneration);
+    write("status-a", RecordLines().set(6, "4711").text());
+    ASSERT_EQ(read()->owner, "4711");
+    ASSERT_EQ(read()->owner, "4711");
+    const auto elsewhere = sim().root() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_hard_link(folder / "status-a", elsewhere / "link");
+    {
+        std::ofstream out(elsewhere / "link", std::ios::trunc);
+        out << RecordLines().set(6, "4712").text();
+    }
+    EXPECT_EQ(read()->owner, "4712");
+}
+
+// How many bytes this process has read through read(2) and its kin so far.
+std::int64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return -1;
+}
+
+// The size is looked at before the bytes: a status file far over the limit is refused without
+// reading it, a file at the limit is read whole.
+TEST_F(ScrubStatusReadTest, AnOversizedFileIsRefusedBeforeItsBytesAreRead) {
+    if (bytesReadSoFar() < 0) GTEST_SKIP() << "this system does not count the bytes a process reads";
+    auto& cache = ScrubFileCache::shared();
+    const auto large = folder / "status-a";
+    constexpr std::int64_t kLarge = 4 << 20;
+    write("status-a", std::string(kLarge, 'x'));
+    const auto before = bytesReadSoFar();
+    EXPECT_EQ(cache.data(large.string()), nullptr);
+    EXPECT_LT(bytesReadSoFar() - before, 64 * 1024) << "the oversized file was read";
+
+    write("status-b", std::string(ScrubFileCache::kMaximumSize, 'y'));
+    const auto atLimit = bytesReadSoFar();
+    auto bytes = cache.data((folder / "status-b").string());
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes->size(), static_cast<std::size_t>(ScrubFileCache::kMaximumSize));
+    EXPECT_GE(bytesReadSoFar() - atLimit, ScrubFileCache::kMaximumSize);
 }
 
 }  // namespace

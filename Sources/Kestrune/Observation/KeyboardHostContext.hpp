@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/FolderWatchThread.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -51,7 +53,8 @@ struct KeyboardHostContext {
 
     // The current context, or none when the record is missing, malformed, from another
     // plug-in run or older than `maxAge` seconds (not negative). Loads of the files are reused
-    // for 0.1 s. Safe from any thread.
+    // for 0.1 s; a load then is served from memory while the folder watch saw no change. Safe
+    // from any thread.
     static std::optional<KeyboardHostContext> read(double maxAge);
 
     // Parses a record text against the (trimmed) generation, a wall-clock time and a window.
@@ -63,6 +66,13 @@ struct KeyboardHostContext {
 };
 
 // The last load of the two plug-in files, reused for `lifetime` seconds of uptime.
+//
+// A load after that is served from memory where it can be: a thread watching the exchange folder
+// loads both files again as soon as the kernel reports a change to either, so that a read from
+// the event tap's callback opens no file. Such a prepared load is taken only while the watch has
+// handled every change it was told of and the load is less than a second old (a change the
+// watch cannot see, made through a hard link, shows then); otherwise the files are read as they
+// are.
 class KeyboardHostContextFileCache {
 public:
     struct Value {
@@ -70,19 +80,46 @@ public:
         std::string text;        // the record as read
     };
 
-    // The files' contents as of at most `lifetime` ago (loading them from the plug-in exchange
-    // folder when older), or none when either file could not be read.
+    KeyboardHostContextFileCache() = default;
+    ~KeyboardHostContextFileCache();
+    KeyboardHostContextFileCache(const KeyboardHostContextFileCache&) = delete;
+    KeyboardHostContextFileCache& operator=(const KeyboardHostContextFileCache&) = delete;
+
+    // The files' contents as of at most `lifetime` ago (loading them when older), or none when
+    // either file could not be read.
     std::shared_ptr<const Value> load(double uptime);
+    // How many loads since the cache was made read the files rather than take the watch's.
+    std::int64_t fileLoads() const;
+    // Whether a load now would be the watch's, with no file opened.
+    bool watchHoldsTheFiles();
 
     static constexpr double kLifetime = 0.1;
 
 private:
-    std::mutex lock_;
+    struct Prepared;
+    // Both files read from `folder`; none when either could not be read.
+    static std::shared_ptr<const Value> readFiles(const std::filesystem::path& folder);
+    // The watch's load of the files when it holds the folder as it is; null otherwise (the
+    // pointer inside is null when either file could not be read).
+    std::shared_ptr<const Prepared> prepared();
+    void watch(const std::filesystem::path& folder, double uptime);
+
+    mutable std::mutex lock_;
     double lifetime_ = kLifetime;
     double stamp_ = -std::numeric_limits<double>::infinity();
     std::shared_ptr<const Value> value_;
     // The platform installation the load belongs to; a new platform loads afresh.
     std::uint64_t installation_ = 0;
+    std::int64_t fileLoads_ = 0;
+
+    // The exchange folder's watch, for the installation it was made in.
+    std::unique_ptr<FolderWatchThread> watch_;
+    std::filesystem::path watchedFolder_;
+    std::uint64_t watchedInstallation_ = 0;
+    double nextWatchAttempt_ = -std::numeric_limits<double>::infinity();
+    // What the watch's thread loaded last, guarded by its own lock (never held with a file open).
+    mutable std::mutex preparedLock_;
+    std::shared_ptr<const Prepared> prepared_;
 };
 
 }  // namespace kestrune

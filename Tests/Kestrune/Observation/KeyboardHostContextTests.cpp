@@ -3,6 +3,15 @@
 #include "Kestrune/Observation/KeyboardHostContext.hpp"
 #include "Kestrune/Observation/LightroomPlugin.hpp"
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace kestrune {
 namespace {
 
@@ -153,6 +162,54 @@ TEST_F(KeyboardHostContextTest, FollowsTheSimulatedPlugin) {
     plugin().switches(Record::keyboardContext).foreignGeneration = true;
     sim().advance(0.6);
     EXPECT_EQ(KeyboardHostContext::read(1.0), std::nullopt);
+}
+
+// Past the 0.1 s reuse a load comes from the folder watch's thread, which read the files when
+// they last changed: no file is opened while nothing changed, and every change shows at the
+// first load after it, whether or not the thread has got to it yet.
+TEST_F(KeyboardHostContextTest, LoadsAreTheWatchsWhileNothingChangedAndShowEveryChangeAtOnce) {
+    auto& files = KeyboardHostContext::files();
+    writeExchange(LightroomPlugin::kGenerationFile, kGeneration);
+    writeRecord(0.0);
+    ASSERT_EQ(KeyboardHostContext::read(4.0)->tool, "crop");
+    // The watch's thread reads the files once after it starts.
+    for (int wait = 0; wait < 5000 && !files.watchHoldsTheFiles(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(files.watchHoldsTheFiles()) << "the exchange folder's watch never settled";
+    const auto loads = files.fileLoads();
+    for (int round = 0; round < 5; ++round) {
+        sim().advance(0.2);
+        EXPECT_EQ(KeyboardHostContext::read(4.0)->tool, "crop");
+    }
+    EXPECT_EQ(files.fileLoads(), loads) << "a load of unchanged files opened them";
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        std::optional<std::string> tool;
+    };
+    const std::filesystem::path record = exchange() / LightroomPlugin::kKeyboardContextFile;
+    const std::vector<Change> changes = {
+        {"replaced by a rename", [&] { writeRecord(0.0, "masking"); }, "masking"},
+        {"rewritten in place",
+         [&] {
+             std::ofstream out(record, std::ios::trunc);
+             out << contextRecord(timeText(now()), kGeneration, "dust");
+         },
+         "dust"},
+        {"another plug-in run",
+         [&] { writeExchange(LightroomPlugin::kGenerationFile, "00000000-0000-4000-8000-000000000000"); }, std::nullopt},
+        {"the run back", [&] { writeExchange(LightroomPlugin::kGenerationFile, kGeneration); }, "dust"},
+        {"removed", [&] { std::filesystem::remove(record); }, std::nullopt},
+        {"written again", [&] { writeRecord(0.0, "crop"); }, "crop"},
+    };
+    for (const auto& change : changes) {
+        sim().advance(0.2);
+        change.make();
+        const auto context = KeyboardHostContext::read(4.0);
+        EXPECT_EQ(context ? std::optional<std::string>(context->tool) : std::nullopt, change.tool) << change.what;
+    }
 }
 
 }  // namespace
