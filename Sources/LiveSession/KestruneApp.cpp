@@ -4,6 +4,7 @@
 #include "LiveSession/HomeFolderCheck.hpp"
 #include "Kestrune/App/InstanceLock.hpp"
 #include "Kestrune/App/LaunchOptions.hpp"
+#include "LiveSession/LiveInstallation.hpp"
 #include "LiveSession/LivePlatform.hpp"
 #include "LiveSession/LiveSessionViews.hpp"
 #include "LiveSession/SimulatedLightroomWindow.hpp"
@@ -90,6 +91,12 @@ int main(int argc, char** argv) {
     Logger log("com.kestrune.app", "Shell");
     double started = platform.clock.uptime();
     log.notice("starting; home %{public}s", {platform.home.home.string()});
+    if (auto services = live.services()) {
+        LiveInstallation::useHosts(services->announcement());
+        log.notice("the session's services answer at %{public}s", {services->announcement().origin()});
+    } else {
+        log.error("the session's services do not run: %{public}s", {live.servicesProblem()});
+    }
 
     LiveSessionViews views(live.mac());
     // The simulated Lightroom runs in front, in Develop, in its own window beside the application.

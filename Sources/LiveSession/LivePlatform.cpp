@@ -2,10 +2,18 @@
 
 #include "Kestrune/Foundation/AppRelauncher.hpp"
 #include "Kestrune/Updates/UpdateWindow.hpp"
+#include "LiveSession/LiveInstallation.hpp"
 
 #include <cstdlib>
 
 namespace kestrune {
+namespace {
+
+// The services answer within a few hundred milliseconds, the first start (which makes their keys)
+// included; a start that takes longer goes on without them.
+constexpr double kServicesWait = 5;
+
+}  // namespace
 
 std::filesystem::path LivePlatform::homeFor(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
@@ -46,7 +54,6 @@ LivePlatform::LivePlatform(Options options) {
     storage_ = std::make_unique<UserDefaultsStorage>(home.preferences(), notifications_);
     log_.addSink(LogRouter::standardErrorSink());
     log_.addSink(LogRouter::fileSink(home.logs() / "Kestrune.log"));
-    bundle_ = std::make_unique<Bundle>(Bundle::forExecutable(options.executable));
 
     launch_.arguments = options.arguments;
     for (std::size_t i = 0; i + 1 < options.arguments.size(); ++i) {
@@ -60,6 +67,30 @@ LivePlatform::LivePlatform(Options options) {
 
     mac_ = std::make_unique<SimulatedMac>(clock_, nullptr, workspaceNotifications_, distributedNotifications_, session,
                                           home.preferences());
+    // The application runs as installed in the session, with the session's services configured in
+    // that bundle; where it cannot be installed it runs as built, without them.
+    const Bundle build = Bundle::forExecutable(options.executable);
+    std::string installProblem;
+    if (auto installed = LiveInstallation::prepare(build, mac_->session().applicationsFolder(), home.home, installProblem)) {
+        services_ = LiveServices::start(options.executable.parent_path() / LiveServices::kProgramName,
+                                        ServicesAnnouncement::folderOf(session), *installed, kServicesWait,
+                                        servicesProblem_);
+        std::optional<ServicesAnnouncement> announced;
+        if (services_) announced = services_->announcement();
+        if (!LiveInstallation::configure(*installed, announced) && servicesProblem_.empty()) {
+            servicesProblem_ = "the services' settings cannot be written into " + installed->string();
+        }
+        bundle_ = std::make_unique<Bundle>(*installed);
+    } else {
+        servicesProblem_ = installProblem;
+        bundle_ = std::make_unique<Bundle>(build);
+    }
+    CurlHttpsClient::Options trust;
+    if (services_) {
+        trust.trustedCertificates = services_->announcement().authority;
+        trust.trustedOrigin = services_->announcement().origin();
+    }
+    https_ = std::make_unique<CurlHttpsClient>(runLoop_, trust);
     // The session has no macOS "open": it brings its own, which opens this bundle with this home.
     // A relaunch runs this tool or fails; it never falls back to a program of the host's.
     const auto openTool = session / "usr" / "bin" / "open";
@@ -81,7 +112,7 @@ LivePlatform::LivePlatform(Options options) {
                                                         [this](const std::string& url) { mac_->session().open(url); });
     platform_ = mac_->makePlatform(PlatformCore{clock_, runLoop_, queues_, notifications_, workspaceNotifications_,
                                                 distributedNotifications_, *storage_, home, log_, *bundle_, launch_,
-                                                processes_, archiveTool_, https_, crashReporting_, *loginItems_,
+                                                processes_, archiveTool_, *https_, crashReporting_, *loginItems_,
                                                 updates_});
     updates_.setUserDriver(std::make_shared<UpdateWindowDriver>());
 }

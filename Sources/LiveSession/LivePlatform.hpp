@@ -6,6 +6,7 @@
 #include "Simulator/SimulatedMac.hpp"
 #include "Platform/HttpsUpdateBackend.hpp"
 #include "LiveSession/LiveLightroomPlugin.hpp"
+#include "LiveSession/LiveServices.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -20,7 +21,9 @@ namespace kestrune {
 // plug-in loaded. The home folder is a sandbox of its own, never the user's real Library, and
 // holds everything the session keeps: the simulated system (its Applications, its Library with
 // the Accessibility permission, its "open" tool) lies in the session folder inside it, so that
-// two homes share nothing and nothing is written beside the home. Made after the Qt application.
+// two homes share nothing and nothing is written beside the home. The application is installed in
+// the session's Applications folder (LiveInstallation), and the session's own services run beside
+// it (LiveServices), configured in that bundle. Made after the Qt application.
 class LivePlatform {
 public:
     struct Options {
@@ -37,6 +40,9 @@ public:
     SimulatedLightroom& lightroom() { return mac_->lightroom(); }
     SimulatedMac& mac() { return *mac_; }
     LiveLightroomPlugin& plugin() { return *plugin_; }
+    // The session's own services, while they run; with none, why they do not.
+    const LiveServices* services() const { return services_.get(); }
+    const std::string& servicesProblem() const { return servicesProblem_; }
     static std::filesystem::path homeFor(const std::vector<std::string>& arguments);
     // The simulated session's own folder, inside `home`: the root of its simulated system.
     static std::filesystem::path sessionFolder(const std::filesystem::path& home);
@@ -57,7 +63,10 @@ private:
     LaunchContext launch_;
     PosixProcessLauncher processes_;
     ZipArchiveTool archiveTool_;
-    CurlHttpsClient https_{runLoop_};
+    // The session's services, and the HTTPS client that trusts their certificate for them alone.
+    std::unique_ptr<LiveServices> services_;
+    std::string servicesProblem_;
+    std::unique_ptr<CurlHttpsClient> https_;
     SignalCrashReporting crashReporting_;
     // The update framework over HTTPS; its windows are set by the application once it runs.
     FeedUpdateFramework updates_{std::make_shared<HttpsUpdateBackend>(), nullptr};

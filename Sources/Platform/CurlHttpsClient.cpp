@@ -122,6 +122,14 @@ std::shared_ptr<HttpsTask> CurlHttpsClient::send(HttpsRequest request, Completio
     return task;
 }
 
+bool CurlHttpsClient::trustsOwnCertificatesFor(const Options& options, const std::string& url) {
+    if (!options.trustedCertificates) return false;
+    if (!options.trustedOrigin) return true;
+    const std::string& origin = *options.trustedOrigin;
+    if (url.compare(0, origin.size(), origin) != 0) return false;
+    return url.size() == origin.size() || url[origin.size()] == '/';
+}
+
 HttpsResult CurlHttpsClient::perform(const HttpsRequest& request, Exchange& exchange, const Options& options) {
     if (request.method != "GET" && request.method != "POST") {
         return HttpsResult::failed(HttpsFailure::badRequest, "unsupported method " + request.method);
@@ -165,7 +173,7 @@ HttpsResult CurlHttpsClient::perform(const HttpsRequest& request, Exchange& exch
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (options.trustedCertificates) {
+    if (trustsOwnCertificatesFor(options, request.url)) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, options.trustedCertificates->c_str());
         curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace kestrune {
@@ -19,8 +20,13 @@ namespace kestrune {
 class CurlHttpsClient final : public HttpsClient {
 public:
     struct Options {
-        // A PEM file of certificates to trust instead of the system's (a test's own authority).
-        std::optional<std::filesystem::path> trustedCertificates;
+        // A PEM file of certificates to trust instead of the system's (a test's own authority, or
+        // a simulated session's for its own local server).
+        std::optional<std::filesystem::path> trustedCertificates = std::nullopt;
+        // When set, those certificates are trusted only for addresses of this origin
+        // ("https://host:port", followed by "/" or nothing); every other address is verified
+        // against the system's certificates.
+        std::optional<std::string> trustedOrigin = std::nullopt;
     };
 
     explicit CurlHttpsClient(RunLoop& mainLoop) : CurlHttpsClient(mainLoop, Options{}) {}
@@ -31,6 +37,9 @@ public:
     CurlHttpsClient& operator=(const CurlHttpsClient&) = delete;
 
     std::shared_ptr<HttpsTask> send(HttpsRequest request, Completion completion) override;
+
+    // Whether the trusted certificates stand in for the system's for `url`.
+    static bool trustsOwnCertificatesFor(const Options& options, const std::string& url);
 
 private:
     struct Exchange;

@@ -139,5 +139,32 @@ TEST(LoopbackHttpsServerTest, AServerDroppedAtOnceEnds) {
     }
 }
 
+// Certificates trusted for one origin stand in for the system's there only: another host, port or
+// scheme, or a longer port that begins with the same digits, is verified as any address is.
+TEST(CurlHttpsClientTrust, OwnCertificatesStandInOnlyForTheirOrigin) {
+    CurlHttpsClient::Options everywhere;
+    everywhere.trustedCertificates = "/session/authority.pem";
+    CurlHttpsClient::Options local = everywhere;
+    local.trustedOrigin = "https://127.0.0.1:4000";
+    CurlHttpsClient::Options none;
+    none.trustedOrigin = "https://127.0.0.1:4000";
+    const struct {
+        const CurlHttpsClient::Options* options;
+        const char* url;
+        bool own;
+    } cases[] = {
+        {&everywhere, "https://example.com/x", true},
+        {&local, "https://127.0.0.1:4000/appcast.xml", true},
+        {&local, "https://127.0.0.1:4000", true},
+        {&local, "https://127.0.0.1:40001/appcast.xml", false},
+        {&local, "https://127.0.0.1:400/appcast.xml", false},
+        {&local, "https://localhost:4000/appcast.xml", false},
+        {&local, "https://eu.i.posthog.com/batch/", false},
+        {&local, "https://127.0.0.1:4000@example.com/", false},
+        {&none, "https://127.0.0.1:4000/appcast.xml", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CurlHttpsClient::trustsOwnCertificatesFor(*c.options, c.url), c.own) << c.url;
+}
+
 }  // namespace
 }  // namespace kestrune

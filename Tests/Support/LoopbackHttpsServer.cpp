@@ -1,16 +1,12 @@
 #include "Support/LoopbackHttpsServer.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "LiveSession/Services/LoopbackCertificates.hpp"
 
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -20,60 +16,8 @@
 namespace kestrune::testing {
 namespace {
 
-struct KeyDeleter {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct CertificateDeleter {
-    void operator()(X509* certificate) const { X509_free(certificate); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
-using Certificate = std::unique_ptr<X509, CertificateDeleter>;
-
 void require(bool ok, const char* what) {
-    if (!ok) throw std::runtime_error(std::string("test certificate: ") + what);
-}
-
-void addExtension(X509* certificate, X509* issuer, int nid, const char* value) {
-    X509V3_CTX context;
-    X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
-    require(extension != nullptr, "extension");
-    X509_add_ext(certificate, extension, -1);
-    X509_EXTENSION_free(extension);
-}
-
-Certificate makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, long serial,
-                            bool authority) {
-    Certificate certificate(X509_new());
-    X509* cert = certificate.get();
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
-    X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
-    X509* signer = issuer ? issuer : cert;
-    if (authority) {
-        addExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE");
-        addExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
-    } else {
-        addExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
-        addExtension(cert, signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-        addExtension(cert, signer, NID_ext_key_usage, "serverAuth");
-    }
-    require(X509_sign(cert, issuerKey, EVP_sha256()) > 0, "signature");
-    return certificate;
-}
-
-template <class Write>
-void writePem(const std::filesystem::path& path, Write write) {
-    FILE* file = std::fopen(path.c_str(), "w");
-    require(file != nullptr, "file");
-    bool ok = write(file);
-    std::fclose(file);
-    require(ok, "PEM");
+    if (!ok) throw std::runtime_error(std::string("test server: ") + what);
 }
 
 }  // namespace
@@ -105,19 +49,8 @@ std::string LoopbackHttpsServer::Request::header(const std::string& name) const 
 LoopbackHttpsServer::LoopbackHttpsServer(Handler handler) : state_(std::make_unique<State>()) {
     state_->handler = std::move(handler);
 
-    Key authorityKey(EVP_EC_gen("P-256"));
-    Key serverKey(EVP_EC_gen("P-256"));
-    require(authorityKey && serverKey, "key");
-    Certificate authority = makeCertificate(authorityKey.get(), "Kestrune Test Authority", nullptr, authorityKey.get(), 1, true);
-    Certificate server = makeCertificate(serverKey.get(), "127.0.0.1", authority.get(), authorityKey.get(), 2, false);
-    writePem(state_->folder.path() / "authority.pem", [&](FILE* f) { return PEM_write_X509(f, authority.get()) == 1; });
-    writePem(state_->folder.path() / "server.pem", [&](FILE* f) { return PEM_write_X509(f, server.get()) == 1; });
-    writePem(state_->folder.path() / "server-key.pem", [&](FILE* f) {
-        return PEM_write_PrivateKey(f, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
-    });
-
-    state_->server = std::make_unique<httplib::SSLServer>((state_->folder.path() / "server.pem").c_str(),
-                                                          (state_->folder.path() / "server-key.pem").c_str());
+    const auto certificates = LoopbackCertificates::make(state_->folder.path(), 1);
+    state_->server = std::make_unique<httplib::SSLServer>(certificates.server.c_str(), certificates.serverKey.c_str());
     require(state_->server->is_valid(), "server");
     State* state = state_.get();
     auto handle = [state](const httplib::Request& in, httplib::Response& out) {
@@ -165,7 +98,7 @@ std::string LoopbackHttpsServer::url(const std::string& path) const {
 
 int LoopbackHttpsServer::port() const { return state_->port; }
 
-std::filesystem::path LoopbackHttpsServer::authority() const { return state_->folder.path() / "authority.pem"; }
+std::filesystem::path LoopbackHttpsServer::authority() const { return LoopbackCertificates::in(state_->folder.path()).authority; }
 
 std::vector<LoopbackHttpsServer::Request> LoopbackHttpsServer::requests() const {
     std::lock_guard lock(state_->mutex);

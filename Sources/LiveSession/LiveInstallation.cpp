@@ -1,0 +1,110 @@
+#include "LiveSession/LiveInstallation.hpp"
+
+#include "AnalyticsCore/AnalyticsConfiguration.hpp"
+#include "Kestrune/Foundation/AppRelauncher.hpp"
+#include "Kestrune/Support/FeedbackDestination.hpp"
+#include "Kestrune/Telemetry/TelemetryService.hpp"
+#include "Kestrune/Updates/KestruneUpdater.hpp"
+#include "Platform/Files.hpp"
+#include "Platform/UpdateFramework.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool replaceFolder(const fs::path& from, const fs::path& to, std::string& problem) {
+    std::error_code error;
+    fs::remove_all(to, error);
+    fs::copy(from, to, fs::copy_options::recursive, error);
+    if (error) problem = "cannot copy " + from.string() + " to " + to.string() + ": " + error.message();
+    return !error;
+}
+
+}  // namespace
+
+std::string LiveInstallation::launcherScript(const fs::path& program, const fs::path& home) {
+    const auto lock = HomeFolders{home}.applicationSupport() / "Kestrune.lock";
+    return "#!/bin/sh\n"
+           "# Kestrune installed in a simulated session: the build's program for the session's home.\n"
+           "KESTRUNE_HOME=" + AppRelauncher::quoted(home.string()) + "\n"
+           "export KESTRUNE_HOME\n"
+           "lock=" + AppRelauncher::quoted(lock.string()) + "\n"
+           "waited=0\n"
+           "while [ -e \"$lock\" ] && ! flock -n \"$lock\" true 2>/dev/null && [ \"$waited\" -lt 100 ]; do\n"
+           "  sleep 0.1\n"
+           "  waited=$((waited + 1))\n"
+           "done\n"
+           "exec " + AppRelauncher::quoted(program.string()) + " \"$@\"\n";
+}
+
+std::optional<fs::path> LiveInstallation::prepare(const Bundle& build, const fs::path& applications,
+                                                  const fs::path& home, std::string& problem) {
+    const fs::path installed = applications / kBundleName;
+    const fs::path contents = installed / "Contents";
+    if (!Files::createDirectory(contents / "MacOS")) {
+        problem = "cannot make " + (contents / "MacOS").string();
+        return std::nullopt;
+    }
+    const Bundle current(installed);
+    const bool keep = current.infoString("CFBundleVersion") && !build.buildVersion().empty() &&
+                      StandardVersionComparator().compare(build.buildVersion(), current.buildVersion()) ==
+                          VersionOrder::ascending;
+    if (!keep) {
+        std::error_code error;
+        fs::copy_file(build.bundlePath() / "Contents" / "Info.plist", contents / "Info.plist",
+                      fs::copy_options::overwrite_existing, error);
+        if (error) {
+            problem = "cannot copy the build's Info.plist: " + error.message();
+            return std::nullopt;
+        }
+        if (!replaceFolder(build.resourcesPath(), contents / "Resources", problem)) return std::nullopt;
+    }
+    const fs::path launcher = Bundle(installed).executablePath();
+    if (!Files::writeAtomically(launcher, launcherScript(build.executablePath(), home), 0755)) {
+        problem = "cannot write " + launcher.string();
+        return std::nullopt;
+    }
+    return installed;
+}
+
+bool LiveInstallation::configure(const fs::path& installed, const std::optional<ServicesAnnouncement>& services) {
+    Bundle bundle(installed);
+    auto info = bundle.infoDictionary();
+    const fs::path resources = bundle.resourcesPath();
+    const auto telemetry = resources / (std::string(TelemetryService::kConfigurationResource) + ".json");
+    const auto analytics = resources / (std::string(AnalyticsConfiguration::kResourceName) + ".json");
+    bool written = true;
+    if (services) {
+        const bool beta = bundle.infoString(KestruneUpdater::kReleaseChannelKey) == std::string("beta");
+        info[KestruneUpdater::kEnabledKey] = PlistValue(true);
+        info[UpdateFrameworkKeys::kFeedURL] =
+            PlistValue(services->origin() + (beta ? "/testing/appcast.xml" : "/appcast.xml"));
+        info[UpdateFrameworkKeys::kPublicKey] = PlistValue(services->updatePublicKey);
+        written &= Files::writeAtomically(
+            telemetry, nlohmann::json{{"schema", 1}, {"endpoint", services->origin() + TelemetryService::kEndpointPath}}.dump());
+        written &= Files::writeAtomically(
+            analytics, AnalyticsConfiguration{1, kAnalyticsToken, services->origin()}.encoded());
+    } else {
+        info.erase(KestruneUpdater::kEnabledKey);
+        info.erase(UpdateFrameworkKeys::kFeedURL);
+        info.erase(UpdateFrameworkKeys::kPublicKey);
+        std::error_code ignored;
+        fs::remove(telemetry, ignored);
+        fs::remove(analytics, ignored);
+    }
+    written &= Files::writeAtomically(installed / "Contents" / "Info.plist", PlistValue(info).toXml());
+    return written;
+}
+
+void LiveInstallation::useHosts(const std::optional<ServicesAnnouncement>& services) {
+    if (!services) return;
+    FeedbackDestination::overrideHost(services->host);
+    KestruneUpdater::overrideUpdateHost(services->host);
+    AnalyticsConfiguration::overrideBuiltInOriginForTesting(services->origin());
+    TelemetryService::shared().overrideBuiltInEndpointForTesting(services->origin() + TelemetryService::kEndpointPath);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,95 @@
+#include "LiveSession/LiveServices.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+void end(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<LiveServices> LiveServices::start(const std::filesystem::path& program,
+                                                  const std::filesystem::path& folder,
+                                                  const std::filesystem::path& bundle, double seconds,
+                                                  std::string& problem) {
+    if (::access(program.c_str(), X_OK) != 0) {
+        problem = "the program " + program.string() + " is missing";
+        return nullptr;
+    }
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        problem = "no pipe for the services' announcement";
+        return nullptr;
+    }
+    // Everything the child needs is made before the fork: after it, the child only calls what is
+    // safe in a forked child of a threaded process.
+    std::vector<std::string> words{program.string(), "--folder", folder.string(), "--bundle", bundle.string()};
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(output[0]);
+        ::close(output[1]);
+        problem = "the services cannot be started";
+        return nullptr;
+    }
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(1);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (devnull >= 0) ::dup2(devnull, STDIN_FILENO);
+        ::dup2(output[1], STDOUT_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    std::string line;
+    // The wait is bounded in slices of 50 ms, so that no clock is read.
+    const int slices = std::max(1, static_cast<int>(seconds * 20));
+    bool ended = false;
+    for (int slice = 0; slice < slices && line.find('\n') == std::string::npos && !ended; ++slice) {
+        pollfd ready{output[0], POLLIN, 0};
+        const int polled = ::poll(&ready, 1, 50);
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) continue;
+        char buffer[1024];
+        const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ended = true;
+            continue;
+        }
+        line.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(output[0]);
+    auto announcement = line.find('\n') == std::string::npos ? std::nullopt : ServicesAnnouncement::parse(line);
+    if (!announcement) {
+        end(pid);
+        problem = ended ? "the services ended before they answered"
+                        : line.empty() ? "the services did not answer in time" : "the services answered with nonsense";
+        return nullptr;
+    }
+    return std::unique_ptr<LiveServices>(new LiveServices(pid, std::move(*announcement)));
+}
+
+LiveServices::~LiveServices() { end(pid_); }
+
+}  // namespace kestrune

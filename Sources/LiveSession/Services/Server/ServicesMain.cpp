@@ -1,0 +1,58 @@
+// kestrune-services --folder FOLDER --bundle BUNDLE
+// The local services of a simulated session (see LocalServicesServer). Prints its announcement on
+// the standard output once it listens, and serves until SIGTERM, SIGINT or SIGHUP.
+#include "LiveSession/Services/Server/LocalServicesServer.hpp"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::string folder;
+    std::string bundle;
+    for (std::size_t i = 0; i + 1 < arguments.size(); i += 2) {
+        if (arguments[i] == "--folder") folder = arguments[i + 1];
+        if (arguments[i] == "--bundle") bundle = arguments[i + 1];
+    }
+    if (folder.empty() || bundle.empty() || arguments.size() != 4) {
+        std::fputs("usage: kestrune-services --folder FOLDER --bundle BUNDLE\n", stderr);
+        return 2;
+    }
+    // The signals are taken by this thread alone; the server's threads never see them.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::string problem;
+    auto server = kestrune::LocalServicesServer::open(folder, bundle, problem);
+    if (!server) {
+        std::fprintf(stderr, "kestrune-services: %s\n", problem.c_str());
+        return 1;
+    }
+    std::atomic<bool> ended = false;
+    std::thread serving([&] {
+        server->run();
+        ended = true;
+    });
+    // A stop reaches only a server that has begun to listen: the announcement (and with it any
+    // stop) waits for that.
+    while (!server->isRunning() && !ended) std::this_thread::yield();
+    if (ended) {
+        serving.join();
+        std::fputs("kestrune-services: the server stopped at once\n", stderr);
+        return 1;
+    }
+    std::fputs(server->announcement().line().c_str(), stdout);
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&ending, &received);
+    server->stop();
+    serving.join();
+    return 0;
+}
