@@ -135,6 +135,8 @@ TEST(LivePanelsUnderXvfb, AHoldsBannerTakesNoFocusAndNoPanelStandsInTheTaskBar) 
               "<key>setupCompleted</key><true/><key>firstStartTourDone</key><true/>"
               "<key>sendTechnicalErrorReports</key><false/>"
               "<key>sendTechnicalErrorReportsDecisionDate</key><date>2026-01-01T00:00:00Z</date>"
+              "<key>shareUsageAnalytics</key><false/><key>usageAnalyticsConsentVersion</key><integer>1</integer>"
+              "<key>usageAnalyticsConsentDate</key><date>2026-01-01T00:00:00Z</date>"
               "<key>correctionExposureEnabled</key><true/>");
 
     Child application;

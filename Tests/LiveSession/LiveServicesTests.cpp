@@ -17,6 +17,7 @@
 #include "Platform/CurlHttpsClient.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/PlistValue.hpp"
+#include "Platform/ScreenCapture.hpp"
 #include "Platform/UpdateFeed.hpp"
 #include "Platform/UpdateSignature.hpp"
 #include "Platform/Uuid.hpp"
@@ -170,7 +171,9 @@ TEST_F(LiveServicesTest, FeedOffersTheInstalledBuildAndOnRequestANewerOneSignedA
         SCOPED_TRACE(path);
         const auto offered = feedOf(path);
         ASSERT_EQ(offered.items.size(), 2u);
-        const auto newest = UpdateFeed::newest(offered.items, {}, std::nullopt, StandardVersionComparator());
+        const auto newest = UpdateFeed::newest(offered.items, {}, std::nullopt,
+                                                 sim_.platform().screenCapture.operatingSystemVersion().dotted(),
+                                                 StandardVersionComparator());
         ASSERT_TRUE(newest);
         const auto expected = LocalUpdateFeed::successor(*installedBuild);
         EXPECT_EQ(newest->version, expected.version);

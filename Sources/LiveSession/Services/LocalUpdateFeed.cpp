@@ -61,7 +61,7 @@ std::string LocalUpdateFeed::xml(const std::vector<Item>& items) {
                    "</sparkle:minimumSystemVersion>\n";
         }
         out += "            <enclosure url=\"" + escaped(item.url) + "\" length=\"" + std::to_string(item.length) +
-               "\" type=\"" + UpdateFeed::kArchiveType + "\" sparkle:edSignature=\"" + escaped(item.signature) +
+               "\" type=\"application/octet-stream\" sparkle:edSignature=\"" + escaped(item.signature) +
                "\"/>\n"
                "        </item>\n";
     }
