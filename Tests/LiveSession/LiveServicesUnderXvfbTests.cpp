@@ -208,7 +208,9 @@ protected:
     // Answers the consent windows with their left button (no analytics, no automatic reports):
     // the first start asks for each service the build has.
     void declineConsent() {
-        for (const auto& [name, button] : {std::pair{"Usage analytics", kWithoutAnalytics}, std::pair{"Error Reports", kDoNotSend}}) {
+        for (const auto& page : {std::pair{"Usage analytics", kWithoutAnalytics}, std::pair{"Error Reports", kDoNotSend}}) {
+            const std::string name = page.first;
+            const QPoint button = page.second;
             std::optional<std::string> id;
             if (!within(5, [&] { return (id = visibleWindow(name, environment_)).has_value(); })) continue;
             ASSERT_TRUE(clickUntil(*id, button, [&] { return !visibleWindow(name, environment_); }))
