@@ -60,8 +60,10 @@ std::optional<fs::path> LiveInstallation::prepare(const Bundle& build, const fs:
             problem = "cannot copy the build's Info.plist: " + error.message();
             return std::nullopt;
         }
-        if (!replaceFolder(build.resourcesPath(), contents / "Resources", problem)) return std::nullopt;
     }
+    // The resources are the build's in either case: an update of the session's own services
+    // carries the same ones, and a rebuilt application brings its changed resources at once.
+    if (!replaceFolder(build.resourcesPath(), contents / "Resources", problem)) return std::nullopt;
     const fs::path launcher = Bundle(installed).executablePath();
     if (!Files::writeAtomically(launcher, launcherScript(build.executablePath(), home), 0755)) {
         problem = "cannot write " + launcher.string();

@@ -20,8 +20,9 @@ struct LiveInstallation {
     static constexpr const char* kAnalyticsToken = "phc_kestrune_live_session";
 
     // The installed bundle in `applications`, made from `build` when it is missing or not newer
-    // than the build; a newer one (an update installed it) is kept. Its launcher is written anew
-    // either way. None, with the reason in `problem`, when it cannot be made.
+    // than the build; a newer one (an update installed it) keeps its information property list.
+    // Its resources and its launcher are written anew either way. None, with the reason in
+    // `problem`, when it cannot be made.
     static std::optional<std::filesystem::path> prepare(const Bundle& build, const std::filesystem::path& applications,
                                                         const std::filesystem::path& home, std::string& problem);
     // The launcher: starts `program` with `home` as its home folder and the arguments it was given;

@@ -263,7 +263,7 @@ TEST(LiveServicesStart, SaysWhyWhenTheProgramIsMissingEndsOrSaysNonsense) {
 
 // ---- The installed application and its configuration
 
-TEST(LiveInstallation, InstallsTheBuildUnlessANewerBuildIsInstalledAndAlwaysWritesItsLauncher) {
+TEST(LiveInstallation, InstallsTheBuildKeepsTheVersionOfANewerInstalledBuildAndAlwaysTakesTheBuildsResources) {
     const Bundle build(testing::builtBundle());
     const struct {
         std::optional<std::string> installedVersion;  // none: nothing installed yet
@@ -288,9 +288,11 @@ TEST(LiveInstallation, InstallsTheBuildUnlessANewerBuildIsInstalledAndAlwaysWrit
         EXPECT_EQ(*installed, applications / "Kestrune.app");
         const Bundle bundle(*installed);
         EXPECT_EQ(bundle.buildVersion(), c.kept ? *c.installedVersion : build.buildVersion());
-        EXPECT_EQ(fs::exists(marker), c.kept);
-        // The build's resources, unless the installed bundle is kept with its own.
-        EXPECT_EQ(fs::is_regular_file(bundle.resourcesPath() / "Kestrune.lrplugin" / "Info.lua"), !c.kept);
+        EXPECT_EQ(bundle.bundleIdentifier(), build.bundleIdentifier());
+        // The build's resources in every case, nothing else.
+        EXPECT_FALSE(fs::exists(marker));
+        EXPECT_EQ(contents(bundle.resourcesPath() / "Kestrune.lrplugin" / "Info.lua"),
+                  contents(build.resourcesPath() / "Kestrune.lrplugin" / "Info.lua"));
         EXPECT_EQ(contents(bundle.executablePath()), LiveInstallation::launcherScript(build.executablePath(), home));
         EXPECT_EQ(modeOf(bundle.executablePath()), 0755u);
     }

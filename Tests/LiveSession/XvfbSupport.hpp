@@ -299,4 +299,31 @@ inline void setUpHome(const fs::path& home, const fs::path& bundle, const fs::pa
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" << preferences << "</dict></plist>\n";
 }
 
+// Where a window's own area lies on the screen, without the window manager's frame.
+inline std::optional<QRect> clientArea(const std::string& display, std::uint32_t window) {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    std::optional<QRect> area;
+    if (xcb_connection_has_error(connection) == 0) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        auto* size = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+        auto* place =
+            xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+        if (size && place) area = QRect(place->dst_x, place->dst_y, size->width, size->height);
+        std::free(size);
+        std::free(place);
+    }
+    xcb_disconnect(connection);
+    return area;
+}
+
+// The first visible window whose whole name is `name` (xdotool's pattern, with the name's
+// special characters escaped).
+inline std::optional<std::string> visibleWindow(const std::string& name, const std::vector<std::string>& environment) {
+    std::string pattern = "^";
+    for (char c : name) pattern += std::strchr("()[].*+?", c) ? std::string("\\") + c : std::string(1, c);
+    auto found = run({"xdotool", "search", "--onlyvisible", "--name", pattern + "$"}, environment);
+    if (!found || found->empty()) return std::nullopt;
+    return found->substr(0, found->find('\n'));
+}
+
 }  // namespace kestrune::xvfb

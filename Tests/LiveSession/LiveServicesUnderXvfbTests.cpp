@@ -1,0 +1,335 @@
+// The built application on a virtual X display of 1600 × 1000 with a window manager, talking to the
+// session's own services as a person sees it: Check for Updates answers on screen that Kestrune is
+// up to date; once the services offer a newer build, the answer changes, Install Update puts that
+// build into the session's Applications folder and the application starts again from it; Report a
+// Problem → Save to File writes the report and the form confirms it, Send Report sends it, and
+// Send Feedback sends the message typed. The screen is saved in KESTRUNE_RENDER_DIR when that is
+// set. Skips, saying why, only when Xvfb cannot be started.
+//
+// The places clicked are the windows' own layout at this display's scale, measured from the
+// client area's top left corner (or its bottom right one, for buttons placed there): the settings
+// window's "About" tab, that page's "Check for Updates…" button and its links, and the forms'
+// fields and buttons.
+#include "LiveSession/LiveInstallation.hpp"
+#include "LiveSession/LivePlatform.hpp"
+#include "LiveSession/Services/LocalUpdateFeed.hpp"
+#include "LiveSession/Services/ServicesAnnouncement.hpp"
+#include "LiveSession/XvfbSupport.hpp"
+#include "Platform/Files.hpp"
+#include "Support/BuildPaths.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <QPoint>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace kestrune::liveservicestest {
+
+using namespace xvfb;
+using SteadyClock = std::chrono::steady_clock;
+
+// Polls `condition` every 100 ms for at most `seconds`; answers whether it came true.
+bool within(double seconds, const std::function<bool()>& condition) {
+    const auto deadline = SteadyClock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (SteadyClock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// One request the services answered.
+struct Received {
+    std::string method, path, body;
+    int status = 0;
+};
+
+// How many pixels of an area are dark enough to be text (secondary grey text included).
+int inkPixels(const QImage& image, QRect area) {
+    int dark = 0;
+    area = area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) dark += qGray(image.pixel(x, y)) < 170 ? 1 : 0;
+    }
+    return dark;
+}
+
+class LiveServicesUnderXvfb : public ::testing::Test {
+protected:
+    // The settings window's About tab; on the About page (Lightroom not running), the
+    // "Check for Updates…" button and the "Report a Problem…" and "Send Feedback…" links.
+    static constexpr QPoint kAboutTab{586, 25};
+    static constexpr QPoint kCheckForUpdates{343, 308};
+    static constexpr QPoint kReportAProblem{362, 347};
+    static constexpr QPoint kSendFeedback{501, 347};
+    // The consent windows' left buttons: "Continue without analytics", "Don’t send".
+    static constexpr QPoint kWithoutAnalytics{167, 327};
+    static constexpr QPoint kDoNotSend{182, 294};
+    // The update window's "OK" and "Install Update", from its bottom right corner.
+    static constexpr QPoint kOkFromCorner{61, 28};
+    static constexpr QPoint kInstallUpdateFromCorner{66, 28};
+    // Report a Problem: "What happened?", "Save to File…" and, from the bottom right corner,
+    // "Send Report"; the status line's band.
+    static constexpr QPoint kWhatHappened{284, 103};
+    static constexpr QPoint kSaveToFile{190, 410};
+    static constexpr QPoint kSendReportFromCorner{59, 30};
+    static constexpr QPoint kDoneFromCorner{59, 30};
+    static constexpr QRect kStatusLine{10, 346, 500, 24};
+    // Send Feedback: the message and, from the bottom right corner, "Send".
+    static constexpr QPoint kMessage{229, 139};
+    static constexpr QPoint kSendFromCorner{59, 30};
+
+    void SetUp() override {
+        std::string why;
+        const auto started = startServer(server_, "1600x1000", why);
+        if (!started) GTEST_SKIP() << why;
+        display_ = *started;
+        environment_ = environmentWith({"DISPLAY=" + display_, "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=", "KESTRUNE_HOME=",
+                                        "KESTRUNE_LIGHTROOM="});
+        ASSERT_TRUE(run({"xdotool", "version"}, environment_)) << "xdotool cannot run (scripts/install-deps installs it)";
+        ASSERT_TRUE(spawn(windowManager_, {"openbox"}, environment_)) << "openbox cannot run (scripts/install-deps installs it)";
+        home_ = temporary_.path() / "home";
+        // Without Lightroom running, an update installs at once and the About page shows no
+        // plug-in banner above its links.
+        ASSERT_TRUE(spawn(application_,
+                          {std::string(testing::builtBundle()) + "/Contents/MacOS/kestrune", "--home", home_.string(),
+                           "--no-lightroom-window"},
+                          environment_));
+        ASSERT_TRUE(application_.waitFor("launch completed", 60)) << application_.errText;
+        EXPECT_NE(application_.errText.find("the session's services answer at https://127.0.0.1:"), std::string::npos)
+            << application_.errText;
+        declineConsent();
+        if (HasFatalFailure()) return;
+        settings_ = window("Kestrune Settings");
+        ASSERT_FALSE(settings_.empty()) << "no settings window";
+        const QRect page(0, 60, 700, 460);
+        const QImage setupPage = grab(settings_).copy(page);
+        ASSERT_TRUE(clickUntil(settings_, kAboutTab, [&] { return grab(settings_).copy(page) != setupPage; }))
+            << "the About tab did not open";
+    }
+
+    void TearDown() override {
+        // The application ends as a person ends it; an instance the update started again is this
+        // test's too and ends the same way.
+        if (application_.pid > 0) {
+            ::kill(application_.pid, SIGTERM);
+            application_.wait(10);
+        }
+        if (auto holder = lockHolder()) {
+            ::kill(*holder, SIGTERM);
+            within(10, [&] { return ::kill(*holder, 0) != 0; });
+        }
+    }
+
+    fs::path servicesFolder() const { return ServicesAnnouncement::folderOf(LivePlatform::sessionFolder(home_)); }
+    fs::path installedBundle() const {
+        return LivePlatform::sessionFolder(home_) / "Applications" / LiveInstallation::kBundleName;
+    }
+    // The process that holds the home's instance lock, from the lock file.
+    std::optional<pid_t> lockHolder() const {
+        auto text = Files::readRegularFile(home_ / "Library" / "Application Support" / "Kestrune" / "Kestrune.lock", 64);
+        if (!text || text->empty()) return std::nullopt;
+        const long pid = std::atol(text->c_str());
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0) return std::nullopt;
+        return static_cast<pid_t>(pid);
+    }
+
+    std::vector<Received> received() const {
+        std::vector<Received> all;
+        std::istringstream lines(Files::readRegularFile(servicesFolder() / ServicesAnnouncement::kReceived, 64u << 20).value_or(""));
+        for (std::string line; std::getline(lines, line);) {
+            auto json = nlohmann::json::parse(line, nullptr, false);
+            if (!json.is_object()) continue;
+            all.push_back({json.value("method", ""), json.value("path", ""), json.value("body", ""), json.value("status", 0)});
+        }
+        return all;
+    }
+    bool receivedSince(std::size_t mark, const std::string& method, const std::string& path) const {
+        const auto all = received();
+        for (std::size_t i = mark; i < all.size(); ++i) {
+            if (all[i].method == method && all[i].path == path && all[i].status == 200) return true;
+        }
+        return false;
+    }
+
+    // The window of that name once it shows (within 10 s), or "".
+    std::string window(const std::string& name) {
+        std::optional<std::string> found;
+        within(10, [&] { return (found = visibleWindow(name, environment_)).has_value(); });
+        return found.value_or("");
+    }
+    QRect area(const std::string& id) {
+        return id.empty() ? QRect() : clientArea(display_, std::uint32_t(std::stoul(id))).value_or(QRect());
+    }
+    // A point of the window's area, from its top left corner or (`fromCorner`) its bottom right one.
+    QPoint at(const std::string& id, QPoint offset, bool fromCorner = false) {
+        const QRect client = area(id);
+        return fromCorner ? QPoint(client.right() + 1 - offset.x(), client.bottom() + 1 - offset.y())
+                          : client.topLeft() + offset;
+    }
+    bool click(QPoint point) {
+        if (!run({"xdotool", "mousemove", "--sync", std::to_string(point.x()), std::to_string(point.y())}, environment_)) {
+            return false;
+        }
+        // The toolkit takes a press only once the pointer has entered the window under it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        return run({"xdotool", "click", "1"}, environment_).has_value();
+    }
+    // Clicks a point of the window (activated first) until `done` holds, three times at most,
+    // as a person clicks again when nothing happened.
+    bool clickUntil(const std::string& id, QPoint offset, const std::function<bool()>& done, bool fromCorner = false) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            run({"xdotool", "windowactivate", "--sync", id}, environment_);
+            click(at(id, offset, fromCorner));
+            if (within(5, done)) return true;
+        }
+        return false;
+    }
+    bool type(const std::string& text) {
+        return run({"xdotool", "type", "--delay", "20", text}, environment_).has_value();
+    }
+    QImage grab(const std::string& id) { return grabScreen(display_).copy(area(id)); }
+    // The window once it stops changing: two looks 300 ms apart alike (within 10 s).
+    QImage settledLook(const std::string& id) {
+        QImage last = grab(id);
+        within(10, [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const QImage now = grab(id);
+            const bool same = now == last;
+            last = now;
+            return same;
+        });
+        return last;
+    }
+    // Answers the consent windows with their left button (no analytics, no automatic reports):
+    // the first start asks for each service the build has.
+    void declineConsent() {
+        for (const auto& page : {std::pair{"Usage analytics", kWithoutAnalytics}, std::pair{"Error Reports", kDoNotSend}}) {
+            const std::string name = page.first;
+            const QPoint button = page.second;
+            std::optional<std::string> id;
+            if (!within(5, [&] { return (id = visibleWindow(name, environment_)).has_value(); })) continue;
+            ASSERT_TRUE(clickUntil(*id, button, [&] { return !visibleWindow(name, environment_); }))
+                << "the consent window \"" << name << "\" stays";
+        }
+    }
+
+    testing::TemporaryFolder temporary_{"kestrune-xvfb-services"};
+    Child server_, windowManager_, application_;
+    std::string display_;
+    std::vector<std::string> environment_;
+    fs::path home_;
+    std::string settings_;
+};
+
+TEST_F(LiveServicesUnderXvfb, CheckForUpdatesAnswersThenOffersTheNewerBuildAndInstallsIt) {
+    // Up to date: the update window answers, after the feed was asked.
+    std::size_t mark = received().size();
+    ASSERT_TRUE(clickUntil(settings_, kCheckForUpdates, [&] { return visibleWindow("Software Update", environment_).has_value(); }))
+        << "Check for Updates shows nothing";
+    std::string update = window("Software Update");
+    EXPECT_TRUE(within(10, [&] { return receivedSince(mark, "GET", "/appcast.xml"); })) << "the feed was not asked";
+    const QImage upToDate = settledLook(update);
+    ASSERT_GT(inkPixels(upToDate, upToDate.rect()), 300) << "the update window shows no answer";
+    save(grabScreen(display_), "live-services-up-to-date.png");
+    ASSERT_TRUE(clickUntil(update, kOkFromCorner, [&] { return !visibleWindow("Software Update", environment_); }, true))
+        << "OK does not close the update window";
+
+    // Offered: the same question gets another answer, with the newer build to install.
+    ASSERT_TRUE(Files::writeAtomically(servicesFolder() / ServicesAnnouncement::kOfferNewerBuild, ""));
+    mark = received().size();
+    ASSERT_TRUE(clickUntil(settings_, kCheckForUpdates, [&] { return visibleWindow("Software Update", environment_).has_value(); }));
+    update = window("Software Update");
+    EXPECT_TRUE(within(10, [&] { return receivedSince(mark, "GET", "/appcast.xml"); })) << "the feed was not asked";
+    const QImage offered = settledLook(update);
+    EXPECT_GT(inkPixels(offered, offered.rect()), 300) << "the update window shows no answer";
+    EXPECT_NE(offered, upToDate) << "the update window gives the same answer with a newer build offered";
+    save(grabScreen(display_), "live-services-update-offered.png");
+
+    const auto installed = LocalUpdateFeed::buildOf(installedBundle());
+    ASSERT_TRUE(installed);
+    const auto newer = LocalUpdateFeed::successor(*installed);
+    ASSERT_TRUE(clickUntil(update, kInstallUpdateFromCorner, [&] {
+        const auto now = LocalUpdateFeed::buildOf(installedBundle());
+        return now && now->version == newer.version;
+    }, true)) << "Install Update did not install build " << newer.version;
+    EXPECT_TRUE(receivedSince(mark, "GET", "/downloads/Kestrune-" + newer.version + ".zip"));
+    // The application ends and starts again from the installed bundle, on the same home.
+    EXPECT_EQ(application_.wait(30), 0) << application_.errText;
+    EXPECT_TRUE(application_.waitFor("Installed update " + newer.version + "; relaunching", 1)) << application_.errText;
+    EXPECT_TRUE(within(30, [&] {
+        const auto holder = lockHolder();
+        return holder && *holder != application_.pid;
+    })) << "no application runs again on the home";
+    // The instance started again says so on the same standard error, and shows its windows.
+    EXPECT_TRUE(within(30, [&] {
+        application_.waitFor("\x01never\x01", 0.05);
+        const auto first = application_.errText.find("launch completed");
+        return first != std::string::npos && application_.errText.find("launch completed", first + 1) != std::string::npos;
+    })) << application_.errText;
+    EXPECT_TRUE(within(10, [&] { return visibleWindow("Kestrune Settings", environment_).has_value(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    save(grabScreen(display_), "live-services-updated.png");
+}
+
+TEST_F(LiveServicesUnderXvfb, ReportAProblemSavesWithItsConfirmationAndSendsAndFeedbackIsSent) {
+    ASSERT_TRUE(clickUntil(settings_, kReportAProblem, [&] { return visibleWindow("Report a Problem", environment_).has_value(); }))
+        << "Report a Problem does not open";
+    const std::string report = window("Report a Problem");
+    ASSERT_TRUE(clickUntil(report, kWhatHappened, [] { return true; }));
+    ASSERT_TRUE(type("The widget froze"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const QImage statusBefore = grab(report).copy(kStatusLine);
+
+    // Save to File: the file is written where the person chose, and the status line says so.
+    const fs::path saved = temporary_.path() / "saved-report.json";
+    ASSERT_TRUE(clickUntil(report, kSaveToFile, [&] { return visibleWindow("Save", environment_).has_value(); }))
+        << "Save to File opens no save dialog";
+    ASSERT_TRUE(run({"xdotool", "key", "ctrl+a"}, environment_));
+    ASSERT_TRUE(type(saved.string()));
+    ASSERT_TRUE(run({"xdotool", "key", "Return"}, environment_));
+    ASSERT_TRUE(within(10, [&] { return fs::exists(saved); })) << "the report was not saved";
+    EXPECT_NE(Files::readRegularFile(saved, 1u << 20).value_or("").find("The widget froze"), std::string::npos);
+    ASSERT_TRUE(within(10, [&] { return !visibleWindow("Save", environment_); })) << "the save dialog stays";
+    QImage statusAfter;
+    EXPECT_TRUE(within(5, [&] { return (statusAfter = grab(report).copy(kStatusLine)) != statusBefore; }))
+        << "the form's status line did not change after the report was saved";
+    EXPECT_GT(inkPixels(statusAfter, statusAfter.rect()), 20) << "the status line is empty";
+    save(grabScreen(display_), "live-services-report-saved.png");
+
+    // Send Report: the services receive the report with its text, and the form thanks.
+    std::size_t mark = received().size();
+    const QImage beforeSending = grab(report);
+    ASSERT_TRUE(clickUntil(report, kSendReportFromCorner, [&] { return receivedSince(mark, "POST", "/v1/report"); }, true))
+        << "Send Report sent nothing";
+    const auto reports = received();
+    EXPECT_NE(reports.back().body.find("The widget froze"), std::string::npos) << reports.back().body;
+    EXPECT_TRUE(within(5, [&] { return grab(report) != beforeSending; })) << "the form looks the same after sending";
+    save(grabScreen(display_), "live-services-report-sent.png");
+    ASSERT_TRUE(clickUntil(report, kDoneFromCorner, [&] { return !visibleWindow("Report a Problem", environment_); }, true))
+        << "Done does not close the form";
+
+    // Send Feedback: the message typed reaches the services.
+    ASSERT_TRUE(clickUntil(settings_, kSendFeedback, [&] { return visibleWindow("Send Feedback", environment_).has_value(); }))
+        << "Send Feedback does not open";
+    const std::string feedback = window("Send Feedback");
+    ASSERT_TRUE(clickUntil(feedback, kMessage, [] { return true; }));
+    ASSERT_TRUE(type("More presets please"));
+    const QImage form = grab(feedback);
+    mark = received().size();
+    ASSERT_TRUE(clickUntil(feedback, kSendFromCorner, [&] { return receivedSince(mark, "POST", "/v1/feedback"); }, true))
+        << "Send sent nothing";
+    const auto all = received();
+    auto message = nlohmann::json::parse(all.back().body, nullptr, false);
+    ASSERT_TRUE(message.is_object()) << all.back().body;
+    EXPECT_EQ(message.value("message", ""), "More presets please");
+    EXPECT_EQ(message.value("kind", ""), "Idea");
+    EXPECT_TRUE(within(5, [&] { return grab(feedback) != form; })) << "the feedback form looks the same after sending";
+    save(grabScreen(display_), "live-services-feedback-sent.png");
+}
+
+}  // namespace kestrune::liveservicestest
