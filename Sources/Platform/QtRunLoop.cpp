@@ -74,7 +74,11 @@ private:
 
 QtRunLoop::QtRunLoop() : mainThread_(std::this_thread::get_id()), context_(std::make_unique<QObject>()) {}
 
-QtRunLoop::~QtRunLoop() = default;
+QtRunLoop::~QtRunLoop() {
+    for (auto& weak : scheduled_) {
+        if (auto timer = weak.lock()) timer->cancel();
+    }
+}
 
 void QtRunLoop::async(std::function<void()> task) {
     QMetaObject::invokeMethod(context_.get(), std::move(task), Qt::QueuedConnection);
@@ -93,6 +97,11 @@ void QtRunLoop::asyncAfter(double delay, std::function<void()> task) {
 TimerHandle QtRunLoop::scheduleTimer(double interval, bool repeats, RunLoopMode mode, std::function<void()> action) {
     auto timer = std::make_shared<QtTimer>(*this, repeats, mode, std::move(action));
     timer->start(interval);
+    if (scheduled_.size() >= pruneAt_) {
+        std::erase_if(scheduled_, [](const std::weak_ptr<QtTimer>& weak) { return weak.expired(); });
+        pruneAt_ = std::max<std::size_t>(64, 2 * scheduled_.size());
+    }
+    scheduled_.push_back(timer);
     return timer;
 }
 

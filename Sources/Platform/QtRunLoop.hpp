@@ -37,6 +37,11 @@ private:
     bool tracking_ = false;
     // Default-mode firings held back while a menu tracks; they run when tracking ends.
     std::vector<std::weak_ptr<QtTimer>> deferred_;
+    // Every timer scheduled on this loop (expired entries are pruned as it grows): a timer keeps
+    // itself alive until it is cancelled or done, so the loop ends those still pending when it
+    // ends itself.
+    std::vector<std::weak_ptr<QtTimer>> scheduled_;
+    std::size_t pruneAt_ = 64;
 };
 
 // Worker threads: one per serial queue and one per target of targeted serial queues, a small pool

@@ -147,6 +147,23 @@ TEST(QtRunLoopTest, DefaultModeTimerWaitsForTheMenuToEnd) {
     EXPECT_EQ(defaultFired, 1);
 }
 
+// A timer keeps itself alive while it is pending; the loop's end ends it, and with it what its
+// action holds (a delayed save still pending when the application quits, say).
+TEST(QtRunLoopTest, TimersStillPendingEndWithTheLoop) {
+    auto held = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = held;
+    bool fired = false;
+    {
+        QtRunLoop loop;
+        loop.asyncAfter(3600, [held, &fired] { fired = true; });
+        auto repeating = loop.scheduleTimer(3600, true, RunLoopMode::common, [held] {});
+        held.reset();
+        EXPECT_FALSE(watch.expired()) << "the pending timers hold their actions";
+    }
+    EXPECT_TRUE(watch.expired()) << "the loop's end released its pending timers";
+    EXPECT_FALSE(fired);
+}
+
 TEST(ThreadDispatchQueuesTest, SerialQueueRunsTasksOneAtATimeInOrder) {
     ThreadDispatchQueues queues(2);
     auto serial = queues.makeSerial("serial");
