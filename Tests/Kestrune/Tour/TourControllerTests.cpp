@@ -208,6 +208,16 @@ TEST_F(TourPresenterTest, TheCardSitsBesideTheWidgetAboveItsLevelAndKeepsOneHeig
     const Rect visible = sim().windowServer().mainScreen()->visibleFrame;
     EXPECT_EQ(card(), TourPlacement::frame(Size{320, height}, *widget, visible, 14));
     EXPECT_EQ(presenter().fadeIns(), 1);
+    // The new card fades in over 0.2 s; the picture below is taken once it has.
+    ASSERT_TRUE(presenter().fadeIn());
+    EXPECT_EQ(presenter().fadeIn()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(presenter().fadeIn()->duration(), 200);
+    EXPECT_DOUBLE_EQ(presenter().panel()->windowOpacity(), 0.0);
+    presenter().fadeIn()->setCurrentTime(100);
+    EXPECT_GT(presenter().panel()->windowOpacity(), 0.0);
+    EXPECT_LT(presenter().panel()->windowOpacity(), 1.0);
+    presenter().fadeIn()->setCurrentTime(200);
+    EXPECT_DOUBLE_EQ(presenter().panel()->windowOpacity(), 1.0);
     render("TourFirstCard");
 
     // Every card and variant has the one height; it was measured once.
