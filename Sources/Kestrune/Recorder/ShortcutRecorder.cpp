@@ -18,6 +18,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 
 #include <algorithm>
 
@@ -290,19 +291,33 @@ void ShortcutRecorder::RecorderButton::focusOutEvent(QFocusEvent* event) {
     updateAppearance();
 }
 
-void ShortcutRecorder::RecorderButton::mousePressEvent(QMouseEvent* event) {
-    if (compactKey_) {
-        if (!pressEffect_) {
-            pressEffect_ = new QGraphicsOpacityEffect(this);
-            setGraphicsEffect(pressEffect_);
-        }
-        pressEffect_->setOpacity(0.56);
+void ShortcutRecorder::RecorderButton::pressFeedback(bool pressed) {
+    if (!pressEffect_) {
+        pressEffect_ = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(pressEffect_);
     }
+    const double target = pressed ? kPressedAlpha : 1.0;
+    if (pressAnimation_) pressAnimation_->stop();
+    if (Platform::current().systemSettings.reduceMotion()) {
+        pressEffect_->setOpacity(target);
+        return;
+    }
+    if (!pressAnimation_) {
+        pressAnimation_ = new QPropertyAnimation(pressEffect_, "opacity", this);
+        pressAnimation_->setDuration(static_cast<int>(kPressDuration * 1000));
+    }
+    pressAnimation_->setStartValue(pressEffect_->opacity());
+    pressAnimation_->setEndValue(target);
+    pressAnimation_->start();
+}
+
+void ShortcutRecorder::RecorderButton::mousePressEvent(QMouseEvent* event) {
+    if (compactKey_) pressFeedback(true);
     QPushButton::mousePressEvent(event);
 }
 
 void ShortcutRecorder::RecorderButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (pressEffect_) pressEffect_->setOpacity(1.0);
+    if (pressEffect_) pressFeedback(false);
     QPushButton::mouseReleaseEvent(event);
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 class QGraphicsOpacityEffect;
+class QPropertyAnimation;
 
 namespace kestrune {
 
@@ -71,6 +72,11 @@ struct ShortcutRecorder {
 
 class ShortcutRecorder::RecorderButton : public QPushButton {
 public:
+    // A compact button dims to this alpha while it is pressed, over `kPressDuration` each way
+    // (at once when the system asks to reduce motion).
+    static constexpr double kPressedAlpha = 0.56;
+    static constexpr double kPressDuration = 0.12;
+
     explicit RecorderButton(QWidget* parent = nullptr);
     // Taking the button down removes its monitor at once.
     ~RecorderButton() override;
@@ -99,6 +105,11 @@ public:
     // Hands a dialog to the host, or shows it as a sheet of the window; dropped without either.
     void deliver(const ShortcutDialog& dialog);
 
+    // The compact press feedback: the opacity the button shows and the animation towards it
+    // (none before the first press, or while motion is reduced).
+    QGraphicsOpacityEffect* pressEffect() const { return pressEffect_; }
+    QPropertyAnimation* pressAnimation() const { return pressAnimation_; }
+
 protected:
     // Leaving its window (a new parent, or none) ends a running recording at once.
     void changeEvent(QEvent* event) override;
@@ -111,6 +122,8 @@ private:
     bool handle(LocalEvent& event);
     void updateAppearance();
     void showIdleFace();
+    // Moves the compact button's alpha to `kPressedAlpha` while `pressed`, back to 1 otherwise.
+    void pressFeedback(bool pressed);
     ShortcutDialog conflictDialog(const RecordedShortcut& key, const std::string& label, const ShortcutConflict& conflict);
 
     bool englishOnly_ = false;
@@ -127,6 +140,7 @@ private:
     bool compactKey_ = false;
     std::function<void(ShortcutRecorderAppearance)> appearanceChanged_;
     QGraphicsOpacityEffect* pressEffect_ = nullptr;
+    QPropertyAnimation* pressAnimation_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     friend struct ShortcutRecorder;

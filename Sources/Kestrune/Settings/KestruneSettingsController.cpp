@@ -109,7 +109,8 @@ void KestruneSettingsController::show() {
     if (window_->isMiniaturized()) window_->deminiaturize();
     window_->makeKeyAndOrderFront();
     platform.notifications.post(ShellNotifications::kestruneSettingsShown);
-    trace("show after target=" + traced(returnApplication) + " delegate=" + truth(window_ != nullptr));
+    trace("show after target=" + traced(returnApplication) + " delegate=" +
+          truth(window_ && window_->delegate().owner == this));
 }
 
 void KestruneSettingsController::buildWindow() {
@@ -121,6 +122,7 @@ void KestruneSettingsController::buildWindow() {
     delegate.windowDidMiniaturize = [weak] {
         if (auto self = weak.lock()) (*self)->windowDidMiniaturize();
     };
+    delegate.owner = this;
     window_ = std::make_unique<KestruneSettingsWindow>(SettingsWindowState::identifier, std::move(delegate));
     window_->setBand(makeBand_ ? makeBand_() : new SettingsTabsAccessory(SettingsTabsModel::shared()));
     window_->setContent(makeContent_ ? makeContent_() : new KestruneSettingsView());

@@ -23,10 +23,16 @@ public:
     struct Delegate {
         std::function<void()> windowWillClose;
         std::function<void()> windowDidMiniaturize;
+        // Who answers for the window (its owner tells its own delegate from another); none for a
+        // delegate without one.
+        const void* owner = nullptr;
     };
 
     KestruneSettingsWindow(const char* identifier, Delegate delegate);
     ~KestruneSettingsWindow() override;
+
+    const Delegate& delegate() const { return delegate_; }
+    void setDelegate(Delegate delegate) { delegate_ = std::move(delegate); }
 
     // The band's and the content's hosts; the owner fills them once.
     void setBand(QWidget* band);

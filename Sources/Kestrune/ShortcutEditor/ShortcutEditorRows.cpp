@@ -12,6 +12,7 @@
 #include "Kestrune/ShortcutEditor/ShortcutEditorPalette.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutKeyField.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutRowActions.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutToolbarButtons.hpp"
 #include "Platform/Platform.hpp"
 
 #include <QHBoxLayout>
@@ -487,14 +488,8 @@ public:
         line_->setLightroom(target_);
         note_ = descriptionField(this);
         line_->setDescription(note_);
-        add_ = new QPushButton(QString::fromStdString(shortcutEnglish("Add")), this);
+        add_ = new ShortcutAddButton(QString::fromStdString(shortcutEnglish("Add")), this);
         add_->setObjectName("addRemap");
-        add_->setAutoDefault(false);
-        add_->setFlat(true);
-        add_->setStyleSheet("QPushButton { border: none; border-radius: 5px; padding: 2px 10px; background: rgba(127, 127, 127, 0.12); }"
-                            "QPushButton:hover { background: rgba(127, 127, 127, 0.2); }"
-                            "QPushButton:pressed { background: rgba(127, 127, 127, 0.3); }"
-                            "QPushButton:disabled { color: rgba(127, 127, 127, 0.6); background: rgba(127, 127, 127, 0.06); }");
         line_->setControls(add_);
         std::weak_ptr<KeyboardAssignmentsModel> weak = model().weak_from_this();
         connect(add_, &QPushButton::clicked, this, [weak] {
@@ -551,7 +546,7 @@ public:
         note_->update(view);
         ShortcutFieldHint::apply(note_, noteHint, hintAction());
         const auto pairHint = page.draftPairHint();
-        add_->setEnabled(!pairHint);
+        add_->setReady(!pairHint);
         add_->setToolTip(QString::fromStdString(pairHint.value_or("")));
     }
 
@@ -565,7 +560,7 @@ private:
     ShortcutKeyField* source_ = nullptr;
     ShortcutKeyField* target_ = nullptr;
     ShortcutDescriptionField::Field* note_ = nullptr;
-    QPushButton* add_ = nullptr;
+    ShortcutAddButton* add_ = nullptr;
 };
 
 // --- Labels, headers, show-more, messages ---

@@ -1,9 +1,11 @@
 #include "Kestrune/ShortcutEditor/ShortcutToolbarButtons.hpp"
 
 #include "Kestrune/ShortcutEditor/ShortcutEditorPalette.hpp"
+#include "Platform/Platform.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 namespace kestrune {
 namespace {
@@ -18,6 +20,23 @@ QColor labelColour(const QWidget* widget, ShortcutToolbarStyle::Label label) {
     case ShortcutToolbarStyle::Label::secondary: return Palette::primary(widget, 0.6);
     }
     return Palette::primary(widget);
+}
+
+const QColor kBlue(10, 132, 255);
+
+QColor mixed(const QColor& from, const QColor& to, double amount) {
+    auto channel = [amount](double a, double b) { return a + (b - a) * amount; };
+    QColor colour;
+    colour.setRgbF(static_cast<float>(channel(from.redF(), to.redF())), static_cast<float>(channel(from.greenF(), to.greenF())),
+                   static_cast<float>(channel(from.blueF(), to.blueF())), static_cast<float>(channel(from.alphaF(), to.alphaF())));
+    return colour;
+}
+
+// The platform's ease-out curve.
+QEasingCurve easeOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
 }
 
 }  // namespace
@@ -131,6 +150,56 @@ void ShortcutModeButton::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 5, 5);
     }
     painter.setPen(labelColour(this, mode.label));
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+ShortcutAddButton::ShortcutAddButton(const QString& title, QWidget* parent) : QPushButton(title, parent) {
+    setFont(Palette::systemFont(11, QFont::Medium));
+    setFixedHeight(22);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAutoDefault(false);
+    setFlat(true);
+    setEnabled(false);
+}
+
+void ShortcutAddButton::setReady(bool ready) {
+    setEnabled(ready);
+    if (ready == ready_) return;
+    ready_ = ready;
+    if (animation_) animation_->stop();
+    const double target = ready ? 1 : 0;
+    if (Platform::current().systemSettings.reduceMotion()) {
+        readiness_ = target;
+        update();
+        return;
+    }
+    if (!animation_) {
+        animation_ = new QVariantAnimation(this);
+        animation_->setDuration(static_cast<int>(kReadinessDuration * 1000));
+        animation_->setEasingCurve(easeOut());
+        connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            readiness_ = value.toDouble();
+            update();
+        });
+    }
+    animation_->setStartValue(readiness_);
+    animation_->setEndValue(target);
+    animation_->start();
+}
+
+QColor ShortcutAddButton::fillColour() const { return mixed(Palette::primary(this, kIdleFill), kBlue, readiness_); }
+
+QColor ShortcutAddButton::labelColour() const { return mixed(Palette::primary(this, 0.6), Qt::white, readiness_); }
+
+void ShortcutAddButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(ShortcutToolbarStyle::toolbarButtonOpacity(isDown()));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fillColour());
+    painter.drawRoundedRect(QRectF(rect()), 5, 5);
+    painter.setPen(labelColour());
+    painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 

@@ -112,7 +112,12 @@ void PanelTourPresenter::show(const FirstStartTour::Step& step, int index, int c
         panel_->setWindowOpacity(0.0);
         panel_->panel()->orderFrontRegardless();
         ++fadeIns_;
-        panel_->setWindowOpacity(1.0);  // a 0.2 s fade of the window system
+        if (fade_) fade_->stop();
+        fade_ = new QPropertyAnimation(panel_, "windowOpacity", panel_);
+        fade_->setDuration(static_cast<int>(kFadeIn * 1000));
+        fade_->setStartValue(0.0);
+        fade_->setEndValue(1.0);
+        fade_->start(QAbstractAnimation::DeleteWhenStopped);
     } else {
         panel_->panel()->orderFrontRegardless();
     }
@@ -158,6 +163,7 @@ void PanelTourPresenter::place() {
 }
 
 void PanelTourPresenter::hide() {
+    if (fade_) fade_->stop();
     if (panel_) {
         auto* panel = panel_.data();
         panel->panel()->setMoveHandler(nullptr);

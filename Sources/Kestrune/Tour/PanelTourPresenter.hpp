@@ -5,6 +5,7 @@
 #include "Kestrune/Tour/TourCardView.hpp"
 
 #include <QPointer>
+#include <QPropertyAnimation>
 
 #include <memory>
 #include <optional>
@@ -44,12 +45,16 @@ public:
     std::optional<Point> userOrigin() const { return userOrigin_; }
     // How often a panel was created and faded in.
     int fadeIns() const { return fadeIns_; }
+    // The fade-in of the current panel: its alpha from 0 to 1 over `kFadeIn`; none before one.
+    QPropertyAnimation* fadeIn() const { return fade_; }
+    static constexpr double kFadeIn = 0.2;
 
 private:
     void place();
     std::function<void()> forwarding(std::function<void()> action) const;
 
     QPointer<FloatingPanel> panel_;
+    QPointer<QPropertyAnimation> fade_;
     TourCardView* card_ = nullptr;
     std::shared_ptr<TourCardModel> model_;
     std::optional<Rect> lastWidget_;

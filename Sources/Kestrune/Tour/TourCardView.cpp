@@ -201,13 +201,53 @@ TourCardContent::TourCardContent(FirstStartTour::Step step, int selection,
     select(selection_);
 }
 
+void TourCardContent::dropLeaving() {
+    if (!leaving_) return;
+    leaving_->hide();
+    leaving_->deleteLater();
+    leaving_ = nullptr;
+}
+
 void TourCardContent::showPicture() {
-    if (illustration_) {
-        illustration_->hide();
-        illustration_->deleteLater();
-    }
+    // A cross-fade still running ends here: its old picture goes at once, its new one is the one
+    // that now leaves.
+    if (crossFade_) crossFade_->stop();
+    dropLeaving();
+    TourIllustration* previous = illustration_;
     illustration_ = new TourIllustration(step_.variants[static_cast<std::size_t>(selection_)].picture, pictureHolder_);
     pictureHolder_->layout()->addWidget(illustration_);
+    if (!previous) return;
+
+    // The old picture leaves the layout but keeps its place, above the new one, while the one
+    // fades out and the other in.
+    pictureHolder_->layout()->removeWidget(previous);
+    previous->raise();
+    leaving_ = previous;
+    auto* incoming = new QGraphicsOpacityEffect(illustration_);
+    incoming->setOpacity(0);
+    illustration_->setGraphicsEffect(incoming);
+    auto* outgoing = new QGraphicsOpacityEffect(previous);
+    outgoing->setOpacity(1);
+    previous->setGraphicsEffect(outgoing);
+
+    QEasingCurve easeInOut(QEasingCurve::BezierSpline);
+    easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    crossFade_ = new QVariantAnimation(this);
+    crossFade_->setDuration(static_cast<int>(kCrossFade * 1000));
+    crossFade_->setEasingCurve(easeInOut);
+    crossFade_->setStartValue(0.0);
+    crossFade_->setEndValue(1.0);
+    QPointer<QGraphicsOpacityEffect> in(incoming), out(outgoing);
+    connect(crossFade_, &QVariantAnimation::valueChanged, this, [in, out](const QVariant& value) {
+        if (in) in->setOpacity(value.toDouble());
+        if (out) out->setOpacity(1 - value.toDouble());
+    });
+    QPointer<TourIllustration> shown(illustration_);
+    connect(crossFade_, &QVariantAnimation::finished, this, [this, shown] {
+        if (shown) shown->setGraphicsEffect(nullptr);
+        dropLeaving();
+    });
+    crossFade_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TourCardContent::select(int variant) {

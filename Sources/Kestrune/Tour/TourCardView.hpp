@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QUrl>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -97,9 +98,16 @@ public:
     TourIllustration* illustration() const { return illustration_; }
     const std::vector<QTextBrowser*>& bodies() const { return bodies_; }
     QLabel* noteLabel() const { return note_; }
+    // A change of variant cross-fades the old picture into the new one over `kCrossFade`: the
+    // running fade and the picture on its way out (none once it is over).
+    static constexpr double kCrossFade = 0.2;
+    QVariantAnimation* crossFade() const { return crossFade_; }
+    TourIllustration* leavingIllustration() const { return leaving_; }
 
 private:
     void showPicture();
+    // Takes down the picture on its way out, if any.
+    void dropLeaving();
     FirstStartTour::Step step_;
     int selection_;
     std::function<void(FirstStartTour::Picture)> link_;
@@ -107,6 +115,8 @@ private:
     TourVariantPicker* picker_ = nullptr;
     QWidget* pictureHolder_;
     TourIllustration* illustration_ = nullptr;
+    TourIllustration* leaving_ = nullptr;
+    QPointer<QVariantAnimation> crossFade_;
     std::vector<QTextBrowser*> bodies_;
     QLabel* note_ = nullptr;
 };

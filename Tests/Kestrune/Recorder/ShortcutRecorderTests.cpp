@@ -6,7 +6,9 @@
 #include "Kestrune/Keyboard/KeyboardTestSupport.hpp"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QTest>
 #include <QWindow>
 
@@ -211,6 +213,43 @@ TEST_F(RecorderTest, RecordingStartsByClickAndTellsTheHost) {
     sim().settle();
     EXPECT_NE(window.focusWidget(), button);
     EXPECT_EQ(appearances.back(), ShortcutRecorderAppearance::idle);
+}
+
+// A compact recorder dims while pressed and comes back on release, animated both ways unless the
+// system asks to reduce motion; a standard one has no such feedback.
+TEST_F(RecorderTest, ACompactRecorderDimsWhilePressed) {
+    configure("crop", false, false);
+    QTest::mousePress(button, Qt::LeftButton);
+    EXPECT_FALSE(button->pressEffect()) << "standard style: the button's own press";
+    QTest::mouseRelease(button, Qt::LeftButton);
+    button->stop();
+
+    configure("crop", false, true);
+    auto expectPressStep = [&](const char* when, double target) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(button->pressEffect());
+        auto* animation = button->pressAnimation();
+        ASSERT_TRUE(animation);
+        EXPECT_EQ(animation->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(animation->duration(), 120);
+        EXPECT_DOUBLE_EQ(animation->endValue().toDouble(), target);
+        animation->setCurrentTime(60);
+        EXPECT_GT(std::abs(button->pressEffect()->opacity() - target), 0.01) << "still on its way";
+        animation->setCurrentTime(120);
+        EXPECT_DOUBLE_EQ(button->pressEffect()->opacity(), target);
+    };
+    QTest::mousePress(button, Qt::LeftButton);
+    expectPressStep("pressed", 0.56);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    expectPressStep("released", 1.0);
+    button->stop();
+
+    sim().systemSettings().setReduceMotion(true);
+    QTest::mousePress(button, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(button->pressEffect()->opacity(), 0.56) << "at once";
+    EXPECT_NE(button->pressAnimation()->state(), QAbstractAnimation::Running);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(button->pressEffect()->opacity(), 1.0);
 }
 
 TEST_F(RecorderTest, TheLayoutNoticeAndLatinNames) {

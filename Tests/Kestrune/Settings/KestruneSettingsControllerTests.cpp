@@ -104,6 +104,12 @@ TEST_F(SettingsControllerTest, TheWindowIsBuiltOnceCentredAndKeptWhenClosed) {
     EXPECT_EQ(controller->window(), window) << "the same window comes back";
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(controller->showCount(), 2);
+
+    // The trace says whether the window still answers to this controller.
+    EXPECT_THAT(traceMessages(), ::testing::Contains("show after target=nil delegate=true"));
+    window->setDelegate({});
+    controller->show();
+    EXPECT_EQ(traceMessages().back(), "show after target=nil delegate=false");
 }
 
 TEST_F(SettingsControllerTest, OtherWindowsAndHiddenOrMiniaturisedSettingsDoNotCountAsVisible) {

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <cstdlib>
 
@@ -199,6 +200,46 @@ TEST_F(EditorPageViewTest, RemapRowsSwitchExplainAndRemove) {
     sim().settle();
     EXPECT_EQ(sheetTitle(), "Remove shortcut?");
     EXPECT_EQ(stored().remaps.size(), 1u) << "nothing removed before the answer";
+}
+
+// The Add button turns white on blue when the draft becomes ready, easing over 0.14 s (at once
+// when motion is reduced), and back when it is no longer ready.
+TEST_F(EditorPageViewTest, TheAddButtonShowsReadinessWhiteOnBlue) {
+    show();
+    auto* add = dynamic_cast<ShortcutAddButton*>(page->list()->widgetFor("draft")->findChild<QPushButton*>("addRemap"));
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->height(), 22);
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_DOUBLE_EQ(add->readiness(), 0);
+    EXPECT_NEAR(add->fillColour().alphaF(), 0.055, 0.01) << "a faint fill while not ready";
+    const QColor blue(10, 132, 255);
+    auto nearColour = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+    };
+
+    model->setDraftSource(kPageSource);
+    model->setDraftTarget(kPageTarget);
+    sim().settle();
+    EXPECT_TRUE(add->isEnabled());
+    ASSERT_TRUE(add->readinessAnimation());
+    EXPECT_EQ(add->readinessAnimation()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(add->readinessAnimation()->duration(), 140);
+    add->readinessAnimation()->setCurrentTime(70);
+    EXPECT_GT(add->readiness(), 0.5) << "eases out: more than half way at half time";
+    EXPECT_LT(add->readiness(), 1);
+    add->readinessAnimation()->setCurrentTime(140);
+    EXPECT_DOUBLE_EQ(add->readiness(), 1);
+    EXPECT_TRUE(nearColour(add->fillColour(), blue));
+    EXPECT_TRUE(nearColour(add->labelColour(), Qt::white));
+    const QImage picture = add->grab().toImage();
+    EXPECT_TRUE(nearColour(picture.pixelColor(4, picture.height() / 2), blue)) << "drawn blue";
+
+    sim().systemSettings().setReduceMotion(true);
+    model->clearDraftTarget();
+    sim().settle();
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_DOUBLE_EQ(add->readiness(), 0) << "at once";
+    EXPECT_NE(add->readinessAnimation()->state(), QAbstractAnimation::Running);
 }
 
 TEST_F(EditorPageViewTest, TheNewRemapRowAddsARemapThatBecomesARecentSelectableRow) {

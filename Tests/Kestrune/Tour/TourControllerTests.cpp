@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QTextBrowser>
 
@@ -208,6 +210,16 @@ TEST_F(TourPresenterTest, TheCardSitsBesideTheWidgetAboveItsLevelAndKeepsOneHeig
     const Rect visible = sim().windowServer().mainScreen()->visibleFrame;
     EXPECT_EQ(card(), TourPlacement::frame(Size{320, height}, *widget, visible, 14));
     EXPECT_EQ(presenter().fadeIns(), 1);
+    // The new card fades in over 0.2 s; the picture below is taken once it has.
+    ASSERT_TRUE(presenter().fadeIn());
+    EXPECT_EQ(presenter().fadeIn()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(presenter().fadeIn()->duration(), 200);
+    EXPECT_DOUBLE_EQ(presenter().panel()->windowOpacity(), 0.0);
+    presenter().fadeIn()->setCurrentTime(100);
+    EXPECT_GT(presenter().panel()->windowOpacity(), 0.0);
+    EXPECT_LT(presenter().panel()->windowOpacity(), 1.0);
+    presenter().fadeIn()->setCurrentTime(200);
+    EXPECT_DOUBLE_EQ(presenter().panel()->windowOpacity(), 1.0);
     render("TourFirstCard");
 
     // Every card and variant has the one height; it was measured once.
@@ -294,8 +306,34 @@ TEST_F(TourPresenterTest, TheCardsButtonsDotsAndLinks) {
     EXPECT_EQ(content.noteLabel()->text(), "Choose the keys in Settings, Quick Edit.");
     EXPECT_TRUE(view().backButton()->isVisibleTo(&view()));
     const int bodyHeight = content.bodies()[0]->parentWidget()->sizeHint().height();
+    TourIllustration* before = content.illustration();
     content.select(3);
     EXPECT_EQ(content.illustration()->picture(), Picture::quickBrush);
+    // The old picture cross-fades into the new one over 0.2 s, in the same place.
+    ASSERT_TRUE(content.crossFade());
+    EXPECT_EQ(content.crossFade()->duration(), 200);
+    EXPECT_EQ(content.leavingIllustration(), before);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(before->geometry(), content.illustration()->geometry());
+    auto opacity = [](QWidget* widget) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    };
+    EXPECT_DOUBLE_EQ(opacity(content.illustration()), 0.0);
+    EXPECT_DOUBLE_EQ(opacity(before), 1.0);
+    content.crossFade()->setCurrentTime(100);
+    EXPECT_NEAR(opacity(content.illustration()), 0.5, 0.05) << "half way, eased in and out";
+    EXPECT_NEAR(opacity(before), 0.5, 0.05);
+    content.crossFade()->setCurrentTime(200);
+    EXPECT_EQ(content.leavingIllustration(), nullptr) << "the old picture is gone";
+    EXPECT_EQ(content.illustration()->graphicsEffect(), nullptr);
+    EXPECT_TRUE(!content.crossFade() || content.crossFade()->state() == QAbstractAnimation::Stopped);
+    // A second change while a fade runs takes the half-shown picture out instead.
+    content.select(1);
+    TourIllustration* middle = content.illustration();
+    content.select(2);
+    EXPECT_EQ(content.leavingIllustration(), middle);
+    EXPECT_EQ(content.illustration()->picture(), content.step().variants[2].picture);
     EXPECT_EQ(content.bodies()[0]->parentWidget()->sizeHint().height(), bodyHeight) << "the height stays";
 
     // Links: only "kestrune-tour://<known id>" moves the tour.
