@@ -67,6 +67,9 @@ void LiveLightroomPlugin::setSilent(bool silent) {
         plugin_->switches(static_cast<SimulatedLightroomPlugin::Record>(i)).silent = silent;
     }
     modules_->setSilent(silent);
+    // Nor does it answer: the key requests stay where the application wrote them.
+    plugin_->tracking().keyRequests =
+        silent ? SimulatedLightroomPlugin::Tracking::KeyRequests::leave : SimulatedLightroomPlugin::Tracking::KeyRequests::carryOut;
 }
 
 void LiveLightroomPlugin::restart() {

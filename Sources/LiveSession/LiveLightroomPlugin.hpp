@@ -41,7 +41,8 @@ public:
     // as Lightroom does (a new run); switching off stops its records and modules.
     bool isRunning() const;
     void setRunning(bool running);
-    // Silent: loaded, but writing none of its records and no module status.
+    // Silent: loaded, but writing none of its records and no module status, and taking no key
+    // request.
     bool isSilent() const { return silent_; }
     void setSilent(bool silent);
     // A new run of the plug-in and its modules, as Lightroom's reload does.

@@ -33,8 +33,9 @@ class SimulatedAXNode;
 class LiveLightroomPlugin;
 
 // The simulated Lightroom made visible: a window that draws what the simulated session's
-// Lightroom holds — its module, the filmstrip with the current photo and the selection, the
-// photo developed with its exposure, white balance and straighten angle, and every element of its
+// Lightroom holds — its module (and the Library's view), the filmstrip with the current photo, the
+// selection and the photos' star ratings, the photo developed with its exposure, white balance and
+// straighten angle, and every element of its
 // Accessibility tree that has a frame (the Develop panels' captions, sliders and fields, the
 // buttons and switches of the panel foot) where the tree places it, its dialogs as real dialogs
 // above the window (see SimulatedLightroomDialog) — and a side strip

@@ -749,12 +749,22 @@ void SimulatedLightroom::openCatalog() {
         catalogStored_ = *text;
         return;
     }
-    // Kept for whoever wants it back; the catalog starts clean.
-    const auto aside = std::filesystem::path(file.string() + ".unreadable");
+    // Kept for whoever wants it back, beside any kept before; the catalog starts clean.
+    const Logger log("com.kestrune.simulator", "Lightroom");
+    auto aside = std::filesystem::path(file.string() + ".unreadable");
+    for (int number = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, error)); ++number) {
+        aside = std::filesystem::path(file.string() + ".unreadable-" + std::to_string(number));
+    }
     std::filesystem::rename(file, aside, error);
-    Logger("com.adobe.LightroomClassicCC7", "Catalog")
-        .error("The catalog file could not be read; it was kept as %{public}s and the catalog starts clean",
-               {error ? file.string() : aside.string()});
+    if (error) {
+        // Left where it is, and never written over: this run's changes are not kept.
+        catalogBlocked_ = true;
+        log.error("The catalog file %{public}s could not be read nor moved aside; this run keeps no changes",
+                  {file.string()});
+        return;
+    }
+    log.error("The catalog file could not be read; it was kept as %{public}s and the catalog starts clean",
+              {aside.string()});
 }
 
 void SimulatedLightroom::catalogChanged() {
@@ -768,11 +778,18 @@ void SimulatedLightroom::catalogChanged() {
 
 void SimulatedLightroom::storeCatalog() {
     catalogPending_ = false;
+    if (catalogBlocked_) return;
     const std::string text = develop_->catalogText();
     // A clean catalog that was never written needs no file.
     if (text == catalogStored_ || (catalogStored_.empty() && text.find('\n') + 1 == text.size())) return;
     Files::createDirectory(preferencesFolder_);
-    if (Files::writeAtomically(catalogFile(), text)) catalogStored_ = text;
+    std::error_code error;
+    if (Files::writeAtomically(catalogFile(), text, 0644, error)) {
+        catalogStored_ = text;
+    } else {
+        Logger("com.kestrune.simulator", "Lightroom")
+            .error("The catalog file %{public}s could not be written: %{public}s", {catalogFile().string(), error.message()});
+    }
 }
 
 void SimulatedLightroom::setPluginEnabled(bool enabled) {

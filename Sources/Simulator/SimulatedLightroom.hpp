@@ -165,7 +165,9 @@ public:
     // ratings (SimulatedLightroomDevelop::catalogText), read back at Lightroom's first start in a
     // run of the simulation and written whole and atomically a moment after each change, when
     // Lightroom quits and when the simulation ends. A file that cannot be read is kept beside it
-    // (the name with ".unreadable" added) and the catalog starts clean.
+    // (the name with ".unreadable" added, or ".unreadable-2" and on when that is taken) and the
+    // catalog starts clean; one that cannot even be moved aside is left alone, and the run keeps
+    // no changes. Each of these is logged.
     std::filesystem::path catalogFile() const;
     static constexpr double kCatalogSaveDelay = 1.0;
     // A photo's settings changed (SimulatedLightroomDevelop::changed calls it).
@@ -311,6 +313,7 @@ private:
     bool catalogOpened_ = false;
     std::string catalogStored_;
     bool catalogPending_ = false;
+    bool catalogBlocked_ = false;  // an unreadable file that could not be moved aside
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

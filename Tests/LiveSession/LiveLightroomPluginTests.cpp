@@ -234,13 +234,20 @@ TEST_F(LiveLightroomPluginTest, SideStripSwitchesDriveThePlugin) {
     const std::string quiet = written();
     const std::string selection = exchangeText("Kestrune.selection");
     lightroom().setSelectedPhotos(2);
+    // A key request for the next photo stays unanswered while silent, and is carried out after.
+    const std::string request = "v2\n" + live->plugin().generation() + "\n" + std::to_string(sim().clock().now()) +
+                                "\nnext\n" + lightroom().develop().current().owner + "\n";
+    ASSERT_TRUE(Files::writeAtomically(sim().home().pluginExchange() / SimulatedLightroomPlugin::kKeyRequestFile, request));
     sim().advance(1.5);
     EXPECT_EQ(written(), quiet);
     EXPECT_EQ(exchangeText("Kestrune.selection"), selection);
+    EXPECT_EQ(exchangeText(SimulatedLightroomPlugin::kKeyRequestFile), request);
+    EXPECT_EQ(lightroom().develop().index(), 0u);
     toggle(silent);
     sim().advance(0.6);
     EXPECT_NE(written(), quiet);
-    EXPECT_EQ(exchangeText("Kestrune.selection"), "2");
+    EXPECT_EQ(lightroom().develop().index(), 1u);
+    EXPECT_EQ(exchangeText("Kestrune.selection"), "1") << "the next photo alone is selected";
 
     // Restart: a new run of the plug-in and of every module.
     const std::string run = record(Record::generation);

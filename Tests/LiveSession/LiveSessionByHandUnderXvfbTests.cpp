@@ -6,31 +6,48 @@
 // photos selected, a Shift-click on a panel's caption gives the two others the current photo's
 // exposure, and after a second hold the widget's copy button gives them the new one (seen in the
 // filmstrip's thumbnails); the Plug-in Manager and Synchronize Settings open and close by each of
-// their buttons without a crash. Where the test clicks it learns from a twin of the window made in
-// this process on the simulated platform (the same layout and fonts). The screen is saved in
-// KESTRUNE_RENDER_DIR when that is set. Skips, saying why, only when Xvfb cannot be started.
+// their buttons without a crash. A second run assigns a shortcut in the settings window's shortcut
+// editor as a person does (Option-Command-N for "Filmstrip: next photo", a command the plug-in
+// carries out) and presses it over Lightroom's window: the filmstrip moves; a remap reaches
+// Lightroom as its target key; Reset Crop (a press of Lightroom's menu item) stands a photo
+// straightened by an X hold straight again; the widget's copy of all settings gives another photo
+// the exposure, white balance and straighten angle. Where the test clicks it learns from twins of
+// the windows made in this process on the simulated platform (the same layout and fonts). The
+// screen is saved in KESTRUNE_RENDER_DIR when that is set. Skips, saying why, only when Xvfb
+// cannot be started.
 #include "LiveSession/SimulatedLightroomDialog.hpp"
 #include "LiveSession/SimulatedLightroomWindow.hpp"
 #include "LiveSession/LivePlatform.hpp"
 #include "Kestrune/App/QuickPanelModel.hpp"
 #include "Kestrune/App/WidgetPanelController.hpp"
+#include "Kestrune/Settings/KestruneSettingsController.hpp"
+#include "Kestrune/Settings/KestruneSettingsView.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutKeyField.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutSearchBox.hpp"
+#include "Kestrune/ShortcutEditor/ShortcutToolbarButtons.hpp"
 #include "LiveSession/XvfbSupport.hpp"
 #include "Support/BuildPaths.hpp"
 #include "Support/PlatformTest.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <thread>
+#include <type_traits>
 
 namespace kestrune {
 namespace {
@@ -204,12 +221,24 @@ protected:
     }
     // The programs a bare X server needs for the application: a window manager, a tray host for
     // the status item and a compositing manager for translucent panels; each is waited for until
-    // it has announced itself on the display. Keys auto-repeat.
+    // it has announced itself on the display. Keys auto-repeat. The window manager's mouse does
+    // what a Mac's does: a click focuses and raises, a drag of the title bar moves; it keeps no
+    // binding of its own for a click with Alt, which the application takes as Option.
     void startDesktop() {
         ASSERT_TRUE(run({"xdotool", "version"}, environment)) << "xdotool cannot run (scripts/install-deps installs it)";
         x = std::make_unique<XConnection>(display);
         ASSERT_TRUE(x->ok());
-        ASSERT_TRUE(spawn(windowManager, {"openbox"}, environment)) << "openbox cannot run (scripts/install-deps installs it)";
+        desktopFolder = std::make_unique<testing::TemporaryFolder>("kestrune-by-hand-desktop");
+        const fs::path configuration = desktopFolder->path() / "openbox.xml";
+        std::ofstream(configuration)
+            << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><mouse>"
+               "<context name=\"Client\"><mousebind button=\"Left\" action=\"Press\"><action name=\"Focus\"/>"
+               "<action name=\"Raise\"/></mousebind></context>"
+               "<context name=\"Titlebar\"><mousebind button=\"Left\" action=\"Press\"><action name=\"Focus\"/>"
+               "<action name=\"Raise\"/></mousebind><mousebind button=\"Left\" action=\"Drag\"><action name=\"Move\"/>"
+               "</mousebind></context></mouse></openbox_config>\n";
+        ASSERT_TRUE(spawn(windowManager, {"openbox", "--config-file", configuration.string()}, environment))
+            << "openbox cannot run (scripts/install-deps installs it)";
         ASSERT_TRUE(spawn(tray, {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"},
                           environment))
             << "trayer cannot run (scripts/install-deps installs it)";
@@ -290,6 +319,44 @@ protected:
         ASSERT_TRUE(eventually(10, [&] { return currentPhotoDrawn(0); })) << "the window shows no filmstrip where its twin draws it";
         save(grabScreen(display), "by-hand-start.png");
     }
+    // The widget's copy button on the screen. The widget is the floating panel titled Kestrune:
+    // its body (the drag handle, then the button) is centred in the panel's width, at its top;
+    // the status line hangs below it.
+    std::optional<QPoint> widgetCopyButton() {
+        std::optional<QRect> widget;
+        eventually(10, [&] {
+            auto found = run({"xdotool", "search", "--onlyvisible", "--name", "^Kestrune$"}, environment);
+            if (!found) return false;
+            std::istringstream ids(*found);
+            for (std::string id; std::getline(ids, id);) {
+                auto geometry = geometryOf(id);
+                if (geometry && geometry->width() >= int(WidgetPanelController::kWidth) &&
+                    geometry->height() >= int(WidgetPanelController::kHeight) && geometry->width() < 400 &&
+                    geometry->height() < 200) {
+                    widget = geometry;
+                }
+            }
+            return widget.has_value();
+        });
+        if (!widget) return std::nullopt;
+        const double inset = QuickPanelModel::kInset;
+        const double buttonLeft = inset + QuickPanelModel::kHandleWidth + QuickPanelModel::kSpacing;
+        const double buttonRight = WidgetPanelController::kWidth - inset;
+        const int bodyLeft = widget->left() + (widget->width() - int(WidgetPanelController::kWidth)) / 2;
+        return QPoint(bodyLeft + int((buttonLeft + buttonRight) / 2), widget->top() + int(WidgetPanelController::kHeight / 2));
+    }
+    // Where the twin's Lightroom shows the photo.
+    std::optional<Rect> photoFrame() {
+        std::optional<Rect> found;
+        std::function<void(const SimulatedAXNode::Ptr&)> walk = [&](const SimulatedAXNode::Ptr& node) {
+            for (const auto& child : node->children()) {
+                if (child->role() == AXRole::image && child->frame()) found = child->frame();
+                walk(child);
+            }
+        };
+        if (auto app = lightroom().applicationNode()) walk(app);
+        return found;
+    }
     // Whether the filmstrip frames this photo as the current one.
     bool currentPhotoDrawn(std::size_t index) {
         const QRect cell = onScreen(lightroom().filmstrip().cellFrame(index));
@@ -298,6 +365,7 @@ protected:
 
     Child server, windowManager, tray, compositor;
     std::unique_ptr<XConnection> x;
+    std::unique_ptr<testing::TemporaryFolder> desktopFolder;
     std::unique_ptr<testing::TemporaryFolder> temporary;
     fs::path home, library;
     Child application;  // ended before the display and the desktop
@@ -340,14 +408,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
     EXPECT_LE((highlight->center() - caption.center()).manhattanLength(), 10) << where;
 
     // A hold of W over the photo with the mouse moved to the right: one hold, the photo brighter.
-    std::optional<Rect> photoArea;
-    std::function<void(const SimulatedAXNode::Ptr&)> findPhoto = [&](const SimulatedAXNode::Ptr& node) {
-        for (const auto& child : node->children()) {
-            if (child->role() == AXRole::image && child->frame()) photoArea = child->frame();
-            findPhoto(child);
-        }
-    };
-    findPhoto(lightroom().applicationNode());
+    const std::optional<Rect> photoArea = photoFrame();
     ASSERT_TRUE(photoArea) << "the twin shows no photo";
     const QPoint over = centreOf(*photoArea);
     const QRect sample = onScreen(Rect(photoArea->midX() - 60, photoArea->midY() - 40, 120, 80));
@@ -484,30 +545,10 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
     EXPECT_NEAR(beforeCopy[1], synced[1], 3) << "the hold changed only the current photo";
 
     // The widget's copy button copies the recorded edit to the selection: the others darken too.
-    // The widget is the floating panel titled Kestrune: its body (the drag handle, then the
-    // button) is centred in the panel's width, at its top; the status line hangs below it.
-    std::optional<QRect> widget;
-    EXPECT_TRUE(eventually(10, [&] {
-        auto found = run({"xdotool", "search", "--onlyvisible", "--name", "^Kestrune$"}, environment);
-        if (!found) return false;
-        std::istringstream ids(*found);
-        for (std::string id; std::getline(ids, id);) {
-            auto geometry = geometryOf(id);
-            if (geometry && geometry->width() >= int(WidgetPanelController::kWidth) &&
-                geometry->height() >= int(WidgetPanelController::kHeight) && geometry->width() < 400 &&
-                geometry->height() < 200) {
-                widget = geometry;
-            }
-        }
-        return widget.has_value();
-    })) << "no widget on the screen";
-    if (widget) {
-        const double inset = QuickPanelModel::kInset;
-        const double buttonLeft = inset + QuickPanelModel::kHandleWidth + QuickPanelModel::kSpacing;
-        const double buttonRight = WidgetPanelController::kWidth - inset;
-        const int bodyLeft = widget->left() + (widget->width() - int(WidgetPanelController::kWidth)) / 2;
-        const QPoint button(bodyLeft + int((buttonLeft + buttonRight) / 2),
-                            widget->top() + int(WidgetPanelController::kHeight / 2));
+    const std::optional<QPoint> copyButton = widgetCopyButton();
+    EXPECT_TRUE(copyButton) << "no widget on the screen";
+    if (copyButton) {
+        const QPoint button = *copyButton;
         since = mark();
         ASSERT_TRUE(click(button));
         std::vector<double> copied;
@@ -588,6 +629,227 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
     save(grabScreen(display), "by-hand-end.png");
 
     // Closing the window ends the application cleanly.
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 30 && !status; ++attempt) {
+        ASSERT_TRUE(closeWindow(display, std::uint32_t(std::stoul(window))));
+        status = application.wait(1);
+    }
+    EXPECT_EQ(status, 0) << application.errText;
+}
+
+// The pixels of an area drawn in the canvas's own dark neutral grey, where no photo covers it.
+int uncovered(const QImage& image, QRect area) {
+    int found = 0;
+    area = area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 70 && std::abs(c.red() - c.green()) < 6 && std::abs(c.green() - c.blue()) < 6) ++found;
+        }
+    }
+    return found;
+}
+
+TEST_F(LiveSessionByHandUnderXvfb, ShortcutsFromTheEditorMenuPressesRemapsAndAllSettingsActInLightroom) {
+    std::string why;
+    if (!startDisplay(why)) GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    // Besides: Option-Command-J is Reset Crop (Lightroom's menu item) and K is remapped to the
+    // Right arrow; the white balance and straighten corrections are on (E and X); the presets
+    // tip was seen; a copy leaves out no crop.
+    const std::string assignments =
+        R"({"version": 2, "disabled": [], "commands": {)"
+        R"("adobe.13fd19e282cf4b2c4568": {"keyCode": 38, "modifiers": 1572864, "keyName": "J"}}, "remaps": [)"
+        R"({"id": "0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F1", "enabled": true,)"
+        R"( "source": {"keyCode": 40, "modifiers": 0, "keyName": "K"},)"
+        R"( "target": {"keyCode": 124, "modifiers": 0, "keyName": "\u2192"}}]})";
+    ASSERT_NO_FATAL_FAILURE(prepareHome(
+        "<key>keyboard.assignments.v2</key><data>" + QByteArray::fromStdString(assignments).toBase64().toStdString() +
+        "</data><key>correctionWBEnabled</key><true/><key>correctionCropEnabled</key><true/>"
+        "<key>keyboard.presets.hintShown</key><true/><key>syncExcludeCrop</key><false/>"));
+    ASSERT_NO_FATAL_FAILURE(launch());
+
+    // Settings from the status item's menu (its first item), in the tray at the top right.
+    ASSERT_TRUE(click(QPoint(kWidth - 12, 12)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    save(grabScreen(display), "by-hand-status-menu.png");
+    ASSERT_TRUE(xdo({"key", "--delay", "100", "Down", "Return"}));
+    std::optional<std::string> settingsWindow;
+    ASSERT_TRUE(eventually(10, [&] { return (settingsWindow = windowNamed("Kestrune Settings", environment)).has_value(); }))
+        << "the status menu opened no settings window";
+    ASSERT_TRUE(xdo({"windowmove", "--sync", *settingsWindow, "60", "60"}));
+    std::optional<QRect> settings;
+    ASSERT_TRUE(eventually(5, [&] { return (settings = geometryOf(*settingsWindow)) && settings->topLeft() != QPoint(0, 0); }));
+
+    // Its twin, at the same size, on the Shortcuts page as the user sees it.
+    defaults().set("setupCompleted", true);
+    defaults().set("keyboard.presets.hintShown", true);
+    KestruneSettingsController twinSettings;
+    twinSettings.show();
+    sim().settle();
+    QWidget* twinWindow = twinSettings.window();
+    ASSERT_TRUE(twinWindow && twinSettings.view());
+    twinSettings.view()->select("shortcuts");
+    sim().settle();
+    // The editor's widgets by their classes (which declare no meta-object of their own).
+    auto find = [](QWidget* in, auto* kind) {
+        using Kind = std::remove_pointer_t<decltype(kind)>;
+        std::vector<Kind*> found;
+        for (auto* widget : in->findChildren<QWidget*>()) {
+            if (auto* typed = dynamic_cast<Kind*>(widget)) found.push_back(typed);
+        }
+        return found;
+    };
+    const auto searches = find(twinWindow, static_cast<ShortcutSearchBox*>(nullptr));
+    ShortcutSearchBox* search = searches.empty() ? nullptr : searches.front();
+    ASSERT_TRUE(search && search->field()) << "the twin shows no shortcut editor on " << twinSettings.view()->selectedTab();
+    // The window the page is drawn in, at the size of the application's.
+    QWidget* drawn = search->window();
+    drawn->resize(settings->size());
+    QApplication::processEvents();
+    auto onSettings = [&](QWidget* widget) { return settings->topLeft() + widget->mapTo(drawn, widget->rect().center()); };
+    QAbstractButton* allCommands = nullptr;
+    for (auto* button : find(drawn, static_cast<ShortcutModeButton*>(nullptr))) {
+        if (button->text() == "All commands") allCommands = button;
+    }
+    ASSERT_TRUE(allCommands);
+
+    // Search, all commands, then the key field of "Filmstrip: next photo" takes Option-Command-N.
+    ASSERT_TRUE(click(onSettings(search->field())));
+    ASSERT_TRUE(xdo({"type", "--delay", "40", "next photo"}));
+    ASSERT_TRUE(click(onSettings(allCommands)));
+    QTest::keyClicks(search->field(), "next photo");
+    allCommands->click();
+    sim().settle();
+    QApplication::processEvents();
+    ShortcutKeyField* keyField = nullptr;
+    for (auto* label : drawn->findChildren<QLabel*>()) {
+        if (label->objectName() != "title" || !label->toolTip().startsWith("Filmstrip: next photo")) continue;
+        for (QWidget* row = label->parentWidget(); row && !keyField; row = row->parentWidget()) {
+            const auto fields = find(row, static_cast<ShortcutKeyField*>(nullptr));
+            if (!fields.empty()) keyField = fields.front();
+        }
+        break;
+    }
+    if (!keyField) save(drawn->grab().toImage(), "by-hand-editor-twin.png");
+    ASSERT_TRUE(keyField) << "the twin lists no \"Filmstrip: next photo\" with a key field";
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    save(grabScreen(display), "by-hand-editor-found.png");
+    ASSERT_TRUE(click(onSettings(keyField)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(xdo({"key", "ctrl+alt+n"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    save(grabScreen(display), "by-hand-editor-assigned.png");
+
+    // Over Lightroom's window the new shortcut moves the filmstrip to the next photo; Lightroom
+    // never sees the key itself.
+    ASSERT_TRUE(xdo({"windowactivate", "--sync", window}));
+    const std::optional<Rect> photoArea = photoFrame();
+    ASSERT_TRUE(photoArea) << "the twin shows no photo";
+    const QPoint over = centreOf(*photoArea);
+    const QRect photo = onScreen(*photoArea);
+    ASSERT_TRUE(xdo({"mousemove", "--sync", std::to_string(over.x()), std::to_string(over.y())}));
+    std::size_t since = mark();
+    ASSERT_TRUE(xdo({"key", "ctrl+alt+n"}));
+    EXPECT_TRUE(eventually(5, [&] { return currentPhotoDrawn(1); })) << "the filmstrip did not move\n" << loggedSince(since);
+    EXPECT_EQ(count(loggedSince(since), "received key down (45)"), 0u) << loggedSince(since);
+    save(grabScreen(display), "by-hand-next-photo.png");
+
+    // The remap: K reaches Lightroom as the Right arrow, which moves to the third photo.
+    since = mark();
+    ASSERT_TRUE(xdo({"key", "k"}));
+    EXPECT_TRUE(eventually(5, [&] { return count(loggedSince(since), "received key down (124)") >= 1; })) << loggedSince(since);
+    EXPECT_EQ(count(loggedSince(since), "received key down (40)"), 0u) << loggedSince(since);
+    EXPECT_TRUE(eventually(5, [&] { return currentPhotoDrawn(2); })) << "the remapped key did not move the filmstrip";
+    save(grabScreen(display), "by-hand-remap.png");
+
+    // An X hold turns the photo (the canvas shows beside its corners); Reset Crop stands it
+    // straight again, drawn as before.
+    QImage screen = grabScreen(display);
+    const int straight = uncovered(screen, photo);
+    // A hold of a correction's key while the mouse moves by (dx, dy) twelve times.
+    auto hold = [&](const char* key, int dx, int dy) {
+        EXPECT_TRUE(xdo({"keydown", key}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int step = 0; step < 12; ++step) {
+            EXPECT_TRUE(xdo({"mousemove_relative", "--", std::to_string(dx), std::to_string(dy)}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        }
+        EXPECT_TRUE(xdo({"keyup", key}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(xdo({"mousemove", "--sync", std::to_string(over.x()), std::to_string(over.y())}));
+    };
+    // The straighten follows the mouse up and down.
+    since = mark();
+    hold("x", 0, 10);
+    int turned = 0;
+    EXPECT_TRUE(eventually(5, [&] {
+        screen = grabScreen(display);
+        return (turned = uncovered(screen, photo)) > straight + 500;
+    })) << "the photo was not turned: " << straight << " then " << turned << "\n" << loggedSince(since);
+    save(screen, "by-hand-straightened.png");
+    since = mark();
+    ASSERT_TRUE(xdo({"key", "ctrl+alt+j"}));
+    int reset = 0;
+    EXPECT_TRUE(eventually(5, [&] {
+        screen = grabScreen(display);
+        return std::abs((reset = uncovered(screen, photo)) - straight) < 100;
+    })) << "Reset Crop left the photo turned: " << straight << ", " << turned << " then " << reset << "\n"
+        << loggedSince(since);
+    EXPECT_GE(count(loggedSince(since), "native command result=ok"), 1u) << loggedSince(since);
+    save(screen, "by-hand-reset-crop.png");
+
+    // All settings: the third photo brightened, warmed and turned; the second selected beside it
+    // takes every one of them from the widget's copy with Option held.
+    const QRect second = onScreen(lightroom().filmstrip().cellFrame(1)).adjusted(4, 4, -4, -4);
+    screen = grabScreen(display);
+    const double secondBright = brightness(screen, second);
+    hold("w", 4, 0);
+    hold("e", 30, 0);
+    hold("x", 0, 10);
+    ASSERT_TRUE(click(centreOf(lightroom().filmstrip().cellFrame(1)), "shift"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    save(grabScreen(display), "by-hand-all-settings-before.png");
+    const auto button = widgetCopyButton();
+    ASSERT_TRUE(button) << "no widget on the screen";
+    since = mark();
+    ASSERT_TRUE(click(*button, "alt"));
+    double bright = 0;
+    EXPECT_TRUE(eventually(15, [&] {
+        screen = grabScreen(display);
+        return (bright = brightness(screen, second)) > secondBright + 5;
+    })) << "the second photo did not take the exposure: " << secondBright << " then " << bright << "\n"
+        << loggedSince(since);
+    save(screen, "by-hand-all-settings-copied.png");
+    // Lightroom's catalog, as it keeps the photos in the home, holds the same values for both.
+    auto settingsOf = [&](const std::string& owner) {
+        std::ifstream file(library / "Preferences/com.adobe.LightroomClassicCC7.simulated-catalog");
+        std::map<std::string, std::string> values;
+        for (std::string line; std::getline(file, line);) {
+            if (line.rfind(owner + "\t", 0) != 0) continue;
+            const auto key = line.substr(owner.size() + 1, line.rfind('\t') - owner.size() - 1);
+            values[key] = line.substr(line.rfind('\t') + 1);
+        }
+        return values;
+    };
+    std::map<std::string, std::string> copied, source;
+    EXPECT_TRUE(eventually(5, [&] {
+        copied = settingsOf("4712");
+        source = settingsOf("4713");
+        for (const char* key : {"Exposure2012", "Temperature", "CropAngle"}) {
+            if (!source.count(key) || copied[key] != source[key]) return false;
+        }
+        return true;
+    })) << "the second photo " << ::testing::PrintToString(copied) << ", the third " << ::testing::PrintToString(source);
+    // The second photo shown: turned as the third was.
+    ASSERT_TRUE(click(centreOf(lightroom().filmstrip().cellFrame(1))));
+    int secondTurned = 0;
+    EXPECT_TRUE(eventually(5, [&] {
+        screen = grabScreen(display);
+        return currentPhotoDrawn(1) && (secondTurned = uncovered(screen, photo)) > straight + 500;
+    })) << "the second photo was not turned: " << straight << " then " << secondTurned;
+    save(screen, "by-hand-all-settings-second.png");
+
     std::optional<int> status;
     for (int attempt = 0; attempt < 30 && !status; ++attempt) {
         ASSERT_TRUE(closeWindow(display, std::uint32_t(std::stoul(window))));

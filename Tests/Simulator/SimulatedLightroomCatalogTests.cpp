@@ -93,6 +93,18 @@ TEST_P(SimulatedLightroomUnreadableCatalogTest, IsKeptAsideAndTheCatalogStartsCl
     EXPECT_EQ(Files::readRegularFile(aside, 4096), text);
 }
 
+TEST_F(SimulatedLightroomCatalogTest, AFileKeptAsideBeforeIsNotReplaced) {
+    const auto file = lightroom().catalogFile();
+    ASSERT_TRUE(Files::createDirectory(file.parent_path()));
+    ASSERT_TRUE(Files::writeAtomically(file.string() + ".unreadable", "kept the first time"));
+    ASSERT_TRUE(Files::writeAtomically(file, "unreadable again"));
+    lightroom().start(true);
+    EXPECT_EQ(Files::readRegularFile(file.string() + ".unreadable", 4096), "kept the first time");
+    EXPECT_EQ(Files::readRegularFile(file.string() + ".unreadable-2", 4096), "unreadable again");
+    EXPECT_TRUE(sim().logged("The catalog file could not be read; it was kept as " + file.string() +
+                             ".unreadable-2 and the catalog starts clean"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Texts, SimulatedLightroomUnreadableCatalogTest,
                          ::testing::Values("something else\n", "simulated-catalog-v1\n4711\tExposure2012\tbright\n",
                                            "simulated-catalog-v1\n4711\tNoSuchSetting\t1\n",
