@@ -284,7 +284,8 @@ void SimulatedLightroomWindow::Canvas::drawNode(QPainter& painter, const Simulat
                 painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, shown);
             } else {
                 shown = painter.fontMetrics().elidedText(shown, Qt::ElideRight, int(box.width()));
-                painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
+                // A frame too narrow for one letter shows nothing rather than a lone "…".
+                if (shown != QString(QChar(0x2026))) painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
             }
         } else if (role == AXRole::slider) {
             double minimum = node.storedValue("AXMinValue").value_or(AXValue(-100.0)).number().value_or(-100);
