@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -62,11 +63,57 @@ double ViewFonts::fittingScale(const QFont& font, const QString& text, double ro
     return std::max(minimum, room / width);
 }
 
-QFont ViewFonts::menuFont(bool bold, bool monospacedDigits) {
-    QFont font = system(13, bold ? QFont::Bold : QFont::Normal);
-    // Fixed-width digits: tabular figures where the font has them.
-    if (monospacedDigits) font.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
-    return font;
+QFont ViewFonts::menuFont(bool bold, bool) { return system(13, bold ? QFont::Bold : QFont::Normal); }
+
+namespace {
+
+double digitCell(const QFontMetricsF& metrics) {
+    double widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+    return widest;
+}
+
+// Walks one line: runs of other characters at their own width, digits each in a cell.
+template <class Place>
+double walkTabular(const QFontMetricsF& metrics, const QString& line, Place place) {
+    const double cell = digitCell(metrics);
+    double x = 0;
+    qsizetype start = 0;
+    const auto flush = [&](qsizetype end) {
+        if (end <= start) return;
+        const QString run = line.mid(start, end - start);
+        place(run, x);
+        x += metrics.horizontalAdvance(run);
+    };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (!line[i].isDigit()) continue;
+        flush(i);
+        place(QString(line[i]), x + (cell - metrics.horizontalAdvance(line[i])) / 2);
+        x += cell;
+        start = i + 1;
+    }
+    flush(line.size());
+    return x;
+}
+
+}  // namespace
+
+double ViewFonts::tabularWidth(const QFont& font, const QString& text) {
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const QString& line : text.split('\n')) {
+        widest = std::max(widest, walkTabular(metrics, line, [](const QString&, double) {}));
+    }
+    return widest;
+}
+
+void ViewFonts::drawTabular(QPainter& painter, const QRectF& frame, const QString& text) {
+    const QFontMetricsF metrics(painter.font());
+    double baseline = frame.top() + metrics.ascent();
+    for (const QString& line : text.split('\n')) {
+        walkTabular(metrics, line, [&](const QString& run, double x) { painter.drawText(QPointF(frame.left() + x, baseline), run); });
+        baseline += metrics.lineSpacing();
+    }
 }
 
 QFont ViewFonts::title3() { return system(15, QFont::Bold); }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QFont>
+#include <QRectF>
 #include <QString>
+
+class QPainter;
 
 namespace kestrune {
 
@@ -26,6 +29,11 @@ struct ViewFonts {
     static double fittingScale(const QFont& font, const QString& text, double room, double minimum);
     // The standard menu font: bold for a title; fixed-width digits for a countdown.
     static QFont menuFont(bool bold, bool monospacedDigits);
+    // `text` with figures of one width, so that a countdown keeps its width: each digit in a cell
+    // as wide as the font's widest, centred in it (the toolkit cannot ask a font for its tabular
+    // figures). The width of its widest line, and the text drawn line by line from `frame`'s top left.
+    static double tabularWidth(const QFont& font, const QString& text);
+    static void drawTabular(QPainter& painter, const QRectF& frame, const QString& text);
     // Text styles of the settings pages.
     static QFont title3();
     static QFont body();

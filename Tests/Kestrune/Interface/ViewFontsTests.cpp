@@ -1,4 +1,5 @@
 // The views' fonts: sized in pixels, one per point of the layouts, in the family the views draw in.
+#include "Kestrune/Interface/MenuTextMetrics.hpp"
 #include "Kestrune/Interface/SettingsCards.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 
@@ -8,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace kestrune {
@@ -63,6 +65,37 @@ TEST(ViewFontsTest, AShrinkingTextScalesOnlyAsFarAsItNeedsAndItsMinimum) {
     EXPECT_NEAR(ViewFonts::fittingScale(font, text, width * 0.8, 0.7), 0.8, 1e-9);
     EXPECT_DOUBLE_EQ(ViewFonts::fittingScale(font, text, width * 0.5, 0.7), 0.7) << "never below its minimum";
     EXPECT_DOUBLE_EQ(ViewFonts::fittingScale(font, "", 0, 0.7), 1);
+}
+
+// A countdown in a menu keeps its width as its figures change: the views' font draws figures of
+// different widths ("1" is narrower than "4"), so the figures are set in cells of one width.
+TEST(ViewFontsTest, FiguresOfOneWidthKeepACountdownsWidthAndDrawEachDigitInItsCell) {
+    const QFont font = ViewFonts::menuFont(false, true);
+    ASSERT_NE(QFontMetricsF(font).horizontalAdvance("11"), QFontMetricsF(font).horizontalAdvance("48"))
+        << "a font with figures of one width already";
+    const double width = menuTextSize("Next check in 48 s", false, true).width;
+    for (const char* text : {"Next check in 11 s", "Next check in 07 s", "Next check in 90 s"}) {
+        EXPECT_DOUBLE_EQ(menuTextSize(text, false, true).width, width) << text;
+    }
+    EXPECT_DOUBLE_EQ(ViewFonts::tabularWidth(font, "0:11\n12:48"), ViewFonts::tabularWidth(font, "88:88"))
+        << "the widest line";
+    // Drawn: the "s" after the figures stands at the same place whatever the figures.
+    const auto inkRight = [&](const QString& text) {
+        QImage image(200, 24, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        ViewFonts::drawTabular(painter, QRectF(0, 0, 200, 24), text);
+        painter.end();
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) right = qRed(image.pixel(x, y)) < 128 ? x : right;
+        }
+        return right;
+    };
+    EXPECT_EQ(inkRight("in 11 s"), inkRight("in 48 s"));
+    EXPECT_GT(inkRight("in 11 s"), 0);
 }
 
 // A card's title and subtitle take the header's room beside the badge and the accessory: a
