@@ -7,7 +7,6 @@
 #include "Simulator/SimulatedPlatform.hpp"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 
@@ -18,8 +17,6 @@ namespace {
 
 void drawFrames(benchmark::State& state, FirstStartTour::Picture picture) {
     SimulatedPlatform sim;
-    QFontDatabase::addApplicationFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    sim.systemSettings().setSystemFontFamily("DejaVu Sans");
     const TourScene scene = TourIllustration::scene(picture);
     QImage image(288 * 2, 124 * 2, QImage::Format_ARGB32_Premultiplied);
     double t = 0;

@@ -5,9 +5,9 @@
 #include "CorrectionFeature/WhiteBalanceScale.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SessionScreen.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -23,16 +23,10 @@ namespace kestrune {
 namespace {
 
 QFont bannerFont(BannerFont font) {
-    if (font == BannerFont::keyCap) {
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPointSizeF(9);
-        mono.setWeight(QFont::Medium);
-        return mono;
-    }
-    QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    system.setPointSizeF(13);
-    system.setWeight(font == BannerFont::bold ? QFont::Bold : font == BannerFont::regular ? QFont::Normal : QFont::Medium);
-    return system;
+    if (font == BannerFont::keyCap) return ViewFonts::monospaced(9, QFont::Medium);
+    return ViewFonts::system(13, font == BannerFont::bold      ? QFont::Bold
+                                 : font == BannerFont::regular ? QFont::Normal
+                                                               : QFont::Medium);
 }
 
 QColor colour(const WhiteBalanceScale::Colour& c) { return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)); }

@@ -4,6 +4,7 @@
 #include "LiveSession/HomeFolderCheck.hpp"
 #include "Kestrune/App/InstanceLock.hpp"
 #include "Kestrune/App/LaunchOptions.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 #include "LiveSession/LiveInstallation.hpp"
 #include "LiveSession/LivePlatform.hpp"
 #include "LiveSession/LiveSessionViews.hpp"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    ViewFonts::useForApplication();
 
     LivePlatform live({std::filesystem::canonical("/proc/self/exe"), arguments});
     Platform::install(&live.platform());

@@ -3,6 +3,7 @@
 #include "LiveSession/LightroomPicture.hpp"
 #include "Kestrune/Interface/LocalEventBridge.hpp"
 #include "Kestrune/Interface/QtPlainTitle.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 #include "Platform/SessionScreen.hpp"
 #include "LiveSession/LightroomViewSupport.hpp"
 #include "LiveSession/LightroomWindowInput.hpp"
@@ -163,9 +164,7 @@ void SimulatedLightroomWindow::Canvas::draw(QPainter& painter) {
     painter.save();
     painter.scale(s, s);
     painter.translate(-frame().minX(), -frame().minY());
-    QFont font = painter.font();
-    font.setPixelSize(13);
-    painter.setFont(font);
+    painter.setFont(ViewFonts::system(13));
     if (!app) {
         painter.setPen(QColor(200, 200, 200));
         painter.drawText(rectOf(frame()), Qt::AlignCenter, "Lightroom Classic is not running");
@@ -197,11 +196,8 @@ void SimulatedLightroomWindow::Canvas::drawChrome(QPainter& painter) {
     for (std::size_t module = 0; module < std::size(SimulatedLightroomFilmstrip::kModules); ++module) {
         const char* name = SimulatedLightroomFilmstrip::kModules[module];
         const bool current = lightroom.module() == name;
-        QFont bold = painter.font();
-        bold.setPixelSize(18);
-        bold.setBold(current);
         painter.save();
-        painter.setFont(bold);
+        painter.setFont(ViewFonts::system(18, current ? QFont::Bold : QFont::Normal));
         painter.setPen(current ? QColor(240, 240, 240) : QColor(120, 120, 120));
         QString title = QString::fromUtf8(name);
         title[0] = title[0].toUpper();
@@ -305,7 +301,8 @@ void SimulatedLightroomWindow::Canvas::drawNode(QPainter& painter, const Simulat
                 painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, shown);
             } else {
                 shown = painter.fontMetrics().elidedText(shown, Qt::ElideRight, int(box.width()));
-                painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
+                // A frame too narrow for one letter shows nothing rather than a lone "…".
+                if (shown != QString(QChar(0x2026))) painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
             }
         } else if (role == AXRole::slider) {
             double minimum = node.storedValue("AXMinValue").value_or(AXValue(-100.0)).number().value_or(-100);
@@ -337,8 +334,8 @@ void SimulatedLightroomWindow::Canvas::drawNode(QPainter& painter, const Simulat
             painter.save();
             const QRectF inner = box.adjusted(3, 0, -3, 0);
             QFont font = painter.font();
-            while (font.pixelSize() > 9 && QFontMetricsF(font).horizontalAdvance(title) > inner.width()) {
-                font.setPixelSize(font.pixelSize() - 1);
+            while (ViewFonts::size(font) > 9 && QFontMetricsF(font).horizontalAdvance(title) > inner.width()) {
+                font = ViewFonts::resized(font, ViewFonts::size(font) - 1);
             }
             painter.setFont(font);
             painter.drawText(inner, Qt::AlignCenter, painter.fontMetrics().elidedText(title, Qt::ElideRight, int(inner.width())));

@@ -3,6 +3,7 @@
 // every caption inside its own frame, in each of Lightroom's languages, however Lightroom came to
 // run, and with a brush tool's panel above them. With KESTRUNE_RENDER_DIR set, each drawing is
 // written there as a PNG file.
+#include "Kestrune/Interface/ViewFonts.hpp"
 #include "LiveSession/SimulatedLightroomWindow.hpp"
 #include "Simulator/SimulatedLightroomStrings.hpp"
 #include "Support/PlatformTest.hpp"
@@ -183,6 +184,28 @@ TEST_P(LightroomPanelLayoutTest, TheRightPanelShowsTheCaptionsInLightroomsLangua
     }
     EXPECT_GT(lit, 500) << "the panel's texts are drawn";
     EXPECT_EQ(stray, 0);
+
+    // A caption whose frame is too narrow for one letter and "…" draws nothing, not a lone "…".
+    const QFontMetricsF metrics(ViewFonts::system(13));
+    int narrow = 0;
+    for (const auto& leaf : leaves) {
+        const auto value = leaf.node->storedValue(AXAttribute::value);
+        if (leaf.node->role() != AXRole::staticText || !value || !value->string() || value->string()->empty()) continue;
+        const QString text = QString::fromStdString(*value->string());
+        if (metrics.elidedText(text, Qt::ElideRight, leaf.shown.width()) != QString(QChar(0x2026))) continue;
+        ++narrow;
+        const QRectF frame(window.canvasPoint(Point{leaf.shown.minX(), leaf.shown.minY()}),
+                           window.canvasPoint(Point{leaf.shown.maxX(), leaf.shown.maxY()}));
+        int inked = 0;
+        for (int y = int(frame.top()); y < int(frame.bottom()); ++y) {
+            for (int x = int(frame.left()); x < int(frame.right()); ++x) {
+                const QColor colour = drawn.pixelColor(x, y);
+                inked += std::max({colour.red(), colour.green(), colour.blue()}) >= 170;
+            }
+        }
+        EXPECT_EQ(inked, 0) << describe(leaf) << " draws a lone \"…\"";
+    }
+    EXPECT_GT(narrow, 0) << "the panel holds captions too narrow for a letter";
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {

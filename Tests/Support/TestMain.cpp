@@ -1,3 +1,5 @@
+#include "Kestrune/Interface/ViewFonts.hpp"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         QApplication application(argc, argv);
+        // Every widget draws in the views' font, as in the application.
+        kestrune::ViewFonts::useForApplication();
         testing::InitGoogleTest(&argc, argv);
         status = RUN_ALL_TESTS();
     }

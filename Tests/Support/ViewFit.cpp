@@ -36,6 +36,28 @@ std::string describe(const QWidget& widget, const QString& text) {
 
 bool elidesOnPurpose(const QWidget& widget) { return widget.property("elidesText").toBool(); }
 
+// Whether `shown` is `whole` cut short with "…" (at its end, or in its middle), spaces and line
+// breaks aside.
+bool isElidedFormOf(const QString& shown, const QString& whole) {
+    const QString cut = shown.simplified();
+    const QString full = whole.simplified();
+    const qsizetype mark = cut.lastIndexOf(QChar(0x2026));
+    if (mark < 0 || cut == full) return false;
+    const QString head = cut.left(mark).trimmed();
+    const QString tail = cut.mid(mark + 1).trimmed();
+    return full.size() > head.size() + tail.size() && full.startsWith(head) && full.endsWith(tail);
+}
+
+// The whole text that `label` shows cut short, from its tool tip or one of its ancestors' up to
+// `view`; empty when it shows its text whole.
+QString wholeTextOf(const QLabel& label, const QWidget& view) {
+    for (const QWidget* widget = &label; widget; widget = widget->parentWidget()) {
+        if (isElidedFormOf(label.text(), widget->toolTip())) return widget->toolTip();
+        if (widget == &view) break;
+    }
+    return {};
+}
+
 // The part of `widget`'s box that its ancestors up to `view` leave visible, in its own
 // coordinates. Content scrolled out of a scroll area's viewport is not cut off: the walk stops
 // at a viewport.
@@ -147,6 +169,19 @@ void checkText(QWidget& widget, QWidget& view, std::vector<std::string>& problem
         problems.push_back(who + " is laid out " + sizeText(widget.size()));
         return;
     }
+    if (auto* label = qobject_cast<QLabel*>(&widget); label && !label->wordWrap()) {
+        // A text cut short where its whole would have fitted.
+        if (const QString whole = wholeTextOf(*label, view); !whole.isEmpty()) {
+            const int room = label->contentsRect().width() - 2 * label->margin() - 2 * label->indent();
+            const int width = QFontMetrics(label->font()).horizontalAdvance(whole);
+            if (width <= room) {
+                problems.push_back(who + " is cut short though its whole text \"" + whole.simplified().toStdString() +
+                                   "\" fits (needs " + std::to_string(width) + " px, has " + std::to_string(room) +
+                                   ")");
+                return;
+            }
+        }
+    }
     if (m.needed.isEmpty() || elidesOnPurpose(widget)) return;
     if (m.needed.width() > m.available.width() || m.needed.height() > m.available.height()) {
         problems.push_back(who + (m.wraps ? " wraps to " : " needs ") + sizeText(m.needed) + " but has " +
@@ -232,17 +267,44 @@ void checkScrollArea(QAbstractScrollArea& area, std::vector<std::string>& proble
     }
 }
 
+// A label hidden while its text shows only as the tool tip of a widget in view: a text moved to
+// a tool tip instead of being shown.
+void checkHiddenInToolTip(const QLabel& label, const QList<QWidget*>& shown, std::vector<std::string>& problems) {
+    const QString text = label.text().simplified();
+    if (text.isEmpty()) return;
+    for (const QWidget* widget : shown) {
+        if (widget->toolTip().simplified() == text) {
+            problems.push_back(describe(label, label.text()) + " is hidden, its text shown only as the tool tip of " +
+                               widget->metaObject()->className());
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> viewFitProblems(QWidget& view) {
     std::vector<std::string> problems;
     QList<QWidget*> widgets = view.findChildren<QWidget*>();
     widgets.prepend(&view);
+    QList<QWidget*> shown;
+    QList<QLabel*> hidden;
     for (QWidget* widget : widgets) {
-        if (widget != &view && (widget->isWindow() || !widget->isVisibleTo(&view))) continue;
+        if (widget != &view && widget->isWindow()) continue;
+        if (widget != &view && !widget->isVisibleTo(&view)) {
+            // A label that its own state hides, inside a part of the view that shows.
+            if (auto* label = qobject_cast<QLabel*>(widget); label && label->parentWidget() &&
+                                                             (label->parentWidget() == &view ||
+                                                              label->parentWidget()->isVisibleTo(&view))) {
+                hidden.push_back(label);
+            }
+            continue;
+        }
+        shown.push_back(widget);
         checkText(*widget, view, problems);
         if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) checkScrollArea(*area, problems);
     }
+    for (const QLabel* label : hidden) checkHiddenInToolTip(*label, shown, problems);
     return problems;
 }
 

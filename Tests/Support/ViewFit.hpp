@@ -14,7 +14,9 @@ namespace kestrune::testing {
 // (its class, object name and text) and the sizes.
 //
 // A widget that draws its text elided on purpose carries the dynamic property "elidesText" set
-// to true; wrapped labels are measured at their width.
+// to true; wrapped labels are measured at their width. A label that shows its text cut short with
+// "…" (the whole text in its tool tip or an ancestor's) is named when the whole text fits its
+// box, and so is a label hidden while its text is shown only as a tool tip.
 std::vector<std::string> viewFitProblems(QWidget& view);
 
 // Lays out `view` as Qt would show it, fails the running test once for each problem found

@@ -3,6 +3,7 @@
 #include "Kestrune/Analytics/AnalyticsConsentView.hpp"
 #include "Kestrune/Telemetry/TelemetryConsentView.hpp"
 #include "Platform/Platform.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 
 #include <QLabel>
 
@@ -12,9 +13,7 @@ ConsentFlowView::ConsentFlowView(std::shared_ptr<ConsentFlowModel> model, int he
     : QWidget(parent), model_(std::move(model)), actions_(std::move(actions)) {
     setFixedSize(kWidth, height);
     caption_ = new QLabel(this);
-    QFont font = caption_->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    caption_->setFont(font);
+    caption_->setFont(ViewFonts::system(11));
     caption_->setForegroundRole(QPalette::PlaceholderText);
     refresh();
     // The model announces a change before it stores it: the card follows on the next turn.

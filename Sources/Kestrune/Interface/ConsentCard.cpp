@@ -1,4 +1,5 @@
 #include "Kestrune/Interface/ConsentCard.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -14,9 +15,7 @@ namespace {
 QLabel* paragraph(const char* text, double scale, bool secondary, QWidget* parent) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    label->setFont(font);
+    label->setFont(ViewFonts::resized(label->font(), ViewFonts::size(ViewFonts::body()) * scale));
     if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }

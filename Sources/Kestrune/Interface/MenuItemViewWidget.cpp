@@ -17,7 +17,11 @@ void MenuItemViewWidget::paintEvent(QPaintEvent*) {
     for (const auto& label : view_->labels) {
         painter.setFont(ViewFonts::menuFont(label.bold, label.monospacedDigits));
         QRectF frame(label.frame.origin.x, label.frame.origin.y, label.frame.size.width, label.frame.size.height);
-        painter.drawText(frame, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(label.text));
+        if (label.monospacedDigits) {
+            ViewFonts::drawTabular(painter, frame, QString::fromStdString(label.text));
+        } else {
+            painter.drawText(frame, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(label.text));
+        }
     }
 }
 

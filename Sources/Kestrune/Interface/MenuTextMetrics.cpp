@@ -8,10 +8,12 @@
 namespace kestrune {
 
 Size menuTextSize(const std::string& text, bool bold, bool monospacedDigits) {
-    QFontMetricsF metrics(ViewFonts::menuFont(bold, monospacedDigits));
+    const QFont font = ViewFonts::menuFont(bold, monospacedDigits);
+    QFontMetricsF metrics(font);
     QRectF bounds = metrics.boundingRect(QRectF(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop,
                                          QString::fromStdString(text));
-    return Size{bounds.width(), std::max(bounds.height(), metrics.height())};
+    const double width = monospacedDigits ? ViewFonts::tabularWidth(font, QString::fromStdString(text)) : bounds.width();
+    return Size{width, std::max(bounds.height(), metrics.height())};
 }
 
 }  // namespace kestrune

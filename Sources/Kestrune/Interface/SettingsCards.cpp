@@ -87,8 +87,8 @@ SettingsCard::SettingsCard(const std::string& symbol, QColor tint, const std::st
         secondaryStyle(subtitle_);
         titles->addWidget(subtitle_);
     }
-    header_->addLayout(titles);
-    header_->addStretch(1);
+    // The titles take the room beside the icon and the accessory: they wrap only when it runs out.
+    header_->addLayout(titles, 1);
     outer->addLayout(header_);
 
     auto* divider = new SettingsRowDivider(this);

@@ -6,8 +6,8 @@
 
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QWidget>
@@ -17,12 +17,7 @@
 namespace kestrune {
 namespace {
 
-QFont hintFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(13);
-    font.setWeight(QFont::Medium);
-    return font;
-}
+QFont hintFont() { return ViewFonts::system(13, QFont::Medium); }
 
 HintRect toHint(const Rect& rect) { return HintRect{rect.minX(), rect.minY(), rect.width(), rect.height()}; }
 

@@ -28,6 +28,7 @@
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "Kestrune/Updates/UpdateSettingsSection.hpp"
 #include "Platform/Platform.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -389,9 +390,7 @@ QWidget* KestruneSettingsView::makeGeneralPage() {
 
     messageLabel_ = new QLabel(body);
     messageLabel_->setWordWrap(true);
-    QFont caption = messageLabel_->font();
-    caption.setPointSizeF(10);
-    messageLabel_->setFont(caption);
+    messageLabel_->setFont(ViewFonts::caption());
     QPalette red = messageLabel_->palette();
     red.setColor(QPalette::WindowText, QColor(255, 59, 48));
     messageLabel_->setPalette(red);

@@ -10,6 +10,7 @@
 #include "Kestrune/Tour/LoopingScene.hpp"
 #include "Kestrune/Tour/QuickScene.hpp"
 #include "Platform/Platform.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -133,9 +134,7 @@ namespace {
 QLabel* statusLabel(QWidget* parent) {
     auto* line = new QLabel(parent);
     line->setWordWrap(true);
-    QFont caption = line->font();
-    caption.setPointSizeF(10);
-    line->setFont(caption);
+    line->setFont(ViewFonts::caption());
     TextTint::apply(line, 0.55);
     line->setContentsMargins(0, 0, 0, 10);
     return line;

@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QTextLayout>
 #include <QUrl>
 
 #include <algorithm>
@@ -245,55 +244,9 @@ void PermissionHelperView::refresh() {
     symbol_->setSymbol(done ? "checkmark.circle.fill" : "arrow.right.circle.fill", SetupDrawing::accent());
     title_->setText(QString::fromUtf8(done ? "Done. Back to Kestrune\u2026" : "Switch Kestrune on"));
     hint_->setVisible(!done);
-    fitHint();
     trailing_->setSymbol(done ? "checkmark" : "hand.draw", QColor(0, 0, 0, 140));
     dragRow_->setCursor(done ? Qt::ArrowCursor : Qt::OpenHandCursor);
     update();
-}
-
-void PermissionHelperView::fitHint() {
-    // The card's size is fixed and the hint keeps its whole height, so when its lines do not all
-    // fit between the title and the drag row (fonts wider than the system's), it shows the lines
-    // that do and ends the last with "…", as a clipped text does; the whole hint stays in its
-    // tooltip and in the drag row's accessibility hint.
-    const QString whole = QString::fromUtf8(kHint);
-    if (model_.done) {
-        setToolTip({});
-        return;
-    }
-    const QMargins margins = layout()->contentsMargins();
-    const int width = this->width() - margins.left() - margins.right();
-    const int spacing = static_cast<QBoxLayout*>(layout())->spacing();
-    const QSize symbol = symbol_->sizeHint().expandedTo(symbol_->minimumSize());
-    const int titleWidth = width - symbol.width() - 8;
-    const int titleHeight = std::max(symbol.height(), title_->heightForWidth(titleWidth));
-    const int room =
-        height() - margins.top() - margins.bottom() - titleHeight - 2 * spacing - dragRow_->sizeHint().height();
-    const QFontMetrics metrics(hint_->font());
-    QTextLayout text(whole, hint_->font());
-    text.beginLayout();
-    QStringList lines;
-    for (QTextLine line = text.createLine(); line.isValid(); line = text.createLine()) {
-        line.setLineWidth(width);
-        lines << whole.mid(line.textStart(), line.textLength());
-    }
-    text.endLayout();
-    const int fitting = std::max(0, room / metrics.lineSpacing());
-    if (lines.size() <= fitting) {
-        hint_->setText(whole);
-        hint_->setProperty("elidesText", false);
-        setToolTip({});
-        return;
-    }
-    setToolTip(whole);
-    if (fitting == 0) {  // not one line fits: the title and the drag row keep their room
-        hint_->setVisible(false);
-        return;
-    }
-    QStringList shown = lines.mid(0, fitting - 1);
-    shown << metrics.elidedText(lines.mid(fitting - 1).join(QString()).trimmed(), Qt::ElideRight, width);
-    hint_->setText(shown.join(QString()));
-    hint_->setProperty("elidesText", true);
 }
 
 std::unique_ptr<QMimeData> PermissionHelperView::dragData() {

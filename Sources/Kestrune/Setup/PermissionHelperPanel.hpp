@@ -82,8 +82,6 @@ public:
 
     QLabel* titleLabel() const { return title_; }
     QLabel* hintLabel() const { return hint_; }
-    // The hint as far as it fits between the title and the drag row.
-    void fitHint();
     QWidget* dragRow() const { return dragRow_; }
     // What dragging the row offers: the application bundle's file address.
     static std::unique_ptr<QMimeData> dragData();

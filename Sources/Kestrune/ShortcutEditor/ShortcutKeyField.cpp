@@ -1,5 +1,6 @@
 #include "Kestrune/ShortcutEditor/ShortcutKeyField.hpp"
 
+#include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
 #include "Kestrune/Keyboard/RecordedShortcutEnglishLabel.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutEditorPalette.hpp"
@@ -60,14 +61,16 @@ void ShortcutKeycap::paintEvent(QPaintEvent*) {
     }
     if (label_.empty()) return;
     // Shrinks a label that does not fit, down to 70 % of its size.
-    QFont font = ShortcutEditorPalette::systemFont(12);
+    const QFont font = ShortcutEditorPalette::systemFont(12);
     const QString text = QString::fromStdString(compactShortcutTitle(label_));
-    const double room = width() - 8;
-    const double natural = QFontMetricsF(font).horizontalAdvance(text);
-    if (natural > room) font.setPointSizeF(12 * std::max(0.7, room / natural));
+    const double shrink = ViewFonts::fittingScale(font, text, width() - 8, 0.7);
+    const QRectF whole = rect();
+    painter.translate(whole.center());
+    painter.scale(shrink, shrink);
+    painter.translate(-whole.center());
     painter.setFont(font);
     painter.setPen(ShortcutEditorPalette::primary(this, 0.6));
-    painter.drawText(rect(), Qt::AlignCenter, text);
+    painter.drawText(whole, Qt::AlignCenter, text);
 }
 
 void ShortcutKeycap::enterEvent(QEnterEvent* event) {

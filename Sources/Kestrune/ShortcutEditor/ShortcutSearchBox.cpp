@@ -30,9 +30,6 @@ ShortcutSearchBox::ShortcutSearchBox(std::function<std::string()> text, std::fun
     field_ = new ShortcutDescriptionField::Field(this);
     field_->setFrame(false);
     field_->setStyleSheet("QLineEdit { background: transparent; border: none; }");
-    // The box's width is bounded; in a font wider than the system's the placeholder does not fit it
-    // whole, and the field ends it with "…" as a search field does.
-    field_->setProperty("elidesText", true);
     layout->addWidget(field_, 1);
     capture_ = new QToolButton(this);
     capture_->setText(QString::fromUtf8("\u2328"));

@@ -100,6 +100,7 @@ AboutView::AboutView(const ConnectionSnapshot& connection, bool accessibility, Q
     centring->addStretch(1);
     auto* columnWidget = new QWidget(ground);
     columnWidget->setMaximumWidth(kColumnWidth);
+    columnWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(columnWidget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
@@ -107,7 +108,14 @@ AboutView::AboutView(const ConnectionSnapshot& connection, bool accessibility, Q
     column->addWidget(makeBanner(columnWidget));
     column->addWidget(makeLinks(columnWidget), 0, Qt::AlignHCenter);
     column->addWidget(makeFooter(columnWidget), 0, Qt::AlignHCenter);
-    centring->addWidget(columnWidget, 0, Qt::AlignHCenter);
+    // Centred across by two equal stretches: the column takes the page's width up to its maximum,
+    // and its wrapped texts are measured at the width they get (an alignment would measure them at
+    // the page's whole width and lay them out narrower).
+    auto* across = new QHBoxLayout;
+    across->addStretch(1);
+    across->addWidget(columnWidget, 1000);
+    across->addStretch(1);
+    centring->addLayout(across);
     centring->addStretch(1);
     scroll_->setWidget(ground);
 
@@ -137,7 +145,7 @@ QWidget* AboutView::makeHeader(QWidget* parent) {
     column->addWidget(icon_, 0, Qt::AlignHCenter);
     column->addSpacing(6);
     auto* name = new QLabel(AboutPage::kName, header);
-    name->setFont(ViewFonts::system(ViewFonts::title3().pointSizeF() + 6, QFont::DemiBold));
+    name->setFont(ViewFonts::system(ViewFonts::size(ViewFonts::title3()) + 6, QFont::DemiBold));
     column->addWidget(name, 0, Qt::AlignHCenter);
     version_ = new QLabel(qt("Version " + AboutPage::version(Platform::current().mainBundle)), header);
     version_->setFont(ViewFonts::callout());

@@ -8,7 +8,6 @@
 #include "Kestrune/Support/ConnectionCheckSheet.hpp"
 
 #include <QBoxLayout>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -207,9 +206,7 @@ QWidget* ReportProblemView::makeThanks() {
     numberTitle->setWordWrap(false);
     column->addWidget(numberTitle, 0, Qt::AlignHCenter);
     number_ = new QLabel(page);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(ViewFonts::caption().pointSizeF());
-    number_->setFont(mono);
+    number_->setFont(ViewFonts::monospaced(ViewFonts::size(ViewFonts::caption())));
     number_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(number_, 0, Qt::AlignHCenter);
     copyNumber_ = new QPushButton("Copy Number", page);

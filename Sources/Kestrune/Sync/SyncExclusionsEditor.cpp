@@ -2,11 +2,11 @@
 
 #include "Kestrune/Interface/OverlayScrollBar.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEasingCurve>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -29,12 +29,7 @@
 namespace kestrune {
 namespace {
 
-QFont editorSystemFont(double points, QFont::Weight weight = QFont::Normal) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
+QFont editorSystemFont(double points, QFont::Weight weight = QFont::Normal) { return ViewFonts::system(points, weight); }
 
 QString editorText(const std::string& value) { return QString::fromStdString(value); }
 

@@ -4,9 +4,9 @@
 #include "Kestrune/Interface/PanelWindow.hpp"
 #include "Platform/SessionScreen.hpp"
 #include "Platform/Platform.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
@@ -22,12 +22,7 @@
 namespace kestrune {
 namespace {
 
-QFont coverLabelFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(14);
-    font.setWeight(QFont::Medium);
-    return font;
-}
+QFont coverLabelFont() { return ViewFonts::system(14, QFont::Medium); }
 
 QRect qtRect(const Rect& frame, double parentHeight) {
     Rect flipped = SyncPreparationCoverLayout::flipped(frame, parentHeight);

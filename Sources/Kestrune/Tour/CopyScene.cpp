@@ -1,6 +1,7 @@
 #include "Kestrune/Tour/CopyScene.hpp"
 
 #include "Kestrune/Interface/SymbolIcons.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Tour/LRCell.hpp"
 #include "Kestrune/Tour/MacCursor.hpp"
 #include "Kestrune/Tour/TourDrawing.hpp"
@@ -22,13 +23,14 @@ void chip(QPainter& painter, const QRectF& frame, const std::string& label, doub
     shadow(painter, frame, [&](QPainter& p) { p.fillPath(shape, Qt::black); }, black(0.12 * lit), 1.5, QPointF(0, 0.5));
     fill(painter, shape, white(0.06 + 0.84 * lit));
     stroke(painter, shape, primary(0.12), 0.6);
-    QFont face = font(9, QFont::Medium);
+    const QFont face = font(9, QFont::Medium);
     const QString name = text(label);
-    const double room = frame.width() - 6;
-    if (double width = textWidth(face, name); width > room) {
-        face.setPointSizeF(face.pointSizeF() * std::max(0.8, room / width));
-    }
-    drawText(painter, frame.center(), name, face, primary(0.35 + 0.5 * lit));
+    const double shrink = ViewFonts::fittingScale(face, name, frame.width() - 6, 0.8);
+    painter.save();
+    painter.translate(frame.center());
+    painter.scale(shrink, shrink);
+    drawText(painter, QPointF(0, 0), name, face, primary(0.35 + 0.5 * lit));
+    painter.restore();
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include "Kestrune/Tour/TourScene.hpp"
 #include "Kestrune/Tour/TourWidget.hpp"
 
-#include <algorithm>
-
 namespace kestrune {
 
 std::vector<DevelopScene::Label> DevelopScene::labels() const {
@@ -32,13 +30,11 @@ QSizeF naturalBar(const std::vector<DevelopScene::Label>& entries) {
 
 }  // namespace
 
-DevelopScene::Bar DevelopScene::bar() const {
-    const QSizeF natural = naturalBar(labels());
-    const double scale = std::min(1.0, (TourScene::kWidth - 2 * kMargin) / natural.width());
-    const QSizeF size = natural * scale;
+QRectF DevelopScene::bar() const {
+    const QSizeF size = naturalBar(labels());
     const double total = size.height() + 14 + 38;
     const double top = (TourScene::kHeight - total) / 2;
-    return {QRectF(TourScene::kWidth / 2 - size.width() / 2, top, size.width(), size.height()), scale};
+    return QRectF(TourScene::kWidth / 2 - size.width() / 2, top, size.width(), size.height());
 }
 
 void DevelopScene::paint(QPainter& painter) const {
@@ -49,35 +45,27 @@ void DevelopScene::paint(QPainter& painter) const {
     const QFont bold = font(9.5, QFont::Bold);
     const double labelHeight = textHeight(regular) + 6;
     const auto entries = labels();
-    const Bar placed = bar();
-    {
-        // Drawn at its natural size about the frame's centre, then scaled into the frame.
-        painter.save();
-        scaleAbout(painter, placed.frame.center(), placed.scale, placed.scale);
-        const QSizeF natural = placed.frame.size() / placed.scale;
-        const QRectF bar(placed.frame.center() - QPointF(natural.width() / 2, natural.height() / 2), natural);
-        fill(painter, rounded(bar, 7), grey(0.2));
-        double x = bar.left() + 10;
-        const double y = bar.center().y();
-        for (const auto& label : entries) {
-            const QString name = text(label.name);
-            if (label.highlighted) {
-                const double width = textWidth(bold, name) + 12;
-                fill(painter, rounded(QRectF(x, y - labelHeight / 2, width, labelHeight), 5), accent());
-                drawText(painter, QPointF(x + width / 2, y), name, bold, Qt::white);
-                x += width + 8;
-            } else {
-                const double width = textWidth(regular, name);
-                drawText(painter, QPointF(x + width / 2, y), name, regular, grey(0.62));
-                x += width + 8;
-            }
+    const QRectF placed = bar();
+    fill(painter, rounded(placed, 7), grey(0.2));
+    double x = placed.left() + 10;
+    const double y = placed.center().y();
+    for (const auto& label : entries) {
+        const QString name = text(label.name);
+        if (label.highlighted) {
+            const double width = textWidth(bold, name) + 12;
+            fill(painter, rounded(QRectF(x, y - labelHeight / 2, width, labelHeight), 5), accent());
+            drawText(painter, QPointF(x + width / 2, y), name, bold, Qt::white);
+            x += width + 8;
+        } else {
+            const double width = textWidth(regular, name);
+            drawText(painter, QPointF(x + width / 2, y), name, regular, grey(0.62));
+            x += width + 8;
         }
-        painter.restore();
     }
 
     // The widgets' 65 × 54 drawing scaled to 0.7 sits in frames of 46 × 38; the row is
     // 46 + 14 + arrow + 14 + 46 wide.
-    const double rowY = placed.frame.bottom() + 14 + 19;
+    const double rowY = placed.bottom() + 14 + 19;
     const double arrow = 13;
     const double rowLeft = TourScene::kWidth / 2 - (46 + 14 + arrow + 14 + 46) / 2;
     auto widget = [&](const TourWidget& drawing, double centreX, double opacity) {

@@ -22,15 +22,8 @@ struct DevelopScene {
     // Every entry named exactly "Develop" is highlighted.
     std::vector<Label> labels() const;
 
-    // The module bar on the canvas. Its labels are never cut, so a bar wider than the canvas leaves
-    // (with fonts wider than the system's) is drawn smaller as a whole, keeping kMargin clear at
-    // each side; `scale` is 1 when it fits as it is.
-    static constexpr double kMargin = 8;
-    struct Bar {
-        QRectF frame;  // where it lies on the canvas, after scaling
-        double scale = 1;
-    };
-    Bar bar() const;
+    // The module bar's frame on the canvas: its labels whole at their size, centred across.
+    QRectF bar() const;
 
     void paint(QPainter& painter) const;
 };

@@ -1,11 +1,9 @@
 #include "Kestrune/Tour/TourDrawing.hpp"
 
+#include "Kestrune/Interface/ViewFonts.hpp"
 #include "Platform/Platform.hpp"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QImage>
 
 #include <algorithm>
@@ -66,21 +64,11 @@ QColor accent(double alpha) {
 }
 
 QFont font(double size, QFont::Weight weight, bool monospacedDigits, Design design) {
-    std::string family = Platform::isInstalled() ? Platform::current().systemSettings.systemFontFamily() : std::string();
-    QFont result = family.empty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont)
-                                  : QFont(QString::fromStdString(family));
-    // Sizes are in the canvas's points, one per logical pixel: the toolkit's point sizes count at
-    // the screen's dots per inch (96 here, 72 on a Mac), so they are converted.
-    static const double dpi = [] {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        return screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 72.0;
-    }();
-    result.setPointSizeF(size * 72.0 / dpi);
-    result.setWeight(weight);
+    // Sizes are in the canvas's points, one per logical pixel.
+    QFont result = ViewFonts::system(size, weight);
     result.setHintingPreference(QFont::PreferNoHinting);
-    // Figures of one width: the toolkit here cannot ask a font for its tabular figures, and the
-    // fonts the pictures are drawn in (the system's, DejaVu Sans in tests) draw every digit one
-    // width already; the flag is kept so that every call says what it needs.
+    // Figures of one width: the toolkit here cannot ask a font for its tabular figures; the flag
+    // is kept so that every call says what it needs.
     static_cast<void>(monospacedDigits);
     if (design == Design::rounded) result.setStyleStrategy(QFont::PreferAntialias);
     return result;

@@ -3,10 +3,12 @@
 #include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Tour/TourDrawing.hpp"
 
-#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+
+#include <algorithm>
+#include <vector>
 
 namespace kestrune {
 
@@ -34,9 +36,32 @@ void TourVariantPicker::setSelection(int index) {
 }
 
 QRectF TourVariantPicker::segmentRect(std::size_t index) const {
-    const double count = static_cast<double>(std::max<std::size_t>(variants_.size(), 1));
-    const double width = (kWidth - 4 - 2 * (count - 1)) / count;
-    return QRectF(2 + static_cast<double>(index) * (width + 2), 2, width, 26);
+    const std::size_t count = std::max<std::size_t>(variants_.size(), 1);
+    std::vector<double> widths(count, 0);
+    std::vector<bool> kept(count, false);
+    double room = kWidth - 4 - 2 * static_cast<double>(count - 1);
+    std::size_t sharing = count;
+    // Segments that need more than an equal share of what is left keep their need, until the
+    // share covers every other segment's.
+    for (bool changed = true; changed && sharing > 0;) {
+        changed = false;
+        const double share = room / static_cast<double>(sharing);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (kept[i] || neededWidth(i) <= share) continue;
+            kept[i] = true;
+            widths[i] = neededWidth(i);
+            room -= widths[i];
+            --sharing;
+            changed = true;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!kept[i]) widths[i] = room / static_cast<double>(sharing);
+    }
+    // Segments that need more than the row holds stand out of it equally at both ends.
+    double left = 2 + std::min(0.0, room) / 2;
+    for (std::size_t i = 0; i < index && i < count; ++i) left += widths[i] + 2;
+    return QRectF(left, 2, index < count ? widths[index] : 0, 26);
 }
 
 namespace {
@@ -49,14 +74,10 @@ QFont labelFont() { return TourDrawing::font(10, QFont::Medium); }
 
 }  // namespace
 
-double TourVariantPicker::labelRoom() const { return segmentRect(0).width() - 2 * kPadding - kSymbol - kGap; }
-
-QString TourVariantPicker::shownLabel(std::size_t index) const {
-    if (index >= variants_.size()) return {};
+double TourVariantPicker::neededWidth(std::size_t index) const {
+    if (index >= variants_.size()) return 0;
     const QString label = TourDrawing::text(variants_[index].label.value_or(""));
-    const QFontMetricsF metrics(labelFont());
-    if (metrics.horizontalAdvance(label) <= labelRoom()) return label;
-    return metrics.elidedText(label, Qt::ElideRight, labelRoom());
+    return 2 * kPadding + kSymbol + (label.isEmpty() ? 0 : kGap + TourDrawing::textWidth(labelFont(), label));
 }
 
 void TourVariantPicker::mouseReleaseEvent(QMouseEvent* event) {
@@ -88,7 +109,7 @@ void TourVariantPicker::paintEvent(QPaintEvent*) {
             fill(painter, raised, palette().color(QPalette::Base));
         }
         const QColor ink = segment.selected ? accent() : secondary();
-        const QString label = shownLabel(i);
+        const QString label = TourDrawing::text(segment.label);
         const double width = kSymbol + (label.isEmpty() ? 0 : kGap + textWidth(face, label));
         const double left = box.center().x() - width / 2;
         SymbolIcons::paint(painter, segment.symbol, QRectF(left, box.center().y() - kSymbol / 2, kSymbol, kSymbol),

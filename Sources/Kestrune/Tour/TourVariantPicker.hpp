@@ -32,13 +32,13 @@ public:
     void setSelection(int index);
     // Called with the clicked segment's index (also when it was already selected).
     std::function<void(int)> onSelect;
-    // The segment's rectangle in the picker.
+    // The segment's rectangle in the picker. The segments share the row, and a label is never cut:
+    // a segment whose symbol and label need more than an equal share keeps what they need, and the
+    // others share the rest equally. When the row cannot hold them all, each keeps its need and
+    // they stand out of the row equally at both ends.
     QRectF segmentRect(std::size_t index) const;
-    // The label as the segment draws it: whole when it fits beside the symbol inside the segment's
-    // padding, otherwise cut at the end with "…", as a one-line control label is.
-    QString shownLabel(std::size_t index) const;
-    // The width a segment leaves its label.
-    double labelRoom() const;
+    // The width a segment's symbol and whole label need, with its padding.
+    double neededWidth(std::size_t index) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,4 +1,5 @@
 #include "Kestrune/Updates/UpdateWindow.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -15,10 +16,7 @@ UpdateWindow::UpdateWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     outer->setContentsMargins(20, 20, 20, 16);
     outer->setSpacing(10);
     title_ = new QLabel(this);
-    QFont bold = title_->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() + 1);
-    title_->setFont(bold);
+    title_->setFont(ViewFonts::system(ViewFonts::size(ViewFonts::body()) + 1, QFont::Bold));
     title_->setWordWrap(true);
     outer->addWidget(title_);
     text_ = new QLabel(this);

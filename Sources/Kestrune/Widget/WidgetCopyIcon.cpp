@@ -32,18 +32,13 @@ QFont countFont(bool autoText) {
 
 // The text in its 21 × 18 frame, scaled about the frame's centre; "AUTO" may shrink to 0.7 to fit.
 void drawText(QPainter& painter, const std::string& text, bool autoText, double badgeScale, const QColor& ink) {
-    QFont font = countFont(autoText);
+    const QFont font = countFont(autoText);
     const QRectF frame = centred(21, 18, kSheetOffset);
     const QString label = QString::fromStdString(text);
-    if (autoText) {
-        double width = QFontMetricsF(font).horizontalAdvance(label);
-        if (width > frame.width()) {
-            font.setPointSizeF(font.pointSizeF() * std::max(0.7, frame.width() / width));
-        }
-    }
+    const double shrink = autoText ? ViewFonts::fittingScale(font, label, frame.width(), 0.7) : 1;
     painter.save();
     painter.translate(frame.center());
-    painter.scale(badgeScale, badgeScale);
+    painter.scale(badgeScale * shrink, badgeScale * shrink);
     painter.translate(-frame.center());
     painter.setFont(font);
     painter.setPen(ink);

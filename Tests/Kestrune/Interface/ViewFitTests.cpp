@@ -69,6 +69,32 @@ TEST(ViewFitTest, NamesTextsThatDoNotFitAndLeavesWrappedAndElidedOnesAlone) {
              label->setGeometry(0, 0, 10, 10);
              label->hide();
          }, ""},
+        {"a label cut short though its whole text fits", [&](QWidget& view) {
+             auto* label = new QLabel(&view);
+             label->setGeometry(0, 0, 400, 30);
+             label->setText(label->fontMetrics().elidedText("Exposure with pointer movement", Qt::ElideRight, 120));
+             label->setToolTip("Exposure with pointer movement");
+         }, "is cut short though its whole text"},
+        {"a name cut in its middle inside a row whose tool tip holds it", [&](QWidget& view) {
+             auto* row = new QWidget(&view);
+             row->setGeometry(0, 0, 400, 30);
+             row->setToolTip("holiday-pictures-from-the-coast-2026.jpg");
+             auto* label = new QLabel(row);
+             label->setGeometry(0, 0, 400, 30);
+             label->setText(label->fontMetrics().elidedText(row->toolTip(), Qt::ElideMiddle, 90));
+         }, "is cut short though its whole text"},
+        {"a label cut short to its box", [&](QWidget& view) {
+             auto* label = new QLabel(&view);
+             label->setGeometry(0, 0, 120, 30);
+             label->setText(label->fontMetrics().elidedText(sentence, Qt::ElideRight, 120));
+             label->setToolTip(sentence);
+         }, ""},
+        {"a label hidden while its text is a tool tip", [&](QWidget& view) {
+             view.setToolTip(sentence);
+             auto* label = new QLabel(sentence, &view);
+             label->setGeometry(0, 0, 400, 30);
+             label->hide();
+         }, "is hidden, its text shown only as the tool tip"},
     };
     for (const Case& c : cases) {
         QWidget view;

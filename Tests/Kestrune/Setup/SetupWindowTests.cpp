@@ -348,6 +348,13 @@ TEST_F(PermissionHelperTest, TheCardFollowsSystemSettingsAndConfirmsBeforeItGoes
     sim().advance(0.4);
     EXPECT_EQ(cardFrame().origin, (Point{screen.maxX() - 248 - 24, screen.minY() + 48}));
     renderSetup(*panel, "PermissionGuide");
+    // The hint shows whole in the card: not cut short, hidden or moved into a tool tip.
+    QLabel* hint = view->hintLabel();
+    EXPECT_EQ(hint->text().toStdString(), "Drag the icon into the list, or turn on the switch next to Kestrune there.");
+    EXPECT_TRUE(hint->isVisibleTo(view));
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
+    EXPECT_GE(view->dragRow()->y(), hint->geometry().bottom()) << "the drag row stands below the whole hint";
+    EXPECT_TRUE(view->toolTip().isEmpty());
 
     // A second show reuses the panel.
     guide().show();

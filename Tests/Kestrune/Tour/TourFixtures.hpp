@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Tour/TourDrawing.hpp"
 #include "Support/PlatformTest.hpp"
 
-#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 
@@ -13,15 +13,12 @@
 
 namespace kestrune::testing {
 
-// A simulated platform whose system font is one fixed font file, so that text measures the same
-// on every machine. With KESTRUNE_RENDER_DIR set, pictures are also written there as PNGs.
+// A simulated platform whose pictures draw in the views' own font, installed from a package, so
+// that text measures the same on every machine. With KESTRUNE_RENDER_DIR set, pictures are also
+// written there as PNGs.
 class TourTest : public PlatformTest {
 protected:
-    TourTest() {
-        static const int loaded = QFontDatabase::addApplicationFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-        EXPECT_GE(loaded, 0) << "the fonts-dejavu-core package provides the test font";
-        sim().systemSettings().setSystemFontFamily("DejaVu Sans");
-    }
+    TourTest() { EXPECT_EQ(ViewFonts::family(), "Inter") << "the fonts-inter package provides the views' font"; }
 
     // Draws `draw` on a canvas of `width` × `height` points at `scale` pixels per point over a
     // transparent background.

@@ -164,29 +164,37 @@ TEST_F(TourIllustrationTest, ClickingASegmentSelectsItsIndex) {
     EXPECT_EQ(pixelsNear(image, TourDrawing::accent(), QRectF(148, 2, 142, 26)), 0);
 }
 
-// Every card's picker in the system font here: each segment's label fits beside its symbol, cut
-// with "…" only when the whole label does not; a label that fits is drawn whole.
+// Every card's picker in the views' font: each segment's label is drawn whole beside its symbol;
+// the segments share the row, and only segments whose labels need more than the row holds stand
+// out of it, equally at both ends.
 TEST_F(TourIllustrationTest, EverySegmentLabelFitsItsSegment) {
     const QFont face = TourDrawing::font(10, QFont::Medium);
-    int elided = 0;
     for (const auto& step : FirstStartTour::steps()) {
         if (step.variants.size() < 2) continue;
         TourVariantPicker picker(step.variants, 0);
+        double needed = 2 * static_cast<double>(step.variants.size() - 1);
         for (std::size_t i = 0; i < step.variants.size(); ++i) {
             const QString whole = TourDrawing::text(step.variants[i].label.value_or(""));
-            const QString shown = picker.shownLabel(i);
             SCOPED_TRACE(step.title + " / " + whole.toStdString());
-            EXPECT_LE(TourDrawing::textWidth(face, shown), picker.labelRoom());
-            if (TourDrawing::textWidth(face, whole) <= picker.labelRoom()) {
-                EXPECT_EQ(shown, whole);
-            } else {
-                EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
-                EXPECT_TRUE(whole.startsWith(shown.chopped(1)));
-                ++elided;
+            const QRectF segment = picker.segmentRect(i);
+            // Padding 3 at each side, the 10.5 pt symbol and a gap of 3 beside the label.
+            EXPECT_LE(TourDrawing::textWidth(face, whole) + 19.5, segment.width() + 1e-9);
+            if (i > 0) {
+                EXPECT_NEAR(segment.left(), picker.segmentRect(i - 1).right() + 2, 1e-9) << "2 points apart";
             }
+            needed += TourDrawing::textWidth(face, whole) + 19.5;
+        }
+        const double left = picker.segmentRect(0).left();
+        const double right = picker.segmentRect(step.variants.size() - 1).right();
+        SCOPED_TRACE(step.title);
+        if (needed <= TourVariantPicker::kWidth - 4) {
+            EXPECT_NEAR(left, 2, 1e-9);
+            EXPECT_NEAR(right, TourVariantPicker::kWidth - 2, 1e-9) << "the segments fill the row";
+        } else {
+            EXPECT_NEAR(right - left, needed, 1e-9) << "each segment at its need";
+            EXPECT_NEAR(2 - left, right - (TourVariantPicker::kWidth - 2), 1e-9) << "standing out equally";
         }
     }
-    EXPECT_GT(elided, 0) << "\"White balance\" in a segment of four does not fit whole in this font";
 
     // As drawn: no label reaches into the gap between two segments.
     for (const auto& step : FirstStartTour::steps()) {
@@ -210,23 +218,26 @@ TEST_F(TourIllustrationTest, EverySegmentLabelFitsItsSegment) {
     }
 }
 
-// The module bar keeps its labels whole and its rounded ends inside the canvas, clear of the frame.
+// The module bar draws its labels whole at their size, and its rounded ends inside the canvas.
 TEST_F(TourIllustrationTest, TheDevelopModuleBarLiesInsideTheCanvas) {
     const DevelopScene scene{{"Library", "Develop", "Map", "Book", "Slideshow", "Print", "Web"}};
-    const auto bar = scene.bar();
-    EXPECT_GE(bar.frame.left(), DevelopScene::kMargin - 1e-9);
-    EXPECT_LE(bar.frame.right(), TourScene::kWidth - DevelopScene::kMargin + 1e-9);
-    EXPECT_LE(bar.scale, 1);
+    const QRectF bar = scene.bar();
+    const QFont regular = TourDrawing::font(9.5);
+    const QFont bold = TourDrawing::font(9.5, QFont::Bold);
+    double labels = 0;
+    for (const char* name : {"Library", "Map", "Book", "Slideshow", "Print", "Web"}) {
+        labels += TourDrawing::textWidth(regular, name);
+    }
+    labels += TourDrawing::textWidth(bold, "Develop") + 12;
+    EXPECT_NEAR(bar.width(), labels + 6 * 8 + 20, 1e-6) << "the labels at 9.5 points, 8 apart, padded 10";
+    EXPECT_GE(bar.left(), 0);
+    EXPECT_LE(bar.right(), TourScene::kWidth);
     const QImage image = render(288, 124, [&](QPainter& p) { scene.paint(p); });
-    const QRectF band(0, bar.frame.top() + 4, 288, bar.frame.height() - 8);  // the bar's straight middle
+    const QRectF band(0, bar.top() + 4, 288, bar.height() - 8);  // the bar's straight middle
     const QColor barGrey = TourDrawing::grey(0.2);
-    EXPECT_EQ(pixelsNear(image, barGrey, band.adjusted(0, 0, DevelopScene::kMargin - 288 - 1, 0), 2, 12), 0)
-        << "nothing of the bar at the left edge";
-    EXPECT_EQ(pixelsNear(image, barGrey, band.adjusted(288 - DevelopScene::kMargin + 1, 0, 0, 0), 2, 12), 0)
-        << "nothing of the bar at the right edge";
-    EXPECT_GT(pixelsNear(image, barGrey, QRectF(bar.frame.left(), band.top(), 6, band.height()), 2, 12), 20)
+    EXPECT_GT(pixelsNear(image, barGrey, QRectF(bar.left(), band.top(), 6, band.height()), 2, 12), 20)
         << "its left end is drawn";
-    EXPECT_GT(pixelsNear(image, barGrey, QRectF(bar.frame.right() - 6, band.top(), 6, band.height()), 2, 12), 20)
+    EXPECT_GT(pixelsNear(image, barGrey, QRectF(bar.right() - 6, band.top(), 6, band.height()), 2, 12), 20)
         << "its right end is drawn";
 }
 
