@@ -35,7 +35,7 @@ std::string LivePlatform::openToolScript(const std::string& executableName, cons
            AppRelauncher::quoted(home.string()) + "\n";
 }
 
-LivePlatform::LivePlatform(Options options) {
+LivePlatform::LivePlatform(Options options) : https_(runLoop_, HttpsClientModule::modulePath(options.executable)) {
     HomeFolders home{homeFor(options.arguments)};
     const auto session = sessionFolder(home.home);
     Files::createDirectory(home.preferences(), 0700);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Platform.hpp"
-#include "Platform/CurlHttpsClient.hpp"
+#include "Platform/HttpsClientModule.hpp"
 #include "Platform/QtRunLoop.hpp"
 #include "Simulator/SimulatedMac.hpp"
 #include "Platform/HttpsUpdateBackend.hpp"
@@ -57,7 +57,8 @@ private:
     LaunchContext launch_;
     PosixProcessLauncher processes_;
     ZipArchiveTool archiveTool_;
-    CurlHttpsClient https_{runLoop_};
+    // libcurl's client, loaded from the bundle when the first exchange is sent.
+    HttpsClientModule https_;
     SignalCrashReporting crashReporting_;
     // The update framework over HTTPS; its windows are set by the application once it runs.
     FeedUpdateFramework updates_{std::make_shared<HttpsUpdateBackend>(), nullptr};
