@@ -85,12 +85,14 @@ LivePlatform::LivePlatform(Options options) {
         servicesProblem_ = installProblem;
         bundle_ = std::make_unique<Bundle>(build);
     }
-    CurlHttpsClient::Options trust;
+    std::optional<std::filesystem::path> trustedCertificates;
+    std::optional<std::string> trustedOrigin;
     if (services_) {
-        trust.trustedCertificates = services_->announcement().authority;
-        trust.trustedOrigin = services_->announcement().origin();
+        trustedCertificates = services_->announcement().authority;
+        trustedOrigin = services_->announcement().origin();
     }
-    https_ = std::make_unique<CurlHttpsClient>(runLoop_, trust);
+    https_ = std::make_unique<HttpsClientModule>(runLoop_, HttpsClientModule::modulePath(options.executable),
+                                                 trustedCertificates, trustedOrigin);
     // The session has no macOS "open": it brings its own, which opens this bundle with this home.
     // A relaunch runs this tool or fails; it never falls back to a program of the host's.
     const auto openTool = session / "usr" / "bin" / "open";

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Platform.hpp"
-#include "Platform/CurlHttpsClient.hpp"
+#include "Platform/HttpsClientModule.hpp"
 #include "Platform/QtRunLoop.hpp"
 #include "Simulator/SimulatedMac.hpp"
 #include "Platform/HttpsUpdateBackend.hpp"
@@ -63,10 +63,11 @@ private:
     LaunchContext launch_;
     PosixProcessLauncher processes_;
     ZipArchiveTool archiveTool_;
-    // The session's services, and the HTTPS client that trusts their certificate for them alone.
+    // The session's services, and the HTTPS client (libcurl's, loaded from the bundle when the
+    // first exchange is sent) that trusts their certificate for them alone.
     std::unique_ptr<LiveServices> services_;
     std::string servicesProblem_;
-    std::unique_ptr<CurlHttpsClient> https_;
+    std::unique_ptr<HttpsClientModule> https_;
     SignalCrashReporting crashReporting_;
     // The update framework over HTTPS; its windows are set by the application once it runs.
     FeedUpdateFramework updates_{std::make_shared<HttpsUpdateBackend>(), nullptr};

@@ -312,3 +312,9 @@ ArchiveTool::Run ZipArchiveTool::run(const std::vector<std::string>& arguments) 
 }
 
 }  // namespace kestrune
+
+// The entry point of the bundle's archive module: the application's ZipArchiveTool forwards here.
+extern "C" __attribute__((visibility("default"))) void kestrune_archive_run(
+    const std::vector<std::string>* arguments, kestrune::ArchiveTool::Run* run) {
+    *run = kestrune::ZipArchiveTool().run(*arguments);
+}

@@ -30,6 +30,7 @@ std::shared_ptr<const std::string> FileSnapshotCache::read(const std::string& pa
         if (watches_) watched = takeReportedChanges(folder, false);
         if (auto found = entries_.find(path);
             found != entries_.end() && found->second.trusted && now - found->second.checkedAt < kStatusInterval) {
+            if (!found->second.data) return nullptr;  // known to be missing
             if (static_cast<std::uintmax_t>(found->second.status.size) > maximumSize) {
                 entries_.erase(found);
                 return nullptr;
@@ -41,18 +42,28 @@ std::shared_ptr<const std::string> FileSnapshotCache::read(const std::string& pa
     auto status = Files::status(path.c_str());
     std::unique_lock guard(lock_);
     ++statusQueries_;
-    if (!status || !status->regular || status->size < 0 || static_cast<std::uintmax_t>(status->size) > maximumSize) {
-        entries_.erase(path);
-        return nullptr;
-    }
     // The status speaks for the file until a change is reported, if the folder was watched when it
-    // was taken and no change was reported while it was. The folder of a file that is there is
-    // watched from now on.
+    // was taken and no change was reported while it was. The folder of a file that is there (or
+    // missing from a folder that is) is watched from now on.
     auto trusted = [&] {
         if (!watches_) return false;
         Folder* current = takeReportedChanges(folder, true);
         return watched && current == watched && watched->reported == reported;
     };
+    if (!status && watches_) {
+        // A missing file of a watched folder is remembered as missing, as a file's status is.
+        const bool vouched = trusted();
+        if (vouched && (entries_.size() < capacity_ || entries_.contains(path))) {
+            entries_[path] = Entry{Files::FileStatus{}, nullptr, true, now};
+        } else {
+            entries_.erase(path);
+        }
+        return nullptr;
+    }
+    if (!status || !status->regular || status->size < 0 || static_cast<std::uintmax_t>(status->size) > maximumSize) {
+        entries_.erase(path);
+        return nullptr;
+    }
     if (auto found = entries_.find(path); found != entries_.end() && found->second.status == *status) {
         found->second.trusted = trusted();
         found->second.checkedAt = now;

@@ -19,7 +19,8 @@ namespace kestrune {
 //
 // With `StatusQueries::unlessWatched`, where the system reports the changes of a folder and of the
 // path to it (FolderChanges), the cache watches the folders of the files it holds, and a file for which no change was reported is given
-// without asking the file system at all. Such a file is still asked for its status once a second,
+// without asking the file system at all (a missing one as well: its absence is remembered until a
+// change is reported). Such a file is still asked for its status once a second,
 // for what a watch cannot see (a change made through a hard link, a file system that reports
 // nothing). With `StatusQueries::everyRead` every read asks the file system for the file's status.
 //

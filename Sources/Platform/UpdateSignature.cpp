@@ -1,25 +1,15 @@
 #include "Platform/UpdateSignature.hpp"
 
 #include "Platform/Base64.hpp"
-
-#include <openssl/evp.h>
+#include "Platform/CryptoPrimitives.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
-
 namespace kestrune::UpdateSignature {
 namespace {
-
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct ContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 
 Verdict check(std::string_view publicKey, std::string_view signatureBase64, const unsigned char* data,
               std::size_t size) {
@@ -28,16 +18,10 @@ Verdict check(std::string_view publicKey, std::string_view signatureBase64, cons
     if (!signature || signature->size() != kSignatureSize || publicKey.size() != kPublicKeySize) {
         return Verdict::malformed;
     }
-    std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_PKEY_new_raw_public_key(
-        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.data()), publicKey.size()));
-    if (!key) return Verdict::malformed;
-    std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
-        return Verdict::invalid;
-    }
-    static const unsigned char empty = 0;
-    const int result = EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature->data()),
-                                        signature->size(), size == 0 ? &empty : data, size);
+    const int result = kestrune_verify_ed25519(reinterpret_cast<const unsigned char*>(publicKey.data()), publicKey.size(),
+                                               reinterpret_cast<const unsigned char*>(signature->data()),
+                                               signature->size(), data, size);
+    if (result < 0) return Verdict::malformed;
     return result == 1 ? Verdict::valid : Verdict::invalid;
 }
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Unicode.hpp"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include <cstdlib>
 #include <random>
@@ -15,8 +15,10 @@ bool isHyphenPosition(std::size_t index) { return index == 8 || index == 13 || i
 }  // namespace
 
 Uuid Uuid::random() {
+    // The kernel's random bytes (what the cryptographic library would draw on as well, without
+    // starting it up for sixteen bytes).
     Bytes bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
         std::random_device device;
         for (auto& byte : bytes) byte = static_cast<std::uint8_t>(device());
     }

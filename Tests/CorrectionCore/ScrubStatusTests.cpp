@@ -1,6 +1,7 @@
 #include "CorrectionCore/ScrubFileCache.hpp"
 #include "CorrectionCore/ScrubStatus.hpp"
 #include "StatusRecordFixture.hpp"
+#include "Support/BytesRead.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <gtest/gtest.h>
@@ -223,35 +224,24 @@ TEST_F(ScrubStatusReadTest, EveryReadAsksForTheStatusSoAChangeNoWatchReportsShow
     EXPECT_EQ(read()->owner, "4712");
 }
 
-// How many bytes this process has read through read(2) and its kin so far.
-std::int64_t bytesReadSoFar() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::int64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:") return value;
-    }
-    return -1;
-}
-
 // The size is looked at before the bytes: a status file far over the limit is refused without
 // reading it, a file at the limit is read whole.
 TEST_F(ScrubStatusReadTest, AnOversizedFileIsRefusedBeforeItsBytesAreRead) {
-    if (bytesReadSoFar() < 0) GTEST_SKIP() << "this system does not count the bytes a process reads";
+    if (testing::bytesReadSoFar() < 0) GTEST_SKIP() << "this system does not count the bytes a process reads";
     auto& cache = ScrubFileCache::shared();
     const auto large = folder / "status-a";
     constexpr std::int64_t kLarge = 4 << 20;
     write("status-a", std::string(kLarge, 'x'));
-    const auto before = bytesReadSoFar();
+    const auto before = testing::bytesReadSoFar();
     EXPECT_EQ(cache.data(large.string()), nullptr);
-    EXPECT_LT(bytesReadSoFar() - before, 64 * 1024) << "the oversized file was read";
+    EXPECT_LT(testing::bytesReadSoFar() - before, 64 * 1024) << "the oversized file was read";
 
     write("status-b", std::string(ScrubFileCache::kMaximumSize, 'y'));
-    const auto atLimit = bytesReadSoFar();
+    const auto atLimit = testing::bytesReadSoFar();
     auto bytes = cache.data((folder / "status-b").string());
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(bytes->size(), static_cast<std::size_t>(ScrubFileCache::kMaximumSize));
-    EXPECT_GE(bytesReadSoFar() - atLimit, ScrubFileCache::kMaximumSize);
+    EXPECT_GE(testing::bytesReadSoFar() - atLimit, ScrubFileCache::kMaximumSize);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "LiveSession/LiveInstallation.hpp"
 #include "LiveSession/LiveServices.hpp"
-#include "LiveSession/Services/LocalUpdateFeed.hpp"
+#include "LiveSession/Services/Server/LocalUpdateFeed.hpp"
 #include "Platform/ArchiveTool.hpp"
 #include "Platform/Base64.hpp"
 #include "Platform/CurlHttpsClient.hpp"

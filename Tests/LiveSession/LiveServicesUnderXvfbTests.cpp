@@ -12,7 +12,7 @@
 // fields and buttons.
 #include "LiveSession/LiveInstallation.hpp"
 #include "LiveSession/LivePlatform.hpp"
-#include "LiveSession/Services/LocalUpdateFeed.hpp"
+#include "LiveSession/Services/Server/LocalUpdateFeed.hpp"
 #include "LiveSession/Services/ServicesAnnouncement.hpp"
 #include "LiveSession/XvfbSupport.hpp"
 #include "Platform/Files.hpp"

@@ -1,6 +1,7 @@
 #include "Platform/ArchiveTool.hpp"
 
 #include "Platform/Files.hpp"
+#include "Support/BuildPaths.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <archive.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <filesystem>
 
@@ -187,6 +189,35 @@ TEST_F(ArchiveToolTest, KeepsLinksThatStayInside) {
     ASSERT_EQ(tool.run({"-x", "-k", archive.string(), destination.string()}).exitStatus, 0);
     EXPECT_EQ(fs::read_symlink(destination / "Module" / "Versions" / "Current"), "A");
     EXPECT_EQ(Files::readRegularFile(fs::canonical(destination / "Module" / "Info.lua"), 10), "bad");
+}
+
+// The application's ZipArchiveTool forwards to its bundle's module: the module archives and
+// extracts as the linked tool does, and refuses what it refuses.
+TEST_F(ArchiveToolTest, TheBundlesArchiveModuleWorksAsTheLinkedToolDoes) {
+    const fs::path module = fs::path(testing::builtBundle()) / "Contents" / "PlugIns" / "KestruneArchive.so";
+    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    using Entry = void (*)(const std::vector<std::string>*, ArchiveTool::Run*);
+    auto forward = reinterpret_cast<Entry>(::dlsym(handle, "kestrune_archive_run"));
+    ASSERT_NE(forward, nullptr);
+    auto run = [&](const std::vector<std::string>& arguments) {
+        ArchiveTool::Run result;
+        result.exitStatus = -1;
+        forward(&arguments, &result);
+        return result;
+    };
+    Files::createDirectory(root / "Module.lrplugin");
+    Files::writeAtomically(root / "Module.lrplugin" / "Info.lua", "return {}\n");
+    const auto archive = root / "module.zip";
+    ASSERT_TRUE(run({"-c", "-k", "--keepParent", (root / "Module.lrplugin").string(), archive.string()}).succeeded());
+    ASSERT_TRUE(run({"-x", "-k", archive.string(), (root / "out").string()}).succeeded());
+    EXPECT_EQ(Files::readRegularFile(root / "out" / "Module.lrplugin" / "Info.lua", 64), "return {}\n");
+    writeArchive(root / "escape.zip", {{"../outside", ""}});
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"-x", "-k", (root / "escape.zip").string(), (root / "refused").string()}, {"-q", "unknown"}}) {
+        EXPECT_EQ(run(arguments).exitStatus, tool.run(arguments).exitStatus) << arguments[0];
+        EXPECT_FALSE(run(arguments).succeeded()) << arguments[0];
+    }
 }
 
 }  // namespace

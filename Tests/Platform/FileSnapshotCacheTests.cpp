@@ -128,6 +128,23 @@ TEST_F(FileSnapshotCacheTest, AWatchedFolderSparesTheStatusQueriesAndStillShowsE
     EXPECT_EQ(cache.diskReads(), reads);
 }
 
+TEST_F(FileSnapshotCacheTest, AMissingFileOfAWatchedFolderIsNotAskedAgainUntilItIsMade) {
+    rewriteInPlace(folder / "neighbour", "n");
+    EXPECT_EQ(read(folder / "neighbour"), "n");  // the folder is watched from here on
+    const auto path = folder / "later";
+    EXPECT_EQ(read(path), "<none>");
+    const auto queries = cache.statusQueries();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(read(path), "<none>");
+    EXPECT_EQ(cache.statusQueries(), queries) << "a missing file of a watched folder was asked for again";
+    ASSERT_TRUE(Files::writeAtomically(path, "made", 0644, Files::WriteDurability::unsynced));
+    EXPECT_EQ(read(path), "made") << "made by a rename";
+    std::filesystem::remove(path);
+    EXPECT_EQ(read(path), "<none>");
+    EXPECT_EQ(read(path), "<none>");
+    rewriteInPlace(path, "again");
+    EXPECT_EQ(read(path), "again") << "made in place";
+}
+
 TEST_F(FileSnapshotCacheTest, AFolderRemovedRenamedOrReachedTwoWaysGivesTheFilesThatAreThereNow) {
     const auto inner = folder / "mode";
     const auto path = inner / "generation";

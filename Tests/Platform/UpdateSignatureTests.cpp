@@ -1,11 +1,17 @@
 #include "Platform/Base64.hpp"
+#include "Platform/CryptoPrimitives.hpp"
+#include "Platform/Digest.hpp"
 #include "Platform/UpdateSignature.hpp"
+#include "Support/BuildPaths.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/UpdateFeedFixtures.hpp"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
+#include <string>
 
 namespace kestrune {
 namespace {
@@ -56,6 +62,41 @@ TEST(UpdateSignatureTest, AFileIsCheckedInPlace) {
     EXPECT_EQ(UpdateSignature::verifyFile(key.publicKey(), key.sign(bytes), folder / "link.zip"), Verdict::unreadable);
     EXPECT_EQ(UpdateSignature::verifyFile(key.publicKey(), key.sign(bytes), folder / "missing.zip"), Verdict::unreadable);
     EXPECT_EQ(UpdateSignature::verifyFile(key.publicKey(), key.sign(""), folder / "empty.zip"), Verdict::valid);
+}
+
+// The application checks signatures through its bundle's module: the module's check gives what
+// the linked one gives.
+TEST(UpdateSignatureTest, TheBundlesCryptographyModuleChecksAsTheLinkedCheckDoes) {
+    const std::filesystem::path module =
+        std::filesystem::path(testing::builtBundle()) / "Contents" / "PlugIns" / "KestruneCrypto.so";
+    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    using Check = int (*)(const unsigned char*, std::size_t, const unsigned char*, std::size_t, const unsigned char*,
+                          std::size_t);
+    auto check = reinterpret_cast<Check>(::dlsym(handle, "kestrune_verify_ed25519"));
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(check, &kestrune_verify_ed25519) << "the module's own check, not the linked one";
+    const testing::TestSigningKey key;
+    const testing::TestSigningKey other;
+    const std::string bytes = "PK\x03\x04 the archive's bytes";
+    const std::string signature = *Base64::decode(key.sign(bytes));
+    auto u = [](const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); };
+    for (const auto& publicKey : {key.publicKey(), other.publicKey(), key.publicKey().substr(1)}) {
+        for (const auto& message : {bytes, bytes + "x", std::string()}) {
+            EXPECT_EQ(check(u(publicKey), publicKey.size(), u(signature), signature.size(), u(message), message.size()),
+                      kestrune_verify_ed25519(u(publicKey), publicKey.size(), u(signature), signature.size(),
+                                              u(message), message.size()));
+        }
+    }
+    EXPECT_EQ(check(u(key.publicKey()), key.publicKey().size(), u(signature), signature.size(), u(bytes), bytes.size()), 1);
+}
+
+TEST(DigestTest, Sha256GivesTheStandardsVectors) {
+    EXPECT_EQ(Digest::sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Digest::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Digest::sha256Hex(std::string("a\0b", 3)), Digest::sha256Hex(std::string_view("a\0b", 3)));
+    EXPECT_EQ(Digest::sha256Hex(std::string(1000000, 'a')),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 TEST(Base64Test, DecodesStrictly) {

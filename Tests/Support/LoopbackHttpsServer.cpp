@@ -1,6 +1,6 @@
 #include "Support/LoopbackHttpsServer.hpp"
 #include "Support/TemporaryFolder.hpp"
-#include "LiveSession/Services/LoopbackCertificates.hpp"
+#include "LiveSession/Services/Server/LoopbackCertificates.hpp"
 
 #include <httplib.h>
 

@@ -14,6 +14,8 @@ struct CorrectionModuleInstaller {
 
     // Every regular file below `folder` at any depth, hidden ones included. None when the folder
     // is a link, cannot be walked, holds a link anywhere, has an unreadable file or no file at all.
+    // The files are read and digested again only when the folder's tree changed (FileTreeIdentity):
+    // the connection checks ask for the same folders every second. Any thread.
     static std::optional<Inventory> inventory(const std::filesystem::path& folder);
 };
 

@@ -1,10 +1,10 @@
 #include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
 
 #include "Kestrune/Keyboard/NativeKeyboardMenuMatching.hpp"
+#include "Platform/Digest.hpp"
 #include "Platform/UserDefaults.hpp"
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -123,20 +123,6 @@ bool endsInColonAfterTrimming(const std::string& text) {
     return end > 0 && part.charAt(end - 1) == u':';
 }
 
-std::string sha256Hex(const std::string& text) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(kDigits[digest[i] >> 4]);
-        hex.push_back(kDigits[digest[i] & 0x0F]);
-    }
-    return hex;
-}
-
 }  // namespace
 
 std::string NativeKeyboardMenuEntry::normalized(std::string_view title) { return NativeKeyboardMenuMatching::idForm(title); }
@@ -147,7 +133,7 @@ std::string NativeKeyboardMenuEntry::idForPath(const std::vector<std::string>& p
         if (i > 0) joined.push_back('\n');
         joined += normalized(path[i]);
     }
-    return "menu." + sha256Hex(joined);
+    return "menu." + Digest::sha256Hex(joined);
 }
 
 std::string NativeKeyboardMenuEntry::id() const { return idForPath(path); }

@@ -1,5 +1,7 @@
 #include "Kestrune/Support/ReportAttachmentLoader.hpp"
 
+#include "Kestrune/Support/HeifPictureModule.hpp"
+
 #include "Platform/Files.hpp"
 #include "Platform/Unicode.hpp"
 
@@ -10,7 +12,6 @@
 #include <QImageWriter>
 #include <QPainter>
 
-#include <libheif/heif.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -38,33 +39,12 @@ QSize bounded(QSize size, int maxSide) {
     return size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-// The primary image of a HEIF file, with its rotation and mirroring applied.
-QImage readHeif(const std::filesystem::path& path) {
-    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
-    if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok) return {};
-    heif_image_handle* handleRaw = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &handleRaw).code != heif_error_Ok) return {};
-    std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(handleRaw, heif_image_handle_release);
-    heif_image* imageRaw = nullptr;
-    if (heif_decode_image(handle.get(), &imageRaw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
-        heif_error_Ok) {
-        return {};
-    }
-    std::unique_ptr<heif_image, void (*)(const heif_image*)> image(imageRaw, heif_image_release);
-    int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!pixels || width <= 0 || height <= 0) return {};
-    return QImage(pixels, width, height, stride, QImage::Format_RGBA8888).copy();
-}
-
 // The picture read at most `maxSide` pixels on its longer side, upright.
 QImage readBounded(const std::filesystem::path& path, int maxSide) {
     const std::string extension = attachmentLowercase(path.extension().string());
     QImage image;
     if (extension == ".heic" || extension == ".heif") {
-        image = readHeif(path);
+        image = HeifPictureModule::read(path);
     } else {
         QImageReader reader(QString::fromStdString(path.string()));
         reader.setDecideFormatFromContent(true);

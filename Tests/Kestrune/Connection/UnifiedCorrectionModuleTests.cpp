@@ -1,8 +1,15 @@
 #include "Kestrune/Connection/ConnectionTest.hpp"
+#include "Support/BytesRead.hpp"
 #include "Support/BuildPaths.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include "Kestrune/Connection/PluginInstallation.hpp"
 #include "Platform/Uuid.hpp"
+#include "Kestrune/Connection/CorrectionModuleInstaller.hpp"
+
+#include <cstdint>
+#include <fstream>
+#include <string>
 
 namespace kestrune {
 namespace {
@@ -270,6 +277,26 @@ TEST_F(UnifiedCorrectionModuleTest, LeavesTheLegacyModuleWhenArchivingFailsOrLig
         // No verification folder is left behind.
         EXPECT_EQ(count(backups(), ".verify-", ""), 0);
     }
+}
+
+// The connection checks ask for the same inventories every second: a folder whose tree did not
+// change is not read again, and a copy of it (another tree) is read and gives the same digests.
+TEST(CorrectionModuleInventoryTest, AnUnchangedFolderIsNotReadAgain) {
+    if (testing::bytesReadSoFar() < 0) GTEST_SKIP() << "this system does not count the bytes a process reads";
+    const fs::path bundled = fs::path(kestrune::testing::builtBundle()) / "Contents" / "Resources" / "Kestrune.lrplugin";
+    std::int64_t size = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(bundled)) {
+        if (entry.is_regular_file()) size += static_cast<std::int64_t>(entry.file_size());
+    }
+    const auto first = CorrectionModuleInstaller::inventory(bundled);
+    ASSERT_TRUE(first);
+    const auto before = testing::bytesReadSoFar();
+    EXPECT_EQ(CorrectionModuleInstaller::inventory(bundled), first);
+    EXPECT_LT(testing::bytesReadSoFar() - before, size / 2) << "the unchanged files were read again";
+
+    kestrune::testing::TemporaryFolder temporary{"kestrune-inventory"};
+    fs::copy(bundled, temporary.path() / "copy", fs::copy_options::recursive);
+    EXPECT_EQ(CorrectionModuleInstaller::inventory(temporary.path() / "copy"), first);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
+#include "Kestrune/Support/HeifPictureModule.hpp"
 #include "Kestrune/Support/ReportAttachment.hpp"
 #include "Kestrune/Support/ReportAttachmentLoader.hpp"
 #include "Kestrune/Support/ReportAttachmentPolicy.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/Platform.hpp"
+#include "Support/BuildPaths.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <QBuffer>
@@ -269,7 +272,11 @@ TEST_F(ReportAttachmentLoaderTest, PicturesAreUprightAndCarryNoMetadata) {
     EXPECT_GT(QColor(flattened.pixel(15, 15)).lightness(), 245);
 }
 
-TEST_F(ReportAttachmentLoaderTest, HeicPicturesAreReadThroughLibheif) {
+TEST_F(ReportAttachmentLoaderTest, HeicPicturesAreReadThroughTheBundlesHeifModule) {
+    // The simulated bundle holds the module the build made.
+    const fs::path module = HeifPictureModule::modulePath(Platform::current().mainBundle.bundlePath());
+    fs::create_directories(module.parent_path());
+    fs::create_symlink(HeifPictureModule::modulePath(testing::builtBundle()), module);
     // A 96 × 64 HEIC made here with libheif's encoder: red left, blue right.
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
@@ -307,6 +314,17 @@ TEST_F(ReportAttachmentLoaderTest, HeicPicturesAreReadThroughLibheif) {
     fs::copy_file(heic, folder() / "copy.heif");
     EXPECT_EQ(attachment(ReportAttachmentLoader::load(folder() / "copy.heif")).name, "copy.jpg");
     EXPECT_EQ(problem(ReportAttachmentLoader::load(write("fake.heic", "not a picture"))), Problem::unreadable);
+}
+
+// A bundle without its HEIF module reads no HEIC picture, and says why in the log.
+TEST_F(ReportAttachmentLoaderTest, WithoutTheHeifModuleAHeicPictureIsUnreadable) {
+    EXPECT_EQ(problem(ReportAttachmentLoader::load(write("IMG_0043.heic", "bytes the module never sees"))),
+              Problem::unreadable);
+    bool explained = false;
+    for (const auto& record : sim().logRecords()) {
+        if (record.message.find("HEIF pictures cannot be read") != std::string::npos) explained = true;
+    }
+    EXPECT_TRUE(explained);
 }
 
 TEST_F(ReportAttachmentLoaderTest, PicturesThatCannotBeReadAreUnreadable) {

@@ -1,7 +1,7 @@
 #include "LiveSession/Services/Server/LocalServicesServer.hpp"
 
-#include "LiveSession/Services/LocalUpdateFeed.hpp"
-#include "LiveSession/Services/LoopbackCertificates.hpp"
+#include "LiveSession/Services/Server/LocalUpdateFeed.hpp"
+#include "LiveSession/Services/Server/LoopbackCertificates.hpp"
 #include "Platform/Files.hpp"
 
 #include <httplib.h>
@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 
 // Certificates are made for a year; a start within a day of the end makes new ones.
 constexpr long kCertificateDays = 365;
-constexpr std::uintmax_t kMaximumArchive = 512u * 1024u * 1024u;
 
 // A version as a file name: letters, digits, ".", "-" and "_" only.
 std::string archiveName(const std::string& version) {
@@ -142,7 +141,7 @@ LocalServicesServer::Answer LocalServicesServer::download(const std::string& nam
     if (name.empty() || name.find('/') != std::string::npos || name.front() == '.') {
         return {404, "text/plain", "not found"};
     }
-    auto bytes = Files::readRegularFile(folder_ / "downloads" / name, kMaximumArchive);
+    auto bytes = Files::readRegularFile(folder_ / "downloads" / name, LocalUpdateFeed::kMaximumArchive);
     if (!bytes) return {404, "text/plain", "not found"};
     return {200, "application/octet-stream", std::move(*bytes)};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LiveSession/Services/ServicesAnnouncement.hpp"
-#include "LiveSession/Services/UpdateSigningKey.hpp"
+#include "LiveSession/Services/Server/UpdateSigningKey.hpp"
 
 #include <filesystem>
 #include <memory>

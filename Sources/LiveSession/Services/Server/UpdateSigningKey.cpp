@@ -1,5 +1,6 @@
-#include "LiveSession/Services/UpdateSigningKey.hpp"
+#include "LiveSession/Services/Server/UpdateSigningKey.hpp"
 
+#include "LiveSession/Services/Server/LocalUpdateFeed.hpp"
 #include "Platform/Base64.hpp"
 #include "Platform/Files.hpp"
 
@@ -13,7 +14,6 @@
 namespace kestrune {
 namespace {
 
-constexpr std::uintmax_t kMaximumArchive = 512u * 1024u * 1024u;
 
 EVP_PKEY* readKey(const std::filesystem::path& file) {
     FILE* stream = std::fopen(file.c_str(), "r");
@@ -87,7 +87,7 @@ std::string UpdateSigningKey::sign(const std::string& bytes) const {
 }
 
 std::optional<std::string> UpdateSigningKey::signFile(const std::filesystem::path& file) const {
-    auto bytes = Files::readRegularFile(file, kMaximumArchive);
+    auto bytes = Files::readRegularFile(file, LocalUpdateFeed::kMaximumArchive);
     if (!bytes) return std::nullopt;
     auto signature = sign(*bytes);
     if (signature.empty()) return std::nullopt;

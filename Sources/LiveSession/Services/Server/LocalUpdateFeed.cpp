@@ -1,4 +1,4 @@
-#include "LiveSession/Services/LocalUpdateFeed.hpp"
+#include "LiveSession/Services/Server/LocalUpdateFeed.hpp"
 
 #include "Platform/ArchiveTool.hpp"
 #include "Platform/Files.hpp"

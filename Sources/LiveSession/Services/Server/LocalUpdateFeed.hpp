@@ -13,6 +13,9 @@ namespace kestrune {
 // with its address, exact length, type and Ed25519 signature), and the archives of those builds:
 // real zip archives whose one top entry is the bundle "Kestrune.app".
 struct LocalUpdateFeed {
+    // The largest archive the feed serves and its key signs.
+    static constexpr std::uintmax_t kMaximumArchive = 512u * 1024u * 1024u;
+
     struct Build {
         std::string version;       // CFBundleVersion
         std::string shortVersion;  // CFBundleShortVersionString

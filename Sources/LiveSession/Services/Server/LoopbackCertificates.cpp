@@ -1,4 +1,4 @@
-#include "LiveSession/Services/LoopbackCertificates.hpp"
+#include "LiveSession/Services/Server/LoopbackCertificates.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
