@@ -370,11 +370,16 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
     trustHint_->setStyleSheet(
         "QLabel { background: rgba(255, 149, 0, 40); border: 1px solid rgb(255, 149, 0); border-radius: 4px; padding: 4px; }");
     trustHint_->hide();
+    opened_ = new QLabel(strip);
+    opened_->setWordWrap(true);
+    opened_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    opened_->hide();
     received_ = new QListWidget(strip);
     received_->setFocusPolicy(Qt::NoFocus);
     column->addWidget(frontmost_);
     column->addWidget(trusted_);
     column->addWidget(trustHint_);
+    column->addWidget(opened_);
     column->addWidget(new QLabel("Events Lightroom received:", strip));
     column->addWidget(received_, 1);
     QObject::connect(trusted_, &QCheckBox::toggled, this, [this](bool on) {
@@ -603,6 +608,14 @@ void SimulatedLightroomWindow::updateStrip() {
     if (trusted_->isChecked() != trusted) trusted_->setChecked(trusted);
     const bool hint = !trusted && accessibilityAsked();
     if (trustHint_->isVisibleTo(this) != hint) trustHint_->setVisible(hint);
+    // What Kestrune last asked the session to open, other than the Accessibility settings (which
+    // the hint above stands for): a web page or a file such as a privacy text.
+    QString opened;
+    for (const auto& url : mac_.session().openedURLs()) {
+        if (url.rfind("x-apple.systempreferences:", 0) != 0) opened = QString::fromStdString(url);
+    }
+    if (!opened.isEmpty()) opened_->setText("Opened (this session has no browser or text editor to show it):\n" + opened);
+    if (opened_->isVisibleTo(this) == opened.isEmpty()) opened_->setVisible(!opened.isEmpty());
     if (plugin_) {
         // The plug-in runs only inside a running Lightroom.
         const bool lightroom = mac_.lightroom().isRunning();

@@ -201,12 +201,27 @@ TEST_F(SimulatedLightroomWindowTest, SideStripFollowsTheSessionAndClosingTheWind
     // at its switch until the permission is granted.
     auto* hint = window->accessibilityHint();
     ASSERT_TRUE(hint);
+    // Where the strip shows an address it was asked to open, if it does.
+    auto shownOpened = [&](const std::string& address) {
+        for (auto* label : window->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(window.get()) && label->text().endsWith(QString::fromStdString(address))) return true;
+        }
+        return false;
+    };
     sim().session().open("https://kestrune.test");
     sim().advance(SimulatedLightroomWindow::kRefreshInterval);
     EXPECT_FALSE(hint->isVisibleTo(window.get())) << "another address";
+    // An address or a file the session was asked to open shows where it leads.
+    EXPECT_TRUE(shownOpened("https://kestrune.test"));
+    const std::string privacy = "/Applications/Kestrune.app/Contents/Resources/Privacy/Telemetry-en.txt";
+    sim().session().open(privacy);
+    sim().advance(SimulatedLightroomWindow::kRefreshInterval);
+    EXPECT_TRUE(shownOpened(privacy));
+    EXPECT_FALSE(shownOpened("https://kestrune.test")) << "the last one";
     sim().session().open("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
     sim().advance(SimulatedLightroomWindow::kRefreshInterval);
     EXPECT_TRUE(hint->isVisibleTo(window.get()));
+    EXPECT_TRUE(shownOpened(privacy)) << "the settings have their own hint";
     EXPECT_TRUE(hint->text().contains("switch above")) << hint->text().toStdString();
     trust->setChecked(true);
     EXPECT_FALSE(hint->isVisibleTo(window.get())) << "granted";
