@@ -1,5 +1,7 @@
 #include "Kestrune/Settings/KestruneSettingsWindow.hpp"
 
+#include "Platform/SessionScreen.hpp"
+
 #include "Platform/Platform.hpp"
 
 #include <QCloseEvent>
@@ -91,7 +93,9 @@ void KestruneSettingsWindow::center() {
     const double top = full.origin.y + full.size.height - (visible.origin.y + visible.size.height);
     const double x = visible.origin.x + (visible.size.width - width()) / 2;
     const double y = top + (visible.size.height - height()) / 2;
-    move(static_cast<int>(x), static_cast<int>(y));
+    // Where the session's screen shows that place: with the widget and the other panels, which
+    // are placed through the same mapping.
+    move(SessionScreen::windowRectFromTop(Rect(x, y, width(), height())).topLeft());
     sync();
 }
 
@@ -168,8 +172,12 @@ void KestruneSettingsWindow::sync() {
     auto& server = Platform::current().windowServer;
     OwnWindow window;
     window.number = number_;
+    // The session's frame of the window (top-left coordinates): the window at its natural size,
+    // its centre where the window system shows it.
     const QRect frame = geometry();
-    window.frame = Rect(frame.x(), frame.y(), frame.width(), frame.height());
+    const Point centre = SessionScreen::sessionPoint(QRectF(frame).center());
+    window.frame = Rect(centre.x - frame.width() / 2.0, SessionScreen::mainDisplayHeight() - centre.y - frame.height() / 2.0,
+                        frame.width(), frame.height());
     window.visible = isVisible();
     window.miniaturized = isMiniaturized();
     window.key = key_ && isVisible() && !isMiniaturized();
