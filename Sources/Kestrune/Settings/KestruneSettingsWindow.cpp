@@ -85,17 +85,11 @@ void KestruneSettingsWindow::setMiniaturized(bool miniaturized) {
 }
 
 void KestruneSettingsWindow::center() {
-    const auto screen = Platform::current().windowServer.mainScreen();
-    if (!screen) return;
-    // Frames of screens count from the bottom left; windows are placed from the top left.
-    const Rect& visible = screen->visibleFrame;
-    const Rect& full = screen->frame;
-    const double top = full.origin.y + full.size.height - (visible.origin.y + visible.size.height);
-    const double x = visible.origin.x + (visible.size.width - width()) / 2;
-    const double y = top + (visible.size.height - height()) / 2;
-    // Where the session's screen shows that place: with the widget and the other panels, which
+    // Where the session's screen shows its middle: with the widget and the other panels, which
     // are placed through the same mapping.
-    move(SessionScreen::windowRectFromTop(Rect(x, y, width(), height())).topLeft());
+    const auto place = SessionScreen::centredOnMainScreen(size());
+    if (!place) return;
+    move(*place);
     sync();
 }
 
