@@ -34,6 +34,22 @@
 namespace kestrune {
 namespace {
 
+// The window level from which an application's screen-wide panel that lets clicks through is the
+// panel of a hold correction (the levels of ordinary floating panels lie far below).
+constexpr int kHoldPanelLevel = 1000;
+
+// Whether Kestrune is frontmost only to hold the pointer for a correction: active behind its hold
+// panel, relaying every key to Lightroom, for which Lightroom counts as frontmost all the same.
+bool holdingThePointer(SimulatedMac& mac) {
+    auto front = mac.session().frontmostApplication();
+    auto own = mac.session().currentApplication();
+    if (!front || !own || front->processIdentifier() != own->processIdentifier()) return false;
+    for (const auto& window : mac.windowServer().ownWindows()) {
+        if (window.visible && window.panel && window.ignoresMouseEvents && window.level >= kHoldPanelLevel) return true;
+    }
+    return false;
+}
+
 std::string valueText(const std::optional<AXValue>& value) {
     if (!value) return {};
     if (auto text = value->string()) return *text;
@@ -569,6 +585,7 @@ std::size_t SimulatedLightroomWindow::signature() const {
     }
     auto front = mac_.session().frontmostApplication();
     hash.integer(std::uint64_t(front ? front->processIdentifier() : 0));
+    hash.integer(holdingThePointer(mac_));
     hash.integer(mac_.session().isProcessTrusted());
     hash.integer(std::uint64_t(mac_.session().promptCount()) + mac_.session().openedURLs().size());
     if (plugin_) hash.text(plugin_->stateSignature());
@@ -602,8 +619,9 @@ bool SimulatedLightroomWindow::accessibilityAsked() const {
 
 void SimulatedLightroomWindow::updateStrip() {
     auto front = mac_.session().frontmostApplication();
-    frontmost_->setText("Frontmost application: " +
-                        QString::fromStdString(front ? front->localizedName() : std::string("none")));
+    QString frontText = "Frontmost application: " + QString::fromStdString(front ? front->localizedName() : std::string("none"));
+    if (holdingThePointer(mac_)) frontText += " (holding the pointer for a correction; the keys go on to Lightroom)";
+    frontmost_->setText(frontText);
     const bool trusted = mac_.session().isProcessTrusted();
     if (trusted_->isChecked() != trusted) trusted_->setChecked(trusted);
     const bool hint = !trusted && accessibilityAsked();

@@ -319,6 +319,45 @@ TEST_F(SimulatedLightroomWindowTest, EveryMenuTitleIsDrawnAsLightroomWritesIt) {
     for (const auto& title : titles) EXPECT_TRUE(drawn.count(title)) << title;
 }
 
+// While a hold correction pins the pointer, Kestrune is active behind its screen-wide hold panel:
+// the strip says so, and that the keys still go to Lightroom; an ordinary activation of Kestrune is
+// only named.
+TEST_F(SimulatedLightroomWindowTest, TheStripSaysWhenKestruneIsActiveOnlyToHoldThePointer) {
+    auto* frontmost = window->findChild<QLabel*>();
+    ASSERT_TRUE(frontmost);
+    auto strip = [&] {
+        sim().advance(SimulatedLightroomWindow::kRefreshInterval);
+        return frontmost->text().toStdString();
+    };
+    EXPECT_EQ(strip(), std::string("Frontmost application: ") + SimulatedLightroom::kName);
+
+    platform().application.activate(true);
+    const std::string own = "Frontmost application: " + platform().workspace.currentApplication()->localizedName();
+    EXPECT_EQ(strip(), own);
+
+    struct Case {
+        const char* name;
+        int level;
+        bool ignoresMouse;
+        bool hold;
+    };
+    const auto screen = platform().windowServer.mainScreen().value();
+    for (const Case& c : {Case{"hold panel", 1000, true, true}, Case{"floating panel", 3, true, false},
+                          Case{"panel that takes clicks", 1000, false, false}}) {
+        SCOPED_TRACE(c.name);
+        PanelSettings settings;
+        settings.level = c.level;
+        settings.ignoresMouseEvents = c.ignoresMouse;
+        auto panel = platform().panels.makePanel(screen.frame, settings);
+        panel->orderFrontRegardless();
+        const std::string shown = strip();
+        EXPECT_EQ(shown.rfind(own, 0), 0u) << shown;
+        EXPECT_EQ(shown.find("keys go on to Lightroom") != std::string::npos, c.hold) << shown;
+        panel->orderOut();
+        EXPECT_EQ(strip(), own);
+    }
+}
+
 // In every language Lightroom shows, the menu bar's titles are texts that fonts have: the German
 // Apple menu, whose title is the Apple logo (a private-use character), reads "Apple".
 TEST_F(SimulatedLightroomWindowTest, MenuBarTitlesHaveNoCharacterThatOnlyTheMacsFontsDraw) {
