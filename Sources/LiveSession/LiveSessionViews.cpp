@@ -9,6 +9,7 @@
 #include "Simulator/SimulatedMac.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -51,6 +52,14 @@ QStringList nameFilters(const std::vector<FileContentType>& types) {
         filters << typeDescription(type) + " (" + patterns.join(' ') + ")";
     }
     return filters;
+}
+
+// A panel comes up centred over the window the user works in (the settings window whose button
+// asked for it), as a sheet of that window would, not wherever the window system puts a new window.
+void placeOverActiveWindow(QWidget& dialog) {
+    QWidget* over = QApplication::activeWindow();
+    if (!over || over == &dialog) return;
+    dialog.move(over->frameGeometry().center() - dialog.rect().center());
 }
 
 // Where the session's file panels start: the Documents folder of its home, as a new Mac user's
@@ -110,6 +119,7 @@ LiveSessionViews::LiveSessionViews(SimulatedMac& mac, Tray tray) : mac_(mac), al
             }
         });
         dialog->open();
+        placeOverActiveWindow(*dialog);
     };
     files.onOpen = [&files](const OpenPanelOptions& options) {
         auto* dialog = new QFileDialog(nullptr, options.message.empty() ? QString("Open") : QString::fromStdString(options.message),
@@ -126,6 +136,7 @@ LiveSessionViews::LiveSessionViews(SimulatedMac& mac, Tray tray) : mac_(mac), al
             files.answerOpen(std::move(chosen));
         });
         dialog->open();
+        placeOverActiveWindow(*dialog);
     };
 }
 

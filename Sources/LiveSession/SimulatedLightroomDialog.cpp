@@ -346,6 +346,9 @@ void SimulatedLightroomDialog::update() {
             auto* button = static_cast<QAbstractButton*>(binding.widget);
             setTextIfChanged(button, QString::fromStdString(textOf(*element, AXAttribute::title)));
             button->setEnabled(LightroomViewSupport::isEnabled(*element));
+            // Its help text is its tooltip (also why a disabled button does nothing).
+            const QString help = QString::fromStdString(textOf(*element, AXAttribute::help));
+            if (button->toolTip() != help) button->setToolTip(help);
             if (auto* push = dynamic_cast<QPushButton*>(button)) push->setDefault(element == defaultButton);
             break;
         }

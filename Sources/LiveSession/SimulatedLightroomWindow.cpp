@@ -35,6 +35,22 @@
 namespace kestrune {
 namespace {
 
+// The window level from which an application's screen-wide panel that lets clicks through is the
+// panel of a hold correction (the levels of ordinary floating panels lie far below).
+constexpr int kHoldPanelLevel = 1000;
+
+// Whether Kestrune is frontmost only to hold the pointer for a correction: active behind its hold
+// panel, relaying every key to Lightroom, for which Lightroom counts as frontmost all the same.
+bool holdingThePointer(SimulatedMac& mac) {
+    auto front = mac.session().frontmostApplication();
+    auto own = mac.session().currentApplication();
+    if (!front || !own || front->processIdentifier() != own->processIdentifier()) return false;
+    for (const auto& window : mac.windowServer().ownWindows()) {
+        if (window.visible && window.panel && window.ignoresMouseEvents && window.level >= kHoldPanelLevel) return true;
+    }
+    return false;
+}
+
 std::string valueText(const std::optional<AXValue>& value) {
     if (!value) return {};
     if (auto text = value->string()) return *text;
@@ -384,11 +400,16 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
     trustHint_->setStyleSheet(
         "QLabel { background: rgba(255, 149, 0, 40); border: 1px solid rgb(255, 149, 0); border-radius: 4px; padding: 4px; }");
     trustHint_->hide();
+    opened_ = new QLabel(strip);
+    opened_->setWordWrap(true);
+    opened_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    opened_->hide();
     received_ = new QListWidget(strip);
     received_->setFocusPolicy(Qt::NoFocus);
     column->addWidget(frontmost_);
     column->addWidget(trusted_);
     column->addWidget(trustHint_);
+    column->addWidget(opened_);
     column->addWidget(new QLabel("Events Lightroom received:", strip));
     column->addWidget(received_, 1);
     QObject::connect(trusted_, &QCheckBox::toggled, this, [this](bool on) {
@@ -580,6 +601,7 @@ std::size_t SimulatedLightroomWindow::signature() const {
     }
     auto front = mac_.session().frontmostApplication();
     hash.integer(std::uint64_t(front ? front->processIdentifier() : 0));
+    hash.integer(holdingThePointer(mac_));
     hash.integer(mac_.session().isProcessTrusted());
     hash.integer(std::uint64_t(mac_.session().promptCount()) + mac_.session().openedURLs().size());
     if (plugin_) hash.text(plugin_->stateSignature());
@@ -613,12 +635,21 @@ bool SimulatedLightroomWindow::accessibilityAsked() const {
 
 void SimulatedLightroomWindow::updateStrip() {
     auto front = mac_.session().frontmostApplication();
-    frontmost_->setText("Frontmost application: " +
-                        QString::fromStdString(front ? front->localizedName() : std::string("none")));
+    QString frontText = "Frontmost application: " + QString::fromStdString(front ? front->localizedName() : std::string("none"));
+    if (holdingThePointer(mac_)) frontText += " (holding the pointer for a correction; the keys go on to Lightroom)";
+    frontmost_->setText(frontText);
     const bool trusted = mac_.session().isProcessTrusted();
     if (trusted_->isChecked() != trusted) trusted_->setChecked(trusted);
     const bool hint = !trusted && accessibilityAsked();
     if (trustHint_->isVisibleTo(this) != hint) trustHint_->setVisible(hint);
+    // What Kestrune last asked the session to open, other than the Accessibility settings (which
+    // the hint above stands for): a web page or a file such as a privacy text.
+    QString opened;
+    for (const auto& url : mac_.session().openedURLs()) {
+        if (url.rfind("x-apple.systempreferences:", 0) != 0) opened = QString::fromStdString(url);
+    }
+    if (!opened.isEmpty()) opened_->setText("Opened (this session has no browser or text editor to show it):\n" + opened);
+    if (opened_->isVisibleTo(this) == opened.isEmpty()) opened_->setVisible(!opened.isEmpty());
     if (plugin_) {
         // The plug-in runs only inside a running Lightroom.
         const bool lightroom = mac_.lightroom().isRunning();

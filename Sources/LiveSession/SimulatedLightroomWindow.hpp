@@ -119,6 +119,9 @@ private:
     QLabel* frontmost_ = nullptr;
     QCheckBox* trusted_ = nullptr;
     QLabel* trustHint_ = nullptr;
+    // The last address or file the session was asked to open (it has no browser or text editor to
+    // show it in); hidden until there is one.
+    QLabel* opened_ = nullptr;
     QVBoxLayout* strip_ = nullptr;
     LiveLightroomPlugin* plugin_ = nullptr;
     QCheckBox* pluginRunning_ = nullptr;

@@ -64,6 +64,19 @@ QRect windowRect(const Rect& frame, Sizing sizing) {
     return windowRectFromTop(flippedRect(frame, mainDisplayHeight()), sizing);
 }
 
+std::optional<QPoint> centredOnMainScreen(QSize size) {
+    if (!Platform::isInstalled()) return std::nullopt;
+    const auto screen = Platform::current().windowServer.mainScreen();
+    if (!screen) return std::nullopt;
+    // Frames of screens count from the bottom left; windows are placed from the top left.
+    const Rect& visible = screen->visibleFrame;
+    const Rect& full = screen->frame;
+    const double top = full.origin.y + full.size.height - (visible.origin.y + visible.size.height);
+    const double x = visible.origin.x + (visible.size.width - size.width()) / 2;
+    const double y = top + (visible.size.height - size.height()) / 2;
+    return windowRectFromTop(Rect(x, y, size.width(), size.height())).topLeft();
+}
+
 QPointF globalPoint(Point session) {
     const Mapping& m = current();
     return m.origin + QPointF(session.x, mainDisplayHeight() - session.y) * m.scale;

@@ -4,8 +4,10 @@
 
 #include <QPointF>
 #include <QRect>
+#include <QSize>
 
 #include <functional>
+#include <optional>
 
 namespace kestrune {
 
@@ -47,6 +49,9 @@ enum class Sizing {
 QRect windowRect(const Rect& frame, Sizing sizing = Sizing::natural);
 // The same for a frame in the session's top-left coordinates.
 QRect windowRectFromTop(const Rect& frame, Sizing sizing = Sizing::natural);
+// Where a window of `size` shows centred on the visible frame of the session's main screen (the
+// window system's top left of it); none without a main screen.
+std::optional<QPoint> centredOnMainScreen(QSize size);
 // A point of the session (bottom-left coordinates) on the window system's screen, and back.
 QPointF globalPoint(Point session);
 Point sessionPoint(QPointF global);

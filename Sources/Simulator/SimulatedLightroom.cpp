@@ -631,14 +631,28 @@ void SimulatedLightroom::openPluginManager() {
         });
         plugin.text = plugin.row->addChild(AXRole::staticText);
     }
-    managerWindow_->addChild(AXRole::button)->set(AXAttribute::title, label("AgPluginManager/Add"))->set(AXAttribute::enabled, true);
-    managerWindow_->addChild(AXRole::button)->set(AXAttribute::title, label("AgPluginManager/Remove"))->set(AXAttribute::enabled, true);
+    // This Lightroom lists the plug-ins that come with it and those of its Modules folder (where
+    // setup installs Kestrune's): adding one from elsewhere and removing a listed one are not
+    // simulated, and the buttons say so.
+    managerWindow_->addChild(AXRole::button)
+        ->set(AXAttribute::title, label("AgPluginManager/Add"))
+        ->set(AXAttribute::enabled, false)
+        ->set(AXAttribute::help, std::string("Not simulated: this Lightroom lists the plug-ins of its Modules folder, where "
+                                             "Kestrune's setup installs its plug-in."));
+    managerWindow_->addChild(AXRole::button)
+        ->set(AXAttribute::title, label("AgPluginManager/Remove"))
+        ->set(AXAttribute::enabled, false)
+        ->set(AXAttribute::help, std::string("Not simulated: the plug-ins listed lie in Lightroom's Modules folder or come "
+                                             "with Lightroom."));
 
     // The detail area of the selected plug-in: its status section and its author tools, each
     // behind an untitled disclosure button.
     auto detail = managerWindow_->addChild(AXRole::scrollArea);
     auto status = detail->addChild(AXRole::group);
+    status->set(AXAttribute::title, label("AgPluginManager/StatusSection"));
     status->addChild(AXRole::button)->set(AXAttribute::enabled, true);
+    statusText_ = status->addChild(AXRole::staticText);
+    pathText_ = status->addChild(AXRole::staticText);
     status->addChild(AXRole::button)->set(AXAttribute::title, label("AgPluginManager/ShowInFinder"))->set(AXAttribute::enabled, true);
     enableButton_ = status->addChild(AXRole::button);
     enableButton_->set(AXAttribute::title, label("AgPluginManager/Enable"))->setAction(AXAction::press, [this] {
@@ -674,6 +688,16 @@ void SimulatedLightroom::refreshPluginManager() {
         plugin.row->set(AXAttribute::selected, index == selectedRow_);
     }
     const bool enabled = selectedRow_ < listed_.size() && listed_[selectedRow_].enabled;
+    // The detail area describes the selected plug-in: its state and where it lies.
+    if (selectedRow_ < listed_.size()) {
+        const auto& selected = listed_[selectedRow_];
+        const bool ours = selected.name == "Kestrune";
+        statusText_->set(AXAttribute::value, label(!selected.enabled            ? "AgPluginManager/StatusText/Disabled"
+                                                   : (!ours || loadedThisRun_) ? "AgPluginManager/StatusText/Running"
+                                                                               : "AgPluginManager/StatusText/Enabled"));
+        pathText_->set(AXAttribute::value, label("AgPluginManager/Path") + " " +
+                                               (ours ? (modulesFolder() / "Kestrune.lrplugin").string() : label("AgPluginManager/BuiltIn")));
+    }
     enableButton_->set(AXAttribute::enabled, !enabled);
     disableButton_->set(AXAttribute::enabled, enabled);
     reloadButton_->set(AXAttribute::enabled, enabled);

@@ -301,7 +301,7 @@ private:
     int pluginLoads_ = 0;
     bool loadedThisRun_ = false;
     std::function<void()> pluginUnloader_;
-    SimulatedAXNode::Ptr menuBar_, managerWindow_, enableButton_, disableButton_, reloadButton_;
+    SimulatedAXNode::Ptr menuBar_, managerWindow_, enableButton_, disableButton_, reloadButton_, statusText_, pathText_;
     std::vector<ListedPlugin> listed_;
     std::size_t selectedRow_ = 0;
     int managerWindowNumber_ = 0;

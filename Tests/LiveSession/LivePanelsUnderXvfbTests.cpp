@@ -196,6 +196,13 @@ TEST(LivePanelsUnderXvfb, AHoldsBannerTakesNoFocusAndNoPanelStandsInTheTaskBar) 
         status = application.wait(1);
     }
     EXPECT_EQ(status, 0) << application.errText;
+
+    // The window manager and the server end as asked, so that the server takes its display's lock
+    // and socket away before the next test starts one.
+    for (Child* child : {&windowManager, &server}) {
+        if (child->pid > 0) ::kill(child->pid, SIGTERM);
+        EXPECT_TRUE(child->wait(10)) << "a helper process did not end";
+    }
 }
 
 }  // namespace

@@ -192,6 +192,42 @@ TEST_F(SimulatedLightroomDialogTest, ThePluginManagerIsARealDialogThatActsOnLigh
     EXPECT_TRUE(shown().empty());
 }
 
+// The Plug-in Manager's detail area describes the selected plug-in (its state and where it lies),
+// and Add and Remove, which this Lightroom does not simulate, are disabled with their reason as
+// their tooltip. The enabler still finds its four titled detail buttons.
+TEST_F(SimulatedLightroomDialogTest, ThePluginManagersDetailAreaDescribesThePlugInAndAddAndRemoveSayWhyTheyAreOff) {
+    choose("File/Plug-in Manager...");
+    auto* dialog = onlyDialog();
+    ASSERT_TRUE(dialog);
+    auto* list = dialog->findChild<QTreeWidget*>();
+    ASSERT_TRUE(list);
+    auto labelled = [&](const std::string& start) {
+        for (auto* label : dialog->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(dialog) && label->text().startsWith(QString::fromStdString(start))) return label->text().toStdString();
+        }
+        return std::string();
+    };
+    EXPECT_EQ(labelled("This plug-in"), "This plug-in is enabled and running.") << "Adobe Stock";
+    EXPECT_EQ(labelled("Path:"), "Path: Comes with Lightroom");
+
+    list->setCurrentItem(list->topLevelItem(2));
+    sim().advance(SimulatedLightroomWindow::kRefreshInterval);
+    EXPECT_EQ(labelled("This plug-in"), "This plug-in is disabled.");
+    const auto folder = sim().platform().home.pluginExchange() / "Modules" / "Kestrune.lrplugin";
+    EXPECT_EQ(labelled("Path:"), "Path: " + folder.string());
+    titled<QPushButton>(dialog, "Enable")->click();
+    sim().advance(SimulatedLightroomWindow::kRefreshInterval);
+    EXPECT_EQ(labelled("This plug-in"), "This plug-in is enabled and running.");
+
+    for (const char* title : {"Add", "Remove"}) {
+        auto* button = titled<QPushButton>(dialog, title);
+        ASSERT_TRUE(button) << title;
+        EXPECT_FALSE(button->isEnabled()) << title;
+        EXPECT_TRUE(button->toolTip().startsWith("Not simulated")) << title << ": " << button->toolTip().toStdString();
+    }
+    titled<QPushButton>(dialog, "Done")->click();
+}
+
 TEST_F(SimulatedLightroomDialogTest, ClosingADialogByItsTitleBarTakesLightroomsCancelPathOrKeepsIt) {
     // The Plug-in Manager closes with Done.
     lightroom().openPluginManager();

@@ -201,12 +201,27 @@ TEST_F(SimulatedLightroomWindowTest, SideStripFollowsTheSessionAndClosingTheWind
     // at its switch until the permission is granted.
     auto* hint = window->accessibilityHint();
     ASSERT_TRUE(hint);
+    // Where the strip shows an address it was asked to open, if it does.
+    auto shownOpened = [&](const std::string& address) {
+        for (auto* label : window->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(window.get()) && label->text().endsWith(QString::fromStdString(address))) return true;
+        }
+        return false;
+    };
     sim().session().open("https://kestrune.test");
     sim().advance(SimulatedLightroomWindow::kRefreshInterval);
     EXPECT_FALSE(hint->isVisibleTo(window.get())) << "another address";
+    // An address or a file the session was asked to open shows where it leads.
+    EXPECT_TRUE(shownOpened("https://kestrune.test"));
+    const std::string privacy = "/Applications/Kestrune.app/Contents/Resources/Privacy/Telemetry-en.txt";
+    sim().session().open(privacy);
+    sim().advance(SimulatedLightroomWindow::kRefreshInterval);
+    EXPECT_TRUE(shownOpened(privacy));
+    EXPECT_FALSE(shownOpened("https://kestrune.test")) << "the last one";
     sim().session().open("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
     sim().advance(SimulatedLightroomWindow::kRefreshInterval);
     EXPECT_TRUE(hint->isVisibleTo(window.get()));
+    EXPECT_TRUE(shownOpened(privacy)) << "the settings have their own hint";
     EXPECT_TRUE(hint->text().contains("switch above")) << hint->text().toStdString();
     trust->setChecked(true);
     EXPECT_FALSE(hint->isVisibleTo(window.get())) << "granted";
@@ -302,6 +317,45 @@ TEST_F(SimulatedLightroomWindowTest, EveryMenuTitleIsDrawnAsLightroomWritesIt) {
     collectTitles(*lightroom().menuBarNode(), titles);
     ASSERT_GT(titles.size(), 20u);
     for (const auto& title : titles) EXPECT_TRUE(drawn.count(title)) << title;
+}
+
+// While a hold correction pins the pointer, Kestrune is active behind its screen-wide hold panel:
+// the strip says so, and that the keys still go to Lightroom; an ordinary activation of Kestrune is
+// only named.
+TEST_F(SimulatedLightroomWindowTest, TheStripSaysWhenKestruneIsActiveOnlyToHoldThePointer) {
+    auto* frontmost = window->findChild<QLabel*>();
+    ASSERT_TRUE(frontmost);
+    auto strip = [&] {
+        sim().advance(SimulatedLightroomWindow::kRefreshInterval);
+        return frontmost->text().toStdString();
+    };
+    EXPECT_EQ(strip(), std::string("Frontmost application: ") + SimulatedLightroom::kName);
+
+    platform().application.activate(true);
+    const std::string own = "Frontmost application: " + platform().workspace.currentApplication()->localizedName();
+    EXPECT_EQ(strip(), own);
+
+    struct Case {
+        const char* name;
+        int level;
+        bool ignoresMouse;
+        bool hold;
+    };
+    const auto screen = platform().windowServer.mainScreen().value();
+    for (const Case& c : {Case{"hold panel", 1000, true, true}, Case{"floating panel", 3, true, false},
+                          Case{"panel that takes clicks", 1000, false, false}}) {
+        SCOPED_TRACE(c.name);
+        PanelSettings settings;
+        settings.level = c.level;
+        settings.ignoresMouseEvents = c.ignoresMouse;
+        auto panel = platform().panels.makePanel(screen.frame, settings);
+        panel->orderFrontRegardless();
+        const std::string shown = strip();
+        EXPECT_EQ(shown.rfind(own, 0), 0u) << shown;
+        EXPECT_EQ(shown.find("keys go on to Lightroom") != std::string::npos, c.hold) << shown;
+        panel->orderOut();
+        EXPECT_EQ(strip(), own);
+    }
 }
 
 // In every language Lightroom shows, the menu bar's titles are texts that fonts have: the German

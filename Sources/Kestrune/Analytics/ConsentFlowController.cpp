@@ -6,6 +6,7 @@
 #include "Kestrune/Foundation/KestruneLocalization.hpp"
 #include "Kestrune/Telemetry/PrivacyText.hpp"
 #include "Kestrune/Telemetry/TelemetryConsentView.hpp"
+#include "Platform/SessionScreen.hpp"
 #include "Kestrune/Telemetry/TelemetryService.hpp"
 #include "Kestrune/Analytics/UsageAnalyticsSettings.hpp"
 #include "Platform/Platform.hpp"
@@ -14,8 +15,6 @@
 #include "TelemetryCore/TelemetryPreference.hpp"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -84,9 +83,8 @@ void ConsentFlowController::showIfNeeded(UserDefaults& defaults) {
     view_ = new ConsentFlowView(model_, height_, std::move(actions), window);
     layout->addWidget(view_);
     window->setFixedSize(kWidth, height_);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        window->move(screen->availableGeometry().center() - window->rect().center());
-    }
+    // Centred where the session's screen shows its middle, as the settings window is.
+    if (const auto place = SessionScreen::centredOnMainScreen(window->size())) window->move(*place);
     window_ = window;
 
     Platform::current().application.activate(true);

@@ -211,15 +211,17 @@ void StatusMenuController::announce(const FirstRunGuidance& guidance) {
     case ConnectionSnapshot::Issue::waitingForPlugin:
         if (guidance.title == FirstRunGuidance::kTurningPluginOn) {
             if (!a.saidTurningOn) {
+                // Lost only what once answered: a plug-in switched on for the first time does not
+                // come back "working again".
+                a.lost = a.lost || a.wasReady;
                 a.wasReady = false;
-                a.lost = true;
                 a.saidTurningOn = true;
                 hint = "Reloading the Kestrune plug-in in Plug-in Manager. The window closes by itself.";
             }
         } else if (guidance.title == FirstRunGuidance::kWaitingForPlugin && !a.warned && guidance.waited &&
                    guidance.waitLimit && *guidance.waitLimit - *guidance.waited <= 8) {
+            a.lost = a.lost || a.wasReady;
             a.wasReady = false;
-            a.lost = true;
             a.warned = true;
             hint = "In a moment Kestrune will open Plug-in Manager to reload its plug-in. You do not need to do anything.";
         } else if (a.wasReady && !a.lost && (!guidance.waited || *guidance.waited >= 4)) {

@@ -1,5 +1,7 @@
 #include "Kestrune/Settings/KestruneSettingsWindow.hpp"
 
+#include "Platform/SessionScreen.hpp"
+
 #include "Platform/Platform.hpp"
 
 #include <QCloseEvent>
@@ -83,15 +85,11 @@ void KestruneSettingsWindow::setMiniaturized(bool miniaturized) {
 }
 
 void KestruneSettingsWindow::center() {
-    const auto screen = Platform::current().windowServer.mainScreen();
-    if (!screen) return;
-    // Frames of screens count from the bottom left; windows are placed from the top left.
-    const Rect& visible = screen->visibleFrame;
-    const Rect& full = screen->frame;
-    const double top = full.origin.y + full.size.height - (visible.origin.y + visible.size.height);
-    const double x = visible.origin.x + (visible.size.width - width()) / 2;
-    const double y = top + (visible.size.height - height()) / 2;
-    move(static_cast<int>(x), static_cast<int>(y));
+    // Where the session's screen shows its middle: with the widget and the other panels, which
+    // are placed through the same mapping.
+    const auto place = SessionScreen::centredOnMainScreen(size());
+    if (!place) return;
+    move(*place);
     sync();
 }
 
@@ -168,8 +166,12 @@ void KestruneSettingsWindow::sync() {
     auto& server = Platform::current().windowServer;
     OwnWindow window;
     window.number = number_;
+    // The session's frame of the window (top-left coordinates): the window at its natural size,
+    // its centre where the window system shows it.
     const QRect frame = geometry();
-    window.frame = Rect(frame.x(), frame.y(), frame.width(), frame.height());
+    const Point centre = SessionScreen::sessionPoint(QRectF(frame).center());
+    window.frame = Rect(centre.x - frame.width() / 2.0, SessionScreen::mainDisplayHeight() - centre.y - frame.height() / 2.0,
+                        frame.width(), frame.height());
     window.visible = isVisible();
     window.miniaturized = isMiniaturized();
     window.key = key_ && isVisible() && !isMiniaturized();

@@ -15,7 +15,10 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrune {
 namespace {
@@ -247,17 +250,35 @@ void ShortcutPresetBarView::syncPopover() {
         connect(gotIt, &QPushButton::clicked, this, [this] { model_->hintGotIt(); });
         connect(showMe, &QPushButton::clicked, this, [this] { model_->hintShowMe(); });
     }
-    if (!popover_->isVisible()) {
+    // Shown only over its own window while that window is in front; it comes up when the window
+    // is activated again.
+    if (!popover_->isVisible() && window()->isVisible() && window()->isActiveWindow()) {
         popover_->adjustSize();
-        // Below the button, its trailing edge at the button's.
+        // Below the button, its trailing edge at the button's; above it where the screen ends
+        // first, and never past the screen's edges.
         const QPoint corner = button_->mapToGlobal(QPoint(button_->width(), button_->height()));
-        popover_->move(corner.x() - popover_->width(), corner.y() + 4);
+        QPoint place(corner.x() - popover_->width(), corner.y() + 4);
+        if (const QScreen* screen = button_->screen()) {
+            const QRect area = screen->availableGeometry();
+            if (place.y() + popover_->height() > area.bottom() + 1) {
+                place.setY(button_->mapToGlobal(QPoint(0, 0)).y() - 4 - popover_->height());
+            }
+            place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - popover_->width())));
+            place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - popover_->height())));
+        }
+        popover_->move(place);
         popover_->show();
     }
 }
 
+bool ShortcutPresetBarView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window() && event->type() == QEvent::WindowActivate) syncPopover();
+    return QWidget::eventFilter(watched, event);
+}
+
 void ShortcutPresetBarView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (window() != this) window()->installEventFilter(this);
     model_->barShown();
 }
 

@@ -38,6 +38,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The hint waits for its window to be the active one: it belongs to that window and never
+    // comes up over another application's.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void syncSheet();

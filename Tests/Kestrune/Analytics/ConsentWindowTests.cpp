@@ -7,6 +7,7 @@
 #include "Kestrune/Telemetry/TelemetryConsentView.hpp"
 #include "Kestrune/Telemetry/TelemetryService.hpp"
 #include "TelemetryCore/TelemetryPreference.hpp"
+#include "Platform/SessionScreen.hpp"
 #include "Support/ViewFit.hpp"
 
 #include <QApplication>
@@ -240,6 +241,22 @@ TEST_F(ConsentWindowTest, TheCardsShowTheirTextsAndRender) {
     testing::expectViewFits(*controller().window(), "ConsentWindowAnalytics");
     press(card()->acceptButton());
     testing::expectViewFits(*controller().window(), "ConsentWindowErrorReports");
+}
+
+// The consent window comes up in the middle of the session's main screen, where the live session
+// shows it (with the settings window and the widget), not in the middle of the window system's.
+TEST_F(ConsentWindowTest, TheWindowIsCentredWhereTheSessionsScreenShows) {
+    SessionScreen::setMapping({QPointF(40, 70), 0.5});
+    launch(false);
+    controller().showIfNeeded(defaults());
+    ASSERT_NE(controller().window(), nullptr);
+    const auto screen = platform().windowServer.mainScreen().value();
+    const QPointF middle = SessionScreen::globalPoint(Point{screen.visibleFrame.midX(), screen.visibleFrame.midY()});
+    const QRect frame = controller().window()->frameGeometry();
+    EXPECT_NEAR(frame.x() + frame.width() / 2.0, middle.x(), 3);
+    EXPECT_NEAR(frame.y() + frame.height() / 2.0, middle.y(), 3);
+    press(card()->declineButton());
+    SessionScreen::setMapping({});
 }
 
 }  // namespace

@@ -60,5 +60,24 @@ TEST_F(LiveSessionFilePanelTest, PanelsNameTheTypesAndStartInDocuments) {
     EXPECT_TRUE(opened->empty());
 }
 
+// A panel comes up over the window the user works in, not where the window system puts new windows.
+TEST_F(LiveSessionFilePanelTest, APanelComesUpCentredOverTheActiveWindow) {
+    LiveSessionViews views(sim().mac());
+    QWidget settings;
+    settings.setGeometry(300, 200, 700, 526);
+    settings.show();
+    QApplication::setActiveWindow(&settings);
+    SavePanelOptions save;
+    save.suggestedName = "Kestrune settings.kestrunesettings";
+    bool answered = false;
+    platform().filePanels.beginSave(save, [&](std::optional<std::filesystem::path>) { answered = true; });
+    QFileDialog* dialog = shownDialog();
+    ASSERT_TRUE(dialog);
+    const QPoint offset = dialog->frameGeometry().center() - settings.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+    dialog->reject();
+    EXPECT_TRUE(answered);
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -40,6 +40,21 @@ protected:
         auto& hints = TopHintPanel::shared();
         return hints.isShowing() && hints.label() ? hints.label()->text().toStdString() : "";
     }
+    // One published state of the connection and the hint it brings (empty: no new hint).
+    struct HintStep {
+        ConnectionSnapshot::Issue issue;
+        FirstRunGuidance guidance;
+        std::string hint;
+    };
+    void expectHints(const std::vector<HintStep>& steps) {
+        int index = 0;
+        for (const auto& step : steps) {
+            TopHintPanel::shared().show("-", 60);
+            publish(snapshotWith(step.issue), step.guidance);
+            EXPECT_EQ(hint(), step.hint.empty() ? "-" : step.hint) << "step " << index;
+            ++index;
+        }
+    }
     void bringLightroomForward() {
         sim().lightroom().install();
         sim().lightroom().start();
@@ -211,12 +226,7 @@ TEST_F(StatusMenuTest, AnOutdatedPluginReopensSetupOncePerOutdatedState) {
 TEST_F(StatusMenuTest, PluginHintsTellEachChangeOnceAndOnlyWhileLightroomIsInFront) {
     bringLightroomForward();
     const std::string waiting = FirstRunGuidance::kWaitingForPlugin;
-    struct Step {
-        Issue issue;
-        FirstRunGuidance guidance;
-        std::string hint;  // empty: no new hint
-    };
-    const Step steps[] = {
+    expectHints({
         {Issue::waitingForPlugin, guidanceOf(Level::working, waiting, 4, 30), ""},  // never seen ready
         {Issue::ready, guidanceOf(Level::ready), ""},
         {Issue::waitingForPlugin, guidanceOf(Level::working, waiting, 2, 30), ""},  // waited under 4 s
@@ -231,14 +241,27 @@ TEST_F(StatusMenuTest, PluginHintsTellEachChangeOnceAndOnlyWhileLightroomIsInFro
         {Issue::waitingForPlugin, guidanceOf(Level::working, FirstRunGuidance::kTurningPluginOn), ""},
         {Issue::ready, guidanceOf(Level::ready), "The Kestrune plug-in is working again."},
         {Issue::ready, guidanceOf(Level::ready), ""},
-    };
-    int index = 0;
-    for (const auto& step : steps) {
-        TopHintPanel::shared().show("-", 60);
-        publish(snapshotWith(step.issue), step.guidance);
-        EXPECT_EQ(hint(), step.hint.empty() ? "-" : step.hint) << "step " << index;
-        ++index;
-    }
+    });
+}
+
+// A first start: the plug-in has never answered when Kestrune waits for it and then switches it on
+// in the Plug-in Manager. Each step is announced, but its first answer is no return: nothing says
+// it is "working again".
+TEST_F(StatusMenuTest, APlugInSwitchedOnForTheFirstTimeIsNotWorkingAgain) {
+    bringLightroomForward();
+    const std::string waiting = FirstRunGuidance::kWaitingForPlugin;
+    expectHints({
+        {Issue::waitingForPlugin, guidanceOf(Level::working, waiting, 4, 30), ""},
+        {Issue::waitingForPlugin, guidanceOf(Level::working, waiting, 22, 30),
+         "In a moment Kestrune will open Plug-in Manager to reload its plug-in. You do not need to do anything."},
+        {Issue::waitingForPlugin, guidanceOf(Level::working, FirstRunGuidance::kTurningPluginOn),
+         "Reloading the Kestrune plug-in in Plug-in Manager. The window closes by itself."},
+        {Issue::ready, guidanceOf(Level::ready), ""},
+        // Once it has answered, a later loss and return are told.
+        {Issue::waitingForPlugin, guidanceOf(Level::working, FirstRunGuidance::kTurningPluginOn),
+         "Reloading the Kestrune plug-in in Plug-in Manager. The window closes by itself."},
+        {Issue::ready, guidanceOf(Level::ready), "The Kestrune plug-in is working again."},
+    });
 }
 
 TEST_F(StatusMenuTest, HintsAreDroppedWhileAnotherApplicationIsInFrontButTheFlagsStillChange) {

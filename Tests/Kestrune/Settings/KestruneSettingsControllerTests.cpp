@@ -4,6 +4,7 @@
 #include "Kestrune/Foundation/SettingsWindowState.hpp"
 #include "Kestrune/Foundation/ShellNotifications.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/SessionScreen.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <gmock/gmock.h>
@@ -110,6 +111,36 @@ TEST_F(SettingsControllerTest, TheWindowIsBuiltOnceCentredAndKeptWhenClosed) {
     window->setDelegate({});
     controller->show();
     EXPECT_EQ(traceMessages().back(), "show after target=nil delegate=false");
+}
+
+// Where a live session draws the session's screen inside a window of its own, the settings window
+// comes up centred where that screen shows (with the widget and the panels placed the same way),
+// and the session keeps its frame in the session's own coordinates.
+TEST_F(SettingsControllerTest, TheWindowIsCentredWhereTheSessionsScreenShows) {
+    const SessionScreen::Mapping mapping{QPointF(40, 70), 0.5};
+    SessionScreen::setMapping(mapping);
+    auto controller = makeController();
+    controller->show();
+    auto* window = controller->window();
+    ASSERT_NE(window, nullptr);
+    const auto screen = platform().windowServer.mainScreen().value();
+    const Point middle{screen.visibleFrame.midX(), screen.visibleFrame.midY()};
+    const QPointF shown = SessionScreen::globalPoint(middle);
+    EXPECT_NEAR(window->x() + window->width() / 2.0, shown.x(), 1);
+    EXPECT_NEAR(window->y() + window->height() / 2.0, shown.y(), 1);
+    bool listed = false;
+    for (const auto& own : platform().windowServer.ownWindows()) {
+        if (own.title != "Kestrune Settings") continue;
+        listed = true;
+        const double top = screen.frame.maxY() - screen.visibleFrame.maxY();
+        // Within the window system's frame around the window (2 points each side here, twice as
+        // much on the session's screen at half the scale).
+        EXPECT_NEAR(own.frame.midX(), screen.visibleFrame.midX(), 6);
+        EXPECT_NEAR(own.frame.midY(), top + screen.visibleFrame.height() / 2, 6);
+        EXPECT_EQ(own.frame.size, (Size{double(window->width()), double(window->height())}));
+    }
+    EXPECT_TRUE(listed);
+    SessionScreen::setMapping({});
 }
 
 TEST_F(SettingsControllerTest, OtherWindowsAndHiddenOrMiniaturisedSettingsDoNotCountAsVisible) {

@@ -117,5 +117,32 @@ TEST_F(PresetBarViewTest, ThePopoverAppearsOnceSetupIsDoneAndRemembersItWasClose
     EXPECT_TRUE(defaults().boolean(ShortcutPresetBar::kHintShownKey));
 }
 
+// The hint belongs to its window: due while another window is in front (Lightroom's, say), it
+// waits, and comes up over its own window, whole on the screen, once that window is activated.
+TEST_F(PresetBarViewTest, ThePopoverWaitsForItsWindowToBeInFrontAndStaysOnTheScreen) {
+    defaults().set("setupCompleted", PlistValue(true));
+    QWidget other;
+    other.resize(300, 200);
+    window.show();
+    other.show();
+    QApplication::setActiveWindow(&other);
+    sim().settle();
+    sim().advance(0.7);
+    sim().settle();
+    EXPECT_FALSE(view->hintPopover() && view->hintPopover()->isVisible()) << "shown over another window";
+    EXPECT_FALSE(defaults().boolean(ShortcutPresetBar::kHintShownKey)) << "still to be shown";
+
+    // Its window near the bottom of the screen: the hint opens above the button, not past the edge.
+    const QRect area = window.screen()->availableGeometry();
+    window.move(area.left() + 10, area.bottom() - window.height() - 10);
+    QApplication::setActiveWindow(&window);
+    sim().settle();
+    ASSERT_TRUE(view->hintPopover());
+    EXPECT_TRUE(view->hintPopover()->isVisible());
+    EXPECT_TRUE(area.contains(view->hintPopover()->frameGeometry()))
+        << view->hintPopover()->frameGeometry().y() << "+" << view->hintPopover()->frameGeometry().height() << " in "
+        << area.y() << "+" << area.height();
+}
+
 }  // namespace
 }  // namespace kestrune
