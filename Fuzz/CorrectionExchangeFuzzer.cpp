@@ -193,8 +193,8 @@ void checkHoldKeys(std::string_view settings) {
         }
     }
     const auto exposure = CorrectionPreferencePolicy::activationKey(defaults);
-    const auto whiteBalance = CorrectionService::wbKey(defaults, exposure.keyCode);
-    const auto crop = CorrectionService::cropKey(defaults, exposure.keyCode, whiteBalance.keyCode);
+    const auto whiteBalance = CorrectionPreferencePolicy::whiteBalanceKey(defaults, exposure.keyCode);
+    const auto crop = CorrectionPreferencePolicy::cropKey(defaults, exposure.keyCode, whiteBalance.keyCode);
     const auto size = BrushSizeScrubController::binding(defaults, false);
     const auto feather = BrushSizeScrubController::binding(defaults, true);
     const std::set<std::uint16_t> codes{exposure.keyCode, whiteBalance.keyCode, crop.keyCode, size.keyCode, feather.keyCode};
