@@ -1,4 +1,5 @@
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
+#include "Kestrune/Foundation/MenuTitleForm.hpp"
 
 #include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
 #include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
@@ -512,7 +513,7 @@ std::optional<RecordedShortcut> KeyboardAssignmentsModel::standardShortcut(const
     if (command.id == "crop") borrowed = "adobe.3e36a3bf24e9f5a83eb5";
     if (command.id == "masking") borrowed = "adobe.9fd49d4d39f7e7e87d75";
     if (command.id == "dust") borrowed = "adobe.adbc918a6a8bfd5549a9";
-    if (command.menuPath && NativeKeyboardMenuMatching::normalized(command.title) == "showclipping") {
+    if (command.menuPath && MenuTitleForm::comparison(command.title) == "showclipping") {
         borrowed = "adobe.6c2a01bf483616b6d4f4";
     }
     bool skipDocumented = false;
