@@ -132,7 +132,7 @@ bool BrushSizeScrubController::process(std::uint32_t type, SessionEvent& event) 
     }
     // 5. A press of the bound key.
     if (type == Type::keyDown) {
-        keys_.rebind(binding(UserDefaults::standard(), featherMode_));
+        keys_.rebind(CorrectionPreferencePolicy::brushKey(UserDefaults::standard(), featherMode_));
         if (keyCode == keys_.binding().keyCode && !ScrubInputPolicy::hasShortcutModifier(event.flags())) {
             return pressDecision(event, static_cast<std::uint16_t>(keyCode));
         }

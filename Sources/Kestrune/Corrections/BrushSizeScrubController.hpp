@@ -110,11 +110,6 @@ public:
     static BrushSizeScrubController& shared();
     static BrushSizeScrubController& feather();
 
-    // The scrub's key, as CorrectionPreferencePolicy::brushKey reads it.
-    static ScrubActivationKey binding(const UserDefaults& defaults, bool feather) {
-        return CorrectionPreferencePolicy::brushKey(defaults, feather);
-    }
-
     // The banner, the "KestruneCorrectionWillBegin" observation and the 0.15 s refresh; once.
     void start();
     bool isStarted() const { return timer_ != nullptr; }

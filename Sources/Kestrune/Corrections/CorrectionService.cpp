@@ -238,7 +238,7 @@ void CorrectionService::setActivationKey(const ScrubActivationKey& key) {
         return;
     }
     if (CorrectionPreferencePolicy::storedBoolean(defaults_, "brushSizeScrubEnabled").value_or(false) &&
-        key.keyCode == BrushSizeScrubController::binding(defaults_, false).keyCode) {
+        key.keyCode == CorrectionPreferencePolicy::brushKey(defaults_, false).keyCode) {
         message.set("This key already controls brush size.");
         return;
     }
@@ -251,7 +251,7 @@ void CorrectionService::setActivationKey(const ScrubActivationKey& key) {
         return;
     }
     if (CorrectionPreferencePolicy::storedBoolean(defaults_, "brushFeatherScrubEnabled").value_or(false) &&
-        key.keyCode == BrushSizeScrubController::binding(defaults_, true).keyCode) {
+        key.keyCode == CorrectionPreferencePolicy::brushKey(defaults_, true).keyCode) {
         message.set("This key already controls brush feather.");
         return;
     }

@@ -4,6 +4,7 @@
 #include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
 #include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
+#include "Kestrune/Keyboard/CorrectionPreferencePolicy.hpp"
 #include "Kestrune/Corrections/CorrectionService.hpp"
 #include "Kestrune/Foundation/KeyboardLayoutInfo.hpp"
 #include "Kestrune/Keyboard/KeyboardPreset.hpp"
@@ -386,8 +387,8 @@ std::vector<std::pair<std::string, ScrubActivationKey>> KeyboardAssignmentsModel
         {"exposure", CorrectionService::shared().activationKey.get()},
         {"wb", CorrectionService::whiteBalance().activationKey.get()},
         {"cropHold", CorrectionService::crop().activationKey.get()},
-        {"size", BrushSizeScrubController::binding(defaults, false)},
-        {"feather", BrushSizeScrubController::binding(defaults, true)},
+        {"size", CorrectionPreferencePolicy::brushKey(defaults, false)},
+        {"feather", CorrectionPreferencePolicy::brushKey(defaults, true)},
     };
 }
 
