@@ -1,6 +1,7 @@
 // The brush scrub's state, its event filter, the motion that moves the slider, the banner, the
 // cursor hold and the end of a scrub.
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 
 #include "CorrectionCore/BrushScrubSpeed.hpp"
 #include "CorrectionCore/ScrubInputPolicy.hpp"
@@ -126,7 +127,7 @@ bool BrushSizeScrubController::process(std::uint32_t type, SessionEvent& event) 
         return false;
     }
     auto front = ForegroundCursorHold::shared().effectiveFrontmost();
-    if (!front || front->bundleIdentifier() != std::optional<std::string>(kLightroomBundleIdentifier)) {
+    if (!front || front->bundleIdentifier() != std::optional<std::string>(LightroomClassic::kBundleIdentifier)) {
         end("foreground-lost");
         return false;
     }

@@ -99,7 +99,6 @@ public:
         std::shared_ptr<OneSlotSemaphore> slot;
     };
 
-    static constexpr const char* kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
     static constexpr double kRefreshInterval = 0.15;
 
     explicit BrushSizeScrubController(bool featherMode);
