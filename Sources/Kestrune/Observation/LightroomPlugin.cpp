@@ -1,4 +1,5 @@
 #include "Kestrune/Observation/LightroomPlugin.hpp"
+#include "CorrectionCore/ExchangeText.hpp"
 
 #include "Platform/FileSnapshotCache.hpp"
 #include "Platform/Platform.hpp"
@@ -28,9 +29,7 @@ std::optional<std::string> LightroomPlugin::readRecord(const std::filesystem::pa
 }
 
 std::string LightroomPlugin::timeText(double unixSeconds) {
-    char buffer[128];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, unixSeconds, std::chars_format::fixed);
-    std::string text = error == std::errc() ? std::string(buffer, end) : std::string("0");
+    std::string text = ExchangeText::shortest(unixSeconds);
     if (text.find('.') == std::string::npos) text += ".0";
     return text;
 }
