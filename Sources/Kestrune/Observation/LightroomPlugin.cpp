@@ -50,17 +50,7 @@ std::optional<std::string> LightroomPlugin::readGeneration(const std::filesystem
 }
 
 std::vector<std::string_view> LightroomPlugin::split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    return ExchangeText::split(text, separator);
 }
 
 }  // namespace kestrune
