@@ -1,6 +1,7 @@
 // Budget: NativeKeyboardMenuMatching::normalized on a cache hit ≤ 200 ns; on a miss ≤ 10 µs.
 // Index of 1,000 menu rows ≤ 2 ms; Index::matches and Index::conflicts ≤ 5 µs each;
 // Index::shortcutChoices over the 388 catalog rows ≤ 2 ms.
+#include "Kestrune/Foundation/MenuTitleForm.hpp"
 #include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
 #include "Kestrune/Keyboard/NativeKeyboardMenuMatching.hpp"
 
@@ -15,8 +16,8 @@ namespace {
 
 void cacheHit(benchmark::State& state) {
     const std::string title = "Freistellung zurücksetzen…";
-    NativeKeyboardMenuMatching::normalized(title);
-    for (auto _ : state) benchmark::DoNotOptimize(NativeKeyboardMenuMatching::normalized(title));
+    MenuTitleForm::comparison(title);
+    for (auto _ : state) benchmark::DoNotOptimize(MenuTitleForm::comparison(title));
 }
 BENCHMARK(cacheHit);
 
@@ -28,7 +29,7 @@ void cacheMiss(benchmark::State& state) {
         titles.push_back("Einstellungen  synchronisieren… " + std::to_string(i) + " (Über Ébène)");
     }
     std::size_t next = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(NativeKeyboardMenuMatching::normalized(titles[next++]));
+    for (auto _ : state) benchmark::DoNotOptimize(MenuTitleForm::comparison(titles[next++]));
 }
 BENCHMARK(cacheMiss)->Iterations(200000);
 

@@ -193,10 +193,10 @@ void checkHoldKeys(std::string_view settings) {
         }
     }
     const auto exposure = CorrectionPreferencePolicy::activationKey(defaults);
-    const auto whiteBalance = CorrectionService::wbKey(defaults, exposure.keyCode);
-    const auto crop = CorrectionService::cropKey(defaults, exposure.keyCode, whiteBalance.keyCode);
-    const auto size = BrushSizeScrubController::binding(defaults, false);
-    const auto feather = BrushSizeScrubController::binding(defaults, true);
+    const auto whiteBalance = CorrectionPreferencePolicy::whiteBalanceKey(defaults, exposure.keyCode);
+    const auto crop = CorrectionPreferencePolicy::cropKey(defaults, exposure.keyCode, whiteBalance.keyCode);
+    const auto size = CorrectionPreferencePolicy::brushKey(defaults, false);
+    const auto feather = CorrectionPreferencePolicy::brushKey(defaults, true);
     const std::set<std::uint16_t> codes{exposure.keyCode, whiteBalance.keyCode, crop.keyCode, size.keyCode, feather.keyCode};
     FUZZ_CHECK(codes.size() == 5);
     for (const auto* key : {&exposure, &whiteBalance, &crop, &size, &feather}) {

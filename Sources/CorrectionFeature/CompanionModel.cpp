@@ -1,4 +1,5 @@
 #include "CorrectionFeature/CompanionModel.hpp"
+#include "CorrectionFeature/LightroomLabels.hpp"
 
 #include "CorrectionCore/ExchangeText.hpp"
 #include "CorrectionCore/ScrubDoubleTapPreference.hpp"
@@ -178,7 +179,7 @@ void CompanionModel::toggleLockedMode() {
     if (!wasLocked) {
         auto& platform = Platform::current();
         waitingForHostUntil_ = platform.clock.now() + kHostGrace;
-        auto running = platform.workspace.runningApplications(kLightroom);
+        auto running = platform.workspace.runningApplications(correction::LightroomLabels::kBundleIdentifier);
         if (!running.empty()) running.front()->activate(true);
     }
     syncPresentation();
@@ -202,7 +203,7 @@ RunningApplicationPtr CompanionModel::frontmost() const { return ForegroundCurso
 
 bool CompanionModel::lightroomFrontmost() const {
     auto front = frontmost();
-    return front && front->bundleIdentifier() == std::optional<std::string>(kLightroom);
+    return front && front->bundleIdentifier() == std::optional<std::string>(correction::LightroomLabels::kBundleIdentifier);
 }
 
 bool CompanionModel::keyPhysicallyDown() const {

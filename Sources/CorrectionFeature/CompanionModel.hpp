@@ -51,7 +51,6 @@ class CompanionModel : public ObservableObject, public std::enable_shared_from_t
 public:
     static constexpr const char* kWillBegin = "KestruneCorrectionWillBegin";
     static constexpr const char* kLanguageKey = "quorLanguage";
-    static constexpr const char* kLightroom = "com.adobe.LightroomClassicCC7";
     static constexpr double kPollInterval = 1.0 / 30.0;
     static constexpr double kIdleSpacing = 0.1;
     static constexpr double kClientHeartbeat = 0.1;

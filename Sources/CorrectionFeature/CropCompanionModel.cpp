@@ -1,4 +1,5 @@
 #include "CorrectionFeature/CropCompanionModel.hpp"
+#include "CorrectionFeature/LightroomLabels.hpp"
 
 #include "CorrectionCore/CropActivationPolicy.hpp"
 #include "CorrectionCore/ExchangeText.hpp"
@@ -77,7 +78,7 @@ RunningApplicationPtr CropCompanionModel::frontmost() const { return ForegroundC
 
 bool CropCompanionModel::foreground() const {
     auto front = frontmost();
-    return front && front->bundleIdentifier() == std::optional<std::string>(CompanionModel::kLightroom);
+    return front && front->bundleIdentifier() == std::optional<std::string>(correction::LightroomLabels::kBundleIdentifier);
 }
 
 bool CropCompanionModel::focusIs(QuorInputFocus::State state) const {
@@ -200,7 +201,7 @@ void CropCompanionModel::toggleLockedMode() {
         finishSession();
         writeIntent(true);
         waitingForHostUntil_ = platform.clock.now() + kHostGrace;
-        auto running = platform.workspace.runningApplications(CompanionModel::kLightroom);
+        auto running = platform.workspace.runningApplications(correction::LightroomLabels::kBundleIdentifier);
         if (!running.empty()) running.front()->activate(true);
     }
     updatePresentation();

@@ -1,4 +1,5 @@
 #include "CorrectionFeature/MaskPresentationController.hpp"
+#include "CorrectionFeature/LightroomLabels.hpp"
 
 #include "CorrectionCore/ScrubStatus.hpp"
 #include "CorrectionFeature/CompanionModel.hpp"
@@ -12,12 +13,12 @@ namespace kestrune {
 namespace {
 
 RunningApplicationPtr lightroom() {
-    auto running = Platform::current().workspace.runningApplications(CompanionModel::kLightroom);
+    auto running = Platform::current().workspace.runningApplications(correction::LightroomLabels::kBundleIdentifier);
     return running.empty() ? nullptr : running.front();
 }
 
 bool isLightroom(const RunningApplicationPtr& application) {
-    return application && application->bundleIdentifier() == std::optional<std::string>(CompanionModel::kLightroom);
+    return application && application->bundleIdentifier() == std::optional<std::string>(correction::LightroomLabels::kBundleIdentifier);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "CorrectionFeature/NativeMaskVisibility.hpp"
 
 #include "Platform/Platform.hpp"
+#include "Platform/Uptime.hpp"
 
 #include <array>
 #include <string>
@@ -29,8 +30,6 @@ const std::array<std::pair<const char*, const char*>, 2> kMenus = {{
     {"AgDevelop/Menu/Tools", "Tools"},
     {"AgDevelop/Menu/View", "View"},
 }};
-
-double uptime() { return Platform::current().clock.uptime(); }
 
 }  // namespace
 

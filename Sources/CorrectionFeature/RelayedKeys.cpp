@@ -1,4 +1,5 @@
 #include "CorrectionFeature/RelayedKeys.hpp"
+#include "CorrectionFeature/LightroomLabels.hpp"
 
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
 #include "Platform/Platform.hpp"
@@ -16,7 +17,7 @@ bool RelayedKeys::followUp(const SessionEvent& event) {
     if (event.type() != SessionEventType::keyUp || down_.erase(event.keyCode()) == 0) return false;
     auto& platform = Platform::current();
     if (!platform.application.isActive()) return false;
-    auto running = platform.workspace.runningApplications("com.adobe.LightroomClassicCC7");
+    auto running = platform.workspace.runningApplications(correction::LightroomLabels::kBundleIdentifier);
     if (running.empty()) return false;
     SessionEvent copy = event;
     copy.setIntegerField(SessionEventField::sourceUserData, ForegroundCursorHold::relayedEventTag);

@@ -27,6 +27,9 @@ inline bool isWhitespaceOrNewline(char32_t c) { return isWhitespace(c) || isNewl
 // The length of UTF-8 text in UTF-16 units (a character past U+FFFF counts two).
 std::size_t utf16Length(std::string_view text);
 
+// The text with the ASCII letters "A" to "Z" in lower case; every other byte stays as it is.
+std::string asciiLowercased(std::string text);
+
 // The text with every "…" (U+2026) written as "...".
 std::string withThreeDots(std::string text);
 

@@ -1,4 +1,5 @@
 #include "Platform/UserDefaults.hpp"
+#include "Platform/Unicode.hpp"
 
 #include "Platform/Files.hpp"
 #include "Platform/Logger.hpp"
@@ -19,8 +20,7 @@ namespace {
 constexpr std::uintmax_t kMaximumDomainFileSize = 64u * 1024u * 1024u;
 
 bool textIsTrue(const std::string& text) {
-    std::string lower;
-    for (char c : text) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    const std::string lower = Unicode::asciiLowercased(text);
     if (lower == "yes" || lower == "true") return true;
     char* end = nullptr;
     long long number = std::strtoll(text.c_str(), &end, 10);

@@ -1,5 +1,6 @@
 // The simulated plug-in's analytics record of the copies it takes.
 #include "Simulator/SimulatedLightroomPlugin.hpp"
+#include "Platform/Unicode.hpp"
 
 #include "Platform/Uuid.hpp"
 
@@ -16,10 +17,7 @@ void SimulatedLightroomPlugin::answerAnalytics(const std::string& nonce) {
         if (!alive.lock()) return;
         const auto& result = tracking_.analyticsResult;
         std::string generation = generation_;
-        if (result.generationOtherCase) {
-            std::transform(generation.begin(), generation.end(), generation.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        }
+        if (result.generationOtherCase) generation = Unicode::asciiLowercased(generation);
         const std::string operation = result.otherOperation ? Uuid::random().string() : nonce;
         std::string text = "v1\n" + generation + "\n" + operation + "\n" + recordTime(clock_.now(), result.switches) +
                            "\n" + result.outcome + "\n" + std::to_string(std::max(selected_ - 1, 1));

@@ -95,6 +95,27 @@ TEST_F(CurlHttpsClientTest, StopsReadingOnceTheBodyPassesItsLimit) {
     }
 }
 
+// Written to a file, a body of the limit is kept whole; one a byte longer, or far longer, leaves
+// exactly one byte past the limit in the file: nothing more is written once the limit is passed.
+TEST_F(CurlHttpsClientTest, ABodyWrittenToAFileStopsOneBytePastItsLimit) {
+    handler = [](const auto& request) { return Response{200, std::string(std::stoul(request.body), 'x'), {}}; };
+    const auto file = sim().home().temporary / "download";
+    for (auto [size, exceeded] : {std::pair{1023, false}, std::pair{1024, false}, std::pair{1025, true}, std::pair{4000000, true}}) {
+        SCOPED_TRACE(size);
+        std::filesystem::remove(file);
+        HttpsRequest request = post("/body", std::to_string(size));
+        request.maximumBodySize = 1024;
+        request.bodyFile = file;
+        HttpsResult result = exchange(request);
+        ASSERT_TRUE(result.response) << result.detail;
+        EXPECT_EQ(result.response->bodyExceeded, exceeded);
+        EXPECT_TRUE(result.response->body.empty());
+        std::error_code error;
+        EXPECT_EQ(std::filesystem::file_size(file, error), exceeded ? 1025u : static_cast<std::uintmax_t>(size));
+        EXPECT_FALSE(error);
+    }
+}
+
 TEST_F(CurlHttpsClientTest, TransportFailuresGiveNoAnswer) {
     // A server whose certificate the client does not trust.
     CurlHttpsClient untrusting(sim().runLoop());

@@ -1,4 +1,5 @@
 #include "Kestrune/App/WidgetVisibilityRule.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
 #include "CorrectionFeature/FrontmostTracker.hpp"
@@ -115,13 +116,13 @@ void WidgetVisibilityRule::update() {
     if (front && own && front->processIdentifier() == own->processIdentifier() &&
         (settings_.keepsLightroomWorkflowVisible() || tracked_.isPresentingClearConfirmation ||
          ForegroundCursorHold::shared().isInvolved())) {
-        auto lightroom = platform.workspace.runningApplications(kLightroomBundleIdentifier);
+        auto lightroom = platform.workspace.runningApplications(LightroomClassic::kBundleIdentifier);
         candidate = lightroom.empty() ? nullptr : lightroom.front();
     }
     bool eligible = false;
     if (candidate) {
         auto identifier = candidate->bundleIdentifier();
-        eligible = identifier && *identifier == kLightroomBundleIdentifier &&
+        eligible = identifier && *identifier == LightroomClassic::kBundleIdentifier &&
                    !UserDefaults::standard().boolean("widgetHidden");
     }
 

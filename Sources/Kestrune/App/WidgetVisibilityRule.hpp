@@ -24,7 +24,6 @@ class TrackedEditsService;
 // out; it runs on the main thread every 0.25 s, at every activation and after menus close.
 class WidgetVisibilityRule : public std::enable_shared_from_this<WidgetVisibilityRule> {
 public:
-    static constexpr const char* kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
     static constexpr const char* kTraceSwitch = "diagnoseWidgetVisibility";
     static constexpr const char* kTraceFileName = "Kestrune-widget-visibility.txt";
     static constexpr std::uintmax_t kTraceRestartAbove = 200000;

@@ -1,4 +1,5 @@
 #include "Kestrune/Connection/PluginInstaller.hpp"
+#include "Kestrune/Observation/LightroomPlugin.hpp"
 
 #include "Kestrune/Connection/PluginFiles.hpp"
 #include "Kestrune/Observation/LightroomClassic.hpp"
@@ -10,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -228,12 +228,7 @@ bool PluginInstaller::retirePrevious() const {
 
 void PluginInstaller::recordInstallation(double now) const {
     (void)PluginFiles::createDirectories(installationRecord().parent_path());
-    char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, now, std::chars_format::fixed);
-    if (error != std::errc()) return;
-    std::string text(buffer, end);
-    if (text.find('.') == std::string::npos) text += ".0";
-    Files::writeAtomically(installationRecord(), text);
+    Files::writeAtomically(installationRecord(), LightroomPlugin::timeText(now));
 }
 
 int PluginInstaller::compareVersions(std::string_view a, std::string_view b) {

@@ -1,6 +1,7 @@
 // The brush scrub's state, its event filter, the motion that moves the slider, the banner, the
 // cursor hold and the end of a scrub.
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 
 #include "CorrectionCore/BrushScrubSpeed.hpp"
 #include "CorrectionCore/ScrubInputPolicy.hpp"
@@ -126,13 +127,13 @@ bool BrushSizeScrubController::process(std::uint32_t type, SessionEvent& event) 
         return false;
     }
     auto front = ForegroundCursorHold::shared().effectiveFrontmost();
-    if (!front || front->bundleIdentifier() != std::optional<std::string>(kLightroomBundleIdentifier)) {
+    if (!front || front->bundleIdentifier() != std::optional<std::string>(LightroomClassic::kBundleIdentifier)) {
         end("foreground-lost");
         return false;
     }
     // 5. A press of the bound key.
     if (type == Type::keyDown) {
-        keys_.rebind(binding(UserDefaults::standard(), featherMode_));
+        keys_.rebind(CorrectionPreferencePolicy::brushKey(UserDefaults::standard(), featherMode_));
         if (keyCode == keys_.binding().keyCode && !ScrubInputPolicy::hasShortcutModifier(event.flags())) {
             return pressDecision(event, static_cast<std::uint16_t>(keyCode));
         }

@@ -99,7 +99,6 @@ public:
         std::shared_ptr<OneSlotSemaphore> slot;
     };
 
-    static constexpr const char* kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
     static constexpr double kRefreshInterval = 0.15;
 
     explicit BrushSizeScrubController(bool featherMode);
@@ -109,11 +108,6 @@ public:
 
     static BrushSizeScrubController& shared();
     static BrushSizeScrubController& feather();
-
-    // The scrub's key, as CorrectionPreferencePolicy::brushKey reads it.
-    static ScrubActivationKey binding(const UserDefaults& defaults, bool feather) {
-        return CorrectionPreferencePolicy::brushKey(defaults, feather);
-    }
 
     // The banner, the "KestruneCorrectionWillBegin" observation and the 0.15 s refresh; once.
     void start();

@@ -1,6 +1,7 @@
 // The press decision: inside the event tap's callback, whether a press of the brush key starts a
 // scrub (swallowed) or belongs to Lightroom (passed). Main thread.
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 
 #include "CorrectionCore/BrushCanvasRetry.hpp"
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
@@ -144,7 +145,7 @@ bool BrushSizeScrubController::waitForRetouchSize(std::int64_t keyCode, Point po
     Platform& platform = Platform::current();
     // 1. Lightroom in front, and the pointer over one of its windows.
     auto front = ForegroundCursorHold::shared().effectiveFrontmost();
-    if (!front || front->bundleIdentifier() != std::optional<std::string>(kLightroomBundleIdentifier)) return false;
+    if (!front || front->bundleIdentifier() != std::optional<std::string>(LightroomClassic::kBundleIdentifier)) return false;
     const std::int32_t pid = front->processIdentifier();
     AXElementRef owner = WindowHitOwnership::element(point, pid);
     if (!owner) return false;

@@ -1,6 +1,7 @@
 // The brush scrub's slider snapshots: the 0.15 s refresh tick with its background jobs, the
 // publication of a scan's snapshot, and the canvas check.
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
 #include "Kestrune/Corrections/WindowHitOwnership.hpp"
@@ -13,7 +14,7 @@ namespace {
 
 bool lightroomInFront(const RunningApplicationPtr& front) {
     return front && front->bundleIdentifier() ==
-                        std::optional<std::string>(BrushSizeScrubController::kLightroomBundleIdentifier);
+                        std::optional<std::string>(LightroomClassic::kBundleIdentifier);
 }
 
 std::optional<std::string> currentTool() {

@@ -3,6 +3,7 @@
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
 #include "Kestrune/Observation/KeyboardHostContext.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/Uptime.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +30,6 @@ struct BrushSizeWriter::Core : std::enable_shared_from_this<Core> {
     // Used on `queue` only.
     double lastWriteStart = -std::numeric_limits<double>::infinity();
     double lastReadback = -std::numeric_limits<double>::infinity();
-
-    static double uptime() { return Platform::current().clock.uptime(); }
 
     void schedule(double delay) {
         std::weak_ptr<Core> weak = weak_from_this();
@@ -166,7 +165,7 @@ void BrushSizeWriter::flushSizeOnRelease() {
             core->pending.reset();
         }
         if (!request) return;
-        core->lastWriteStart = Core::uptime();
+        core->lastWriteStart = uptime();
         core->apply(*request);
     });
 }

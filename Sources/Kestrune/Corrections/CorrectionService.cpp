@@ -93,8 +93,8 @@ const CorrectionService::Names& CorrectionService::names() const {
 ScrubActivationKey CorrectionService::storedKey() const {
     switch (kind()) {
     case Kind::exposure: return CorrectionPreferencePolicy::activationKey(defaults_);
-    case Kind::whiteBalance: return wbKey(defaults_);
-    case Kind::crop: return cropKey(defaults_);
+    case Kind::whiteBalance: return CorrectionPreferencePolicy::whiteBalanceKey(defaults_);
+    case Kind::crop: return CorrectionPreferencePolicy::cropKey(defaults_);
     }
     return ScrubActivationKey::standard();
 }
@@ -238,20 +238,20 @@ void CorrectionService::setActivationKey(const ScrubActivationKey& key) {
         return;
     }
     if (CorrectionPreferencePolicy::storedBoolean(defaults_, "brushSizeScrubEnabled").value_or(false) &&
-        key.keyCode == BrushSizeScrubController::binding(defaults_, false).keyCode) {
+        key.keyCode == CorrectionPreferencePolicy::brushKey(defaults_, false).keyCode) {
         message.set("This key already controls brush size.");
         return;
     }
     std::vector<std::uint16_t> others;
     if (kind() != Kind::exposure) others.push_back(CorrectionPreferencePolicy::activationKey(defaults_).keyCode);
-    if (kind() != Kind::whiteBalance) others.push_back(wbKey(defaults_).keyCode);
-    if (kind() != Kind::crop) others.push_back(cropKey(defaults_).keyCode);
+    if (kind() != Kind::whiteBalance) others.push_back(CorrectionPreferencePolicy::whiteBalanceKey(defaults_).keyCode);
+    if (kind() != Kind::crop) others.push_back(CorrectionPreferencePolicy::cropKey(defaults_).keyCode);
     if (std::find(others.begin(), others.end(), key.keyCode) != others.end()) {
         message.set("This key is already assigned to another adjustment mode.");
         return;
     }
     if (CorrectionPreferencePolicy::storedBoolean(defaults_, "brushFeatherScrubEnabled").value_or(false) &&
-        key.keyCode == BrushSizeScrubController::binding(defaults_, true).keyCode) {
+        key.keyCode == CorrectionPreferencePolicy::brushKey(defaults_, true).keyCode) {
         message.set("This key already controls brush feather.");
         return;
     }

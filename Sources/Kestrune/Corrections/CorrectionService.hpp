@@ -50,16 +50,6 @@ public:
     static CorrectionService& whiteBalance();
     static CorrectionService& crop();
 
-    // The white-balance and crop holds' keys, as CorrectionPreferencePolicy reads them.
-    static ScrubActivationKey wbKey(const UserDefaults& defaults) { return CorrectionPreferencePolicy::whiteBalanceKey(defaults); }
-    static ScrubActivationKey cropKey(const UserDefaults& defaults) { return CorrectionPreferencePolicy::cropKey(defaults); }
-    // The same two readers given the keys they avoid, already read.
-    static ScrubActivationKey wbKey(const UserDefaults& defaults, std::uint16_t exposure) {
-        return CorrectionPreferencePolicy::whiteBalanceKey(defaults, exposure);
-    }
-    static ScrubActivationKey cropKey(const UserDefaults& defaults, std::uint16_t exposure, std::uint16_t whiteBalance) {
-        return CorrectionPreferencePolicy::cropKey(defaults, exposure, whiteBalance);
-    }
     // A sensitivity as used and stored: ÷ 20, rounded half away from zero, × 20, within 80...500;
     // 200 for a value that is not finite.
     static double normalSensitivity(double value);

@@ -143,7 +143,7 @@ bool ShiftClickSyncMonitor::updateCommandAutoSync(std::optional<std::uint64_t> f
             commandPendingAutoSync = true;
             return true;
         };
-        const bool usable = control && isAXElementEnabled(control->item);
+        const bool usable = control && axElementEnabled(control->item);
         if (commandOriginalAutoSync == std::optional<bool>(false) && !commandOnRequestedForCurrentHold) {
             // A new hold while an earlier one is being put back.
             if (usable && !control->enabled && !pressOn()) {
@@ -183,7 +183,7 @@ bool ShiftClickSyncMonitor::updateCommandAutoSync(std::optional<std::uint64_t> f
         if (!control) control = nativeAutoSync.read();
         if (control) {
             if (control->enabled != *commandOriginalAutoSync) {
-                if (isAXElementEnabled(control->item)) {
+                if (axElementEnabled(control->item)) {
                     commandToggleAt = now;
                     if (nativeAutoSync.press(control->item, *commandOriginalAutoSync)) {
                         commandPendingAutoSync = *commandOriginalAutoSync;
@@ -280,7 +280,7 @@ void ShiftClickSyncMonitor::togglePermanentAutoSync() {
         return;
     }
     auto control = nativeAutoSync.read();
-    if (!control || !isAXElementEnabled(control->item)) {
+    if (!control || !axElementEnabled(control->item)) {
         setWidgetStatus(kOpenDevelopAndSelect);
         return;
     }

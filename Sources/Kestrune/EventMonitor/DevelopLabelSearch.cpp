@@ -1,4 +1,5 @@
 #include "Kestrune/EventMonitor/DevelopLabelSearch.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 
 #include "CorrectionFeature/SafeAXHitTest.hpp"
 #include "Kestrune/EventMonitor/MaskAdjustmentTargets.hpp"
@@ -437,7 +438,7 @@ bool containsRect(const Rect& outer, const Rect& inner) {
 
 // Lightroom's process, when it runs (the first one the workspace lists).
 std::optional<int> lightroomPid() {
-    auto running = Platform::current().workspace.runningApplications("com.adobe.LightroomClassicCC7");
+    auto running = Platform::current().workspace.runningApplications(LightroomClassic::kBundleIdentifier);
     if (running.empty()) return std::nullopt;
     return running.front()->processIdentifier();
 }
@@ -625,7 +626,7 @@ std::optional<DevelopLabelTarget> DevelopLabelSearch::maskGroupContainerHeader(c
     if (!caption || caption->empty()) return std::nullopt;
 
     std::optional<std::filesystem::path> font;
-    auto running = Platform::current().workspace.runningApplications("com.adobe.LightroomClassicCC7");
+    auto running = Platform::current().workspace.runningApplications(LightroomClassic::kBundleIdentifier);
     if (!running.empty()) {
         if (auto bundle = running.front()->bundleURL()) font = *bundle / MaskGroupHeaderTarget::kCaptionFontPath;
     }

@@ -1,5 +1,7 @@
 #include "Kestrune/EventMonitor/NativeAutoSyncReader.hpp"
 
+#include "Kestrune/Observation/LightroomClassic.hpp"
+
 #include "Platform/AXVisits.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Unicode.hpp"
@@ -66,7 +68,7 @@ AXElementRef NativeAutoSyncReader::findItem(const AXElementRef& menuBar, const L
 std::optional<NativeAutoSyncControl> NativeAutoSyncReader::read() {
     auto& platform = Platform::current();
     const double started = platform.clock.uptime();
-    auto running = platform.workspace.runningApplications(kBundleIdentifier);
+    auto running = platform.workspace.runningApplications(LightroomClassic::kBundleIdentifier);
     if (running.empty()) return std::nullopt;
     const int pid = running.front()->processIdentifier();
     const LightroomLabels labels = LightroomLabels::current();

@@ -17,7 +17,6 @@ namespace kestrune {
 // Settings menu. The item is found once per Lightroom process and kept. Main thread only.
 class NativeAutoSyncReader {
 public:
-    static constexpr const char* kBundleIdentifier = "com.adobe.LightroomClassicCC7";
     static constexpr int kMaximumDepth = 7;
     // Menu elements the item's search enters at most, each once.
     static constexpr std::size_t kMaximumVisited = 1000;

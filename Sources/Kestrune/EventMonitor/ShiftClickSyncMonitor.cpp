@@ -61,7 +61,7 @@ std::shared_ptr<ShiftClickSyncMonitor> ShiftClickSyncMonitor::make(LightroomMenu
         auto self = weak.lock();
         return self ? self->nativeAutoSync.read().value_or(NativeAutoSyncControl{}) : NativeAutoSyncControl{};
     };
-    operations.isEnabled = isAXElementEnabled;
+    operations.isEnabled = axElementEnabled;
     operations.setRelativeState = [weak](const std::string& text) {
         if (auto self = weak.lock()) self->relativeState = text;
     };

@@ -92,7 +92,6 @@ public:
     static std::optional<Rect> visibleFrame(const AXElementRef& element);
     // A top-left-origin frame in the coordinates of the screen that shows it (bottom-left origin).
     static std::optional<Rect> appKitFrame(const Rect& accessibilityFrame);
-    static bool isAXElementEnabled(const AXElementRef& element) { return axElementEnabled(element); }
 
     // Whether Lightroom is the frontmost application.
     static bool lightroomFrontmost();

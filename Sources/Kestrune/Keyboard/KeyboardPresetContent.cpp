@@ -1,4 +1,5 @@
 #include "Kestrune/Keyboard/KeyboardPresetContent.hpp"
+#include "Kestrune/Foundation/MenuTitleForm.hpp"
 
 #include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
 #include "Kestrune/Keyboard/NativeKeyboardMenuMatching.hpp"
@@ -26,7 +27,7 @@ struct MenuRows {
         for (const auto& entry : catalog) {
             ids.push_back(entry.id());
             lastTitles.push_back(entry.path.empty() ? std::nullopt
-                                                    : std::optional(NativeKeyboardMenuMatching::normalized(entry.path.back())));
+                                                    : std::optional(MenuTitleForm::comparison(entry.path.back())));
         }
     }
     const std::vector<NativeKeyboardMenuEntry>& entries;
@@ -42,7 +43,7 @@ std::optional<std::string> resolveMenuID(const std::vector<std::string>& path, c
     if (path.empty()) return std::nullopt;
     std::set<std::string> variants;
     for (const auto& variant : KeyboardCommand::menuTitleVariants(path.back())) {
-        variants.insert(NativeKeyboardMenuMatching::normalized(variant));
+        variants.insert(MenuTitleForm::comparison(variant));
     }
     std::optional<std::size_t> candidate;
     for (std::size_t i = 0; i < rows.entries.size(); ++i) {

@@ -1,4 +1,5 @@
 #include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
+#include "Kestrune/Foundation/MenuTitleForm.hpp"
 
 #include "Kestrune/Keyboard/NativeKeyboardMenuMatching.hpp"
 #include "Platform/Digest.hpp"
@@ -22,7 +23,7 @@ using Folded = std::set<std::string, std::less<>>;
 // that a word written with a letter the form folds (the "й" of "войти", say) still matches.
 Folded folded(std::initializer_list<std::string_view> words) {
     Folded set;
-    for (auto word : words) set.insert(NativeKeyboardMenuMatching::normalized(word));
+    for (auto word : words) set.insert(MenuTitleForm::comparison(word));
     return set;
 }
 
@@ -100,7 +101,7 @@ bool isOneOf(const std::string& word, const Folded& table) { return table.count(
 std::vector<std::string> foldedParts(const std::vector<std::string>& path) {
     std::vector<std::string> folded;
     folded.reserve(path.size());
-    for (const auto& part : path) folded.push_back(NativeKeyboardMenuMatching::normalized(part));
+    for (const auto& part : path) folded.push_back(MenuTitleForm::comparison(part));
     return folded;
 }
 
@@ -125,7 +126,7 @@ bool endsInColonAfterTrimming(const std::string& text) {
 
 }  // namespace
 
-std::string NativeKeyboardMenuEntry::normalized(std::string_view title) { return NativeKeyboardMenuMatching::idForm(title); }
+std::string NativeKeyboardMenuEntry::normalized(std::string_view title) { return MenuTitleForm::id(title); }
 
 std::string NativeKeyboardMenuEntry::idForPath(const std::vector<std::string>& path) {
     std::string joined;

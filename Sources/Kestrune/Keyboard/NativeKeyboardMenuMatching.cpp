@@ -1,4 +1,5 @@
 #include "Kestrune/Keyboard/NativeKeyboardMenuMatching.hpp"
+#include "Kestrune/Foundation/MenuTitleForm.hpp"
 
 #include "Kestrune/Foundation/KeyboardLayoutInfo.hpp"
 #include "Kestrune/Foundation/KeyboardToolToggle.hpp"
@@ -26,7 +27,7 @@ std::string upper(std::string_view text) {
 std::string lastPart(const NativeKeyboardMenuEntry& row) { return row.path.empty() ? std::string() : row.path.back(); }
 
 bool inTitles(const NativeKeyboardMenuMatching::TitleSet& titles, const NativeKeyboardMenuEntry& row) {
-    return titles.count(NativeKeyboardMenuMatching::normalized(lastPart(row))) != 0;
+    return titles.count(MenuTitleForm::comparison(lastPart(row))) != 0;
 }
 
 // The documented key on the current keyboard layout.
@@ -36,7 +37,7 @@ std::string joinedPathForms(const std::vector<std::string>& path) {
     std::string joined;
     for (std::size_t i = 0; i < path.size(); ++i) {
         if (i > 0) joined += '/';
-        joined += NativeKeyboardMenuMatching::normalized(path[i]);
+        joined += MenuTitleForm::comparison(path[i]);
     }
     return joined;
 }
@@ -125,7 +126,7 @@ std::shared_ptr<const NativeKeyboardMenuMatching::TitleSet> NativeKeyboardMenuMa
         }
     }
     auto set = std::make_shared<TitleSet>();
-    for (const auto& variant : variants) set->insert(normalized(variant));
+    for (const auto& variant : variants) set->insert(MenuTitleForm::comparison(variant));
     std::shared_ptr<const TitleSet> result = std::move(set);
     titleCache().store(command.title, result);
     return result;
@@ -180,7 +181,7 @@ NativeKeyboardMenuMatching::Index::Index(const std::vector<NativeKeyboardMenuEnt
         if (!NativeKeyboardMenuEntry::isLightroomPath(row.path)) continue;
         const std::size_t position = storage->rows.size();
         storage->rows.push_back(row);
-        storage->byTitle[normalized(lastPart(row))].push_back(position);
+        storage->byTitle[MenuTitleForm::comparison(lastPart(row))].push_back(position);
         if (row.shortcut) storage->keys.insert(Key{row.shortcut->keyCode, row.shortcut->modifiers});
     }
     storage_ = std::move(storage);

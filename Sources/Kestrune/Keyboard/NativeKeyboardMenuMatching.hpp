@@ -30,8 +30,6 @@ struct NativeKeyboardMenuMatching {
     using TitleSet = std::unordered_set<std::string>;
 
     // The id and comparison forms of MenuTitleForm.
-    static std::string idForm(std::string_view title) { return MenuTitleForm::id(title); }
-    static std::string normalized(std::string_view title) { return MenuTitleForm::comparison(title); }
 
     // The menu titles under which Lightroom shows a documented command, by the command's title
     // (62 titles).

@@ -19,39 +19,25 @@ namespace {
 constexpr std::string_view kTag = "keyboard-context-v1";
 constexpr std::size_t kLines = 5;
 
-// The record's lines, split at "\n" without allocating; `count` goes past five when there are more.
-struct Lines {
-    std::array<std::string_view, kLines> parts;
-    std::size_t count = 0;
-};
+// The record's five lines, split at "\n" without allocating; none for any other number of lines.
+using Lines = std::optional<std::array<std::string_view, kLines>>;
 
-Lines split(std::string_view text) {
-    Lines lines;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = text.find('\n', start);
-        std::string_view part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (lines.count < kLines) lines.parts[lines.count] = part;
-        ++lines.count;
-        if (end == std::string_view::npos) return lines;
-        start = end + 1;
-    }
-}
+Lines split(std::string_view text) { return Unicode::exactLines<kLines>(text); }
 
 std::optional<double> ageOf(const Lines& lines, double now) {
-    if (lines.count != kLines) return std::nullopt;
-    auto time = Unicode::parseDecimal(lines.parts[2]);
+    if (!lines) return std::nullopt;
+    auto time = Unicode::parseDecimal((*lines)[2]);
     if (!time) return std::nullopt;
     return std::max(0.0, now - *time);
 }
 
 std::optional<KeyboardHostContext> contextOf(const Lines& lines, std::string_view generation, double now,
                                              double maxAge) {
-    if (lines.count != kLines) return std::nullopt;
-    if (lines.parts[0] != kTag) return std::nullopt;
-    if (lines.parts[1] != generation) return std::nullopt;
+    if (!lines) return std::nullopt;
+    if ((*lines)[0] != kTag) return std::nullopt;
+    if ((*lines)[1] != generation) return std::nullopt;
     if (!Uuid::parse(generation).has_value()) return std::nullopt;
-    auto time = Unicode::parseDecimal(lines.parts[2]);
+    auto time = Unicode::parseDecimal((*lines)[2]);
     if (!time) return std::nullopt;
     if (maxAge < 0) {
         std::fputs("kestrune: KeyboardHostContext window must not be negative\n", stderr);
@@ -59,7 +45,7 @@ std::optional<KeyboardHostContext> contextOf(const Lines& lines, std::string_vie
     }
     double age = now - *time;
     if (!(age >= 0 && age <= maxAge)) return std::nullopt;
-    return KeyboardHostContext{std::string(lines.parts[3]), std::string(lines.parts[4])};
+    return KeyboardHostContext{std::string((*lines)[3]), std::string((*lines)[4])};
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Workspace.hpp"
+#include "CorrectionFeature/LightroomLabels.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -11,7 +12,7 @@ namespace kestrune {
 
 // Lightroom Classic as the observation services identify it.
 struct LightroomClassic {
-    static constexpr const char* kBundleIdentifier = "com.adobe.LightroomClassicCC7";
+    static constexpr const char* kBundleIdentifier = correction::LightroomLabels::kBundleIdentifier;
 
     // The running applications with Lightroom's bundle identifier, in the workspace's order.
     static std::vector<RunningApplicationPtr> runningApplications();

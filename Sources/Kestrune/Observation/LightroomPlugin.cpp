@@ -1,4 +1,5 @@
 #include "Kestrune/Observation/LightroomPlugin.hpp"
+#include "CorrectionCore/ExchangeText.hpp"
 
 #include "Platform/FileSnapshotCache.hpp"
 #include "Platform/Platform.hpp"
@@ -28,9 +29,7 @@ std::optional<std::string> LightroomPlugin::readRecord(const std::filesystem::pa
 }
 
 std::string LightroomPlugin::timeText(double unixSeconds) {
-    char buffer[128];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, unixSeconds, std::chars_format::fixed);
-    std::string text = error == std::errc() ? std::string(buffer, end) : std::string("0");
+    std::string text = ExchangeText::shortest(unixSeconds);
     if (text.find('.') == std::string::npos) text += ".0";
     return text;
 }
@@ -51,17 +50,7 @@ std::optional<std::string> LightroomPlugin::readGeneration(const std::filesystem
 }
 
 std::vector<std::string_view> LightroomPlugin::split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    return ExchangeText::split(text, separator);
 }
 
 }  // namespace kestrune

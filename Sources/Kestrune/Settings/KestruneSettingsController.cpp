@@ -1,4 +1,5 @@
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Analytics/AnalyticsService.hpp"
@@ -93,7 +94,7 @@ void KestruneSettingsController::show() {
     auto front = FrontmostTracker::shared().application();
     if (!(visible && isSelf(front))) {
         RunningApplicationPtr candidate = isSelf(front) ? lastExternal_ : front;
-        if (candidate && candidate->bundleIdentifier() == std::string(kLightroomBundleIdentifier)) {
+        if (candidate && candidate->bundleIdentifier() == std::string(LightroomClassic::kBundleIdentifier)) {
             returnApplication = candidate;
         } else {
             returnApplication.reset();
@@ -156,7 +157,7 @@ void KestruneSettingsController::windowDidMiniaturize() {
 
 bool KestruneSettingsController::keepsLightroomWorkflowVisible() const {
     return window_ && window_->isVisible() && !window_->isMiniaturized() && returnApplication &&
-           returnApplication->bundleIdentifier() == std::string(kLightroomBundleIdentifier);
+           returnApplication->bundleIdentifier() == std::string(LightroomClassic::kBundleIdentifier);
 }
 
 void KestruneSettingsController::restoreWorkflowFocus() {
@@ -193,7 +194,7 @@ void KestruneSettingsController::handOff(const RunningApplicationPtr& target) {
 
 RunningApplicationPtr KestruneSettingsController::lightroomOnTop() {
     auto& platform = Platform::current();
-    auto lightrooms = platform.workspace.runningApplications(kLightroomBundleIdentifier);
+    auto lightrooms = platform.workspace.runningApplications(LightroomClassic::kBundleIdentifier);
     if (lightrooms.empty()) return nullptr;
     const auto& lightroom = lightrooms.front();
     auto list = platform.windowServer.onScreenWindowList();

@@ -26,7 +26,6 @@ namespace kestrune {
 // focus decision goes to a small trace file in the temporary folder. Main thread.
 class KestruneSettingsController {
 public:
-    static constexpr const char* kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
     static constexpr const char* kTraceFileName = "Kestrune-settings-focus.log";
     // A trace of more than this many bytes starts afresh.
     static constexpr std::uintmax_t kTraceRestartAbove = 64000;

@@ -1,4 +1,5 @@
 #include "Kestrune/Settings/QuickEditSettingsPage.hpp"
+#include "Kestrune/Keyboard/CorrectionPreferencePolicy.hpp"
 
 #include "CorrectionCore/ScrubDoubleTapPreference.hpp"
 #include "CorrectionFeature/EmbeddedCorrectionControl.hpp"
@@ -176,8 +177,8 @@ std::string QuickEditSettingsPage::normalized(const std::string& focus) {
 QuickEditSettingsPage::QuickEditSettingsPage(std::string focus, QWidget* parent)
     : QWidget(parent), focus_(std::move(focus)), self_(std::make_shared<QuickEditSettingsPage*>(this)) {
     const auto& defaults = UserDefaults::standard();
-    sizeKey_ = BrushSizeScrubController::binding(defaults, false);
-    featherKey_ = BrushSizeScrubController::binding(defaults, true);
+    sizeKey_ = CorrectionPreferencePolicy::brushKey(defaults, false);
+    featherKey_ = CorrectionPreferencePolicy::brushKey(defaults, true);
     brushSizeOn_ = stored(kBrushSizeEnabledKey);
     brushFeatherOn_ = stored(kBrushFeatherEnabledKey);
     selected_ = normalized(focus_);
@@ -455,8 +456,8 @@ void QuickEditSettingsPage::followDefaults() {
         BrushSizeScrubController::feather().invalidate("invalidate");
     }
     // The brush keys follow whoever recorded them (the shortcut editor, an import, a reset).
-    const ScrubActivationKey newSize = BrushSizeScrubController::binding(defaults, false);
-    const ScrubActivationKey newFeather = BrushSizeScrubController::binding(defaults, true);
+    const ScrubActivationKey newSize = CorrectionPreferencePolicy::brushKey(defaults, false);
+    const ScrubActivationKey newFeather = CorrectionPreferencePolicy::brushKey(defaults, true);
     if (!(newSize == sizeKey_)) sizeKey_ = newSize;
     if (!(newFeather == featherKey_)) featherKey_ = newFeather;
     refresh();

@@ -1,4 +1,5 @@
 #include "Kestrune/ShortcutEditor/CommandGroup.hpp"
+#include "Kestrune/Foundation/MenuTitleForm.hpp"
 
 #include "Kestrune/Keyboard/NativeKeyboardMenuMatching.hpp"
 
@@ -34,7 +35,7 @@ const std::vector<std::pair<CommandGroup, std::vector<std::string>>>& menuKeywor
         std::vector<std::pair<CommandGroup, std::vector<std::string>>> folded;
         for (const auto& [group, list] : words) {
             std::vector<std::string> forms;
-            for (const auto& word : list) forms.push_back(NativeKeyboardMenuMatching::normalized(word));
+            for (const auto& word : list) forms.push_back(MenuTitleForm::comparison(word));
             folded.emplace_back(group, std::move(forms));
         }
         return folded;
@@ -67,7 +68,7 @@ std::optional<CommandGroup> commandGroupFromTitle(std::string_view text) {
 CommandGroup commandGroup(const KeyboardCommand& command) {
     if (command.category == "Kestrune") return CommandGroup::kestrune;
     if (command.menuPath && !command.menuPath->empty()) {
-        const std::string top = NativeKeyboardMenuMatching::normalized(command.menuPath->front());
+        const std::string top = MenuTitleForm::comparison(command.menuPath->front());
         for (const auto& [group, words] : menuKeywords()) {
             if (std::find(words.begin(), words.end(), top) != words.end()) return group;
         }

@@ -1,6 +1,7 @@
 #include "Kestrune/ShortcutEditor/HoldAssignmentRow.hpp"
 
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
+#include "Kestrune/Keyboard/CorrectionPreferencePolicy.hpp"
 #include "Kestrune/Corrections/CorrectionService.hpp"
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
@@ -137,7 +138,7 @@ std::string BrushAssignmentRow::identity() const { return prefix() + "-" + std::
 
 bool BrushAssignmentRow::enabled() const { return UserDefaults::standard().boolean(prefix() + "Enabled"); }
 
-ScrubActivationKey BrushAssignmentRow::key() const { return BrushSizeScrubController::binding(UserDefaults::standard(), feather_); }
+ScrubActivationKey BrushAssignmentRow::key() const { return CorrectionPreferencePolicy::brushKey(UserDefaults::standard(), feather_); }
 
 std::optional<std::string> BrushAssignmentRow::keyHint() const {
     return enabled() ? std::nullopt : std::optional<std::string>(kTurnOnHint);

@@ -1,8 +1,10 @@
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
+#include "Kestrune/Foundation/MenuTitleForm.hpp"
 
 #include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
 #include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
+#include "Kestrune/Keyboard/CorrectionPreferencePolicy.hpp"
 #include "Kestrune/Corrections/CorrectionService.hpp"
 #include "Kestrune/Foundation/KeyboardLayoutInfo.hpp"
 #include "Kestrune/Keyboard/KeyboardPreset.hpp"
@@ -385,8 +387,8 @@ std::vector<std::pair<std::string, ScrubActivationKey>> KeyboardAssignmentsModel
         {"exposure", CorrectionService::shared().activationKey.get()},
         {"wb", CorrectionService::whiteBalance().activationKey.get()},
         {"cropHold", CorrectionService::crop().activationKey.get()},
-        {"size", BrushSizeScrubController::binding(defaults, false)},
-        {"feather", BrushSizeScrubController::binding(defaults, true)},
+        {"size", CorrectionPreferencePolicy::brushKey(defaults, false)},
+        {"feather", CorrectionPreferencePolicy::brushKey(defaults, true)},
     };
 }
 
@@ -512,7 +514,7 @@ std::optional<RecordedShortcut> KeyboardAssignmentsModel::standardShortcut(const
     if (command.id == "crop") borrowed = "adobe.3e36a3bf24e9f5a83eb5";
     if (command.id == "masking") borrowed = "adobe.9fd49d4d39f7e7e87d75";
     if (command.id == "dust") borrowed = "adobe.adbc918a6a8bfd5549a9";
-    if (command.menuPath && NativeKeyboardMenuMatching::normalized(command.title) == "showclipping") {
+    if (command.menuPath && MenuTitleForm::comparison(command.title) == "showclipping") {
         borrowed = "adobe.6c2a01bf483616b6d4f4";
     }
     bool skipDocumented = false;

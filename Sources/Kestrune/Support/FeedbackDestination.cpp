@@ -48,12 +48,6 @@ std::optional<std::string> compact(const nlohmann::json& object) {
     }
 }
 
-std::string lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 }  // namespace
 
 std::string_view FeedbackDestination::toString(Kind kind) {
@@ -168,7 +162,7 @@ std::optional<std::string> FeedbackDestination::reportPayload(
     const std::string stepsText = trimmed(steps);
     if (text.empty() || (!reply.empty() && !isValidReplyAddress(reply))) return std::nullopt;
     nlohmann::json body = {{"message", prefix(text, kMaximumCharacters)},
-                           {"reportID", lowercase(reportID.string())},
+                           {"reportID", Unicode::asciiLowercased(reportID.string())},
                            {"version", version},
                            {"system", system},
                            {"language", language}};

@@ -23,12 +23,6 @@ namespace {
 
 using Problem = ReportAttachmentPolicy::Problem;
 
-std::string attachmentLowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool isRegularFile(const std::filesystem::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -41,7 +35,7 @@ QSize bounded(QSize size, int maxSide) {
 
 // The picture read at most `maxSide` pixels on its longer side, upright.
 QImage readBounded(const std::filesystem::path& path, int maxSide) {
-    const std::string extension = attachmentLowercase(path.extension().string());
+    const std::string extension = Unicode::asciiLowercased(path.extension().string());
     QImage image;
     if (extension == ".heic" || extension == ".heif") {
         image = HeifPictureModule::read(path);
@@ -89,7 +83,7 @@ std::optional<std::string> ReportAttachmentLoader::shrunkJPEG(const std::filesys
 }
 
 ReportAttachmentLoader::Result ReportAttachmentLoader::load(const std::filesystem::path& file) {
-    const std::string extension = attachmentLowercase(file.extension().string());
+    const std::string extension = Unicode::asciiLowercased(file.extension().string());
     const std::string bare = extension.empty() ? std::string() : extension.substr(1);
     if (ReportAttachmentPolicy::textExtensions().count(bare)) {
         // Regular files only, and never more than one byte past the limit is read: a huge log or

@@ -1,5 +1,7 @@
 #include "Kestrune/Sync/SyncExclusionCatalog.hpp"
 
+#include "CorrectionCore/ExchangeText.hpp"
+
 #include "Platform/Files.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
@@ -10,18 +12,10 @@
 namespace kestrune {
 namespace {
 
+// The text's pieces between every `separator`, as texts of their own.
 std::vector<std::string> splitAt(std::string_view text, char separator) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            pieces.emplace_back(text.substr(start));
-            return pieces;
-        }
-        pieces.emplace_back(text.substr(start, at - start));
-        start = at + 1;
-    }
+    const auto pieces = ExchangeText::split(text, separator);
+    return {pieces.begin(), pieces.end()};
 }
 
 }  // namespace

@@ -43,7 +43,6 @@ public:
     static constexpr std::size_t kConfigurationLimit = 1024;
     static constexpr const char* kEndpointPath = "/v1/events";
     static constexpr const char* kConfigurationResource = "KestruneTelemetry";
-    static constexpr const char* kLightroomBundleIdentifier = "com.adobe.LightroomClassicCC7";
 
     TelemetryService();
     ~TelemetryService() override;

@@ -3,6 +3,7 @@
 // breadcrumbs and events, journals a "state_change" when the context changed, and ends with
 // `flush()`. It only reads the exchange folder.
 #include "Kestrune/Telemetry/TelemetryService.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 
 #include "CorrectionCore/ScrubStatus.hpp"
 #include "Platform/Platform.hpp"
@@ -42,7 +43,7 @@ void TelemetryService::sample() {
 
     if (uptime - lastConnectionCheck_ >= kConnectionRefreshInterval) refreshConnection();
 
-    auto running = platform.workspace.runningApplications(kLightroomBundleIdentifier);
+    auto running = platform.workspace.runningApplications(LightroomClassic::kBundleIdentifier);
     const bool lightroomRuns = !running.empty();
     const int pid = lightroomRuns ? running.front()->processIdentifier() : 0;
 

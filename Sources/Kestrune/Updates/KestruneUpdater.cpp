@@ -1,4 +1,5 @@
 #include "Kestrune/Updates/KestruneUpdater.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 
 #include "Kestrune/Recorder/ShortcutDialog.hpp"
 #include "Kestrune/Recorder/ShortcutDialogPresenter.hpp"
@@ -295,7 +296,7 @@ bool KestruneUpdater::confirmLightroomQuit() {
 // ---- The Lightroom hand-off
 
 bool KestruneUpdater::lightroomRuns() const {
-    return !Platform::current().workspace.runningApplications(kLightroomIdentifier).empty();
+    return !Platform::current().workspace.runningApplications(LightroomClassic::kBundleIdentifier).empty();
 }
 
 void KestruneUpdater::requestLightroomQuit() {
@@ -304,7 +305,7 @@ void KestruneUpdater::requestLightroomQuit() {
         UpdateLightroomReturn::shared().prepare(*pendingInstallVersion, std::string(toString(effectiveChannel())),
                                                 platform.clock.now());
     }
-    for (const auto& lightroom : platform.workspace.runningApplications(kLightroomIdentifier)) {
+    for (const auto& lightroom : platform.workspace.runningApplications(LightroomClassic::kBundleIdentifier)) {
         lightroom->activate(true);
         lightroom->terminate();
     }

@@ -34,7 +34,6 @@ public:
     static constexpr const char* kAborted = "Could not check for or install an update. Try again later.";
     static constexpr const char* kChannelErrorDomain = "Kestrune.UpdateChannel";
     static constexpr const char* kChannelErrorText = "The selected version belongs to another channel. Check again.";
-    static constexpr const char* kLightroomIdentifier = "com.adobe.LightroomClassicCC7";
     // Information property list entries of our own.
     static constexpr const char* kEnabledKey = "KestruneUpdatesEnabled";
     static constexpr const char* kReleaseChannelKey = "KestruneReleaseChannel";

@@ -1,4 +1,5 @@
 #include "Kestrune/Updates/UpdateLightroomReturn.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 
 #include "Kestrune/Connection/PluginInstaller.hpp"
 #include "Kestrune/Connection/UnifiedCorrectionModule.hpp"
@@ -8,7 +9,6 @@
 namespace kestrune {
 namespace {
 
-constexpr const char* kLightroomIdentifier = "com.adobe.LightroomClassicCC7";
 
 }  // namespace
 
@@ -59,7 +59,7 @@ void UpdateLightroomReturn::resumeAfterPluginUpdate() {
     // the relaunched application, not with its display version.
     const std::string version = platform.mainBundle.buildVersion();
     const bool ready = UnifiedCorrectionModule::ready(KestruneModuleInstallation{PluginInstaller::bundled()});
-    const bool running = !platform.workspace.runningApplications(kLightroomIdentifier).empty();
+    const bool running = !platform.workspace.runningApplications(LightroomClassic::kBundleIdentifier).empty();
     std::string channel = "stable";
     if (auto found = platform.mainBundle.infoDictionary().find("KestruneReleaseChannel");
         found != platform.mainBundle.infoDictionary().end() && found->second.stringValue()) {
@@ -67,8 +67,8 @@ void UpdateLightroomReturn::resumeAfterPluginUpdate() {
     }
     if (!authorized(version, channel, platform.clock.now()) || !ready) return;
     forget();
-    if (!running && platform.workspace.urlForApplication(kLightroomIdentifier)) {
-        platform.workspace.openApplication(kLightroomIdentifier, true);
+    if (!running && platform.workspace.urlForApplication(LightroomClassic::kBundleIdentifier)) {
+        platform.workspace.openApplication(LightroomClassic::kBundleIdentifier, true);
     }
 }
 

@@ -19,9 +19,9 @@ protected:
     }
     // exposure, white balance, crop, brush size, brush feather
     std::vector<std::uint16_t> codes() {
-        return {CorrectionPreferencePolicy::activationKey(defaults()).keyCode, CorrectionService::wbKey(defaults()).keyCode,
-                CorrectionService::cropKey(defaults()).keyCode, BrushSizeScrubController::binding(defaults(), false).keyCode,
-                BrushSizeScrubController::binding(defaults(), true).keyCode};
+        return {CorrectionPreferencePolicy::activationKey(defaults()).keyCode, CorrectionPreferencePolicy::whiteBalanceKey(defaults()).keyCode,
+                CorrectionPreferencePolicy::cropKey(defaults()).keyCode, CorrectionPreferencePolicy::brushKey(defaults(), false).keyCode,
+                CorrectionPreferencePolicy::brushKey(defaults(), true).keyCode};
     }
 };
 
@@ -90,11 +90,11 @@ TEST_F(HoldKeyStorageTest, LabelsFollowTheirCodes) {
     // The other keys keep a stored text label; a fallback key has none.
     store({{"correctionWBKey", 30}, {"correctionWBLabel", "+"}, {"brushFeatherScrubKey", 42},
            {"brushFeatherScrubLabel", "#"}, {"brushSizeScrubKey", 13}, {"brushSizeScrubLabel", "ß"}});
-    EXPECT_EQ(CorrectionService::wbKey(defaults()), (ScrubActivationKey{30, std::string("+")}));
-    EXPECT_EQ(BrushSizeScrubController::binding(defaults(), true), (ScrubActivationKey{42, std::string("#")}));
-    EXPECT_EQ(BrushSizeScrubController::binding(defaults(), false), (ScrubActivationKey{6, std::nullopt}));
+    EXPECT_EQ(CorrectionPreferencePolicy::whiteBalanceKey(defaults()), (ScrubActivationKey{30, std::string("+")}));
+    EXPECT_EQ(CorrectionPreferencePolicy::brushKey(defaults(), true), (ScrubActivationKey{42, std::string("#")}));
+    EXPECT_EQ(CorrectionPreferencePolicy::brushKey(defaults(), false), (ScrubActivationKey{6, std::nullopt}));
     defaults().set("correctionWBLabel", 5);
-    EXPECT_EQ(CorrectionService::wbKey(defaults()), (ScrubActivationKey{30, std::nullopt}));
+    EXPECT_EQ(CorrectionPreferencePolicy::whiteBalanceKey(defaults()), (ScrubActivationKey{30, std::nullopt}));
 }
 
 TEST_F(HoldKeyStorageTest, TheExposureWriterStoresTheCaptionThenTheCode) {

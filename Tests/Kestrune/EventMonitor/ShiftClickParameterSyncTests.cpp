@@ -124,6 +124,39 @@ TEST_F(ShiftClickParameterSyncTest, ClicksThatAreNoParameterSyncPassToLightroom)
     EXPECT_EQ(syncCommands(), std::vector<std::string>{"sync:Exposure2012"});
 }
 
+// The window gate judges this application's windows where the pointer is (the window list's
+// top-left coordinates): a window of ours over the caption takes the click, one at the caption's
+// place mirrored top to bottom, or one that lets the mouse through, stops no sync.
+TEST_F(ShiftClickParameterSyncTest, OnlyAnOwnWindowUnderThePointerTakesTheClick) {
+    const Rect caption = ink("AgCameraRawUI/Exposure");
+    const double height = sim().windowServer().screens().front().frame.height();
+    const Rect over(caption.minX() - 10, caption.minY() - 10, caption.width() + 20, caption.height() + 20);
+    const Rect mirrored(over.minX(), height - over.maxY(), over.width(), over.height());
+    ASSERT_TRUE(over.intersection(mirrored).isEmpty()) << "the caption lies away from the screen's middle";
+    struct Case {
+        const char* name;
+        Rect frame;
+        bool ignoresMouse;
+        bool synced;
+    };
+    const Case cases[] = {
+        {"over the caption", over, false, false},
+        {"at the mirrored place", mirrored, false, true},
+        {"over the caption, letting the mouse through", over, true, true},
+    };
+    std::size_t synced = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int number = sim().windowServer().addOwnWindow(
+            OwnWindow{0, c.frame, 3, c.ignoresMouse, true, 1.0, "Kestrune", true, true, 1, ""});
+        EXPECT_EQ(shiftClick(middle(caption)), c.synced ? std::make_pair(false, false) : std::make_pair(true, true));
+        if (c.synced) ++synced;
+        EXPECT_EQ(syncCommands().size(), synced);
+        sim().windowServer().removeOwnWindow(number);
+        sim().advance(3);  // the next sync of the same setting is not a repeat
+    }
+}
+
 TEST_F(ShiftClickParameterSyncTest, AMissedReleaseDoesNotSwallowTheNextClicksRelease) {
     const Point exposure = middle(ink("AgCameraRawUI/Exposure"));
     const Point elsewhere{exposure.x, exposure.y + 400};

@@ -371,9 +371,9 @@ TEST_F(ShiftClickSyncMonitorTest, SharedAccessibilityFunctions) {
     EXPECT_FALSE(ShiftClickSyncMonitor::frame(tree.elementFor(title)));
     EXPECT_FALSE(ShiftClickSyncMonitor::stringValue(tree.elementFor(title), AXAttribute::title)) << "a number is no text";
     EXPECT_EQ(ShiftClickSyncMonitor::stringValue(tree.elementFor(area), AXAttribute::role), "AXScrollArea");
-    EXPECT_TRUE(ShiftClickSyncMonitor::isAXElementEnabled(tree.elementFor(title))) << "only the Boolean false counts";
-    EXPECT_TRUE(ShiftClickSyncMonitor::isAXElementEnabled(tree.elementFor(area)));
-    EXPECT_FALSE(ShiftClickSyncMonitor::isAXElementEnabled(tree.elementFor(disabled)));
+    EXPECT_TRUE(axElementEnabled(tree.elementFor(title))) << "only the Boolean false counts";
+    EXPECT_TRUE(axElementEnabled(tree.elementFor(area)));
+    EXPECT_FALSE(axElementEnabled(tree.elementFor(disabled)));
 
     // Two screens side by side, the second one 100 points higher up (bottom-left coordinates).
     sim().windowServer().setScreens({ScreenInfo{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), std::nullopt, Rect()},
@@ -465,7 +465,7 @@ TEST_F(PlatformTest, AnElementIsEnabledUnlessItSaysFalse) {
     };
     for (const auto& c : cases) {
         c.arrange();
-        EXPECT_EQ(ShiftClickSyncMonitor::isAXElementEnabled(element), c.enabled) << c.name;
+        EXPECT_EQ(axElementEnabled(element), c.enabled) << c.name;
     }
 }
 

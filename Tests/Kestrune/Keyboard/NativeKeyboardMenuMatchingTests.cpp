@@ -1,4 +1,5 @@
 #include "Kestrune/Keyboard/NativeKeyboardMenuMatching.hpp"
+#include "Kestrune/Foundation/MenuTitleForm.hpp"
 
 #include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
 #include "Kestrune/Keyboard/KeyboardTestSupport.hpp"
@@ -33,7 +34,7 @@ TEST(NativeKeyboardMenuMatchingTest, IdFormsOfTitles) {
         {"Undone Things", "Undone Things"},
         {"", ""},
     };
-    for (const auto& [input, expected] : cases) EXPECT_EQ(NativeKeyboardMenuMatching::idForm(input), expected) << input;
+    for (const auto& [input, expected] : cases) EXPECT_EQ(MenuTitleForm::id(input), expected) << input;
 }
 
 TEST(NativeKeyboardMenuMatchingTest, ComparisonFormsOfTitles) {
@@ -50,9 +51,9 @@ TEST(NativeKeyboardMenuMatchingTest, ComparisonFormsOfTitles) {
         {"Belichtung Ä", "belichtunga"},
     };
     for (const auto& [input, expected] : cases) {
-        EXPECT_EQ(NativeKeyboardMenuMatching::normalized(input), expected) << input;
+        EXPECT_EQ(MenuTitleForm::comparison(input), expected) << input;
         // A second call is served from the memo and must agree.
-        EXPECT_EQ(NativeKeyboardMenuMatching::normalized(input), expected) << input;
+        EXPECT_EQ(MenuTitleForm::comparison(input), expected) << input;
     }
 }
 
@@ -62,7 +63,7 @@ TEST(NativeKeyboardMenuMatchingTest, ConcurrentCallersAgree) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([t, &results] {
             std::string last;
-            for (int i = 0; i < 2000; ++i) last = NativeKeyboardMenuMatching::normalized("Title " + std::to_string(i % 50) + " Ä");
+            for (int i = 0; i < 2000; ++i) last = MenuTitleForm::comparison("Title " + std::to_string(i % 50) + " Ä");
             results[static_cast<std::size_t>(t)] = last;
         });
     }

@@ -87,7 +87,7 @@ private:
         reader_ = std::make_unique<NativeAutoSyncReader>();
         AutoSyncLeaseKeeper::Operations operations;
         operations.readControl = [this] { return control(); };
-        operations.isEnabled = ShiftClickSyncMonitor::isAXElementEnabled;
+        operations.isEnabled = axElementEnabled;
         operations.setRelativeState = [this](const std::string& text) { relativeState_ = text; };
         operations.setStatus = [this](const std::string& text) {
             ++statusSets_;

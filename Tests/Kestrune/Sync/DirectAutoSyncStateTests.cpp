@@ -272,5 +272,24 @@ TEST_F(DirectAutoSyncStateTest, TheWalkStopsAfter600ElementsAndDoesNotEnterScrol
     EXPECT_LT(sim().accessibility().readCount(AXAttribute::help), 100);
 }
 
+// A group of the panel's header that lists the panel's window and the header again, walked first:
+// each element is entered once, so the walk still reaches the switch, reading each help text once.
+TEST_F(DirectAutoSyncStateTest, AnElementListedBelowItselfIsWalkedOnce) {
+    const Rect window = lightroom().mainWindowFrame();
+    lightroom().autoSyncSwitchNode()->setFrame(Rect(window.maxX() - 299, window.maxY() - 49, 5, 5));
+    sim().accessibility().resetCounters();
+    EXPECT_EQ(search(), false);
+    const int plain = sim().accessibility().readCount(AXAttribute::help);
+
+    auto panel = lightroom().rightPanelWindowNode();
+    auto header = panel->children().back();
+    auto loop = header->addChild(AXRole::group);
+    loop->setNodes(AXAttribute::children, {panel, header, loop});
+    state = std::make_shared<DirectAutoSyncState>();
+    sim().accessibility().resetCounters();
+    EXPECT_EQ(search(), false);
+    EXPECT_LE(sim().accessibility().readCount(AXAttribute::help), plain + 1) << "the one new group";
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -1,4 +1,5 @@
 #include "Kestrune/Updates/LightroomUpdateHandoff.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Updates/UpdateLightroomReturn.hpp"
 #include "Kestrune/Connection/PluginInstaller.hpp"
 #include "Support/PlatformTest.hpp"
@@ -216,10 +217,10 @@ TEST_F(LightroomReturnAtLaunchTest, LeavesLightroomAloneOtherwise) {
 
 TEST_F(LightroomReturnAtLaunchTest, ARunningLightroomIsNotOpenedAgain) {
     sim().lightroom().start();
-    const auto launchedBefore = platform().workspace.runningApplications(KestruneUpdater::kLightroomIdentifier);
+    const auto launchedBefore = platform().workspace.runningApplications(LightroomClassic::kBundleIdentifier);
     approve(platform().mainBundle.buildVersion());
     UpdateLightroomReturn::shared().resumeAfterPluginUpdate();
-    EXPECT_EQ(platform().workspace.runningApplications(KestruneUpdater::kLightroomIdentifier), launchedBefore);
+    EXPECT_EQ(platform().workspace.runningApplications(LightroomClassic::kBundleIdentifier), launchedBefore);
     EXPECT_FALSE(defaults().contains(UpdateLightroomReturn::kKey)) << "used up";
 }
 
