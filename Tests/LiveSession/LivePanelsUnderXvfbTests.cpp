@@ -8,6 +8,7 @@
 #include "LiveSession/LivePlatform.hpp"
 #include "LiveSession/SimulatedLightroomWindow.hpp"
 #include "LiveSession/XvfbSupport.hpp"
+#include "Platform/Files.hpp"
 #include "Support/BuildPaths.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -118,9 +119,13 @@ TEST(LivePanelsUnderXvfb, AHoldsBannerTakesNoFocusAndNoPanelStandsInTheTaskBar) 
     std::ofstream(overlay) << "background: unset\n";
     std::ofstream(init) << "session.styleOverlay: " << overlay.string() << "\n";
     Child windowManager;
-    ASSERT_TRUE(spawn(windowManager, {"fluxbox", "-rc", init.string()}, environment))
+    // fluxbox writes a warning for each setting its file lacks, more than a pipe holds, and stops
+    // while it holds the server until someone reads them: they go to a file of their own.
+    const fs::path windowManagerLog = temporary.path() / "fluxbox.log";
+    ASSERT_TRUE(spawn(windowManager, {"sh", "-c", "exec fluxbox -rc \"$0\" 2>\"$1\"", init.string(), windowManagerLog.string()},
+                      environment))
         << "fluxbox cannot run (scripts/install-deps installs it)";
-    ASSERT_TRUE(waitUntil(20, [&] { return desktop.hasWindowManager(); })) << windowManager.errText;
+    ASSERT_TRUE(waitUntil(20, [&] { return desktop.hasWindowManager(); })) << Files::readRegularFile(windowManagerLog, 1 << 16).value_or("");
     {
         const std::uint32_t mode = XCB_AUTO_REPEAT_MODE_ON;
         xcb_connection_t* keyboard = xcb_connect(display.c_str(), nullptr);
