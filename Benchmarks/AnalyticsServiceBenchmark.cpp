@@ -15,7 +15,7 @@ constexpr const char* kOrigin = "https://analytics.kestrune.test";
 
 // Analytics running with a full queue; the first upload has failed, so the next waits 30 s.
 AnalyticsService& fullQueue(SimulatedPlatform& sim) {
-    AnalyticsConfiguration::overrideBuiltInOriginForTesting(std::string(kOrigin));
+    AnalyticsConfiguration::overrideBuiltInOrigin(std::string(kOrigin));
     Files::writeAtomically(sim.platform().mainBundle.resourcesPath() / "KestruneAnalytics.json",
                            AnalyticsConfiguration{1, "phc_benchmarkProjectToken", kOrigin}.encoded());
     AnalyticsConsent::decide(true, sim.defaults(), sim.clock().now());

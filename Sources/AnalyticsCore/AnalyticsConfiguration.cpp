@@ -31,7 +31,7 @@ std::string AnalyticsConfiguration::builtInOrigin() {
     return KESTRUNE_ANALYTICS_ORIGIN;
 }
 
-void AnalyticsConfiguration::overrideBuiltInOriginForTesting(std::optional<std::string> origin) {
+void AnalyticsConfiguration::overrideBuiltInOrigin(std::optional<std::string> origin) {
     OriginOverride::shared().origin = std::move(origin);
 }
 

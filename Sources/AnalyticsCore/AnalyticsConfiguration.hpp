@@ -35,9 +35,9 @@ struct AnalyticsConfiguration {
     // The analytics service's origin compiled into the library (the vendor's EU ingestion origin),
     // or the one a test put in its place for the installed platform.
     static std::string builtInOrigin();
-    // Tests point the built-in origin at their own server; it holds until the next platform is
-    // installed or the override is cleared.
-    static void overrideBuiltInOriginForTesting(std::optional<std::string> origin);
+    // Tests and the live session point the built-in origin at their own server; it holds until
+    // the next platform is installed or the override is cleared.
+    static void overrideBuiltInOrigin(std::optional<std::string> origin);
 };
 
 }  // namespace kestrune

@@ -105,8 +105,8 @@ void LiveInstallation::useHosts(const std::optional<ServicesAnnouncement>& servi
     if (!services) return;
     FeedbackDestination::overrideHost(services->host);
     KestruneUpdater::overrideUpdateHost(services->host);
-    AnalyticsConfiguration::overrideBuiltInOriginForTesting(services->origin());
-    TelemetryService::shared().overrideBuiltInEndpointForTesting(services->origin() + TelemetryService::kEndpointPath);
+    AnalyticsConfiguration::overrideBuiltInOrigin(services->origin());
+    TelemetryService::shared().overrideBuiltInEndpoint(services->origin() + TelemetryService::kEndpointPath);
 }
 
 }  // namespace kestrune

@@ -47,10 +47,10 @@ TEST_F(AnalyticsConfigurationTest, OnlyAWellFormedConfigurationOfTheBuiltInOrigi
         EXPECT_EQ(configuration.batchURL().has_value(), c.accepted) << c.name;
     }
     // A test's origin replaces the built-in one for the installed platform only.
-    AnalyticsConfiguration::overrideBuiltInOriginForTesting("https://127.0.0.1:4443");
+    AnalyticsConfiguration::overrideBuiltInOrigin("https://127.0.0.1:4443");
     EXPECT_FALSE(valid().batchURL() == origin + "/batch/");
     EXPECT_EQ(valid().batchURL(), "https://127.0.0.1:4443/batch/");
-    AnalyticsConfiguration::overrideBuiltInOriginForTesting(std::nullopt);
+    AnalyticsConfiguration::overrideBuiltInOrigin(std::nullopt);
     EXPECT_EQ(AnalyticsConfiguration::builtInOrigin(), origin);
 }
 

@@ -93,8 +93,8 @@ public:
     // The built-in endpoint: "https://" + the build's error-report host + "/v1/events"; none in a
     // build without a host (or with a host that is not one).
     static std::optional<std::string> builtInEndpoint();
-    // Tests point the built-in endpoint at their own server.
-    void overrideBuiltInEndpointForTesting(std::optional<std::string> endpoint) { endpointOverride_ = std::move(endpoint); }
+    // Tests and the live session point the built-in endpoint at their own server.
+    void overrideBuiltInEndpoint(std::optional<std::string> endpoint) { endpointOverride_ = std::move(endpoint); }
 
     // What the service holds, for views and tests.
     const TelemetryJournal& journal() const { return journal_; }

@@ -31,7 +31,7 @@ public:
     };
 
     explicit AnalyticsBench(SimulatedPlatform& sim, std::string origin = kOrigin) : sim_(sim), origin_(std::move(origin)) {
-        AnalyticsConfiguration::overrideBuiltInOriginForTesting(origin_);
+        AnalyticsConfiguration::overrideBuiltInOrigin(origin_);
     }
 
     const std::string& origin() const { return origin_; }

@@ -69,7 +69,7 @@ public:
     }
     TelemetryService& service() {
         auto& service = TelemetryService::shared();
-        service.overrideBuiltInEndpointForTesting(endpoint);
+        service.overrideBuiltInEndpoint(endpoint);
         return service;
     }
 

@@ -65,7 +65,7 @@ TEST_F(TelemetryDeliveryTest, TheEndpointComesOnlyFromAResourceThatRepeatsTheBui
     }
     // Without the test's override the built-in endpoint is the build's, never the test server's.
     bench.installConfiguration();
-    service().overrideBuiltInEndpointForTesting(std::nullopt);
+    service().overrideBuiltInEndpoint(std::nullopt);
     EXPECT_FALSE(TelemetryService::shared().endpoint());
 }
 
