@@ -6,10 +6,19 @@
 // Send Feedback sends the message typed. The screen is saved in KESTRUNE_RENDER_DIR when that is
 // set. Skips, saying why, only when Xvfb cannot be started.
 //
-// The places clicked are the windows' own layout at this display's scale, measured from the
-// client area's top left corner (or its bottom right one, for buttons placed there): the settings
-// window's "About" tab, that page's "Check for Updates…" button and its links, and the forms'
-// fields and buttons.
+// Where to click the test learns from twins of the windows, built in its own process from the same
+// views in the same fonts and laid out at the sizes the windows have on the display: the consent
+// windows' buttons, the settings window's "About" tab, that page's "Check for Updates…" button and
+// its links, the update window's buttons, and the forms' fields and buttons.
+#include "Kestrune/Analytics/AnalyticsConsentView.hpp"
+#include "Kestrune/Analytics/ConsentFlowView.hpp"
+#include "Kestrune/Settings/KestruneSettingsController.hpp"
+#include "Kestrune/Settings/KestruneSettingsView.hpp"
+#include "Kestrune/Support/AboutView.hpp"
+#include "Kestrune/Support/ReportProblemView.hpp"
+#include "Kestrune/Support/SendFeedbackView.hpp"
+#include "Kestrune/Telemetry/TelemetryConsentView.hpp"
+#include "Kestrune/Updates/UpdateWindow.hpp"
 #include "LiveSession/LiveInstallation.hpp"
 #include "LiveSession/LivePlatform.hpp"
 #include "LiveSession/Services/Server/LocalUpdateFeed.hpp"
@@ -17,13 +26,19 @@
 #include "LiveSession/XvfbSupport.hpp"
 #include "Platform/Files.hpp"
 #include "Support/BuildPaths.hpp"
+#include "Support/PlatformTest.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPoint>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -58,30 +73,16 @@ int inkPixels(const QImage& image, QRect area) {
     return dark;
 }
 
-class LiveServicesUnderXvfb : public ::testing::Test {
+class LiveServicesUnderXvfb : public testing::PlatformTest {
 protected:
-    // The settings window's About tab; on the About page (Lightroom not running), the
-    // "Check for Updates…" button and the "Report a Problem…" and "Send Feedback…" links.
-    static constexpr QPoint kAboutTab{586, 25};
-    static constexpr QPoint kCheckForUpdates{343, 308};
-    static constexpr QPoint kReportAProblem{362, 347};
-    static constexpr QPoint kSendFeedback{501, 347};
-    // The consent windows' left buttons: "Continue without analytics", "Don’t send".
-    static constexpr QPoint kWithoutAnalytics{167, 327};
-    static constexpr QPoint kDoNotSend{182, 294};
-    // The update window's "OK" and "Install Update", from its bottom right corner.
-    static constexpr QPoint kOkFromCorner{61, 28};
-    static constexpr QPoint kInstallUpdateFromCorner{66, 28};
-    // Report a Problem: "What happened?", "Save to File…" and, from the bottom right corner,
-    // "Send Report"; the status line's band.
-    static constexpr QPoint kWhatHappened{284, 103};
-    static constexpr QPoint kSaveToFile{190, 410};
-    static constexpr QPoint kSendReportFromCorner{59, 30};
-    static constexpr QPoint kDoneFromCorner{59, 30};
-    static constexpr QRect kStatusLine{10, 346, 500, 24};
-    // Send Feedback: the message and, from the bottom right corner, "Send".
-    static constexpr QPoint kMessage{229, 139};
-    static constexpr QPoint kSendFromCorner{59, 30};
+    // The twins run on the built bundle, with Lightroom installed and not running, as the
+    // application does.
+    LiveServicesUnderXvfb() : PlatformTest(onBuiltBundle()) { sim().lightroom().install(); }
+    static SimulatedPlatform::Options onBuiltBundle() {
+        SimulatedPlatform::Options options;
+        options.bundle = testing::builtBundle();
+        return options;
+    }
 
     void SetUp() override {
         std::string why;
@@ -106,10 +107,30 @@ protected:
         if (HasFatalFailure()) return;
         settings_ = window("Kestrune Settings");
         ASSERT_FALSE(settings_.empty()) << "no settings window";
+        // The settings window's twin, as a first start shows it.
+        twinSettings_ = std::make_unique<KestruneSettingsController>();
+        twinSettings_->show();
+        sim().settle();
+        ASSERT_TRUE(twinSettings_->window() && twinSettings_->view());
+        QAbstractButton* aboutTab = buttonWithText(twinSettings_->window(), "About");
+        ASSERT_TRUE(aboutTab) << "the settings window's twin has no About tab";
         const QRect page(0, 60, 700, 460);
         const QImage setupPage = grab(settings_).copy(page);
-        ASSERT_TRUE(clickUntil(settings_, kAboutTab, [&] { return grab(settings_).copy(page) != setupPage; }))
+        const QPoint tab = centreOnDisplay(aboutTab, area(settings_));
+        ASSERT_TRUE(clickUntil(settings_, tab, [&] { return grab(settings_).copy(page) != setupPage; }))
             << "the About tab did not open";
+        aboutTab->click();
+        sim().settle();
+        ASSERT_EQ(twinSettings_->view()->selectedTab(), "about");
+        for (auto* widget : twinSettings_->window()->findChildren<QWidget*>()) {
+            if (auto* about = dynamic_cast<AboutView*>(widget)) twinAbout_ = about;
+        }
+        ASSERT_TRUE(twinAbout_) << "the settings window's twin shows no About page";
+        // The twin's updater never starts; its button takes the title the application's shows.
+        twinAbout_->checkButton()->setText("Check for Updates\u2026");
+        layOutAs(twinSettings_->window(), area(settings_));
+        save(twinSettings_->window()->grab().toImage(), "live-services-about-twin.png");
+        save(grabScreen(display_).copy(area(settings_)), "live-services-about.png");
     }
 
     void TearDown() override {
@@ -165,11 +186,19 @@ protected:
     QRect area(const std::string& id) {
         return id.empty() ? QRect() : clientArea(display_, std::uint32_t(std::stoul(id))).value_or(QRect());
     }
-    // A point of the window's area, from its top left corner or (`fromCorner`) its bottom right one.
-    QPoint at(const std::string& id, QPoint offset, bool fromCorner = false) {
-        const QRect client = area(id);
-        return fromCorner ? QPoint(client.right() + 1 - offset.x(), client.bottom() + 1 - offset.y())
-                          : client.topLeft() + offset;
+    // Where the twin's button of that text shows on the window, its twin laid out alike; none
+    // when the twin has no such button.
+    std::optional<QPoint> buttonOn(const std::string& id, QWidget* twin, const QString& text) {
+        layOutAs(twin, area(id));
+        QAbstractButton* button = buttonWithText(twin, text);
+        if (!button) return std::nullopt;
+        return centreOnDisplay(button, area(id));
+    }
+    // The settings window's button of that text, from its twin.
+    QPoint onSettings(const QString& text) {
+        const auto point = buttonOn(settings_, twinSettings_->window(), text);
+        EXPECT_TRUE(point) << "the settings window's twin shows no \"" << text.toStdString() << "\"";
+        return point.value_or(QPoint());
     }
     bool click(QPoint point) {
         if (!run({"xdotool", "mousemove", "--sync", std::to_string(point.x()), std::to_string(point.y())}, environment_)) {
@@ -179,12 +208,13 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         return run({"xdotool", "click", "1"}, environment_).has_value();
     }
-    // Clicks a point of the window (activated first) until `done` holds, three times at most,
-    // as a person clicks again when nothing happened.
-    bool clickUntil(const std::string& id, QPoint offset, const std::function<bool()>& done, bool fromCorner = false) {
+    // Clicks a point of the display over the window (activated first) until `done` holds, three
+    // times at most, as a person clicks again when nothing happened.
+    bool clickUntil(const std::string& id, QPoint point, const std::function<bool()>& done) {
+        if (point.isNull()) return false;
         for (int attempt = 0; attempt < 3; ++attempt) {
             run({"xdotool", "windowactivate", "--sync", id}, environment_);
-            click(at(id, offset, fromCorner));
+            click(point);
             if (within(5, done)) return true;
         }
         return false;
@@ -208,12 +238,30 @@ protected:
     // Answers the consent windows with their left button (no analytics, no automatic reports):
     // the first start asks for each service the build has.
     void declineConsent() {
-        for (const auto& page : {std::pair{"Usage analytics", kWithoutAnalytics}, std::pair{"Error Reports", kDoNotSend}}) {
-            const std::string name = page.first;
-            const QPoint button = page.second;
+        const std::pair<const char*, const char*> pages[] = {{"Usage analytics", AnalyticsConsentView::kDeclineButton},
+                                                              {"Error Reports", TelemetryConsentView::kDeclineButton}};
+        bool askedAnalytics = false;
+        for (const auto& [title, decline] : pages) {
+            const std::string name = title;
             std::optional<std::string> id;
             if (!within(5, [&] { return (id = visibleWindow(name, environment_)).has_value(); })) continue;
-            ASSERT_TRUE(clickUntil(*id, button, [&] { return !visibleWindow(name, environment_); }))
+            // The window's twin on the same step, at the same size.
+            const QRect shown = area(*id);
+            ASSERT_FALSE(shown.isEmpty()) << "the consent window \"" << name << "\" has no place on the display";
+            const bool analytics = name == "Usage analytics";
+            ConsentFlow flow(analytics || askedAnalytics, true);
+            if (!analytics && askedAnalytics) flow.advance();
+            askedAnalytics = askedAnalytics || analytics;
+            auto model = std::make_shared<ConsentFlowModel>(flow);
+            QWidget twin;
+            auto* layout = new QVBoxLayout(&twin);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new ConsentFlowView(model, shown.height(), {}, &twin));
+            twin.show();
+            sim().settle();
+            const auto button = buttonOn(*id, &twin, QString::fromUtf8(decline));
+            ASSERT_TRUE(button) << "the twin of \"" << name << "\" shows no \"" << decline << "\"";
+            ASSERT_TRUE(clickUntil(*id, *button, [&] { return !visibleWindow(name, environment_); }))
                 << "the consent window \"" << name << "\" stays";
         }
     }
@@ -224,25 +272,35 @@ protected:
     std::vector<std::string> environment_;
     fs::path home_;
     std::string settings_;
+    std::unique_ptr<KestruneSettingsController> twinSettings_;
+    AboutView* twinAbout_ = nullptr;
 };
 
 TEST_F(LiveServicesUnderXvfb, CheckForUpdatesAnswersThenOffersTheNewerBuildAndInstallsIt) {
     // Up to date: the update window answers, after the feed was asked.
     std::size_t mark = received().size();
-    ASSERT_TRUE(clickUntil(settings_, kCheckForUpdates, [&] { return visibleWindow("Software Update", environment_).has_value(); }))
+    const QPoint checkForUpdates = onSettings("Check for Updates\u2026");
+    ASSERT_TRUE(clickUntil(settings_, checkForUpdates, [&] { return visibleWindow("Software Update", environment_).has_value(); }))
         << "Check for Updates shows nothing";
     std::string update = window("Software Update");
     EXPECT_TRUE(within(10, [&] { return receivedSince(mark, "GET", "/appcast.xml"); })) << "the feed was not asked";
     const QImage upToDate = settledLook(update);
     ASSERT_GT(inkPixels(upToDate, upToDate.rect()), 300) << "the update window shows no answer";
     save(grabScreen(display_), "live-services-up-to-date.png");
-    ASSERT_TRUE(clickUntil(update, kOkFromCorner, [&] { return !visibleWindow("Software Update", environment_); }, true))
+    const auto installed = LocalUpdateFeed::buildOf(installedBundle());
+    ASSERT_TRUE(installed);
+    // The update window's twin with the same answer.
+    UpdateWindow twinUpdate;
+    twinUpdate.show(UpdateWindowModel::upToDate(installed->shortVersion), [](UpdateChoice) {});
+    const auto ok = buttonOn(update, &twinUpdate, "OK");
+    ASSERT_TRUE(ok) << "the update window's twin has no OK";
+    ASSERT_TRUE(clickUntil(update, *ok, [&] { return !visibleWindow("Software Update", environment_); }))
         << "OK does not close the update window";
 
     // Offered: the same question gets another answer, with the newer build to install.
     ASSERT_TRUE(Files::writeAtomically(servicesFolder() / ServicesAnnouncement::kOfferNewerBuild, ""));
     mark = received().size();
-    ASSERT_TRUE(clickUntil(settings_, kCheckForUpdates, [&] { return visibleWindow("Software Update", environment_).has_value(); }));
+    ASSERT_TRUE(clickUntil(settings_, checkForUpdates, [&] { return visibleWindow("Software Update", environment_).has_value(); }));
     update = window("Software Update");
     EXPECT_TRUE(within(10, [&] { return receivedSince(mark, "GET", "/appcast.xml"); })) << "the feed was not asked";
     const QImage offered = settledLook(update);
@@ -250,13 +308,17 @@ TEST_F(LiveServicesUnderXvfb, CheckForUpdatesAnswersThenOffersTheNewerBuildAndIn
     EXPECT_NE(offered, upToDate) << "the update window gives the same answer with a newer build offered";
     save(grabScreen(display_), "live-services-update-offered.png");
 
-    const auto installed = LocalUpdateFeed::buildOf(installedBundle());
-    ASSERT_TRUE(installed);
     const auto newer = LocalUpdateFeed::successor(*installed);
-    ASSERT_TRUE(clickUntil(update, kInstallUpdateFromCorner, [&] {
+    UpdateFeedItem offer;
+    offer.version = newer.version;
+    offer.displayVersion = newer.shortVersion;
+    twinUpdate.show(UpdateWindowModel::found(offer, installed->shortVersion), [](UpdateChoice) {});
+    const auto install = buttonOn(update, &twinUpdate, "Install Update");
+    ASSERT_TRUE(install) << "the update window's twin has no Install Update";
+    ASSERT_TRUE(clickUntil(update, *install, [&] {
         const auto now = LocalUpdateFeed::buildOf(installedBundle());
         return now && now->version == newer.version;
-    }, true)) << "Install Update did not install build " << newer.version;
+    })) << "Install Update did not install build " << newer.version;
     EXPECT_TRUE(receivedSince(mark, "GET", "/downloads/Kestrune-" + newer.version + ".zip"));
     // The application ends and starts again from the installed bundle, on the same home.
     EXPECT_EQ(application_.wait(30), 0) << application_.errText;
@@ -277,17 +339,31 @@ TEST_F(LiveServicesUnderXvfb, CheckForUpdatesAnswersThenOffersTheNewerBuildAndIn
 }
 
 TEST_F(LiveServicesUnderXvfb, ReportAProblemSavesWithItsConfirmationAndSendsAndFeedbackIsSent) {
-    ASSERT_TRUE(clickUntil(settings_, kReportAProblem, [&] { return visibleWindow("Report a Problem", environment_).has_value(); }))
+    ASSERT_TRUE(clickUntil(settings_, onSettings("Report a Problem\u2026"),
+                           [&] { return visibleWindow("Report a Problem", environment_).has_value(); }))
         << "Report a Problem does not open";
     const std::string report = window("Report a Problem");
-    ASSERT_TRUE(clickUntil(report, kWhatHappened, [] { return true; }));
+    // The form's twin, opened the same way.
+    twinAbout_->openReport();
+    sim().settle();
+    ReportProblemView* twinReport = dynamic_cast<ReportProblemView*>(twinAbout_->reportSheet());
+    ASSERT_TRUE(twinReport) << "the twin's About page opened no report form";
+    const QRect reportArea = area(report);
+    ASSERT_TRUE(clickUntil(report, centreOnDisplay(twinReport->whatEditor(), reportArea), [] { return true; }));
     ASSERT_TRUE(type("The widget froze"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const QImage statusBefore = grab(report).copy(kStatusLine);
+    // The status line's band across the form, in the window's own coordinates.
+    const QRect statusText = onDisplay(twinReport->statusText(), reportArea);
+    const QRect statusLine = QRect(0, statusText.top(), reportArea.width(), statusText.height())
+                                 .adjusted(0, -4, 0, 4)
+                                 .translated(0, -reportArea.top());
+    const QImage statusBefore = grab(report).copy(statusLine);
 
     // Save to File: the file is written where the person chose, and the status line says so.
     const fs::path saved = temporary_.path() / "saved-report.json";
-    ASSERT_TRUE(clickUntil(report, kSaveToFile, [&] { return visibleWindow("Save", environment_).has_value(); }))
+    const auto saveToFile = buttonOn(report, twinReport, "Save to File\u2026");
+    ASSERT_TRUE(saveToFile) << "the report form's twin has no Save to File";
+    ASSERT_TRUE(clickUntil(report, *saveToFile, [&] { return visibleWindow("Save", environment_).has_value(); }))
         << "Save to File opens no save dialog";
     ASSERT_TRUE(run({"xdotool", "key", "ctrl+a"}, environment_));
     ASSERT_TRUE(type(saved.string()));
@@ -296,7 +372,7 @@ TEST_F(LiveServicesUnderXvfb, ReportAProblemSavesWithItsConfirmationAndSendsAndF
     EXPECT_NE(Files::readRegularFile(saved, 1u << 20).value_or("").find("The widget froze"), std::string::npos);
     ASSERT_TRUE(within(10, [&] { return !visibleWindow("Save", environment_); })) << "the save dialog stays";
     QImage statusAfter;
-    EXPECT_TRUE(within(5, [&] { return (statusAfter = grab(report).copy(kStatusLine)) != statusBefore; }))
+    EXPECT_TRUE(within(5, [&] { return (statusAfter = grab(report).copy(statusLine)) != statusBefore; }))
         << "the form's status line did not change after the report was saved";
     EXPECT_GT(inkPixels(statusAfter, statusAfter.rect()), 20) << "the status line is empty";
     save(grabScreen(display_), "live-services-report-saved.png");
@@ -304,24 +380,39 @@ TEST_F(LiveServicesUnderXvfb, ReportAProblemSavesWithItsConfirmationAndSendsAndF
     // Send Report: the services receive the report with its text, and the form thanks.
     std::size_t mark = received().size();
     const QImage beforeSending = grab(report);
-    ASSERT_TRUE(clickUntil(report, kSendReportFromCorner, [&] { return receivedSince(mark, "POST", "/v1/report"); }, true))
+    const auto sendReport = buttonOn(report, twinReport, "Send Report");
+    ASSERT_TRUE(sendReport) << "the report form's twin has no Send Report";
+    ASSERT_TRUE(clickUntil(report, *sendReport, [&] { return receivedSince(mark, "POST", "/v1/report"); }))
         << "Send Report sent nothing";
     const auto reports = received();
     EXPECT_NE(reports.back().body.find("The widget froze"), std::string::npos) << reports.back().body;
     EXPECT_TRUE(within(5, [&] { return grab(report) != beforeSending; })) << "the form looks the same after sending";
     save(grabScreen(display_), "live-services-report-sent.png");
-    ASSERT_TRUE(clickUntil(report, kDoneFromCorner, [&] { return !visibleWindow("Report a Problem", environment_); }, true))
+    // The twin turned to its thank-you view, as the form is now.
+    auto* pages = qobject_cast<QStackedWidget*>(twinReport->thanks()->parentWidget());
+    ASSERT_TRUE(pages) << "the report form's twin keeps its thank-you view elsewhere";
+    pages->setCurrentWidget(twinReport->thanks());
+    const auto done = buttonOn(report, twinReport, "Done");
+    ASSERT_TRUE(done) << "the report form's twin has no Done";
+    ASSERT_TRUE(clickUntil(report, *done, [&] { return !visibleWindow("Report a Problem", environment_); }))
         << "Done does not close the form";
 
     // Send Feedback: the message typed reaches the services.
-    ASSERT_TRUE(clickUntil(settings_, kSendFeedback, [&] { return visibleWindow("Send Feedback", environment_).has_value(); }))
+    ASSERT_TRUE(clickUntil(settings_, onSettings("Send Feedback\u2026"),
+                           [&] { return visibleWindow("Send Feedback", environment_).has_value(); }))
         << "Send Feedback does not open";
     const std::string feedback = window("Send Feedback");
-    ASSERT_TRUE(clickUntil(feedback, kMessage, [] { return true; }));
+    twinAbout_->openFeedback();
+    sim().settle();
+    auto* twinFeedback = dynamic_cast<SendFeedbackView*>(twinAbout_->feedbackSheet());
+    ASSERT_TRUE(twinFeedback) << "the twin's About page opened no feedback form";
+    ASSERT_TRUE(clickUntil(feedback, centreOnDisplay(twinFeedback->editor(), area(feedback)), [] { return true; }));
     ASSERT_TRUE(type("More presets please"));
     const QImage form = grab(feedback);
     mark = received().size();
-    ASSERT_TRUE(clickUntil(feedback, kSendFromCorner, [&] { return receivedSince(mark, "POST", "/v1/feedback"); }, true))
+    const auto send = buttonOn(feedback, twinFeedback, "Send");
+    ASSERT_TRUE(send) << "the feedback form's twin has no Send";
+    ASSERT_TRUE(clickUntil(feedback, *send, [&] { return receivedSince(mark, "POST", "/v1/feedback"); }))
         << "Send sent nothing";
     const auto all = received();
     auto message = nlohmann::json::parse(all.back().body, nullptr, false);

@@ -705,9 +705,7 @@ TEST_F(LiveSessionByHandUnderXvfb, ShortcutsFromTheEditorMenuPressesRemapsAndAll
     ASSERT_TRUE(search && search->field()) << "the twin shows no shortcut editor on " << twinSettings.view()->selectedTab();
     // The window the page is drawn in, at the size of the application's.
     QWidget* drawn = search->window();
-    drawn->resize(settings->size());
-    QApplication::processEvents();
-    auto onSettings = [&](QWidget* widget) { return settings->topLeft() + widget->mapTo(drawn, widget->rect().center()); };
+    auto onSettings = [&](QWidget* widget) { return centreOnDisplay(widget, *settings); };
     QAbstractButton* allCommands = nullptr;
     for (auto* button : find(drawn, static_cast<ShortcutModeButton*>(nullptr))) {
         if (button->text() == "All commands") allCommands = button;

@@ -1,10 +1,15 @@
 // Helpers of the tests that drive the built application on a virtual X display: child processes
-// with their standard error read as they run, short commands, screenshots of the root window and
-// a close request as a window manager's close button sends it.
+// with their standard error read as they run, short commands, screenshots of the root window, a
+// close request as a window manager's close button sends it, and where a control of a window shows
+// on the display, read from a twin of that window laid out in the test's own process.
 #pragma once
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
+#include <QLayout>
 #include <QRect>
+#include <QWidget>
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -325,5 +330,33 @@ inline std::optional<std::string> visibleWindow(const std::string& name, const s
     if (!found || found->empty()) return std::nullopt;
     return found->substr(0, found->find('\n'));
 }
+
+// The button of a twin's window whose text is `text` and that the window shows, or null.
+inline QAbstractButton* buttonWithText(QWidget* window, const QString& text) {
+    for (auto* button : window->findChildren<QAbstractButton*>()) {
+        if (button->text() == text && button->isVisibleTo(window)) return button;
+    }
+    return nullptr;
+}
+
+// Lays a twin's window out at the size of the window on the display, whose own area is `area`.
+inline void layOutAs(QWidget* window, const QRect& area) {
+    if (window->size() != area.size()) window->setFixedSize(area.size());
+    if (!window->isVisible()) window->show();
+    if (QLayout* layout = window->layout()) layout->activate();
+    QApplication::processEvents();
+}
+
+// Where a control of a twin shows on the display: the place of `rect` (in the control's own
+// coordinates; its whole area when none), its window laid out as the one whose area is `area`.
+inline QRect onDisplay(QWidget* control, const QRect& area, std::optional<QRect> rect = std::nullopt) {
+    QWidget* window = control->window();
+    layOutAs(window, area);
+    const QRect inControl = rect.value_or(control->rect());
+    return inControl.translated(control->mapTo(window, QPoint(0, 0)) + area.topLeft());
+}
+
+// The centre of a twin's control on the display (see `onDisplay`).
+inline QPoint centreOnDisplay(QWidget* control, const QRect& area) { return onDisplay(control, area).center(); }
 
 }  // namespace kestrune::xvfb
