@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -387,11 +388,15 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
     trustHint_->setStyleSheet(
         "QLabel { background: rgba(255, 149, 0, 40); border: 1px solid rgb(255, 149, 0); border-radius: 4px; padding: 4px; }");
     trustHint_->hide();
+    opened_ = new QLabel(strip);
+    opened_->setWordWrap(true);
+    opened_->hide();
     received_ = new QListWidget(strip);
     received_->setFocusPolicy(Qt::NoFocus);
     column->addWidget(frontmost_);
     column->addWidget(trusted_);
     column->addWidget(trustHint_);
+    column->addWidget(opened_);
     column->addWidget(new QLabel("Events Lightroom received:", strip));
     column->addWidget(received_, 1);
     QObject::connect(trusted_, &QCheckBox::toggled, this, [this](bool on) {
@@ -622,6 +627,18 @@ void SimulatedLightroomWindow::updateStrip() {
     if (trusted_->isChecked() != trusted) trusted_->setChecked(trusted);
     const bool hint = !trusted && accessibilityAsked();
     if (trustHint_->isVisibleTo(this) != hint) trustHint_->setVisible(hint);
+    const auto opened = mac_.session().openedURLs();
+    if (!opened.empty()) {
+        // An address has no spaces to wrap at: its middle gives way to the strip's width.
+        const QString address = QString::fromStdString(opened.back());
+        const QString prefix = QStringLiteral("Opened: ");
+        const QFontMetrics metrics = opened_->fontMetrics();
+        const int width = std::max(opened_->width(), 200) - metrics.horizontalAdvance(prefix);
+        const QString text = prefix + metrics.elidedText(address, Qt::ElideMiddle, width);
+        if (opened_->text() != text) opened_->setText(text);
+        if (opened_->toolTip() != address) opened_->setToolTip(address);
+        if (!opened_->isVisibleTo(this)) opened_->show();
+    }
     if (plugin_) {
         // The plug-in runs only inside a running Lightroom.
         const bool lightroom = mac_.lightroom().isRunning();

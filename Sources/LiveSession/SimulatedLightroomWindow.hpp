@@ -84,6 +84,9 @@ public:
     // Accessibility permission and it is not granted: the session has no System Settings window,
     // so the switch is where the user grants it.
     QLabel* accessibilityHint() const { return trustHint_; }
+    // The side strip's line naming the last address the session opened (a link, a document such
+    // as the privacy notes): the session has no browser or viewer, so this is where it shows.
+    QLabel* openedAddress() const { return opened_; }
     // Called when the user closes the window.
     std::function<void()> onClose;
     // Adds the plug-in's switches to the side strip: running, silent, and a button for a new run.
@@ -119,6 +122,7 @@ private:
     QLabel* frontmost_ = nullptr;
     QCheckBox* trusted_ = nullptr;
     QLabel* trustHint_ = nullptr;
+    QLabel* opened_ = nullptr;
     QVBoxLayout* strip_ = nullptr;
     LiveLightroomPlugin* plugin_ = nullptr;
     QCheckBox* pluginRunning_ = nullptr;

@@ -10,12 +10,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -211,9 +213,24 @@ TEST_F(SimulatedLightroomWindowTest, SideStripFollowsTheSessionAndClosingTheWind
     // at its switch until the permission is granted.
     auto* hint = window->accessibilityHint();
     ASSERT_TRUE(hint);
+    // Whatever the session opens (a link, a document) shows as the strip's last opened address.
+    auto* opened = window->openedAddress();
+    ASSERT_TRUE(opened);
+    sim().advance(SimulatedLightroomWindow::kRefreshInterval);
+    EXPECT_FALSE(opened->isVisibleTo(window.get())) << "nothing opened yet";
     sim().session().open("https://kestrune.test");
     sim().advance(SimulatedLightroomWindow::kRefreshInterval);
     EXPECT_FALSE(hint->isVisibleTo(window.get())) << "another address";
+    EXPECT_TRUE(opened->isVisibleTo(window.get()));
+    EXPECT_EQ(opened->text().toStdString(), "Opened: https://kestrune.test");
+    const std::string document = "/Applications/Kestrune.app/Contents/Resources/Privacy/" + std::string(120, 'n') + ".txt";
+    sim().session().open(document);
+    sim().advance(SimulatedLightroomWindow::kRefreshInterval);
+    EXPECT_EQ(opened->toolTip().toStdString(), document);
+    EXPECT_TRUE(opened->text().startsWith("Opened: /Applications")) << opened->text().toStdString();
+    EXPECT_TRUE(opened->text().endsWith(".txt")) << opened->text().toStdString();
+    EXPECT_LE(opened->fontMetrics().horizontalAdvance(opened->text()), std::max(opened->width(), 200))
+        << "the address is cut to the strip's width";
     sim().session().open("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
     sim().advance(SimulatedLightroomWindow::kRefreshInterval);
     EXPECT_TRUE(hint->isVisibleTo(window.get()));
