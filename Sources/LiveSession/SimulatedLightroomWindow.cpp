@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -629,14 +628,9 @@ void SimulatedLightroomWindow::updateStrip() {
     if (trustHint_->isVisibleTo(this) != hint) trustHint_->setVisible(hint);
     const auto opened = mac_.session().openedURLs();
     if (!opened.empty()) {
-        // An address has no spaces to wrap at: its middle gives way to the strip's width.
-        const QString address = QString::fromStdString(opened.back());
-        const QString prefix = QStringLiteral("Opened: ");
-        const QFontMetrics metrics = opened_->fontMetrics();
-        const int width = std::max(opened_->width(), 200) - metrics.horizontalAdvance(prefix);
-        const QString text = prefix + metrics.elidedText(address, Qt::ElideMiddle, width);
+        // The label wraps an address after its slashes.
+        const QString text = QStringLiteral("Opened: ") + QString::fromStdString(opened.back());
         if (opened_->text() != text) opened_->setText(text);
-        if (opened_->toolTip() != address) opened_->setToolTip(address);
         if (!opened_->isVisibleTo(this)) opened_->show();
     }
     if (plugin_) {
