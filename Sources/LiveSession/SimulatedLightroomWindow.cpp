@@ -676,6 +676,8 @@ QString keyEquivalent(const SimulatedAXNode& item) {
     if (modifiers & 2) marks += QString::fromUtf8("⌥");
     if (modifiers & 1) marks += QString::fromUtf8("⇧");
     if (!(modifiers & 8)) marks += QString::fromUtf8("⌘");
+    // A space draws nothing: the menu names its key.
+    if (*character->string() == " ") return marks + QStringLiteral("Space");
     return marks + QString::fromStdString(*character->string()).toUpper();
 }
 

@@ -258,6 +258,12 @@ TEST_F(SimulatedLightroomWindowTest, TheMenuBarShowsLightroomsMenusInItsLanguage
     ASSERT_TRUE(action);
     EXPECT_EQ(action->text().section('\t', 1).toStdString(), "R") << "R without Command";
     EXPECT_TRUE(action->shortcut().isEmpty()) << "keys go through the event stream, not Qt shortcuts";
+    // A key without a glyph of its own is named.
+    auto emojiPath = lightroom().menus().path("Edit/Emoji & Symbols").value();
+    emojiPath.at(1) = QString::fromStdString(emojiPath.at(1)).replace("&", "&&").toStdString();  // Qt's mnemonic mark
+    QAction* emoji = findAction(emojiPath);
+    ASSERT_TRUE(emoji);
+    EXPECT_EQ(emoji->text().section('\t', 1).toStdString(), "⌃⌘Space");
     action->trigger();
     ASSERT_FALSE(lightroom().menus().presses().empty());
     EXPECT_EQ(lightroom().menus().presses().back(), crop);
