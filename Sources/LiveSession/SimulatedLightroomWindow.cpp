@@ -693,6 +693,8 @@ QString keyEquivalent(const SimulatedAXNode& item) {
     if (modifiers & 2) marks += QString::fromUtf8("⌥");
     if (modifiers & 1) marks += QString::fromUtf8("⇧");
     if (!(modifiers & 8)) marks += QString::fromUtf8("⌘");
+    // A space draws nothing: the menu names its key.
+    if (*character->string() == " ") return marks + QStringLiteral("Space");
     return marks + QString::fromStdString(*character->string()).toUpper();
 }
 
@@ -718,8 +720,10 @@ void SimulatedLightroomWindow::updateMenus() {
     menusRevision_ = revision;
     auto bar = mac_.lightroom().menuBarNode();
     const std::size_t shown = bar && bar->isValid() ? menuSignature(*bar) : 0;
-    if (shown == menusShown_ && !menuBar_->actions().isEmpty() == (shown != 0)) return;
+    const bool sameBar = menuBarShown_.lock() == bar;
+    if (sameBar && shown == menusShown_ && !menuBar_->actions().isEmpty() == (shown != 0)) return;
     menusShown_ = shown;
+    menuBarShown_ = bar;
     // The menus go once the current event is done: one of their actions may be what runs now.
     for (QAction* top : menuBar_->actions()) {
         if (QMenu* menu = top->menu()) menu->deleteLater();

@@ -130,6 +130,9 @@ private:
     QListWidget* received_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     std::size_t menusShown_ = 0;
+    // The menu bar element the shown menus press: a Lightroom started again has a new one with the
+    // same titles, and menus left on the old one would press nothing.
+    std::weak_ptr<SimulatedAXNode> menuBarShown_;
     std::shared_ptr<Received> log_;
     TimerHandle timer_;
     std::size_t drawn_ = 0;

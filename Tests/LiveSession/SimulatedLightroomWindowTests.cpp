@@ -37,6 +37,16 @@ protected:
         for (const auto& entry : sim().eventStream().received(lightroom().pid())) events.push_back(entry.event);
         return events;
     }
+    // The window's menu item at a path of Lightroom's menu titles as shown.
+    QAction* findAction(const std::vector<std::string>& path) const {
+        for (QAction* top : window->menuBar()->actions()) {
+            if (top->text().toStdString() != path.at(0) || !top->menu()) continue;
+            for (QAction* item : top->menu()->actions()) {
+                if (item->text().section('\t', 0, 0).toStdString() == path.at(1)) return item;
+            }
+        }
+        return nullptr;
+    }
     QPoint at(Point screen) const { return window->canvasPoint(screen).toPoint(); }
     QPoint centreOf(const SimulatedAXNode::Ptr& node) const {
         auto frame = node->frame().value();
@@ -241,15 +251,6 @@ TEST_F(SimulatedLightroomWindowTest, SideStripFollowsTheSessionAndClosingTheWind
 }
 
 TEST_F(SimulatedLightroomWindowTest, TheMenuBarShowsLightroomsMenusInItsLanguageAndChoosingAnItemPressesIt) {
-    auto findAction = [&](const std::vector<std::string>& path) -> QAction* {
-        for (QAction* top : window->menuBar()->actions()) {
-            if (top->text().toStdString() != path.at(0) || !top->menu()) continue;
-            for (QAction* item : top->menu()->actions()) {
-                if (item->text().section('\t', 0, 0).toStdString() == path.at(1)) return item;
-            }
-        }
-        return nullptr;
-    };
     lightroom().setAppleLanguages(std::vector<std::string>{"de"});
     lightroom().restart();
     lightroom().setModule("develop");
@@ -260,6 +261,12 @@ TEST_F(SimulatedLightroomWindowTest, TheMenuBarShowsLightroomsMenusInItsLanguage
     ASSERT_TRUE(action);
     EXPECT_EQ(action->text().section('\t', 1).toStdString(), "R") << "R without Command";
     EXPECT_TRUE(action->shortcut().isEmpty()) << "keys go through the event stream, not Qt shortcuts";
+    // A key without a glyph of its own is named.
+    auto emojiPath = lightroom().menus().path("Edit/Emoji & Symbols").value();
+    emojiPath.at(1) = QString::fromStdString(emojiPath.at(1)).replace("&", "&&").toStdString();  // Qt's mnemonic mark
+    QAction* emoji = findAction(emojiPath);
+    ASSERT_TRUE(emoji);
+    EXPECT_EQ(emoji->text().section('\t', 1).toStdString(), "⌃⌘Space");
     action->trigger();
     ASSERT_FALSE(lightroom().menus().presses().empty());
     EXPECT_EQ(lightroom().menus().presses().back(), crop);
@@ -275,6 +282,24 @@ TEST_F(SimulatedLightroomWindowTest, TheMenuBarShowsLightroomsMenusInItsLanguage
     lightroom().setModule("library");
     window->refresh();
     EXPECT_EQ(findAction(crop), nullptr);
+}
+
+TEST_F(SimulatedLightroomWindowTest, TheMenusOfALightroomStartedAgainPressItsItems) {
+    // The same language and module after the restart: the menus read as before, but their items
+    // are new elements.
+    window->refresh();
+    const auto selectAll = lightroom().menus().path("Edit/Select All").value();
+    ASSERT_TRUE(findAction(selectAll));
+    lightroom().restart();
+    lightroom().setModule("develop");
+    window->refresh();
+    ASSERT_EQ(lightroom().selectedPhotos(), 1);
+    QAction* action = findAction(selectAll);
+    ASSERT_TRUE(action);
+    action->trigger();
+    ASSERT_FALSE(lightroom().menus().presses().empty()) << "the item pressed nothing";
+    EXPECT_EQ(lightroom().menus().presses().back(), selectAll);
+    EXPECT_EQ(lightroom().selectedPhotos(), 3);
 }
 
 // What Qt draws of a menu title (before a tab and its key): a single "&" marks a mnemonic and is

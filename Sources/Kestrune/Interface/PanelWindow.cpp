@@ -82,6 +82,10 @@ Qt::WindowFlags flags(bool passesClicks) {
 
 void prepare(QWidget& window) {
     window.setAttribute(Qt::WA_ShowWithoutActivating);
+    keepOutOfTaskbar(window);
+}
+
+void keepOutOfTaskbar(QWidget& window) {
     if (window.property(kPreparedProperty).toBool()) return;
     window.setProperty(kPreparedProperty, true);
     window.installEventFilter(new ShowWatch(&window));

@@ -19,6 +19,10 @@ Qt::WindowFlags flags(bool passesClicks);
 // pager, as a panel of the session is.
 void prepare(QWidget& window);
 
+// Asks the window manager each time `window` shows to leave it out of the task bar and the pager,
+// without changing how it takes the focus: a sheet, which belongs to the window it lies on.
+void keepOutOfTaskbar(QWidget& window);
+
 // Whether `window` asks the window manager to leave it out of the task bar: on an X display the
 // state its window carries; elsewhere whether `prepare` took it in.
 bool skipsTaskbar(const QWidget& window);

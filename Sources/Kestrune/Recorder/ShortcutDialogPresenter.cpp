@@ -1,6 +1,7 @@
 #include "Kestrune/Recorder/ShortcutDialogPresenter.hpp"
 
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
+#include "Kestrune/Interface/PanelWindow.hpp"
 #include "Platform/Platform.hpp"
 
 #include <QBoxLayout>
@@ -28,6 +29,8 @@ ShortcutDialogSheet::ShortcutDialogSheet(ShortcutDialog dialog, std::function<vo
       content_(new ShortcutDialogContent(std::move(dialog), std::move(finish), this)) {
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Part of its window: no entry of its own in a task bar.
+    PanelWindow::keepOutOfTaskbar(*this);
     hostContent(*this, content_);
 }
 
@@ -44,6 +47,8 @@ void ShortcutDialogSheet::reject() { content_->press(ShortcutDialog::Button::Rol
 ShortcutDialogPanel::ShortcutDialogPanel(ShortcutDialog dialog, std::function<void(const ShortcutDialog::Outcome&)> finish)
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       content_(new ShortcutDialogContent(std::move(dialog), std::move(finish), this)) {
+    // A window of its own: a task bar names it by its question, not by the program.
+    setWindowTitle(content_->titleLabel()->text());
     hostContent(*this, content_);
 }
 

@@ -2,6 +2,7 @@
 // sheet of a window and the modal panel with its window quieting. With KESTRUNE_RENDER_DIR set, the
 // dialog is also written there as PNGs (light and dark) to be looked at.
 
+#include "Kestrune/Interface/PanelWindow.hpp"
 #include "Kestrune/Recorder/KestruneDialogHost.hpp"
 #include "Kestrune/Recorder/ShortcutDialogContent.hpp"
 #include "Kestrune/Recorder/ShortcutDialogPresenter.hpp"
@@ -320,6 +321,7 @@ TEST_F(DialogHostTest, SheetsOfAWindowChainAlternativesAndIgnoreLateAnswers) {
         return visible;
     };
     ASSERT_EQ(sheets().size(), 1u);
+    EXPECT_TRUE(PanelWindow::skipsTaskbar(*sheets()[0])) << "a sheet is part of its window, with no task-bar entry";
     sheets()[0]->content()->button(Role::alternative)->click();
     ASSERT_EQ(sheets().size(), 1u);
     EXPECT_EQ(sheets()[0]->content()->titleLabel()->text().toStdString(), "Second");
@@ -377,6 +379,7 @@ TEST_F(ModalDialogTest, TheCallerGetsTheAnswerAfterConfirmAndSecondaryRan) {
     clear.destructive = true;
     answerWith(Role::confirm, [&](ShortcutDialogPanel& panel) {
         EXPECT_EQ(panel.content()->buttons().size(), 2u) << "answered by the caller: both buttons";
+        EXPECT_EQ(panel.windowTitle().toStdString(), "Clear recorded edits?") << "named by its question in a task bar";
         events.push_back("asked");
     });
     EXPECT_EQ(ShortcutDialogPresenter::runModal(clear).kind, OutcomeKind::confirm);
