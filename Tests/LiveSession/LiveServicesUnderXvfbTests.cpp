@@ -45,17 +45,6 @@
 namespace kestrune::liveservicestest {
 
 using namespace xvfb;
-using SteadyClock = std::chrono::steady_clock;
-
-// Polls `condition` every 100 ms for at most `seconds`; answers whether it came true.
-bool within(double seconds, const std::function<bool()>& condition) {
-    const auto deadline = SteadyClock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (SteadyClock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
 
 // One request the services answered.
 struct Received {
@@ -142,7 +131,7 @@ protected:
         }
         if (auto holder = lockHolder()) {
             ::kill(*holder, SIGTERM);
-            within(10, [&] { return ::kill(*holder, 0) != 0; });
+            waitUntil(10, [&] { return ::kill(*holder, 0) != 0; });
         }
     }
 
@@ -180,7 +169,7 @@ protected:
     // The window of that name once it shows (within 10 s), or "".
     std::string window(const std::string& name) {
         std::optional<std::string> found;
-        within(10, [&] { return (found = visibleWindow(name, environment_)).has_value(); });
+        waitUntil(10, [&] { return (found = visibleWindow(name, environment_)).has_value(); });
         return found.value_or("");
     }
     QRect area(const std::string& id) {
@@ -215,7 +204,7 @@ protected:
         for (int attempt = 0; attempt < 3; ++attempt) {
             run({"xdotool", "windowactivate", "--sync", id}, environment_);
             click(point);
-            if (within(5, done)) return true;
+            if (waitUntil(5, done)) return true;
         }
         return false;
     }
@@ -226,7 +215,7 @@ protected:
     // The window once it stops changing: two looks 300 ms apart alike (within 10 s).
     QImage settledLook(const std::string& id) {
         QImage last = grab(id);
-        within(10, [&] {
+        waitUntil(10, [&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             const QImage now = grab(id);
             const bool same = now == last;
@@ -244,7 +233,7 @@ protected:
         for (const auto& [title, decline] : pages) {
             const std::string name = title;
             std::optional<std::string> id;
-            if (!within(5, [&] { return (id = visibleWindow(name, environment_)).has_value(); })) continue;
+            if (!waitUntil(5, [&] { return (id = visibleWindow(name, environment_)).has_value(); })) continue;
             // The window's twin on the same step, at the same size.
             const QRect shown = area(*id);
             ASSERT_FALSE(shown.isEmpty()) << "the consent window \"" << name << "\" has no place on the display";
@@ -283,7 +272,7 @@ TEST_F(LiveServicesUnderXvfb, CheckForUpdatesAnswersThenOffersTheNewerBuildAndIn
     ASSERT_TRUE(clickUntil(settings_, checkForUpdates, [&] { return visibleWindow("Software Update", environment_).has_value(); }))
         << "Check for Updates shows nothing";
     std::string update = window("Software Update");
-    EXPECT_TRUE(within(10, [&] { return receivedSince(mark, "GET", "/appcast.xml"); })) << "the feed was not asked";
+    EXPECT_TRUE(waitUntil(10, [&] { return receivedSince(mark, "GET", "/appcast.xml"); })) << "the feed was not asked";
     const QImage upToDate = settledLook(update);
     ASSERT_GT(inkPixels(upToDate, upToDate.rect()), 300) << "the update window shows no answer";
     save(grabScreen(display_), "live-services-up-to-date.png");
@@ -302,7 +291,7 @@ TEST_F(LiveServicesUnderXvfb, CheckForUpdatesAnswersThenOffersTheNewerBuildAndIn
     mark = received().size();
     ASSERT_TRUE(clickUntil(settings_, checkForUpdates, [&] { return visibleWindow("Software Update", environment_).has_value(); }));
     update = window("Software Update");
-    EXPECT_TRUE(within(10, [&] { return receivedSince(mark, "GET", "/appcast.xml"); })) << "the feed was not asked";
+    EXPECT_TRUE(waitUntil(10, [&] { return receivedSince(mark, "GET", "/appcast.xml"); })) << "the feed was not asked";
     const QImage offered = settledLook(update);
     EXPECT_GT(inkPixels(offered, offered.rect()), 300) << "the update window shows no answer";
     EXPECT_NE(offered, upToDate) << "the update window gives the same answer with a newer build offered";
@@ -323,17 +312,17 @@ TEST_F(LiveServicesUnderXvfb, CheckForUpdatesAnswersThenOffersTheNewerBuildAndIn
     // The application ends and starts again from the installed bundle, on the same home.
     EXPECT_EQ(application_.wait(30), 0) << application_.errText;
     EXPECT_TRUE(application_.waitFor("Installed update " + newer.version + "; relaunching", 1)) << application_.errText;
-    EXPECT_TRUE(within(30, [&] {
+    EXPECT_TRUE(waitUntil(30, [&] {
         const auto holder = lockHolder();
         return holder && *holder != application_.pid;
     })) << "no application runs again on the home";
     // The instance started again says so on the same standard error, and shows its windows.
-    EXPECT_TRUE(within(30, [&] {
+    EXPECT_TRUE(waitUntil(30, [&] {
         application_.waitFor("\x01never\x01", 0.05);
         const auto first = application_.errText.find("launch completed");
         return first != std::string::npos && application_.errText.find("launch completed", first + 1) != std::string::npos;
     })) << application_.errText;
-    EXPECT_TRUE(within(10, [&] { return visibleWindow("Kestrune Settings", environment_).has_value(); }));
+    EXPECT_TRUE(waitUntil(10, [&] { return visibleWindow("Kestrune Settings", environment_).has_value(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     save(grabScreen(display_), "live-services-updated.png");
 }
@@ -368,11 +357,11 @@ TEST_F(LiveServicesUnderXvfb, ReportAProblemSavesWithItsConfirmationAndSendsAndF
     ASSERT_TRUE(run({"xdotool", "key", "ctrl+a"}, environment_));
     ASSERT_TRUE(type(saved.string()));
     ASSERT_TRUE(run({"xdotool", "key", "Return"}, environment_));
-    ASSERT_TRUE(within(10, [&] { return fs::exists(saved); })) << "the report was not saved";
+    ASSERT_TRUE(waitUntil(10, [&] { return fs::exists(saved); })) << "the report was not saved";
     EXPECT_NE(Files::readRegularFile(saved, 1u << 20).value_or("").find("The widget froze"), std::string::npos);
-    ASSERT_TRUE(within(10, [&] { return !visibleWindow("Save", environment_); })) << "the save dialog stays";
+    ASSERT_TRUE(waitUntil(10, [&] { return !visibleWindow("Save", environment_); })) << "the save dialog stays";
     QImage statusAfter;
-    EXPECT_TRUE(within(5, [&] { return (statusAfter = grab(report).copy(statusLine)) != statusBefore; }))
+    EXPECT_TRUE(waitUntil(5, [&] { return (statusAfter = grab(report).copy(statusLine)) != statusBefore; }))
         << "the form's status line did not change after the report was saved";
     EXPECT_GT(inkPixels(statusAfter, statusAfter.rect()), 20) << "the status line is empty";
     save(grabScreen(display_), "live-services-report-saved.png");
@@ -386,7 +375,7 @@ TEST_F(LiveServicesUnderXvfb, ReportAProblemSavesWithItsConfirmationAndSendsAndF
         << "Send Report sent nothing";
     const auto reports = received();
     EXPECT_NE(reports.back().body.find("The widget froze"), std::string::npos) << reports.back().body;
-    EXPECT_TRUE(within(5, [&] { return grab(report) != beforeSending; })) << "the form looks the same after sending";
+    EXPECT_TRUE(waitUntil(5, [&] { return grab(report) != beforeSending; })) << "the form looks the same after sending";
     save(grabScreen(display_), "live-services-report-sent.png");
     // The twin turned to its thank-you view, as the form is now.
     auto* pages = qobject_cast<QStackedWidget*>(twinReport->thanks()->parentWidget());
@@ -419,7 +408,7 @@ TEST_F(LiveServicesUnderXvfb, ReportAProblemSavesWithItsConfirmationAndSendsAndF
     ASSERT_TRUE(message.is_object()) << all.back().body;
     EXPECT_EQ(message.value("message", ""), "More presets please");
     EXPECT_EQ(message.value("kind", ""), "Idea");
-    EXPECT_TRUE(within(5, [&] { return grab(feedback) != form; })) << "the feedback form looks the same after sending";
+    EXPECT_TRUE(waitUntil(5, [&] { return grab(feedback) != form; })) << "the feedback form looks the same after sending";
     save(grabScreen(display_), "live-services-feedback-sent.png");
 }
 

@@ -53,17 +53,6 @@ namespace kestrune {
 namespace {
 
 using namespace xvfb;
-using Clock = std::chrono::steady_clock;
-
-// Polls `condition` every 50 ms for at most `seconds`; answers whether it came true.
-bool eventually(double seconds, const std::function<bool()>& condition) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t found = 0;
@@ -243,7 +232,7 @@ protected:
                           environment))
             << "trayer cannot run (scripts/install-deps installs it)";
         ASSERT_TRUE(spawn(compositor, {"xcompmgr"}, environment)) << "xcompmgr cannot run (scripts/install-deps installs it)";
-        ASSERT_TRUE(eventually(20, [&] { return x->hasWindowManager() && x->hasTray() && x->hasCompositor(); }))
+        ASSERT_TRUE(waitUntil(20, [&] { return x->hasWindowManager() && x->hasTray() && x->hasCompositor(); }))
             << "window manager " << x->hasWindowManager() << ", tray " << x->hasTray() << ", compositor " << x->hasCompositor();
         x->autoRepeat(true);
         ASSERT_TRUE(x->autoRepeats());
@@ -255,23 +244,14 @@ protected:
         temporary = std::make_unique<testing::TemporaryFolder>("kestrune-by-hand");
         home = temporary->path() / "home";
         library = home / "Library";
-        fs::create_directories(library / "Application Support/Adobe/Lightroom/Modules");
-        fs::create_directories(library / "Preferences");
-        fs::copy(fs::path(kestrune::testing::builtBundle()) / "Contents/Resources/Kestrune.lrplugin",
-                 library / "Application Support/Adobe/Lightroom/Modules/Kestrune.lrplugin", fs::copy_options::recursive);
-        std::ofstream(library / "Preferences/com.adobe.LightroomClassicCC7.simulated-plugin-state") << "enabled";
-        const fs::path permissions = LivePlatform::sessionFolder(home) / "Library/Application Support/com.apple.TCC";
-        fs::create_directories(permissions);
-        std::ofstream(permissions / "simulated-accessibility") << "granted";
-        std::ofstream(library / "Preferences/com.kestrune.app.plist")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-               "<key>setupCompleted</key><true/><key>firstStartTourDone</key><true/>"
-               "<key>sendTechnicalErrorReports</key><false/>"
-               "<key>sendTechnicalErrorReportsDecisionDate</key><date>2026-01-01T00:00:00Z</date>"
-              "<key>shareUsageAnalytics</key><false/><key>usageAnalyticsConsentVersion</key><integer>1</integer>"
-              "<key>usageAnalyticsConsentDate</key><date>2026-01-01T00:00:00Z</date>"
-               "<key>correctionExposureEnabled</key><true/>"
-            << settings << "</dict></plist>\n";
+        setUpHome(home, kestrune::testing::builtBundle(), LivePlatform::sessionFolder(home),
+                  "<key>setupCompleted</key><true/><key>firstStartTourDone</key><true/>"
+                  "<key>sendTechnicalErrorReports</key><false/>"
+                  "<key>sendTechnicalErrorReportsDecisionDate</key><date>2026-01-01T00:00:00Z</date>"
+                  "<key>shareUsageAnalytics</key><false/><key>usageAnalyticsConsentVersion</key><integer>1</integer>"
+                  "<key>usageAnalyticsConsentDate</key><date>2026-01-01T00:00:00Z</date>"
+                  "<key>correctionExposureEnabled</key><true/>" +
+                      settings);
     }
     // Starts the application and places its Lightroom window; makes this process's twin of it and
     // finds the canvas on the screen, once the window draws the filmstrip.
@@ -281,12 +261,12 @@ protected:
                           environment));
         ASSERT_TRUE(application.waitFor("launch completed", 60)) << application.errText;
         std::optional<std::string> found;
-        ASSERT_TRUE(eventually(10, [&] { return (found = windowNamed(SimulatedLightroomWindow::kTitle, environment)).has_value(); }));
+        ASSERT_TRUE(waitUntil(10, [&] { return (found = windowNamed(SimulatedLightroomWindow::kTitle, environment)).has_value(); }));
         window = *found;
         ASSERT_TRUE(xdo({"windowsize", "--sync", window, "1500", "920"}));
         ASSERT_TRUE(xdo({"windowmove", "--sync", window, "20", "40"}));
         ASSERT_TRUE(xdo({"windowactivate", "--sync", window}));
-        ASSERT_TRUE(eventually(5, [&] {
+        ASSERT_TRUE(waitUntil(5, [&] {
             auto geometry = geometryOf(window);
             if (geometry) client = *geometry;
             return geometry && geometry->width() == 1500 && geometry->height() == 920;
@@ -304,7 +284,7 @@ protected:
 
         // The canvas: the first dark row below the window's light menu bar.
         QImage screen;
-        ASSERT_TRUE(eventually(10, [&] {
+        ASSERT_TRUE(waitUntil(10, [&] {
             screen = grabScreen(display);
             for (int y = client.top(); y < client.top() + 100; ++y) {
                 if (qGray(screen.pixel(client.left() + 3, y)) < 80) {
@@ -316,7 +296,7 @@ protected:
         })) << "no canvas in the window";
 
         // The photo is drawn: the first filmstrip cell framed as the current one.
-        ASSERT_TRUE(eventually(10, [&] { return currentPhotoDrawn(0); })) << "the window shows no filmstrip where its twin draws it";
+        ASSERT_TRUE(waitUntil(10, [&] { return currentPhotoDrawn(0); })) << "the window shows no filmstrip where its twin draws it";
         save(grabScreen(display), "by-hand-start.png");
     }
     // The widget's copy button on the screen. The widget is the floating panel titled Kestrune:
@@ -324,7 +304,7 @@ protected:
     // the status line hangs below it.
     std::optional<QPoint> widgetCopyButton() {
         std::optional<QRect> widget;
-        eventually(10, [&] {
+        waitUntil(10, [&] {
             auto found = run({"xdotool", "search", "--onlyvisible", "--name", "^Kestrune$"}, environment);
             if (!found) return false;
             std::istringstream ids(*found);
@@ -390,7 +370,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
     // The pointer rests on the caption, moving a little as a hand does.
     std::optional<QRect> highlight;
     int wiggle = 0;
-    ASSERT_TRUE(eventually(5, [&] {
+    ASSERT_TRUE(waitUntil(5, [&] {
         const int x = caption.center().x() + (wiggle++ % 2 == 0 ? -2 : 2);
         if (!xdo({"mousemove", "--sync", std::to_string(x), std::to_string(caption.center().y())})) return false;
         auto shown = windowNamed("Parameter highlight", environment);
@@ -424,10 +404,10 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
     }
     save(grabScreen(display), "by-hand-exposure-hold.png");
     ASSERT_TRUE(xdo({"keyup", "w"}));
-    ASSERT_TRUE(eventually(5, [&] { return count(loggedSince(since), "W release") >= 1; })) << loggedSince(since);
+    ASSERT_TRUE(waitUntil(5, [&] { return count(loggedSince(since), "W release") >= 1; })) << loggedSince(since);
     EXPECT_EQ(count(loggedSince(since), "W press admitted"), 1u) << loggedSince(since);
     EXPECT_EQ(count(loggedSince(since), "W release"), 1u) << loggedSince(since);
-    ASSERT_TRUE(eventually(5, [&] {
+    ASSERT_TRUE(waitUntil(5, [&] {
         screen = grabScreen(display);
         return brightness(screen, sample) > before + 5;
     })) << "the photo did not brighten: " << before << " then " << brightness(screen, sample);
@@ -438,7 +418,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
     ASSERT_TRUE(xdo({"keydown", "Right"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     ASSERT_TRUE(xdo({"keyup", "Right"}));
-    ASSERT_TRUE(eventually(5, [&] { return count(loggedSince(since), "received key up (124)") >= 1; })) << loggedSince(since);
+    ASSERT_TRUE(waitUntil(5, [&] { return count(loggedSince(since), "received key up (124)") >= 1; })) << loggedSince(since);
     const std::string held = loggedSince(since);
     EXPECT_EQ(count(held, "received key down (124)\n"), 1u) << held;
     EXPECT_GE(count(held, "received key down (124) repeat"), 3u) << held;
@@ -466,7 +446,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         const QRect cell = onScreen(lightroom().filmstrip().cellFrame(index));
         return brightness(screen, QRect(cell.left() - 2, cell.top() + 4, 1, cell.height() - 8)) > 70;
     };
-    ASSERT_TRUE(eventually(10, [&] {
+    ASSERT_TRUE(waitUntil(10, [&] {
         screen = grabScreen(display);
         return selected(0) && selected(1) && selected(2);
     })) << "the filmstrip shows no selection of three photos";
@@ -477,7 +457,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         std::ifstream stream(file);
         return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
     };
-    ASSERT_TRUE(eventually(10, [&] { return readFile(exchange / "Kestrune.selection") == "3"; }))
+    ASSERT_TRUE(waitUntil(10, [&] { return readFile(exchange / "Kestrune.selection") == "3"; }))
         << "the plug-in reports a selection of \"" << readFile(exchange / "Kestrune.selection") << "\"";
 
     // The filmstrip's thumbnails as drawn (inside the frame of the current one), and the edits the
@@ -508,7 +488,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
     since = mark();
     ASSERT_TRUE(click(centreOf(*basicInk), "shift"));
     std::vector<double> synced;
-    EXPECT_TRUE(eventually(10, [&] {
+    EXPECT_TRUE(waitUntil(10, [&] {
         synced = others();
         return synced[0] > unsynced[0] + 5 && synced[1] > unsynced[1] + 5;
     })) << "the others stayed as they were: " << describe(unsynced) << " then " << describe(synced) << "\n"
@@ -523,19 +503,19 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
     const std::string firstValue = recordedExposure();
     since = mark();
     ASSERT_TRUE(xdo({"keydown", "w"}));
-    ASSERT_TRUE(eventually(5, [&] { return count(loggedSince(since), "W press admitted") >= 1; })) << loggedSince(since);
+    ASSERT_TRUE(waitUntil(5, [&] { return count(loggedSince(since), "W press admitted") >= 1; })) << loggedSince(since);
     for (int step = 0; step < 30; ++step) {
         ASSERT_TRUE(xdo({"mousemove_relative", "--", "-8", "0"}));
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
     ASSERT_TRUE(xdo({"keyup", "w"}));
-    ASSERT_TRUE(eventually(5, [&] { return count(loggedSince(since), "W release") >= 1; })) << loggedSince(since);
-    EXPECT_TRUE(eventually(5, [&] {
+    ASSERT_TRUE(waitUntil(5, [&] { return count(loggedSince(since), "W release") >= 1; })) << loggedSince(since);
+    EXPECT_TRUE(waitUntil(5, [&] {
         screen = grabScreen(display);
         return brightness(screen, sample) < lit - 5;
     })) << "the photo did not darken: " << lit << " then " << brightness(screen, sample);
     std::string secondValue;
-    EXPECT_TRUE(eventually(10, [&] {
+    EXPECT_TRUE(waitUntil(10, [&] {
         secondValue = recordedExposure();
         return !secondValue.empty() && secondValue != firstValue;
     })) << "the plug-in recorded no new exposure edit: \"" << firstValue << "\" then \"" << secondValue << "\"";
@@ -552,7 +532,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         since = mark();
         ASSERT_TRUE(click(button));
         std::vector<double> copied;
-        EXPECT_TRUE(eventually(10, [&] {
+        EXPECT_TRUE(waitUntil(10, [&] {
             copied = others();
             return copied[0] < beforeCopy[0] - 5 && copied[1] < beforeCopy[1] - 5;
         })) << "the copy changed nothing: " << describe(beforeCopy) << " then " << describe(copied) << " (button clicked at "
@@ -595,10 +575,10 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
             item->trigger();
         }
         std::optional<std::string> dialog;
-        ASSERT_TRUE(eventually(5, [&] { return (dialog = windowNamed(closing.dialog, environment)).has_value(); }))
+        ASSERT_TRUE(waitUntil(5, [&] { return (dialog = windowNamed(closing.dialog, environment)).has_value(); }))
             << closing.dialog << " did not open";
         std::optional<QRect> placed;
-        ASSERT_TRUE(eventually(5, [&] { return (placed = geometryOf(*dialog)).has_value(); }));
+        ASSERT_TRUE(waitUntil(5, [&] { return (placed = geometryOf(*dialog)).has_value(); }));
         // The twin's dialog at the same size tells where its button is.
         twin->refresh();
         auto shown = twin->dialogs().shown();
@@ -615,7 +595,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         const QPoint fromCorner = shown.front()->rect().bottomRight() - button->mapTo(shown.front(), button->rect().center());
         const QPoint at = placed->bottomRight() - fromCorner;
         ASSERT_TRUE(click(at));
-        EXPECT_TRUE(eventually(5, [&] { return !windowNamed(closing.dialog, environment); }))
+        EXPECT_TRUE(waitUntil(5, [&] { return !windowNamed(closing.dialog, environment); }))
             << closing.dialog << " stayed after " << closing.button << " clicked at " << at.x() << "," << at.y() << " in "
             << placed->x() << "," << placed->y() << " " << placed->width() << "x" << placed->height();
         // Some time for the window system's activation to come through, then the application still runs.
@@ -675,11 +655,11 @@ TEST_F(LiveSessionByHandUnderXvfb, ShortcutsFromTheEditorMenuPressesRemapsAndAll
     save(grabScreen(display), "by-hand-status-menu.png");
     ASSERT_TRUE(xdo({"key", "--delay", "100", "Down", "Return"}));
     std::optional<std::string> settingsWindow;
-    ASSERT_TRUE(eventually(10, [&] { return (settingsWindow = windowNamed("Kestrune Settings", environment)).has_value(); }))
+    ASSERT_TRUE(waitUntil(10, [&] { return (settingsWindow = windowNamed("Kestrune Settings", environment)).has_value(); }))
         << "the status menu opened no settings window";
     ASSERT_TRUE(xdo({"windowmove", "--sync", *settingsWindow, "60", "60"}));
     std::optional<QRect> settings;
-    ASSERT_TRUE(eventually(5, [&] { return (settings = geometryOf(*settingsWindow)) && settings->topLeft() != QPoint(0, 0); }));
+    ASSERT_TRUE(waitUntil(5, [&] { return (settings = geometryOf(*settingsWindow)) && settings->topLeft() != QPoint(0, 0); }));
 
     // Its twin, at the same size, on the Shortcuts page as the user sees it.
     defaults().set("setupCompleted", true);
@@ -749,16 +729,16 @@ TEST_F(LiveSessionByHandUnderXvfb, ShortcutsFromTheEditorMenuPressesRemapsAndAll
     ASSERT_TRUE(xdo({"mousemove", "--sync", std::to_string(over.x()), std::to_string(over.y())}));
     std::size_t since = mark();
     ASSERT_TRUE(xdo({"key", "ctrl+alt+n"}));
-    EXPECT_TRUE(eventually(5, [&] { return currentPhotoDrawn(1); })) << "the filmstrip did not move\n" << loggedSince(since);
+    EXPECT_TRUE(waitUntil(5, [&] { return currentPhotoDrawn(1); })) << "the filmstrip did not move\n" << loggedSince(since);
     EXPECT_EQ(count(loggedSince(since), "received key down (45)"), 0u) << loggedSince(since);
     save(grabScreen(display), "by-hand-next-photo.png");
 
     // The remap: K reaches Lightroom as the Right arrow, which moves to the third photo.
     since = mark();
     ASSERT_TRUE(xdo({"key", "k"}));
-    EXPECT_TRUE(eventually(5, [&] { return count(loggedSince(since), "received key down (124)") >= 1; })) << loggedSince(since);
+    EXPECT_TRUE(waitUntil(5, [&] { return count(loggedSince(since), "received key down (124)") >= 1; })) << loggedSince(since);
     EXPECT_EQ(count(loggedSince(since), "received key down (40)"), 0u) << loggedSince(since);
-    EXPECT_TRUE(eventually(5, [&] { return currentPhotoDrawn(2); })) << "the remapped key did not move the filmstrip";
+    EXPECT_TRUE(waitUntil(5, [&] { return currentPhotoDrawn(2); })) << "the remapped key did not move the filmstrip";
     save(grabScreen(display), "by-hand-remap.png");
 
     // An X hold turns the photo (the canvas shows beside its corners); Reset Crop stands it
@@ -781,7 +761,7 @@ TEST_F(LiveSessionByHandUnderXvfb, ShortcutsFromTheEditorMenuPressesRemapsAndAll
     since = mark();
     hold("x", 0, 10);
     int turned = 0;
-    EXPECT_TRUE(eventually(5, [&] {
+    EXPECT_TRUE(waitUntil(5, [&] {
         screen = grabScreen(display);
         return (turned = uncovered(screen, photo)) > straight + 500;
     })) << "the photo was not turned: " << straight << " then " << turned << "\n" << loggedSince(since);
@@ -789,7 +769,7 @@ TEST_F(LiveSessionByHandUnderXvfb, ShortcutsFromTheEditorMenuPressesRemapsAndAll
     since = mark();
     ASSERT_TRUE(xdo({"key", "ctrl+alt+j"}));
     int reset = 0;
-    EXPECT_TRUE(eventually(5, [&] {
+    EXPECT_TRUE(waitUntil(5, [&] {
         screen = grabScreen(display);
         return std::abs((reset = uncovered(screen, photo)) - straight) < 100;
     })) << "Reset Crop left the photo turned: " << straight << ", " << turned << " then " << reset << "\n"
@@ -813,7 +793,7 @@ TEST_F(LiveSessionByHandUnderXvfb, ShortcutsFromTheEditorMenuPressesRemapsAndAll
     since = mark();
     ASSERT_TRUE(click(*button, "alt"));
     double bright = 0;
-    EXPECT_TRUE(eventually(15, [&] {
+    EXPECT_TRUE(waitUntil(15, [&] {
         screen = grabScreen(display);
         return (bright = brightness(screen, second)) > secondBright + 5;
     })) << "the second photo did not take the exposure: " << secondBright << " then " << bright << "\n"
@@ -831,7 +811,7 @@ TEST_F(LiveSessionByHandUnderXvfb, ShortcutsFromTheEditorMenuPressesRemapsAndAll
         return values;
     };
     std::map<std::string, std::string> copied, source;
-    EXPECT_TRUE(eventually(5, [&] {
+    EXPECT_TRUE(waitUntil(5, [&] {
         copied = settingsOf("4712");
         source = settingsOf("4713");
         for (const char* key : {"Exposure2012", "Temperature", "CropAngle"}) {
@@ -842,7 +822,7 @@ TEST_F(LiveSessionByHandUnderXvfb, ShortcutsFromTheEditorMenuPressesRemapsAndAll
     // The second photo shown: turned as the third was.
     ASSERT_TRUE(click(centreOf(lightroom().filmstrip().cellFrame(1))));
     int secondTurned = 0;
-    EXPECT_TRUE(eventually(5, [&] {
+    EXPECT_TRUE(waitUntil(5, [&] {
         screen = grabScreen(display);
         return currentPhotoDrawn(1) && (secondTurned = uncovered(screen, photo)) > straight + 500;
     })) << "the second photo was not turned: " << straight << " then " << secondTurned;
