@@ -81,20 +81,6 @@ private:
     xcb_connection_t* connection_;
 };
 
-// Every visible window whose whole name is `name`.
-std::vector<std::uint32_t> windowsNamed(const std::string& name, const std::vector<std::string>& environment) {
-    std::string pattern = "^";
-    for (char c : name) pattern += std::strchr("()[].*+?", c) ? std::string("\\") + c : std::string(1, c);
-    std::vector<std::uint32_t> windows;
-    auto found = run({"xdotool", "search", "--onlyvisible", "--name", pattern + "$"}, environment);
-    if (!found) return windows;
-    std::istringstream lines(*found);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty()) windows.push_back(std::uint32_t(std::stoul(line)));
-    }
-    return windows;
-}
-
 TEST(LivePanelsUnderXvfb, AHoldsBannerTakesNoFocusAndNoPanelStandsInTheTaskBar) {
     Child server;
     std::string why;

@@ -25,6 +25,7 @@
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -321,14 +322,26 @@ inline std::optional<QRect> clientArea(const std::string& display, std::uint32_t
     return area;
 }
 
-// The first visible window whose whole name is `name` (xdotool's pattern, with the name's
-// special characters escaped).
-inline std::optional<std::string> visibleWindow(const std::string& name, const std::vector<std::string>& environment) {
+// Every visible window whose whole name is `name` (xdotool's pattern, with the name's special
+// characters escaped).
+inline std::vector<std::uint32_t> windowsNamed(const std::string& name, const std::vector<std::string>& environment) {
     std::string pattern = "^";
     for (char c : name) pattern += std::strchr("()[].*+?", c) ? std::string("\\") + c : std::string(1, c);
+    std::vector<std::uint32_t> windows;
     auto found = run({"xdotool", "search", "--onlyvisible", "--name", pattern + "$"}, environment);
-    if (!found || found->empty()) return std::nullopt;
-    return found->substr(0, found->find('\n'));
+    if (!found) return windows;
+    std::istringstream lines(*found);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) windows.push_back(std::uint32_t(std::stoul(line)));
+    }
+    return windows;
+}
+
+// The first visible window whose whole name is `name`.
+inline std::optional<std::string> visibleWindow(const std::string& name, const std::vector<std::string>& environment) {
+    const auto windows = windowsNamed(name, environment);
+    if (windows.empty()) return std::nullopt;
+    return std::to_string(windows.front());
 }
 
 // The button of a twin's window whose text is `text` and that the window shows, or null.
