@@ -361,8 +361,12 @@ TEST_F(LiveServicesUnderXvfb, ReportAProblemSavesWithItsConfirmationAndSendsAndF
     EXPECT_NE(Files::readRegularFile(saved, 1u << 20).value_or("").find("The widget froze"), std::string::npos);
     ASSERT_TRUE(waitUntil(10, [&] { return !visibleWindow("Save", environment_); })) << "the save dialog stays";
     QImage statusAfter;
-    EXPECT_TRUE(waitUntil(5, [&] { return (statusAfter = grab(report).copy(statusLine)) != statusBefore; }))
-        << "the form's status line did not change after the report was saved";
+    // The line is looked at until it shows its new text: a look while the save dialog's window
+    // goes away can catch it changed but not yet drawn.
+    EXPECT_TRUE(waitUntil(5, [&] {
+        statusAfter = grab(report).copy(statusLine);
+        return statusAfter != statusBefore && inkPixels(statusAfter, statusAfter.rect()) > 20;
+    })) << "the form's status line did not change after the report was saved";
     EXPECT_GT(inkPixels(statusAfter, statusAfter.rect()), 20) << "the status line is empty";
     save(grabScreen(display_), "live-services-report-saved.png");
 
