@@ -13,6 +13,8 @@
 #include "Simulator/SimulatedProcessorTime.hpp"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -137,6 +139,9 @@ int main(int argc, char** argv) {
     if (lightroomWindow) {
         // Closing the simulated Lightroom's window ends the application as quitting it does.
         lightroomWindow->onClose = [&] { platform.mainLoop.async(terminate); };
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            lightroomWindow->resize(lightroomWindow->fittingSize(screen->availableGeometry().size()));
+        }
         lightroomWindow->show();
     }
 

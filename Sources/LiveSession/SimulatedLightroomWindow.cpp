@@ -11,6 +11,7 @@
 #include "Platform/Logger.hpp"
 #include "Simulator/SimulatedMac.hpp"
 #include "Simulator/SimulatedProcessorTime.hpp"
+#include "Simulator/SimulatedWindowServer.hpp"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -386,8 +387,16 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
     setWindowTitle(kTitle);
     // Keys typed here belong to the simulated Lightroom, not to this application's local monitors.
     setProperty(LocalEventBridge::kOtherApplicationProperty, true);
+    // The session's screen is what the window shows: the menu bar and, filling the rest of the
+    // screen, Lightroom's main window. Windows placed by the screen's visible frame (the widget at
+    // its right edge, windows centred on it) then come up over the drawing, where they would be on
+    // a Mac whose screen Lightroom fills, rather than over the side strip or outside the drawing.
+    const Rect lightroomFrame = mac_.lightroom().mainWindowFrame();
+    const Rect screen(0, 0, lightroomFrame.maxX(), lightroomFrame.maxY());
+    mac_.windowServer().setScreens({ScreenInfo{
+        screen, Rect(0, 0, screen.width(), screen.height() - SimulatedWindowServer::kMenuBarHeight), 1, screen}});
     canvas_ = new Canvas(*this, mac, loop);
-    auto* strip = new QWidget(this);
+    auto* strip = stripArea_ = new QWidget(this);
     strip->setFixedWidth(280);
     auto* column = strip_ = new QVBoxLayout(strip);
     frontmost_ = new QLabel(strip);
@@ -421,6 +430,7 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
     canvas_->setFocus();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
     menuBar_ = new QMenuBar(this);
     menuBar_->setNativeMenuBar(false);
     row->setMenuBar(menuBar_);
@@ -457,6 +467,18 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
 SimulatedLightroomWindow::~SimulatedLightroomWindow() {
     if (timer_) timer_->cancel();
     SessionScreen::setMapping({});
+}
+
+QSize SimulatedLightroomWindow::fittingSize(QSize available) const {
+    // A window manager's title bar and borders, which the window's own size leaves out.
+    constexpr int kDecoration = 32;
+    const Rect frame = mac_.lightroom().mainWindowFrame();
+    const int strip = stripArea_->minimumWidth();
+    const int menu = menuBar_->sizeHint().height();
+    const double scale = std::min({1.0, (available.width() - strip - kDecoration) / std::max(1.0, frame.width()),
+                                   (available.height() - menu - kDecoration) / std::max(1.0, frame.height())});
+    const QSize canvas(static_cast<int>(std::floor(frame.width() * scale)), static_cast<int>(std::floor(frame.height() * scale)));
+    return QSize(canvas.width() + strip, canvas.height() + menu).expandedTo(minimumSizeHint());
 }
 
 void SimulatedLightroomWindow::placeSessionScreen() {

@@ -24,6 +24,7 @@ class QListWidget;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QSize;
 class QVBoxLayout;
 
 namespace kestrune {
@@ -63,6 +64,10 @@ public:
     // The point of the simulated screen under a point of the canvas, and back.
     Point screenPoint(QPointF canvasPoint) const;
     QPointF canvasPoint(Point screen) const;
+    // The window's size that shows Lightroom's main window whole, at the largest scale up to 1
+    // that fits in `available` (a screen's area for windows) with room for a window manager's
+    // title bar and borders.
+    QSize fittingSize(QSize available) const;
     // Where the window shows the simulated screen on the window system's: the application's
     // windows placed by the session's coordinates follow it (SessionScreen) while the window is
     // shown, and take the identity back when it closes.
@@ -128,6 +133,7 @@ private:
     QCheckBox* pluginSilent_ = nullptr;
     QPushButton* pluginRestart_ = nullptr;
     QListWidget* received_ = nullptr;
+    QWidget* stripArea_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     std::size_t menusShown_ = 0;
     // The menu bar element the shown menus press: a Lightroom started again has a new one with the

@@ -10,9 +10,9 @@ bool SimulatedWindowServer::inFront(const Entry* a, const Entry* b) {
 }
 
 SimulatedWindowServer::SimulatedWindowServer(int ownPID) : ownPID_(ownPID) {
-    // One built-in display of 1512 × 982 points with the menu bar (37 points) at its top.
+    // One built-in display of 1512 × 982 points with the menu bar at its top.
     Rect frame(0, 0, 1512, 982);
-    screens_.push_back(ScreenInfo{frame, Rect(0, 0, 1512, 945), 1, frame});
+    screens_.push_back(ScreenInfo{frame, Rect(0, 0, 1512, 982 - kMenuBarHeight), 1, frame});
     pointer_ = Point{756, 491};
 }
 

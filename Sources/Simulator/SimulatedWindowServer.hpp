@@ -26,6 +26,9 @@ struct SimulatedWindow {
 // also be given raw, to present what a reader must survive.
 class SimulatedWindowServer final : public WindowServer {
 public:
+    // The height of the menu bar at the top of the main display.
+    static constexpr double kMenuBarHeight = 37;
+
     explicit SimulatedWindowServer(int ownPID);
 
     std::optional<PlistValue::Array> onScreenWindowList() const override;

@@ -4,7 +4,11 @@
 #include "LiveSession/LightroomPicture.hpp"
 #include "LiveSession/LightroomWindowInput.hpp"
 #include "LiveSession/SimulatedLightroomWindow.hpp"
+#include "Kestrune/Analytics/ConsentFlowController.hpp"
+#include "Kestrune/App/WidgetPanelController.hpp"
 #include "Kestrune/Interface/FloatingPanel.hpp"
+#include "Kestrune/Settings/KestruneSettingsWindow.hpp"
+#include "Kestrune/Sync/SyncExclusionsWindow.hpp"
 #include "Platform/SessionScreen.hpp"
 #include "Support/PlatformTest.hpp"
 
@@ -558,6 +562,38 @@ TEST_F(SimulatedLightroomWindowTest, TheApplicationsWindowsLandWhereTheWindowDra
     // Without the window the session's screen is the window system's again.
     window.reset();
     EXPECT_EQ(SessionScreen::mapping(), SessionScreen::Mapping{});
+}
+
+TEST_F(SimulatedLightroomWindowTest, TheWidgetsFirstPlaceLiesOverLightroomClearOfTheWindowsCentredOnTheScreen) {
+    // The window as it comes up on a display of 1600 × 1000 whose task bar takes 18 at the bottom:
+    // the widget's first place (at the right edge of the screen's visible frame) and the windows
+    // centred on that frame (settings, consent, sync exclusions) land where the window shows them.
+    window->resize(window->fittingSize(QSize(1600, 982)));
+    window->move(1, 20);
+    QApplication::processEvents();
+    window->placeSessionScreen();
+    auto widget = platform().panels.makePanel(Rect(0, 0, WidgetPanelController::kWidth, WidgetPanelController::kHeight),
+                                              PanelSettings{});
+    WidgetPanelController::restorePosition(*widget, Size{WidgetPanelController::kWidth, WidgetPanelController::kHeight});
+    const QRect shownWidget = SessionScreen::windowRect(widget->frame());
+    const QRect canvas(window->canvas()->mapToGlobal(QPoint(0, 0)), window->canvas()->size());
+    EXPECT_TRUE(canvas.contains(shownWidget)) << "the widget at " << shownWidget.x() << ", " << shownWidget.y()
+                                              << " beside the drawing " << canvas.x() << ", " << canvas.y() << " "
+                                              << canvas.width() << " × " << canvas.height();
+    const std::pair<const char*, QSize> centred[] = {
+        {"settings", QSize(KestruneSettingsWindow::kContentWidth,
+                           KestruneSettingsWindow::kContentHeight + KestruneSettingsWindow::kBandHeight)},
+        {"consent", QSize(ConsentFlowController::kWidth, 392)},
+        {"sync exclusions", QSize(SyncExclusionsWindow::kWidth, SyncExclusionsWindow::kHeight)},
+    };
+    for (const auto& [name, size] : centred) {
+        const auto place = SessionScreen::centredOnMainScreen(size);
+        ASSERT_TRUE(place) << name;
+        const QRect shown(*place, size);
+        EXPECT_FALSE(shown.intersects(shownWidget)) << name << " window at " << shown.x() << ", " << shown.y() << " "
+                                                    << shown.width() << " × " << shown.height() << ", the widget at "
+                                                    << shownWidget.x() << ", " << shownWidget.y();
+    }
 }
 
 TEST(SimulatedLightroomWindowInput, WheelTurnsBecomeWholeLinesAndKeepTheRest) {

@@ -172,21 +172,23 @@ inline bool acceptsConnections(const std::string& display, double seconds) {
     }
 }
 
-// Starts Xvfb on a free display of the size given ("1400x800"), which Xvfb chooses and writes on
-// the descriptor given to it, and waits until the display accepts connections: the display's
-// name, or none with the reason in `why`. The server never resets (a reset, when its last client
-// goes, refuses the connections that arrive meanwhile).
-inline std::optional<std::string> startServer(Child& server, const std::string& size, std::string& why) {
+// Starts Xvfb (or `program`, given Xvfb's arguments) on a free display of the size given
+// ("1400x800"), which the server chooses and writes on the descriptor given to it, and waits until
+// the display accepts connections: the display's name, or none with the reason in `why`. The
+// server never resets (a reset, when its last client goes, refuses the connections that arrive
+// meanwhile).
+inline std::optional<std::string> startServer(Child& server, const std::string& size, std::string& why,
+                                              const std::string& program = "Xvfb") {
     int displayPipe[2];
     if (::pipe(displayPipe) != 0) {
         why = std::string("no pipe for the display's number: ") + std::strerror(errno);
         return std::nullopt;
     }
-    if (!spawn(server, {"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", size + "x24", "-nolisten", "tcp"},
+    if (!spawn(server, {program, "-displayfd", "3", "-noreset", "-screen", "0", size + "x24", "-nolisten", "tcp"},
                environmentWith({}), displayPipe[1])) {
         ::close(displayPipe[0]);
         ::close(displayPipe[1]);
-        why = "Xvfb cannot start (is the package xvfb installed?)";
+        why = program + " cannot start (is the package xvfb installed?)";
         return std::nullopt;
     }
     ::close(displayPipe[1]);
