@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Platform.hpp"
-#include "Platform/HttpsClientModule.hpp"
+#include "Platform/HttpsClientProcess.hpp"
 #include "Platform/QtRunLoop.hpp"
 #include "Simulator/SimulatedMac.hpp"
 #include "Platform/HttpsUpdateBackend.hpp"
@@ -67,7 +67,7 @@ private:
     // first exchange is sent) that trusts their certificate for them alone.
     std::unique_ptr<LiveServices> services_;
     std::string servicesProblem_;
-    std::unique_ptr<HttpsClientModule> https_;
+    std::unique_ptr<HttpsClientProcess> https_;
     SignalCrashReporting crashReporting_;
     // The update framework over HTTPS; its windows are set by the application once it runs.
     FeedUpdateFramework updates_{std::make_shared<HttpsUpdateBackend>(), nullptr};

@@ -20,6 +20,7 @@ struct CurlHttpsClient::Exchange {
     std::atomic<bool> finished{false};
     Completion completion;  // touched on the main thread only
     HttpsResponse response;
+    void end() { cancelled.store(true); }
     std::size_t maximumBodySize = 0;
     bool capped = false;
     int bodyFile = -1;        // where the body goes, when the request names a file
@@ -70,47 +71,19 @@ HttpsFailure failureFor(CURLcode code) {
 
 }  // namespace
 
-CurlHttpsClient::CurlHttpsClient(RunLoop& mainLoop, Options options) : loop_(mainLoop), options_(std::move(options)) {
+CurlHttpsClient::CurlHttpsClient(RunLoop& mainLoop, Options options)
+    : loop_(mainLoop), options_(std::move(options)) {
     initialiseCurlOnce();
 }
 
-CurlHttpsClient::~CurlHttpsClient() {
-    std::list<Worker> workers;
-    {
-        std::lock_guard lock(mutex_);
-        workers.swap(workers_);
-    }
-    for (auto& worker : workers) worker.exchange->cancelled.store(true);
-    for (auto& worker : workers) {
-        if (worker.thread.joinable()) worker.thread.join();
-    }
-}
-
-void CurlHttpsClient::reapFinished() {
-    std::list<Worker> finished;
-    {
-        std::lock_guard lock(mutex_);
-        for (auto it = workers_.begin(); it != workers_.end();) {
-            auto next = std::next(it);
-            if (it->exchange->finished.load()) finished.splice(finished.end(), workers_, it);
-            it = next;
-        }
-    }
-    for (auto& worker : finished) {
-        if (worker.thread.joinable()) worker.thread.join();
-    }
-}
+CurlHttpsClient::~CurlHttpsClient() = default;
 
 std::shared_ptr<HttpsTask> CurlHttpsClient::send(HttpsRequest request, Completion completion) {
-    reapFinished();
     auto exchange = std::make_shared<Exchange>(std::move(completion));
     auto task = std::make_shared<Task>(exchange);
     Options options = options_;
     RunLoop* loop = &loop_;
-    std::lock_guard lock(mutex_);
-    Worker& worker = workers_.emplace_back();
-    worker.exchange = exchange;
-    worker.thread = std::thread([exchange, request = std::move(request), options, loop] {
+    threads_.start(exchange, [exchange, request = std::move(request), options, loop] {
         HttpsResult result = perform(request, *exchange, options);
         loop->async([exchange, result = std::move(result)]() mutable {
             if (exchange->cancelled.load() || !exchange->completion) return;
@@ -120,6 +93,12 @@ std::shared_ptr<HttpsTask> CurlHttpsClient::send(HttpsRequest request, Completio
         exchange->finished.store(true);
     });
     return task;
+}
+
+HttpsResult CurlHttpsClient::exchangeNow(const HttpsRequest& request, const Options& options) {
+    initialiseCurlOnce();
+    Exchange exchange(nullptr);
+    return perform(request, exchange, options);
 }
 
 bool CurlHttpsClient::trustsOwnCertificatesFor(const Options& options, const std::string& url) {

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "Platform/HttpsClient.hpp"
+#include "Platform/HttpsExchangeThreads.hpp"
 #include "Platform/RunLoop.hpp"
 
 #include <filesystem>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace kestrune {
 
@@ -38,23 +36,21 @@ public:
 
     std::shared_ptr<HttpsTask> send(HttpsRequest request, Completion completion) override;
 
+    // One exchange made on the calling thread, from start to end (the helper program's way).
+    static HttpsResult exchangeNow(const HttpsRequest& request, const Options& options);
+
     // Whether the trusted certificates stand in for the system's for `url`.
     static bool trustsOwnCertificatesFor(const Options& options, const std::string& url);
 
 private:
     struct Exchange;
     class Task;
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<Exchange> exchange;
-    };
     static HttpsResult perform(const HttpsRequest& request, Exchange& exchange, const Options& options);
-    void reapFinished();
 
     RunLoop& loop_;
     Options options_;
-    std::mutex mutex_;
-    std::list<Worker> workers_;
+    // Declared last, so that its exchanges end and are joined before anything else goes.
+    HttpsExchangeThreads<Exchange> threads_;
 };
 
 }  // namespace kestrune

@@ -22,7 +22,9 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <system_error>
+#include <type_traits>
 
 namespace kestrune {
 namespace {
@@ -449,7 +451,12 @@ private:
             throw std::system_error(ENAMETOOLONG, std::generic_category(), "crash report folder");
         }
         if (!state) {
-            state = new HandlerState();
+            // Pages of its own, which come zeroed: only what is written (the paths and versions
+            // now, the rest by a crash) becomes resident, not the whole record with its buffers.
+            void* pages = ::mmap(nullptr, sizeof(HandlerState), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (pages == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "crash handler state");
+            static_assert(std::is_trivially_default_constructible_v<HandlerState>);
+            state = new (pages) HandlerState;
             state->maps = new char[kMapsBufferSize];
             state->ranges = new Range[kMaximumRanges];
         }

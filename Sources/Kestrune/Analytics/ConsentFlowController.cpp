@@ -119,9 +119,17 @@ void ConsentFlowController::advance() {
 
 void ConsentFlowController::close() {
     if (window_) {
-        // The window may be closing from inside one of its own buttons: it goes once that is done.
+        // The window may be closing from inside one of its own buttons: it goes once that is done,
+        // and what it held is given back once it is gone.
         window_->detach();
         window_->hide();
+        std::weak_ptr<ConsentFlowController> weak = weak_from_this();
+        QObject::connect(window_.data(), &QObject::destroyed, [weak] {
+            if (!Platform::isInstalled()) return;
+            Platform::current().mainLoop.async([weak] {
+                if (auto self = weak.lock(); self && self->afterWindowGone) self->afterWindowGone();
+            });
+        });
         window_->deleteLater();
     }
     window_ = nullptr;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Kestrune/Analytics/ConsentFlow.hpp"
+#include "Platform/FreedMemory.hpp"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace kestrune {
@@ -50,6 +52,10 @@ public:
     // The window's close button: stores a refusal of analytics on the analytics card and moves
     // on, else closes without storing anything. Always false: the window is closed here.
     bool windowShouldClose();
+
+    // Runs once a closed window has been destroyed, on a later turn of the main loop: gives back
+    // the memory the window held (giveBackFreedMemory). Tests replace it to see when it runs.
+    std::function<void()> afterWindowGone = giveBackFreedMemory;
 
     QWidget* window() const { return window_.data(); }
     ConsentFlowView* view() const { return view_; }

@@ -26,12 +26,10 @@ void setSize(QFont& font, double size) {
 
 }  // namespace
 
-QString ViewFonts::family() {
-    static const QString chosen = QFontDatabase::hasFamily(kFamily)
-                                      ? QString(kFamily)
-                                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    return chosen;
-}
+// Named, not looked up: asking the font database whether the family is there would read every
+// font of the system at start, also when no window ever shows a text. Where it is not installed,
+// the toolkit's font matching draws in the system's own family instead.
+QString ViewFonts::family() { return QString(kFamily); }
 
 QFont ViewFonts::system(double size, QFont::Weight weight) {
     QFont font(family());

@@ -14,7 +14,7 @@ namespace kestrune {
 // per inch, so every font is sized in pixels. The family is Inter, whose widths are close to the
 // system font the layouts were made for; where it is not installed, the system's own family.
 struct ViewFonts {
-    // The family every view draws in.
+    // The family every view asks for (the system's own is drawn where it is missing).
     static QString family();
     // The view font at `size` points and `weight`.
     static QFont system(double size, QFont::Weight weight = QFont::Normal);

@@ -5,6 +5,8 @@
 #include "Platform/ApplicationHost.hpp"
 #include "Platform/Platform.hpp"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 
 #include <cstdint>
@@ -41,11 +43,15 @@ QImage AppIconImage::decode(const std::string& icns) {
         const std::size_t length = bigEndian32(icns, at + 4);
         if (length < 8 || length > end - at) break;
         if (length > 8 + png.size() && icns.compare(at + 8, png.size(), png) == 0) {
-            QImage image;
-            if (image.loadFromData(reinterpret_cast<const uchar*>(icns.data() + at + 8), static_cast<int>(length - 8), "PNG") &&
-                image.width() > best.width()) {
-                best = image;
-            }
+            // Read by Qt's own PNG reader: a format named with detection off asks none of the
+            // image-format plug-ins, which would all be loaded to be asked.
+            QByteArray data = QByteArray::fromRawData(icns.data() + at + 8, static_cast<qsizetype>(length - 8));
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer, "png");
+            reader.setAutoDetectImageFormat(false);
+            QImage image = reader.read();
+            if (!image.isNull() && image.width() > best.width()) best = image;
         }
         at += length;
     }

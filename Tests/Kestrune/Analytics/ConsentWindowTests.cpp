@@ -13,9 +13,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cstdlib>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -125,6 +127,32 @@ TEST_F(ConsentWindowTest, BothQuestionsAreAskedInOrderAndEachAnswerIsStoredAndAp
 
     controller().showIfNeeded(defaults());
     EXPECT_EQ(controller().window(), nullptr) << "both answered: nothing to ask";
+}
+
+// Once the last answer closes the window, the window and its cards are destroyed, and only after
+// that (on a later turn) is what they held given back.
+TEST_F(ConsentWindowTest, TheAnsweredWindowIsDestroyedAndWhatItHeldIsGivenBackAfterwards) {
+    launch(true);
+    QPointer<QWidget> window;
+    std::vector<bool> givenBackWithWindowGone;
+    controller().afterWindowGone = [&] { givenBackWithWindowGone.push_back(window.isNull()); };
+    controller().showIfNeeded(defaults());
+    window = controller().window();
+    QPointer<ConsentCard> first = card();
+    ASSERT_TRUE(window && first);
+    press(card()->acceptButton());
+    QPointer<ConsentCard> second = card();
+    press(card()->acceptButton());
+    EXPECT_EQ(controller().window(), nullptr);
+    EXPECT_TRUE(givenBackWithWindowGone.empty()) << "given back while the window still existed";
+
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window) << "the closed window is destroyed, not kept hidden";
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    EXPECT_TRUE(givenBackWithWindowGone.empty()) << "not inside the window's destruction";
+    sim().settle();
+    EXPECT_EQ(givenBackWithWindowGone, std::vector<bool>{true});
 }
 
 TEST_F(ConsentWindowTest, WithoutTheConfigurationOnlyTheErrorReportQuestionIsAsked) {

@@ -12,11 +12,16 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 namespace kestrune {
 namespace {
 
 TEST(ViewFontsTest, SizesArePixelsOnePerPointWhateverTheDotsPerInch) {
-    EXPECT_EQ(ViewFonts::family(), "Inter") << "the fonts-inter package provides the views' font";
+    EXPECT_EQ(QFontInfo(ViewFonts::body()).family(), "Inter") << "the fonts-inter package provides the views' font";
     struct Case {
         QFont font;
         double size;
@@ -40,6 +45,25 @@ TEST(ViewFontsTest, SizesArePixelsOnePerPointWhateverTheDotsPerInch) {
     }
     EXPECT_EQ(QApplication::font().pixelSize(), 13) << "widgets that set no font draw in the body font";
     EXPECT_EQ(QApplication::font().family(), ViewFonts::family());
+}
+
+// Choosing the views' font for the application reads no font of the system: that waits until a
+// text is drawn. Checked in a fresh run of this program, whose start chose the font and drew
+// nothing yet (the font configuration's caches are mapped once fonts are read).
+TEST(ViewFontsDeathTest, ChoosingTheApplicationFontReadsNoFonts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ViewFonts::useForApplication();
+            std::ifstream maps("/proc/self/maps");
+            for (std::string line; std::getline(maps, line);) {
+                if (line.find("fontconfig/") == std::string::npos && line.find("/fonts/") == std::string::npos) continue;
+                std::fprintf(stderr, "mapped: %s\n", line.c_str());
+                std::exit(2);
+            }
+            std::exit(QApplication::font().family() == "Inter" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ViewFontsTest, AHalfSizeIsDrawnAtTheNextWholePixelAsWideAsItsOwnSize) {

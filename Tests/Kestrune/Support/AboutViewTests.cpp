@@ -34,8 +34,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace kestrune {
@@ -159,6 +162,32 @@ TEST_F(AboutViewTest, TheIconComesFromTheBundleOrTheSymbolStandsIn) {
                                     std::string("icns\0\0\0\x10ic07\0\0\0\x08", 16)}) {
         EXPECT_TRUE(AppIconImage::decode(bytes).isNull());
     }
+}
+
+// Reading the shipped icon maps none of Qt's image-format plug-ins: checked in a fresh run of this
+// program, where nothing else has read a picture yet.
+TEST(AppIconImageDeathTest, TheShippedIconIsReadWithoutImageFormatPlugIns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::ifstream file(std::filesystem::path(kestrune::testing::builtBundle()) / "Contents" / "Resources" /
+                           "KestruneAppIcon.icns",
+                       std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EXIT(
+        {
+            if (AppIconImage::decode(bytes).isNull()) {
+                std::fprintf(stderr, "the icon was not read\n");
+                std::exit(1);
+            }
+            std::ifstream maps("/proc/self/maps");
+            for (std::string line; std::getline(maps, line);) {
+                if (line.find("/imageformats/") == std::string::npos) continue;
+                std::fprintf(stderr, "mapped: %s\n", line.c_str());
+                std::exit(2);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AboutViewTest, LinksOpenTheirPagesAndTheHelpLinksRecordOneEventEach) {

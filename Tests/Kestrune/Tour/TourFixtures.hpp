@@ -4,6 +4,7 @@
 #include "Kestrune/Tour/TourDrawing.hpp"
 #include "Support/PlatformTest.hpp"
 
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -18,7 +19,7 @@ namespace kestrune::testing {
 // written there as PNGs.
 class TourTest : public PlatformTest {
 protected:
-    TourTest() { EXPECT_EQ(ViewFonts::family(), "Inter") << "the fonts-inter package provides the views' font"; }
+    TourTest() { EXPECT_EQ(QFontInfo(ViewFonts::body()).family(), "Inter") << "the fonts-inter package provides the views' font"; }
 
     // Draws `draw` on a canvas of `width` × `height` points at `scale` pixels per point over a
     // transparent background.
