@@ -5,6 +5,7 @@
 #include "Kestrune/Observation/LightroomLabels.hpp"
 #include "Kestrune/Observation/LightroomPlugin.hpp"
 #include "Kestrune/Widget/NativeSyncElement.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Unicode.hpp"
@@ -163,7 +164,7 @@ void PhotoResetInput::observe(std::uint32_t type, const SessionEvent& event) {
     const bool noModifier = (event.flags() & SessionEventFlags::modifierKeys) == 0;
     const bool front = LightroomClassic::frontmost() != nullptr;
     // 2.
-    if (click && now - click->stamp > kExpiry) click.reset();
+    if (click && wallClockWaitOver(now, click->stamp, kExpiry, true)) click.reset();
     // 3.
     if (type == SessionEventType::leftMouseUp) {
         if (!click) return;
