@@ -24,6 +24,19 @@ bool isWhitespace(char32_t c);
 bool isNewline(char32_t c);
 inline bool isWhitespaceOrNewline(char32_t c) { return isWhitespace(c) || isNewline(c); }
 
+// Whether every byte of the text is ASCII (below 0x80).
+bool isAscii(std::string_view text);
+
+// User-perceived characters (extended grapheme clusters) of UTF-8 text: "e" with a combining
+// accent, an emoji joined by zero-width joiners, a flag and "\r\n" are one character each. A
+// sequence that does not decode reads as U+FFFD and so, alone, is a character of its own; its bytes
+// stay as they are in every result. No platform is needed; any thread.
+// The byte offset where each character begins, followed by the text's size.
+std::vector<std::size_t> characterBoundaries(std::string_view text);
+std::size_t characterCount(std::string_view text);
+// The text's first `count` characters (all of it when it holds fewer), bytes unchanged.
+std::string characterPrefix(std::string_view text, std::size_t count);
+
 // The length of UTF-8 text in UTF-16 units (a character past U+FFFF counts two).
 std::size_t utf16Length(std::string_view text);
 
