@@ -49,7 +49,15 @@ std::string withThreeDots(std::string text);
 // The text without white space and line breaks at either end (UTF-8 in, UTF-8 out).
 std::string trimmed(std::string_view text);
 
-// The text split at every line break of `isNewline`; empty pieces are kept.
+// The text's pieces between every `separator` byte, in order: empty pieces are kept (a separator
+// at either end makes an empty piece there) and nothing is trimmed. Never empty: a text without
+// the separator is one piece.
+std::vector<std::string_view> split(std::string_view text, char separator);
+// The lines of a record: the text split at every line feed only (carriage returns and blanks stay
+// in the lines), as `split` gives them, so a final line feed makes one more, empty line.
+inline std::vector<std::string_view> splitAtLineFeeds(std::string_view text) { return split(text, '\n'); }
+// The text split at every line break of `isNewline` ("\r\n" is two, with an empty piece between
+// them); empty pieces are kept.
 std::vector<std::string_view> splitAtNewlines(std::string_view text);
 
 // A number written in decimal: an optional sign, digits with an optional fraction, an optional

@@ -86,6 +86,35 @@ TEST(UnicodeTest, SplitsARecordIntoExactlyItsLinesAtLineFeedsOnly) {
     EXPECT_TRUE(Unicode::exactLines<1>(""));
 }
 
+TEST(UnicodeTest, SplitsAtOneSeparatorKeepingEveryPieceAsItIs) {
+    struct Case {
+        std::string text;
+        char separator;
+        std::vector<std::string_view> pieces;
+    };
+    const Case cases[] = {
+        {"", '\n', {""}},
+        {"abc", '\n', {"abc"}},
+        {"a \nb\r\n\n", '\n', {"a ", "b\r", "", ""}},
+        {"\na", '\n', {"", "a"}},
+        {"a\u2028b\rc\nd", '\n', {"a\u2028b\rc", "d"}},
+        {"a\t\tb\t", '\t', {"a", "", "b", ""}},
+        {"left|right", '|', {"left", "right"}},
+        {"Exposure,*Retouch,", ',', {"Exposure", "*Retouch", ""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Unicode::split(c.text, c.separator), c.pieces) << c.text;
+
+    // The three ways of reading lines differ only in what they take for a line break and in the count.
+    const std::string text = "a\r\nb\u2028c\n";
+    const std::vector<std::string_view> atLineFeeds{"a\r", "b\u2028c", ""};
+    EXPECT_EQ(Unicode::splitAtLineFeeds(text), atLineFeeds);
+    EXPECT_EQ(Unicode::splitAtNewlines(text), (std::vector<std::string_view>{"a", "", "b", "c", ""}));
+    auto exact = Unicode::exactLines<3>(text);
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(std::vector<std::string_view>(exact->begin(), exact->end()), atLineFeeds);
+    EXPECT_FALSE(Unicode::exactLines<2>(text));
+}
+
 TEST(UnicodeTest, ValidatesUtf8AndSplitsAtEveryLineBreak) {
     EXPECT_TRUE(Unicode::isValidUtf8("Zurücksetzen"));
     EXPECT_FALSE(Unicode::isValidUtf8("\xC3"));          // truncated
