@@ -177,7 +177,7 @@ private:
         std::string generation = LightroomPlugin::readGeneration(mail_).value_or("");
         object["generation"] = generation.empty() ? std::string("unknown") : digest(generation);
 
-        auto stateLines = LightroomPlugin::lines(state);
+        auto stateLines = Unicode::splitAtLineFeeds(state);
         if (stateLines.size() == 13 && stateLines[0] == "v1") {
             if (auto time = Unicode::parseDecimal(stateLines[1])) {
                 double age = Platform::current().clock.now() - *time;
@@ -187,7 +187,7 @@ private:
                 object["bridgeFresh"] = age >= 0 && age <= 4.0 ? "true" : "false";
             }
         }
-        auto visualLines = LightroomPlugin::lines(visual);
+        auto visualLines = Unicode::splitAtLineFeeds(visual);
         if (visualLines.size() == 5 && visualLines[0] == "visual-selection-v1") {
             object["visualOwner"] = digest(visualLines[4]);
             object["visualGeneration"] = digest(visualLines[1]);

@@ -83,7 +83,7 @@ void PhotoResetInput::write(const Click& pending, std::string_view kind) const {
 }
 
 std::optional<std::string> PhotoResetInput::owner(std::string_view state, double now) {
-    const auto lines = LightroomPlugin::lines(state);
+    const auto lines = Unicode::splitAtLineFeeds(state);
     if (lines.size() <= 8 || lines[0] != "v1" || lines[7] != "v3" || lines[4] != "recording" || lines[5] != "idle") {
         return std::nullopt;
     }

@@ -11,6 +11,7 @@
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/Unicode.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <cmath>
@@ -66,7 +67,7 @@ protected:
     // The kinds of the history rows the service wrote.
     std::vector<std::string> historyKinds() const {
         std::vector<std::string> kinds;
-        for (const auto& row : tracked.historyInput.rows) kinds.push_back(std::string(LightroomPlugin::split(row, '\t')[2]));
+        for (const auto& row : tracked.historyInput.rows) kinds.push_back(std::string(Unicode::split(row, '\t')[2]));
         return kinds;
     }
 
