@@ -58,7 +58,7 @@ void checkRequest(std::string_view text) {
     FUZZ_CHECK(!catalog.ids().empty());
     auto request = TrackedNativeRequest::parse(text, catalog);
     if (!request) return;
-    const auto lines = LightroomPlugin::lines(text);
+    const auto lines = Unicode::splitAtLineFeeds(text);
     const std::string_view tag = lines.front();
     FUZZ_CHECK(tag == "v2" || tag == "v3" || tag == "v4" || tag == "v5" || tag == "v7" || tag == "v8");
     FUZZ_CHECK(!request->token.empty() && request->token == lines[1]);
@@ -114,7 +114,7 @@ void checkService(std::string_view text) {
 // The files made from the state record and the generation: the history rows, the coverage and
 // the reset notice.
 void checkWrittenRecords(std::string_view state, std::string_view generation, double now) {
-    const auto stateLines = LightroomPlugin::lines(state);
+    const auto stateLines = Unicode::splitAtLineFeeds(state);
     TrackedHistoryInput history;
     std::int64_t rows = 0;
     for (int i = 0; i < 3; ++i) {
@@ -127,9 +127,9 @@ void checkWrittenRecords(std::string_view state, std::string_view generation, do
         }
         FUZZ_CHECK(kind != TrackedHistoryInput::Kind::edit || armed);
         ++rows;
-        const auto lines = LightroomPlugin::lines(*text);
+        const auto lines = Unicode::splitAtLineFeeds(*text);
         FUZZ_CHECK(lines.size() == 2 + static_cast<std::size_t>(rows) && lines[0] == "v1" && lines[1] == history.session);
-        const auto fields = LightroomPlugin::split(lines.back(), '\t');
+        const auto fields = Unicode::split(lines.back(), '\t');
         FUZZ_CHECK(fields.size() == 4 && fields[0] == std::to_string(rows) && fields[2] == toString(kind));
         FUZZ_CHECK(stateLines.size() >= 9 && fields[3] == stateLines[8]);
         // Four seconds later the record is too old for another row.
@@ -137,7 +137,7 @@ void checkWrittenRecords(std::string_view state, std::string_view generation, do
     }
 
     if (auto coverage = history.coveragePayload(generation, now, true)) {
-        const auto lines = LightroomPlugin::lines(*coverage);
+        const auto lines = Unicode::splitAtLineFeeds(*coverage);
         FUZZ_CHECK(lines.size() == 5 && lines[4] == generation && lines[3] == "ready");
         FUZZ_CHECK(LightroomPlugin::isGenerationText(generation));
     }
@@ -150,7 +150,7 @@ void checkWrittenRecords(std::string_view state, std::string_view generation, do
             const PhotoResetInput::Click click{"NONCE", std::string(generation), *owner, now, {}};
             for (const char* kind : {"prepare", "commit", "cancel"}) {
                 const std::string notice = click.payload(kind);
-                const auto lines = LightroomPlugin::lines(notice);
+                const auto lines = Unicode::splitAtLineFeeds(notice);
                 FUZZ_CHECK(lines.size() == 6 && lines[3] == *owner && lines[5] == kind);
             }
         }

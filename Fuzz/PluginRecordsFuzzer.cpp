@@ -5,7 +5,7 @@
 
 #include "Kestrune/Observation/KeyboardHostContext.hpp"
 #include "Kestrune/Observation/LightroomDevelopModule.hpp"
-#include "Kestrune/Observation/LightroomPlugin.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     // Lines: split at every "\n", nothing lost.
-    auto lines = LightroomPlugin::lines(text);
+    auto lines = Unicode::splitAtLineFeeds(text);
     std::string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) joined += std::string(lines[i]) + (i + 1 < lines.size() ? "\n" : "");
     FUZZ_CHECK(joined == text);

@@ -8,7 +8,7 @@
 #include "Kestrune/EventMonitor/RelativeFeedback.hpp"
 #include "Kestrune/EventMonitor/RelativeHint.hpp"
 #include "Kestrune/EventMonitor/SelectedMaskContext.hpp"
-#include "Kestrune/Observation/LightroomPlugin.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -34,7 +34,7 @@ bool isDigits(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto lines = LightroomPlugin::lines(text);
+    const auto lines = Unicode::splitAtLineFeeds(text);
 
     // The selected mask: four lines, a fresh stamp, a context number, "mask:" and a key, a name.
     if (auto mask = SelectedMaskContext::parse(text, kNow)) {

@@ -61,7 +61,7 @@ bool isSubsequence(const std::vector<RecordedEditEntry>& part, const std::vector
 }
 
 void checkList(std::string_view state, std::string_view list) {
-    const auto stateLines = LightroomPlugin::lines(state);
+    const auto stateLines = Unicode::splitAtLineFeeds(state);
     auto entries = RecordedEditEntry::parse(list, state);
     const RecordedEditsExclusions none({});
     const auto projection = RecordedEditsProjection::make(state, list, none);
@@ -98,7 +98,7 @@ void checkList(std::string_view state, std::string_view list) {
 void checkVisualSelection(std::string_view visual, double now) {
     auto snapshot = VisualSelectionSnapshot::parse(visual, kGeneration, now);
     if (!snapshot) return;
-    const auto lines = LightroomPlugin::lines(visual);
+    const auto lines = Unicode::splitAtLineFeeds(visual);
     FUZZ_CHECK(lines.size() == 5 && lines[0] == "visual-selection-v1" && lines[1] == kGeneration);
     FUZZ_CHECK(snapshot->selected > 0 && LightroomPlugin::integer(lines[3]) == snapshot->selected);
     FUZZ_CHECK(!snapshot->owner.empty() && snapshot->owner == lines[4]);
@@ -110,7 +110,7 @@ void checkVisualSelection(std::string_view visual, double now) {
 }
 
 void checkClearRequest(std::string_view state, double now) {
-    const auto lines = LightroomPlugin::lines(state);
+    const auto lines = Unicode::splitAtLineFeeds(state);
     const std::string owner = lines.size() >= 9 ? std::string(lines[8]) : std::string();
     auto request = RecordedEditsClearRequest::make(state, kGeneration, owner, now);
     if (!request) return;
@@ -126,7 +126,7 @@ void checkDispatch(std::string_view state, double now) {
     FUZZ_CHECK(message && dispatch.nonce);
     const std::string nonce = *dispatch.nonce;
     const std::string answered = replacedAll(state, "NONCE", nonce);
-    const auto lines = LightroomPlugin::lines(answered);
+    const auto lines = Unicode::splitAtLineFeeds(answered);
     dispatch.observe(answered, kGeneration, kHost, now);
     const auto names = [&](std::size_t line) { return lines.size() == 13 && lines[line] == nonce; };
     if (dispatch.isEmpty()) FUZZ_CHECK(names(11) || names(12));
@@ -157,7 +157,7 @@ void poll(std::string_view state, std::string_view list, std::string_view visual
     tracked.poll();
     tracked.readVisualSelection();
     // What the service publishes of the record comes from it.
-    const auto lines = LightroomPlugin::lines(state);
+    const auto lines = Unicode::splitAtLineFeeds(state);
     if (tracked.available.get()) {
         FUZZ_CHECK(Unicode::isValidUtf8(state) && lines.size() >= 7 && lines[0] == "v1");
         FUZZ_CHECK(tracked.error.get() == lines[6]);
@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkVisualSelection(visual, now);
     checkClearRequest(state, now);
     checkDispatch(state, now);
-    const auto heartbeat = PluginHeartbeat::read(LightroomPlugin::lines(state), visual, now);
+    const auto heartbeat = PluginHeartbeat::read(Unicode::splitAtLineFeeds(state), visual, now);
     FUZZ_CHECK(std::isfinite(heartbeat.age) && std::isfinite(heartbeat.threshold) &&
                heartbeat.threshold >= PluginHeartbeat::kMinimumThreshold);
 

@@ -1,6 +1,6 @@
 #include "CorrectionCore/CropActivationPolicy.hpp"
 
-#include "CorrectionCore/ExchangeText.hpp"
+#include "Platform/Unicode.hpp"
 
 namespace kestrune {
 
@@ -29,7 +29,7 @@ bool CropActivationPolicy::nativeDragReady(const std::optional<ScrubStatus>& sta
     }
     const double age = now - status->timestamp;
     if (!(age >= -0.1 && age <= 0.2)) return false;
-    auto parts = ExchangeText::split(status->message, '|');
+    auto parts = Unicode::split(status->message, '|');
     return parts.size() == 3 && parts[0] == "crop" && parts[2] == "crop";
 }
 

@@ -38,20 +38,6 @@ std::string lines(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t found = text.find(separator, start);
-        if (found == std::string_view::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
-        }
-        pieces.push_back(text.substr(start, found - start));
-        start = found + 1;
-    }
-}
-
 std::optional<double> decimal(std::string_view text) { return Unicode::parseDecimal(text); }
 
 std::optional<std::int64_t> integer(std::string_view text) {

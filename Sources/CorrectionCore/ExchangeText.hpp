@@ -18,9 +18,6 @@ std::string shortest(double value);
 // The lines, each followed by "\n".
 std::string lines(const std::vector<std::string>& lines);
 
-// The text split at every "\n"; empty pieces count.
-std::vector<std::string_view> split(std::string_view text, char separator = '\n');
-
 // A decimal number (sign, digits, fraction, exponent; nothing else); none for anything else and
 // for a number that is not finite.
 std::optional<double> decimal(std::string_view text);

@@ -1,6 +1,7 @@
 #include "CorrectionCore/ScrubGesture.hpp"
 
 #include "CorrectionCore/ExchangeText.hpp"
+#include "Platform/Unicode.hpp"
 #include "Platform/Uuid.hpp"
 
 #include <cmath>
@@ -84,7 +85,7 @@ std::optional<std::string> ScrubGesture::packet(double now, bool ending, bool ca
 }
 
 std::string ScrubGesture::tintPacket(const std::string& packet, double tintTotal) {
-    auto pieces = ExchangeText::split(packet);
+    auto pieces = Unicode::splitAtLineFeeds(packet);
     std::string text;
     const std::string tint = ExchangeText::fixed(tintTotal, 8);
     for (std::size_t i = 0; i < pieces.size(); ++i) {

@@ -64,7 +64,7 @@ std::optional<ScrubStatus> ScrubStatus::parse(std::string_view text, double now)
 }
 
 std::optional<ScrubStatus> ScrubStatus::parse(std::string_view text, std::optional<double> now) {
-    auto lines = ExchangeText::split(text);
+    auto lines = Unicode::splitAtLineFeeds(text);
     if (lines.size() != 13 || lines[0] != "v4" || !lines[12].empty()) return std::nullopt;
     ScrubStatus status;
     if (!oneOf(lines[11], {"global", "mask", "none"})) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "CorrectionCore/WhiteBalanceReadout.hpp"
 
 #include "CorrectionCore/ExchangeText.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ std::optional<double> position(double value, const std::optional<WhiteBalanceRea
 
 std::optional<WhiteBalanceReadout> WhiteBalanceReadout::parse(std::string_view message) {
     std::vector<std::string_view> pieces;
-    for (auto piece : ExchangeText::split(message, '|')) {
+    for (auto piece : Unicode::split(message, '|')) {
         if (!piece.empty()) pieces.push_back(piece);
     }
     if ((pieces.size() != 3 && pieces.size() != 7) || pieces[0] != "wb") return std::nullopt;

@@ -8,6 +8,7 @@
 #include "CorrectionFeature/EventTapWatchdog.hpp"
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
 #include "CorrectionFeature/MaskPresentationController.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -75,7 +76,7 @@ void CompanionModel::create() {
                                                                      [weak](const Notification&) {
                                                                          auto self = weak.lock();
                                                                          if (self && !self->lightroomFrontmost() &&
-                                                                             Platform::current().clock.now() >= self->waitingForHostUntil_) {
+                                                                             self->hostGraceOver()) {
                                                                              self->cancelMode("foreground");
                                                                          }
                                                                      }));
@@ -178,7 +179,7 @@ void CompanionModel::toggleLockedMode() {
     finishSegment(true);
     if (!wasLocked) {
         auto& platform = Platform::current();
-        waitingForHostUntil_ = platform.clock.now() + kHostGrace;
+        waitingForHostSince_ = platform.clock.now();
         auto running = platform.workspace.runningApplications(correction::LightroomLabels::kBundleIdentifier);
         if (!running.empty()) running.front()->activate(true);
     }
@@ -204,6 +205,10 @@ RunningApplicationPtr CompanionModel::frontmost() const { return ForegroundCurso
 bool CompanionModel::lightroomFrontmost() const {
     auto front = frontmost();
     return front && front->bundleIdentifier() == std::optional<std::string>(correction::LightroomLabels::kBundleIdentifier);
+}
+
+bool CompanionModel::hostGraceOver() const {
+    return !waitingForHostSince_ || wallClockWaitOver(Platform::current().clock.now(), *waitingForHostSince_, kHostGrace);
 }
 
 bool CompanionModel::keyPhysicallyDown() const {
@@ -287,7 +292,7 @@ void CompanionModel::poll() {
         syncPresentation();
         return;
     }
-    if (platform.clock.now() - lastClientWrite_ >= kClientHeartbeat * (1 - PacedTimer::kEarlyShare)) {
+    if (wallClockWaitOver(platform.clock.now(), lastClientWrite_, kClientHeartbeat * (1 - PacedTimer::kEarlyShare))) {
         writeClient(true);
         lastClientWrite_ = platform.clock.now();
     }
@@ -306,10 +311,10 @@ void CompanionModel::poll() {
     }
     [&] {
         if (!lightroomFrontmost()) {
-            if (platform.clock.now() >= waitingForHostUntil_) cancelMode("foreground");
+            if (hostGraceOver()) cancelMode("foreground");
             return;
         }
-        waitingForHostUntil_ = 0;
+        waitingForHostSince_.reset();
         if (hold_.keyIsDown()) {
             if (keyPhysicallyDown()) {
                 hardwareLostAt_.reset();

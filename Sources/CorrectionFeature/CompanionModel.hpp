@@ -118,6 +118,8 @@ private:
     void send(bool ending, bool cancelled);
     void finishSegment(bool cancelled);
     void cancelMode(const std::string& reason);
+    // Whether Lightroom, asked back to the front, had its kHostGrace (a wall clock set back ends it).
+    bool hostGraceOver() const;
     void dropMode();
     void waitForNavigation(bool requireNewOwner);
     void writeClient(bool on);
@@ -170,7 +172,7 @@ private:
     ObserverHandle gestureMonitor_;
     std::optional<double> hardwareLostAt_;
     std::optional<double> readinessLostAt_;
-    double waitingForHostUntil_ = 0;
+    std::optional<double> waitingForHostSince_;  // wall clock, while Lightroom is asked back to the front
     ScrubPointerIntent pointer_;
     bool ownsCursorHold_ = false;
     EventTapPortPtr tap_;

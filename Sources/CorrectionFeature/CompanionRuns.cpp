@@ -7,8 +7,9 @@ namespace kestrune {
 
 void CompanionRuns::anchorPointer(ScrubPointerIntent& pointer, bool& ownsCursorHold, Point location) {
     for (const auto& screen : Platform::current().windowServer.screens()) {
-        if (!screen.displayNumber || !screen.displayBounds.contains(location)) continue;
-        pointer.capture(location, screen.displayBounds);
+        const auto bounds = screen.knownDisplayBounds();
+        if (!bounds || !bounds->contains(location)) continue;
+        pointer.capture(location, *bounds);
         break;
     }
     if (pointer.anchor() && !ownsCursorHold) {

@@ -8,6 +8,7 @@
 #include "CorrectionFeature/CompanionRuns.hpp"
 #include "CorrectionFeature/EventTapWatchdog.hpp"
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Platform.hpp"
 
@@ -68,13 +69,22 @@ void CropCompanionModel::create() {
     observers_.push_back(platform.workspaceNotifications.addObserver(
         kWorkspaceDidActivateApplication, nullptr, DeliveryQueue::main, [weak](const Notification&) {
             auto self = weak.lock();
-            if (self && !self->foreground() && Platform::current().clock.now() >= self->waitingForHostUntil_) self->cancel();
+            if (self && !self->foreground() && self->hostGraceOver()) self->cancel();
         }));
 }
 
 // --- Conditions -----------------------------------------------------------------------------
 
 RunningApplicationPtr CropCompanionModel::frontmost() const { return ForegroundCursorHold::shared().effectiveFrontmost(); }
+
+bool CropCompanionModel::hostGraceOver() const {
+    return !waitingForHostSince_ || wallClockWaitOver(Platform::current().clock.now(), *waitingForHostSince_, kHostGrace);
+}
+
+void CropCompanionModel::showNotice(double now, double seconds) {
+    noticeAt_ = now;
+    noticeFor_ = seconds;
+}
 
 bool CropCompanionModel::foreground() const {
     auto front = frontmost();
@@ -200,7 +210,7 @@ void CropCompanionModel::toggleLockedMode() {
         free_ = false;
         finishSession();
         writeIntent(true);
-        waitingForHostUntil_ = platform.clock.now() + kHostGrace;
+        waitingForHostSince_ = platform.clock.now();
         auto running = platform.workspace.runningApplications(correction::LightroomLabels::kBundleIdentifier);
         if (!running.empty()) running.front()->activate(true);
     }
@@ -277,7 +287,7 @@ void CropCompanionModel::poll() {
 
 void CropCompanionModel::pollHolding(double now, double uptime) {
     if (!foreground()) {
-        if (now >= waitingForHostUntil_) {
+        if (hostGraceOver()) {
             trace("cancel: Lightroom not in front");
             cancel();
         }
@@ -293,7 +303,7 @@ void CropCompanionModel::pollHolding(double now, double uptime) {
         trace("cancel: plug-in blocked " + status_->message);
         if (status_->message == "crop-frame-unavailable") {
             noticeMessage_ = "Crop frame unavailable through Lightroom SDK";
-            noticeUntil_ = now + 2;
+            showNotice(now, 2);
         }
         cancel();
         return;
@@ -406,7 +416,7 @@ bool CropCompanionModel::write(const std::string& name, const std::string& text)
 
 void CropCompanionModel::writeClient(bool force) {
     const double now = Platform::current().clock.now();
-    if (!force && now - lastClientAt_ < kFileRefresh * (1 - PacedTimer::kEarlyShare)) return;
+    if (!force && !wallClockWaitOver(now, lastClientAt_, kFileRefresh * (1 - PacedTimer::kEarlyShare))) return;
     lastClientAt_ = now;
     write("client", ExchangeText::lines({"v1", ExchangeText::shortest(now), enabled ? "enabled" : "disabled"}));
 }
@@ -429,7 +439,7 @@ void CropCompanionModel::writeIntent(bool force) {
     const std::string mode = holding() ? (free_ ? "free" : "active") : "off";
     const std::string key =
         toolLease_->generation() + "/" + toolLease_->activation().string() + "/" + toolLease_->owner() + "/" + mode;
-    if (!force && key == lastIntentKey_ && now - lastIntentAt_ < kFileRefresh) return;
+    if (!force && key == lastIntentKey_ && !wallClockWaitOver(now, lastIntentAt_, kFileRefresh)) return;
     lastIntentKey_ = key;
     lastIntentAt_ = now;
     write("intent", toolLease_->intent(mode, now));
@@ -458,7 +468,7 @@ void CropCompanionModel::updatePresentation() {
     } else {
         releasePointer();
     }
-    const bool notice = now < noticeUntil_;
+    const bool notice = !wallClockWaitOver(now, noticeAt_, noticeFor_);
     CropHoldBanner::Request request;
     request.visible = enabled && foreground() && (holding() || notice);
     request.locked = hold_.locked();

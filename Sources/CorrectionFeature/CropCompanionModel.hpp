@@ -118,6 +118,10 @@ private:
     void requestFocus();
 
     bool foreground() const;
+    // Whether Lightroom, asked back to the front, had its kHostGrace (a wall clock set back ends it).
+    bool hostGraceOver() const;
+    // Shows the notice in the banner for `seconds` from `now` (wall clock).
+    void showNotice(double now, double seconds);
     RunningApplicationPtr frontmost() const;
     bool focusIs(QuorInputFocus::State state) const;
     bool nativeReady() const;
@@ -170,8 +174,9 @@ private:
     double lastSendAt_ = 0;
     double lastIdlePoll_ = 0;
     std::vector<double> lastSentTotals_;
-    double waitingForHostUntil_ = 0;
-    double noticeUntil_ = 0;
+    std::optional<double> waitingForHostSince_;  // wall clock, while Lightroom is asked back to the front
+    double noticeAt_ = 0;   // wall clock
+    double noticeFor_ = 0;  // seconds
     std::string noticeMessage_;
     ObserverHandle nativeGestureMonitor_;
     Logger log_{"com.kestrune.quorvale", "CropTrace"};

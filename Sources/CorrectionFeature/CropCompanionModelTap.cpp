@@ -87,7 +87,7 @@ TapVerdict CropCompanionModel::handleKeyDown(SessionEvent& event) {
     if (status_ && status_->message == "crop-not-develop") return TapVerdict::pass;
     if (status_ && status_->inputMode == "blocked") {
         noticeMessage_ = "Waiting for Lightroom";
-        noticeUntil_ = now + 1.5;
+        showNotice(now, 1.5);
         updatePresentation();
         return TapVerdict::swallow;
     }

@@ -34,7 +34,8 @@ PanelSettings holdPanelSettings() {
 std::optional<ScreenInfo> screenHolding(Point point) {
     auto& windowServer = Platform::current().windowServer;
     for (const auto& screen : windowServer.screens()) {
-        if (screen.displayNumber && screen.displayBounds.contains(point)) return screen;
+        const auto bounds = screen.knownDisplayBounds();
+        if (bounds && bounds->contains(point)) return screen;
     }
     return windowServer.mainScreen();
 }

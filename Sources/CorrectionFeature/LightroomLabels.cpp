@@ -1,6 +1,7 @@
 #include "CorrectionFeature/LightroomLabels.hpp"
 
 #include "Platform/Bundle.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Platform.hpp"
@@ -25,7 +26,7 @@ struct Cache {
     std::uint64_t installation = 0;
     std::optional<LightroomLabels> cached;
     std::optional<int> cachedProcess;
-    double nextProcessCheck = -1e300;  // wall clock
+    std::optional<double> lastProcessCheck;  // wall clock
 };
 
 Cache& cache() {
@@ -64,12 +65,14 @@ LightroomLabels LightroomLabels::current() {
     if (shared.installation != Platform::installation()) {
         shared.cached.reset();
         shared.cachedProcess.reset();
-        shared.nextProcessCheck = -1e300;
+        shared.lastProcessCheck.reset();
         shared.installation = Platform::installation();
     }
     const double now = platform.clock.now();
-    if (shared.cached && now < shared.nextProcessCheck) return *shared.cached;
-    shared.nextProcessCheck = now + kProcessCheckInterval;
+    if (shared.cached && shared.lastProcessCheck && !wallClockWaitOver(now, *shared.lastProcessCheck, kProcessCheckInterval)) {
+        return *shared.cached;
+    }
+    shared.lastProcessCheck = now;
     auto running = platform.workspace.runningApplications(kBundleIdentifier);
     RunningApplicationPtr lightroom = running.empty() ? nullptr : running.front();
     std::optional<int> pid;

@@ -1,8 +1,8 @@
 #include "Platform/IcuTextServices.hpp"
 
 #include "Platform/SystemSettings.hpp"
+#include "Platform/Unicode.hpp"
 
-#include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -17,10 +17,6 @@
 
 namespace kestrune {
 namespace {
-
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -63,32 +59,6 @@ icu::UnicodeString withoutMarks(const icu::UnicodeString& text) {
         if (u_charType(c) != U_NON_SPACING_MARK) kept.append(c);
     }
     return kept;
-}
-
-// Whether every code point of the text is a character of its own: nothing joins it to its
-// neighbours (no marks, joiners, Hangul jamo, regional indicators, carriage returns), so that the
-// characters are exactly the code points. Ill-formed text never is.
-bool codePointsAreCharacters(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0 || c == 0x0D) return false;
-        auto kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
-        if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL && kind != U_GCB_LF) return false;
-    }
-    return true;
-}
-
-icu::BreakIterator* characterIterator() {
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) made.reset();
-        return made;
-    }();
-    return iterator.get();
 }
 
 bool isLetterOrNumber(UChar32 c) {
@@ -194,7 +164,7 @@ private:
 IcuTextServices::IcuTextServices(const SystemSettings& settings) : settings_(settings) {}
 
 std::string IcuTextServices::searchFold(std::string_view text) const {
-    if (isAscii(text)) {
+    if (Unicode::isAscii(text)) {
         std::string folded(text);
         for (auto& c : folded) c = asciiLower(c);
         return folded;
@@ -212,7 +182,7 @@ std::vector<std::string> IcuTextServices::words(std::string_view text) const {
         if (!current.empty()) pieces.push_back(std::move(current));
         current.clear();
     };
-    if (isAscii(text)) {
+    if (Unicode::isAscii(text)) {
         for (char c : text) {
             bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
             if (alphanumeric) {
@@ -239,7 +209,7 @@ std::vector<std::string> IcuTextServices::words(std::string_view text) const {
 }
 
 std::string IcuTextServices::lowercased(std::string_view text) const {
-    if (isAscii(text)) {
+    if (Unicode::isAscii(text)) {
         std::string lowered(text);
         for (auto& c : lowered) c = asciiLower(c);
         return lowered;
@@ -250,7 +220,7 @@ std::string IcuTextServices::lowercased(std::string_view text) const {
 }
 
 std::string IcuTextServices::uppercased(std::string_view text) const {
-    if (isAscii(text)) {
+    if (Unicode::isAscii(text)) {
         std::string raised(text);
         for (auto& c : raised) {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -263,65 +233,17 @@ std::string IcuTextServices::uppercased(std::string_view text) const {
 }
 
 std::vector<std::size_t> IcuTextServices::characterBoundaries(std::string_view text) const {
-    std::vector<std::size_t> bounds;
-    if (isAscii(text)) {
-        bounds.reserve(text.size() + 1);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (i > 0 && text[i] == '\n' && text[i - 1] == '\r') continue;
-            bounds.push_back(i);
-        }
-        bounds.push_back(text.size());
-        return bounds;
-    }
-    if (codePointsAreCharacters(text)) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-        int32_t length = static_cast<int32_t>(text.size());
-        for (int32_t i = 0; i < length;) {
-            bounds.push_back(static_cast<std::size_t>(i));
-            U8_FWD_1(bytes, i, length);
-        }
-        bounds.push_back(text.size());
-        return bounds;
-    }
-    icu::BreakIterator* iterator = characterIterator();
-    UErrorCode status = U_ZERO_ERROR;
-    UText* input = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    if (iterator && U_SUCCESS(status)) {
-        iterator->setText(input, status);
-        if (U_SUCCESS(status)) {
-            for (int32_t at = iterator->first(); at != icu::BreakIterator::DONE; at = iterator->next()) {
-                bounds.push_back(static_cast<std::size_t>(at));
-            }
-        }
-    }
-    utext_close(input);
-    if (bounds.empty() || bounds.front() != 0 || bounds.back() != text.size()) {
-        // Should the iterator be unavailable, every byte counts as a character: nothing is lost.
-        bounds.clear();
-        for (std::size_t i = 0; i <= text.size(); ++i) bounds.push_back(i);
-    }
-    return bounds;
+    return Unicode::characterBoundaries(text);
 }
 
-std::size_t IcuTextServices::characterCount(std::string_view text) const {
-    if (isAscii(text)) {
-        std::size_t count = text.size();
-        for (std::size_t i = 1; i < text.size(); ++i) {
-            if (text[i] == '\n' && text[i - 1] == '\r') --count;
-        }
-        return count;
-    }
-    return characterBoundaries(text).size() - 1;
-}
+std::size_t IcuTextServices::characterCount(std::string_view text) const { return Unicode::characterCount(text); }
 
 std::string IcuTextServices::prefix(std::string_view text, std::size_t count) const {
-    auto bounds = characterBoundaries(text);
-    if (count + 1 >= bounds.size()) return std::string(text);
-    return std::string(text.substr(0, bounds[count]));
+    return Unicode::characterPrefix(text, count);
 }
 
 std::string IcuTextServices::canonical(std::string_view text) const {
-    if (isAscii(text)) return std::string(text);
+    if (Unicode::isAscii(text)) return std::string(text);
     return utf8(normalized(nfc(), unicode(text)));
 }
 
@@ -331,7 +253,7 @@ bool IcuTextServices::canonicallyEquivalent(std::string_view a, std::string_view
 }
 
 bool IcuTextServices::equalIgnoringCase(std::string_view a, std::string_view b) const {
-    if (isAscii(a) && isAscii(b)) {
+    if (Unicode::isAscii(a) && Unicode::isAscii(b)) {
         return a.size() == b.size() &&
                std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
     }

@@ -1,10 +1,15 @@
 #include "Platform/Unicode.hpp"
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 
 namespace kestrune::Unicode {
 namespace {
@@ -26,6 +31,32 @@ UChar32 previous(std::string_view text, std::size_t& end) {
     return c;
 }
 
+// Whether every code point of the text is a character of its own: nothing joins it to its
+// neighbours (no marks, joiners, Hangul jamo, regional indicators, carriage returns), so that the
+// characters are exactly the code points. Ill-formed text never is.
+bool codePointsAreCharacters(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0 || c == 0x0D) return false;
+        auto kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL && kind != U_GCB_LF) return false;
+    }
+    return true;
+}
+
+icu::BreakIterator* characterIterator() {
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) made.reset();
+        return made;
+    }();
+    return iterator.get();
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
@@ -37,6 +68,68 @@ bool isValidUtf8(std::string_view text) {
 }
 
 long decodeScalar(std::string_view text, std::size_t& index) { return next(text, index); }
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::vector<std::size_t> characterBoundaries(std::string_view text) {
+    std::vector<std::size_t> bounds;
+    if (isAscii(text)) {
+        bounds.reserve(text.size() + 1);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (i > 0 && text[i] == '\n' && text[i - 1] == '\r') continue;
+            bounds.push_back(i);
+        }
+        bounds.push_back(text.size());
+        return bounds;
+    }
+    if (codePointsAreCharacters(text)) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        int32_t length = static_cast<int32_t>(text.size());
+        for (int32_t i = 0; i < length;) {
+            bounds.push_back(static_cast<std::size_t>(i));
+            U8_FWD_1(bytes, i, length);
+        }
+        bounds.push_back(text.size());
+        return bounds;
+    }
+    icu::BreakIterator* iterator = characterIterator();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* input = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (iterator && U_SUCCESS(status)) {
+        iterator->setText(input, status);
+        if (U_SUCCESS(status)) {
+            for (int32_t at = iterator->first(); at != icu::BreakIterator::DONE; at = iterator->next()) {
+                bounds.push_back(static_cast<std::size_t>(at));
+            }
+        }
+    }
+    utext_close(input);
+    if (bounds.empty() || bounds.front() != 0 || bounds.back() != text.size()) {
+        // Should the iterator be unavailable, every byte counts as a character: nothing is lost.
+        bounds.clear();
+        for (std::size_t i = 0; i <= text.size(); ++i) bounds.push_back(i);
+    }
+    return bounds;
+}
+
+std::size_t characterCount(std::string_view text) {
+    if (isAscii(text)) {
+        std::size_t count = text.size();
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            if (text[i] == '\n' && text[i - 1] == '\r') --count;
+        }
+        return count;
+    }
+    return characterBoundaries(text).size() - 1;
+}
+
+std::string characterPrefix(std::string_view text, std::size_t count) {
+    auto bounds = characterBoundaries(text);
+    if (count + 1 >= bounds.size()) return std::string(text);
+    return std::string(text.substr(0, bounds[count]));
+}
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -93,6 +186,20 @@ std::string trimmed(std::string_view text) {
         end = before;
     }
     return std::string(text.substr(begin, end - begin));
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t found = text.find(separator, start);
+        if (found == std::string_view::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, found - start));
+        start = found + 1;
+    }
 }
 
 std::vector<std::string_view> splitAtNewlines(std::string_view text) {

@@ -24,6 +24,19 @@ bool isWhitespace(char32_t c);
 bool isNewline(char32_t c);
 inline bool isWhitespaceOrNewline(char32_t c) { return isWhitespace(c) || isNewline(c); }
 
+// Whether every byte of the text is ASCII (below 0x80).
+bool isAscii(std::string_view text);
+
+// User-perceived characters (extended grapheme clusters) of UTF-8 text: "e" with a combining
+// accent, an emoji joined by zero-width joiners, a flag and "\r\n" are one character each. A
+// sequence that does not decode reads as U+FFFD and so, alone, is a character of its own; its bytes
+// stay as they are in every result. No platform is needed; any thread.
+// The byte offset where each character begins, followed by the text's size.
+std::vector<std::size_t> characterBoundaries(std::string_view text);
+std::size_t characterCount(std::string_view text);
+// The text's first `count` characters (all of it when it holds fewer), bytes unchanged.
+std::string characterPrefix(std::string_view text, std::size_t count);
+
 // The length of UTF-8 text in UTF-16 units (a character past U+FFFF counts two).
 std::size_t utf16Length(std::string_view text);
 
@@ -36,7 +49,15 @@ std::string withThreeDots(std::string text);
 // The text without white space and line breaks at either end (UTF-8 in, UTF-8 out).
 std::string trimmed(std::string_view text);
 
-// The text split at every line break of `isNewline`; empty pieces are kept.
+// The text's pieces between every `separator` byte, in order: empty pieces are kept (a separator
+// at either end makes an empty piece there) and nothing is trimmed. Never empty: a text without
+// the separator is one piece.
+std::vector<std::string_view> split(std::string_view text, char separator);
+// The lines of a record: the text split at every line feed only (carriage returns and blanks stay
+// in the lines), as `split` gives them, so a final line feed makes one more, empty line.
+inline std::vector<std::string_view> splitAtLineFeeds(std::string_view text) { return split(text, '\n'); }
+// The text split at every line break of `isNewline` ("\r\n" is two, with an empty piece between
+// them); empty pieces are kept.
 std::vector<std::string_view> splitAtNewlines(std::string_view text);
 
 // A number written in decimal: an optional sign, digits with an optional fraction, an optional

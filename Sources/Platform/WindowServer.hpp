@@ -63,6 +63,12 @@ struct ScreenInfo {
     std::optional<std::uint32_t> displayNumber = std::nullopt;
     Rect displayBounds = {};
     bool operator==(const ScreenInfo&) const = default;
+    // The display bounds as they can be found: through the display number, so none for a screen
+    // without one (its `displayBounds` then mean nothing).
+    std::optional<Rect> knownDisplayBounds() const {
+        if (!displayNumber) return std::nullopt;
+        return displayBounds;
+    }
 };
 
 // The session's window server: the list of on-screen windows of every process (this one's

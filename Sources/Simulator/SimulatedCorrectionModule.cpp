@@ -1,6 +1,7 @@
 #include "Simulator/SimulatedCorrectionModule.hpp"
 
 #include "Platform/Files.hpp"
+#include "Platform/Unicode.hpp"
 #include "Platform/Uuid.hpp"
 #include "Simulator/SimulatedLightroom.hpp"
 #include "Simulator/SimulatedRecordSwitches.hpp"
@@ -14,18 +15,9 @@ namespace {
 constexpr int kGenerationRewriteRounds = 10;
 
 std::vector<std::string> linesOf(const std::optional<std::string>& text) {
-    std::vector<std::string> lines;
-    if (!text) return lines;
-    std::size_t start = 0;
-    for (;;) {
-        auto end = text->find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text->substr(start));
-            return lines;
-        }
-        lines.push_back(text->substr(start, end - start));
-        start = end + 1;
-    }
+    if (!text) return {};
+    const auto lines = Unicode::splitAtLineFeeds(*text);
+    return {lines.begin(), lines.end()};
 }
 
 std::optional<std::string> readSmall(const std::filesystem::path& path) { return Files::readRegularFile(path, 4096); }

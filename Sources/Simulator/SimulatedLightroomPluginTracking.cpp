@@ -3,6 +3,7 @@
 
 #include "Simulator/SimulatedLightroomPlugin.hpp"
 
+#include "Platform/Unicode.hpp"
 #include "Platform/Uuid.hpp"
 
 #include <system_error>
@@ -11,14 +12,8 @@ namespace kestrune {
 namespace {
 
 std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return lines;
-        start = end + 1;
-    }
+    const auto lines = Unicode::splitAtLineFeeds(text);
+    return {lines.begin(), lines.end()};
 }
 
 }  // namespace

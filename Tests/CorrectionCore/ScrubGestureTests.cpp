@@ -1,5 +1,6 @@
 #include "CorrectionCore/ExchangeText.hpp"
 #include "CorrectionCore/ScrubGesture.hpp"
+#include "Platform/Unicode.hpp"
 #include "StatusRecordFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ using testing::RecordLines;
 std::vector<std::string> packetLines(const std::optional<std::string>& packet) {
     std::vector<std::string> lines;
     if (!packet) return lines;
-    for (auto piece : ExchangeText::split(*packet)) lines.emplace_back(piece);
+    for (auto piece : Unicode::splitAtLineFeeds(*packet)) lines.emplace_back(piece);
     return lines;
 }
 

@@ -3,6 +3,7 @@
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "CorrectionFeature/MaskPresentationController.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/Unicode.hpp"
 #include "Simulator/SimulatedCorrectionModule.hpp"
 #include "Support/PlatformTest.hpp"
 
@@ -267,6 +268,72 @@ TEST_F(CompanionTest, LockingFromTheApplication) {
     EXPECT_TRUE(ForegroundCursorHold::shared().isHolding()) << "shown once Lightroom came forward";
     model->toggleLockedMode();
     EXPECT_FALSE(model->lockedMode.get());
+}
+
+// A wall clock set back (the user changes the date) ends a wait instead of stretching it until the
+// clock passes the time the wait began.
+TEST_F(CompanionTest, NoWaitLastsUntilAWallClockSetBackPassesItsOldTime) {
+    auto model = CompanionModel::make(false);
+    model->setEnabled(true);
+    sim().advance(0.3);
+    sim().clock().setNow(sim().clock().now() - 3600);
+    sim().advance(0.5);
+    EXPECT_NEAR(*clientTime("KestruneQuorvale"), sim().clock().now(), 0.15) << "the heartbeat goes on";
+
+    sim().session().activateApplication(sim().session().findRunning(SimulatedSession::kFinderBundleIdentifier));
+    sim().session().setRequestedActivationDelay(30);
+    model->toggleLockedMode();
+    ASSERT_TRUE(model->lockedMode.get());
+    sim().clock().setNow(sim().clock().now() - 3600);
+    sim().advance(2.5);
+    EXPECT_FALSE(model->lockedMode.get()) << "Lightroom's time to come forward is over";
+    EXPECT_TRUE(sim().logged("mode ended: foreground"));
+}
+
+TEST_F(CompanionTest, NoCropWaitLastsUntilAWallClockSetBackPassesItsOldTime) {
+    auto cropModule = SimulatedCorrectionModule::forLightroom(SimulatedCorrectionModule::Mode::crop, sim().lightroom(),
+                                                               sim().home().pluginExchange(), sim().clock());
+    cropModule->start(sim().runLoop());
+    auto crop = CropCompanionModel::make();
+    crop->setEnabled(true);
+    sim().advance(0.3);
+    sim().clock().setNow(sim().clock().now() - 3600);
+    sim().advance(0.5);
+    EXPECT_NEAR(*clientTime("KestruneCropScrub"), sim().clock().now(), 0.15) << "the heartbeat goes on";
+
+    cropModule->switches().inputMode = "blocked";
+    sim().advance(0.3);
+    key(7, true);
+    key(7, false);
+    ASSERT_TRUE(crop->banner()->isVisible());
+    EXPECT_EQ(crop->banner()->content().title.text, "Waiting for Lightroom");
+    sim().clock().setNow(sim().clock().now() - 3600);
+    sim().advance(0.5);
+    EXPECT_FALSE(crop->banner()->isVisible()) << "the notice's 1.5 s are over";
+    cropModule->switches().inputMode = std::nullopt;
+    sim().advance(0.3);
+
+    // A held mode keeps its intent fresh: the intent's fourth line is the time it was written.
+    crop->toggleLockedMode();
+    ASSERT_TRUE(crop->holding());
+    sim().advance(0.3);
+    sim().clock().setNow(sim().clock().now() - 3600);
+    sim().advance(0.5);
+    const auto intent = Files::readRegularFile(folder("KestruneCropScrub") / "intent", 1024).value_or("");
+    const auto fields = Unicode::splitAtLineFeeds(intent);
+    ASSERT_GE(fields.size(), 4u) << intent;
+    EXPECT_NEAR(Unicode::parseDecimal(fields[3]).value_or(0), sim().clock().now(), 0.15) << intent;
+    crop->toggleLockedMode();
+    ASSERT_FALSE(crop->holding());
+    sim().advance(0.3);
+
+    sim().session().activateApplication(sim().session().findRunning(SimulatedSession::kFinderBundleIdentifier));
+    sim().session().setRequestedActivationDelay(30);
+    crop->toggleLockedMode();
+    ASSERT_TRUE(crop->holding());
+    sim().clock().setNow(sim().clock().now() - 3600);
+    sim().advance(2.5);
+    EXPECT_FALSE(crop->holding()) << "Lightroom's time to come forward is over";
 }
 
 TEST_F(CompanionTest, AFailedRequestWriteDropsTheMode) {

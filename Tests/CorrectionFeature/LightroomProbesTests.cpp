@@ -228,6 +228,14 @@ TEST_F(CorrectionLightroomLabelsTest, CurrentFollowsLightroomsProcessAndLanguage
     EXPECT_EQ(english.language, "en");
     EXPECT_TRUE(english.translations.empty());
     EXPECT_EQ(english.label("AgDevelop/Panel/ResetButton", "Reset"), "Reset");
+
+    // A wall clock set back makes the next look due rather than an hour away.
+    lightroom.quit();
+    lightroom.setAppleLanguages(std::vector<std::string>{"de"});
+    lightroom.start(true);
+    sim().clock().setNow(sim().clock().now() - 3600);
+    sim().advance(0.6);
+    EXPECT_EQ(correction::LightroomLabels::current().language, "de");
 }
 
 }  // namespace

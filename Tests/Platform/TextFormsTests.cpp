@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -84,6 +86,35 @@ TEST(UnicodeTest, SplitsARecordIntoExactlyItsLinesAtLineFeedsOnly) {
     EXPECT_TRUE(Unicode::exactLines<1>(""));
 }
 
+TEST(UnicodeTest, SplitsAtOneSeparatorKeepingEveryPieceAsItIs) {
+    struct Case {
+        std::string text;
+        char separator;
+        std::vector<std::string_view> pieces;
+    };
+    const Case cases[] = {
+        {"", '\n', {""}},
+        {"abc", '\n', {"abc"}},
+        {"a \nb\r\n\n", '\n', {"a ", "b\r", "", ""}},
+        {"\na", '\n', {"", "a"}},
+        {"a\u2028b\rc\nd", '\n', {"a\u2028b\rc", "d"}},
+        {"a\t\tb\t", '\t', {"a", "", "b", ""}},
+        {"left|right", '|', {"left", "right"}},
+        {"Exposure,*Retouch,", ',', {"Exposure", "*Retouch", ""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Unicode::split(c.text, c.separator), c.pieces) << c.text;
+
+    // The three ways of reading lines differ only in what they take for a line break and in the count.
+    const std::string text = "a\r\nb\u2028c\n";
+    const std::vector<std::string_view> atLineFeeds{"a\r", "b\u2028c", ""};
+    EXPECT_EQ(Unicode::splitAtLineFeeds(text), atLineFeeds);
+    EXPECT_EQ(Unicode::splitAtNewlines(text), (std::vector<std::string_view>{"a", "", "b", "c", ""}));
+    auto exact = Unicode::exactLines<3>(text);
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(std::vector<std::string_view>(exact->begin(), exact->end()), atLineFeeds);
+    EXPECT_FALSE(Unicode::exactLines<2>(text));
+}
+
 TEST(UnicodeTest, ValidatesUtf8AndSplitsAtEveryLineBreak) {
     EXPECT_TRUE(Unicode::isValidUtf8("Zurücksetzen"));
     EXPECT_FALSE(Unicode::isValidUtf8("\xC3"));          // truncated
@@ -96,6 +127,44 @@ TEST(UnicodeTest, ValidatesUtf8AndSplitsAtEveryLineBreak) {
     EXPECT_EQ(pieces[2], "b");
     EXPECT_EQ(pieces[3], "c");
     EXPECT_EQ(pieces[4], "d");
+}
+
+TEST(UnicodeTest, CountsAndCutsUserPerceivedCharacters) {
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // joined by two ZWJ, 18 bytes
+    const std::string germany = "\U0001F1E9\U0001F1EA";                           // two regional indicators
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::size_t> boundaries;
+    };
+    const Case cases[] = {
+        {"empty", "", {0}},
+        {"ASCII", "abc", {0, 1, 2, 3}},
+        {"CR LF is one", "a\r\nb", {0, 1, 3, 4}},
+        {"a lone CR", "a\rb", {0, 1, 2, 3}},
+        {"combining accent", "ae\u0301z", {0, 1, 4, 5}},
+        {"two combining marks", "e\u0301\u0327!", {0, 5, 6}},
+        {"emoji joined by ZWJ", family + "x", {0, 18, 19}},
+        {"skin tone modifier", "\U0001F44D\U0001F3FD.", {0, 8, 9}},
+        {"two flags", germany + germany, {0, 8, 16}},
+        {"a flag and a lone indicator", germany + "\U0001F1EB", {0, 8, 12}},
+        {"Hangul jamo", "\u1100\u1161\u11A8a", {0, 9, 10}},
+        {"Cyrillic", "\u043A\u043B\u044E\u0447", {0, 2, 4, 6, 8}},
+        {"a byte that never starts UTF-8", "a\xFF" "b", {0, 1, 2, 3}},
+        {"a truncated sequence", "a\xE2\x82" "b", {0, 1, 3, 4}},
+        {"a bad byte then a combining mark", "\xFF\u0301z", {0, 3, 4}},
+        {"a surrogate's bytes", "\xED\xA0\x80" "a", {0, 1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Unicode::characterBoundaries(c.text), c.boundaries);
+        const std::size_t count = c.boundaries.size() - 1;
+        EXPECT_EQ(Unicode::characterCount(c.text), count);
+        for (std::size_t taken = 0; taken <= count; ++taken) {
+            EXPECT_EQ(Unicode::characterPrefix(c.text, taken), c.text.substr(0, c.boundaries[taken])) << taken;
+        }
+        EXPECT_EQ(Unicode::characterPrefix(c.text, count + 5), c.text);
+    }
 }
 
 TEST(LocalizationTest, ChoosesTheLocalizationThatServesTheFirstPreference) {

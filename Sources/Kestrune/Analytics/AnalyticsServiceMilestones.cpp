@@ -52,13 +52,7 @@ void AnalyticsService::action(AnalyticsName name, AnalyticsAction action, Analyt
 
 void AnalyticsService::syncStarted(const std::string& request, bool all) {
     if (!running()) return;
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0;;) {
-        auto end = request.find('\n', start);
-        parts.push_back(std::string_view(request).substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
+    const auto parts = Unicode::splitAtLineFeeds(request);
     if (parts.size() <= 3 || parts[0] != "dispatch-v1") return;
     auto id = Uuid::parse(parts[1]);
     if (!id || !Uuid::parse(parts[2])) return;

@@ -144,7 +144,7 @@ void WidgetVisibilityRule::update() {
     bool onScreen = false;
     if (list) {
         for (const auto& screen : platform.windowServer.screens()) {
-            if (screen.displayNumber) displays.push_back(screen.displayBounds);
+            if (auto bounds = screen.knownDisplayBounds()) displays.push_back(*bounds);
         }
         const int pid = candidate->processIdentifier();
         for (const auto& entry : *list) {

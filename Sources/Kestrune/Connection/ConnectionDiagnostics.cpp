@@ -75,7 +75,7 @@ void HeartbeatRecords::readState(const std::filesystem::path& exchangeFolder) {
     heartbeat.reset();
     auto state = LightroomPlugin::readRecord(exchangeFolder / LightroomPlugin::kStateFile);
     if (!state) return;
-    auto lines = LightroomPlugin::lines(*state);
+    auto lines = Unicode::splitAtLineFeeds(*state);
     if (lines.size() < 8 || lines[0] != "v1") return;
     heartbeat = Unicode::parseDecimal(lines[1]);
 }

@@ -1,7 +1,6 @@
 #include "Kestrune/EventMonitor/RelativeHint.hpp"
 
 #include "Kestrune/EventMonitor/RelativePanelView.hpp"
-#include "Kestrune/Observation/LightroomPlugin.hpp"
 #include "Platform/Unicode.hpp"
 
 #include <algorithm>
@@ -10,7 +9,7 @@
 namespace kestrune {
 
 bool RelativeHint::update(std::string_view preview, std::string_view session) {
-    const auto lines = LightroomPlugin::lines(preview);
+    const auto lines = Unicode::splitAtLineFeeds(preview);
     if (lines.size() < 3 || lines[0] != session) return false;
     if (text && *text == preview) return false;
     auto change = Unicode::parseDecimal(lines[2]);
@@ -30,7 +29,7 @@ double RelativeHint::panelWidth(const std::string& status, double available) {
 }
 
 std::optional<RelativeReply> RelativeReply::parse(std::string_view text, std::string_view session, bool applying) {
-    const auto lines = LightroomPlugin::lines(text);
+    const auto lines = Unicode::splitAtLineFeeds(text);
     if (lines.size() < 2 || lines[0] != session) return std::nullopt;
     if (applying && lines[1] == "ready") return std::nullopt;
     RelativeReply reply{std::string(lines[1]), std::nullopt};

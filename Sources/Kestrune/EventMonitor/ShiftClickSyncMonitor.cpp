@@ -368,19 +368,14 @@ std::optional<Rect> ShiftClickSyncMonitor::visibleFrame(const AXElementRef& elem
 }
 
 std::optional<Rect> ShiftClickSyncMonitor::appKitFrame(const Rect& accessibilityFrame) {
-    const auto screens = Platform::current().windowServer.screens();
-    if (screens.empty()) return std::nullopt;
-    // A screen's display bounds (top-left origin) follow from its frame and the height of the
-    // screen with the menu bar, whose top-left corner is the origin of both coordinate systems.
-    const double primaryHeight = screens.front().frame.height();
-    for (const auto& screen : screens) {
-        const Rect display(screen.frame.minX(), primaryHeight - screen.frame.maxY(), screen.frame.width(),
-                           screen.frame.height());
-        const bool intersects = accessibilityFrame.minX() < display.maxX() && display.minX() < accessibilityFrame.maxX() &&
-                                accessibilityFrame.minY() < display.maxY() && display.minY() < accessibilityFrame.maxY();
+    for (const auto& screen : Platform::current().windowServer.screens()) {
+        const auto display = screen.knownDisplayBounds();
+        if (!display) continue;
+        const bool intersects = accessibilityFrame.minX() < display->maxX() && display->minX() < accessibilityFrame.maxX() &&
+                                accessibilityFrame.minY() < display->maxY() && display->minY() < accessibilityFrame.maxY();
         if (!intersects) continue;
-        const double x = screen.frame.minX() + (accessibilityFrame.minX() - display.minX());
-        const double y = screen.frame.maxY() - (accessibilityFrame.minY() - display.minY()) - accessibilityFrame.height();
+        const double x = screen.frame.minX() + (accessibilityFrame.minX() - display->minX());
+        const double y = screen.frame.maxY() - (accessibilityFrame.minY() - display->minY()) - accessibilityFrame.height();
         return Rect(x, y, accessibilityFrame.width(), accessibilityFrame.height());
     }
     return std::nullopt;

@@ -22,8 +22,6 @@ constexpr std::size_t kLines = 5;
 // The record's five lines, split at "\n" without allocating; none for any other number of lines.
 using Lines = std::optional<std::array<std::string_view, kLines>>;
 
-Lines split(std::string_view text) { return Unicode::exactLines<kLines>(text); }
-
 std::optional<double> ageOf(const Lines& lines, double now) {
     if (!lines) return std::nullopt;
     auto time = Unicode::parseDecimal((*lines)[2]);
@@ -55,7 +53,7 @@ KeyboardContextAgeStats& KeyboardContextAgeStats::shared() {
     return instance;
 }
 
-std::optional<double> KeyboardContextAgeStats::age(std::string_view text, double now) { return ageOf(split(text), now); }
+std::optional<double> KeyboardContextAgeStats::age(std::string_view text, double now) { return ageOf(Unicode::exactLines<kLines>(text), now); }
 
 void KeyboardContextAgeStats::note(double age) {
     std::lock_guard lock(lock_);
@@ -196,14 +194,14 @@ std::optional<KeyboardHostContext> KeyboardHostContext::read(double maxAge) {
         return std::nullopt;
     }
     double now = platform.clock.now();
-    Lines lines = split(loaded->text);
+    Lines lines = Unicode::exactLines<kLines>(loaded->text);
     if (auto age = ageOf(lines, now)) KeyboardContextAgeStats::shared().note(*age);
     return contextOf(lines, loaded->generation, now, maxAge);
 }
 
 std::optional<KeyboardHostContext> KeyboardHostContext::parse(std::string_view text, std::string_view generation,
                                                               double now, double maxAge) {
-    return contextOf(split(text), generation, now, maxAge);
+    return contextOf(Unicode::exactLines<kLines>(text), generation, now, maxAge);
 }
 
 }  // namespace kestrune

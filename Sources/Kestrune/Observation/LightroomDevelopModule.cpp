@@ -21,7 +21,7 @@ struct ModuleRecord {
 // Every check of a record but its age.
 std::optional<ModuleRecord> readModuleRecord(std::string_view text, std::string_view generation) {
     if (!Uuid::parse(generation).has_value()) return std::nullopt;
-    auto parts = LightroomPlugin::lines(text);
+    auto parts = Unicode::splitAtLineFeeds(text);
     if (parts.size() != 4) return std::nullopt;
     if (parts[0] != "develop-module-v1") return std::nullopt;
     if (parts[1] != generation) return std::nullopt;

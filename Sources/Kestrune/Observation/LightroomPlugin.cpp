@@ -49,10 +49,6 @@ std::optional<std::string> LightroomPlugin::readGeneration(const std::filesystem
     return Unicode::trimmed(*text);
 }
 
-std::vector<std::string_view> LightroomPlugin::split(std::string_view text, char separator) {
-    return ExchangeText::split(text, separator);
-}
-
 }  // namespace kestrune
 
 namespace kestrune {

@@ -44,12 +44,6 @@ struct LightroomPlugin {
     // white space and line breaks trimmed from both ends; none when it cannot be read.
     static std::optional<std::string> readGeneration(const std::filesystem::path& folder);
 
-    // A record's lines: the text split at every "\n", empty lines kept (a final line break
-    // therefore makes one more, empty line). Lines are never trimmed.
-    static std::vector<std::string_view> lines(std::string_view text) { return split(text, '\n'); }
-    // The text's pieces between every `separator`, empty pieces kept.
-    static std::vector<std::string_view> split(std::string_view text, char separator);
-
     // Unix seconds as the application writes them into the exchange files: the shortest decimal
     // text that reads back as the same value, always with a decimal point ("1700000000.0").
     static std::string timeText(double unixSeconds);

@@ -112,7 +112,7 @@ private:
         if (!current || *current != Unicode::trimmed(generation)) return false;
         auto state = LightroomPlugin::readRecord(mail_ / LightroomPlugin::kStateFile);
         if (!state) return false;
-        auto lines = LightroomPlugin::lines(*state);
+        auto lines = Unicode::splitAtLineFeeds(*state);
         if (lines.size() != 13 || lines[0] != "v1" || lines[8] != owner) return false;
         auto time = Unicode::parseDecimal(lines[1]);
         if (!time) return false;

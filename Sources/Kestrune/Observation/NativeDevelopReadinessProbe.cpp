@@ -177,7 +177,7 @@ private:
         std::string generation = LightroomPlugin::readGeneration(mail_).value_or("");
         object["generation"] = generation.empty() ? std::string("unknown") : digest(generation);
 
-        auto stateLines = LightroomPlugin::lines(state);
+        auto stateLines = Unicode::splitAtLineFeeds(state);
         if (stateLines.size() == 13 && stateLines[0] == "v1") {
             if (auto time = Unicode::parseDecimal(stateLines[1])) {
                 double age = Platform::current().clock.now() - *time;
@@ -187,7 +187,7 @@ private:
                 object["bridgeFresh"] = age >= 0 && age <= 4.0 ? "true" : "false";
             }
         }
-        auto visualLines = LightroomPlugin::lines(visual);
+        auto visualLines = Unicode::splitAtLineFeeds(visual);
         if (visualLines.size() == 5 && visualLines[0] == "visual-selection-v1") {
             object["visualOwner"] = digest(visualLines[4]);
             object["visualGeneration"] = digest(visualLines[1]);
@@ -359,13 +359,16 @@ NativeDevelopReadinessProbe& NativeDevelopReadinessProbe::shared() {
     return *probe;
 }
 
+bool NativeDevelopReadinessProbe::recordsUntil(double until, double now) {
+    return now < until && until <= now + kLongestRecording;
+}
+
 void NativeDevelopReadinessProbe::startIfRequested() {
     if (timer_) return;
     Platform& platform = Platform::current();
     double until = platform.defaults.standard().real(kRequestKey);
     if (!std::isfinite(until)) return;
-    double now = platform.clock.now();
-    if (!(now < until && until <= now + kLongestRecording)) return;
+    if (!recordsUntil(until, platform.clock.now())) return;
     LightroomLabels labels = LightroomLabels::current();
     std::weak_ptr<NativeDevelopReadinessProbe> weakSelf = weak_from_this();
     timer_ = platform.mainLoop.scheduleTimer(kTickInterval, true, RunLoopMode::common, [weakSelf, until, labels] {
@@ -375,7 +378,7 @@ void NativeDevelopReadinessProbe::startIfRequested() {
 
 void NativeDevelopReadinessProbe::tick(double until, const LightroomLabels& labels) {
     Platform& platform = Platform::current();
-    if (until <= platform.clock.now()) {
+    if (!recordsUntil(until, platform.clock.now())) {
         if (timer_) timer_->cancel();
         timer_.reset();
         return;

@@ -38,6 +38,9 @@ private:
     class Worker;
     NativeDevelopReadinessProbe();
     void tick(double until, const LightroomLabels& labels);
+    // Whether a request to record until `until` holds at `now`: ahead by at most kLongestRecording,
+    // so that a wall clock set back during a recording ends it.
+    static bool recordsUntil(double until, double now);
 
     TimerHandle timer_;
     std::shared_ptr<Worker> worker_;

@@ -75,7 +75,8 @@ PluginStatusMenu::PluginStatusMenu(PluginWidgetState state) : menu_(std::make_sh
 
     if (summary.secondsLeft && !header.lines.empty()) {
         countdownLabel_ = header.lines.front();
-        deadline_ = autopilot.lastChecked->value_or(Platform::current().clock.now()) + *summary.secondsLeft;
+        countdownSince_ = autopilot.lastChecked->value_or(Platform::current().clock.now());
+        deadline_ = countdownSince_ + *summary.secondsLeft;
     }
 
     if (actions.empty()) return;
@@ -166,8 +167,10 @@ void PluginStatusMenu::countDown() {
     if (!countdownLabel_) return;
     auto& platform = Platform::current();
     auto& label = header_->labels[*countdownLabel_];
-    // A tick that lands a hair before a whole second (clock arithmetic) counts as on it.
-    double left = std::ceil(deadline_ - platform.clock.now() - 1e-3);
+    // A tick that lands a hair before a whole second (clock arithmetic) counts as on it. A wall
+    // clock set back before the check it runs from ends it, as it makes the next check due.
+    const double now = platform.clock.now();
+    const double left = now < countdownSince_ ? 0 : std::ceil(deadline_ - now - 1e-3);
     if (left >= 1) {
         label.text = PluginStatusText::countdownLine(static_cast<long long>(left));
         platform.menus.menuChanged(*menu_);

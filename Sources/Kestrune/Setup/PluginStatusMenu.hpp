@@ -53,7 +53,8 @@ private:
     std::shared_ptr<MenuItemView> header_;
     std::optional<std::size_t> countdownLabel_;
     TimerHandle countdownTimer_;
-    double deadline_ = 0;  // wall clock
+    double deadline_ = 0;        // wall clock
+    double countdownSince_ = 0;  // wall clock: the check the countdown runs from
 };
 
 }  // namespace kestrune

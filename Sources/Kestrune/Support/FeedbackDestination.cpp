@@ -6,9 +6,7 @@
 #include "Platform/ServiceAddress.hpp"
 #include "Platform/Unicode.hpp"
 
-
 #include <nlohmann/json.hpp>
-#include <unicode/brkiter.h>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -92,35 +90,6 @@ std::string FeedbackDestination::clientLanguage() { return KestruneLocalization:
 
 std::string FeedbackDestination::trimmed(std::string_view text) { return Unicode::trimmed(text); }
 
-std::string FeedbackDestination::prefix(std::string_view text, std::size_t count) {
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !characters) return std::string(text);
-    characters->setText(unicode);
-    int32_t end = characters->first();
-    for (std::size_t taken = 0; taken < count; ++taken) {
-        const int32_t next = characters->next();
-        if (next == icu::BreakIterator::DONE) return std::string(text);
-        end = next;
-    }
-    std::string out;
-    unicode.tempSubString(0, end).toUTF8String(out);
-    return out;
-}
-
-std::size_t FeedbackDestination::characterCount(std::string_view text) {
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !characters) return static_cast<std::size_t>(unicode.countChar32());
-    characters->setText(unicode);
-    std::size_t count = 0;
-    characters->first();
-    while (characters->next() != icu::BreakIterator::DONE) ++count;
-    return count;
-}
-
 bool FeedbackDestination::isValidReplyAddress(std::string_view address) {
     const icu::RegexPattern* pattern = replyPattern();
     if (!pattern || !Unicode::isValidUtf8(address)) return false;
@@ -145,7 +114,7 @@ std::optional<std::string> FeedbackDestination::feedbackPayload(Kind kind, std::
     const std::string reply = trimmed(replyTo);
     if (text.empty() || (!reply.empty() && !isValidReplyAddress(reply))) return std::nullopt;
     nlohmann::json body = {{"kind", std::string(toString(kind))},
-                           {"message", prefix(text, kMaximumCharacters)},
+                           {"message", Unicode::characterPrefix(text, kMaximumCharacters)},
                            {"version", version},
                            {"system", system},
                            {"language", language}};
@@ -161,12 +130,12 @@ std::optional<std::string> FeedbackDestination::reportPayload(
     const std::string reply = trimmed(replyTo);
     const std::string stepsText = trimmed(steps);
     if (text.empty() || (!reply.empty() && !isValidReplyAddress(reply))) return std::nullopt;
-    nlohmann::json body = {{"message", prefix(text, kMaximumCharacters)},
+    nlohmann::json body = {{"message", Unicode::characterPrefix(text, kMaximumCharacters)},
                            {"reportID", Unicode::asciiLowercased(reportID.string())},
                            {"version", version},
                            {"system", system},
                            {"language", language}};
-    if (!stepsText.empty()) body["steps"] = prefix(stepsText, kMaximumCharacters);
+    if (!stepsText.empty()) body["steps"] = Unicode::characterPrefix(stepsText, kMaximumCharacters);
     if (!reply.empty()) body["replyTo"] = reply;
     if (diagnostics && !diagnostics->empty()) body["diagnostics"] = *diagnostics;
     if (!attachments.empty()) {

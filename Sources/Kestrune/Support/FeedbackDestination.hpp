@@ -53,9 +53,6 @@ struct FeedbackDestination {
 
     // The text without white space and line breaks at either end.
     static std::string trimmed(std::string_view text);
-    // The first `count` user-perceived characters (extended grapheme clusters) of UTF-8 text.
-    static std::string prefix(std::string_view text, std::size_t count);
-    static std::size_t characterCount(std::string_view text);
     // Whether a trimmed, non-empty reply address has the form of an e-mail address, matched
     // whole.
     static bool isValidReplyAddress(std::string_view address);

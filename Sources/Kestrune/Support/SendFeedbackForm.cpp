@@ -1,12 +1,14 @@
 #include "Kestrune/Support/SendFeedbackForm.hpp"
 
+#include "Platform/Unicode.hpp"
+
 namespace kestrune {
 
 bool SendFeedbackForm::setMessage(std::string typed) {
     // Counting is only needed once the text could hold more characters than allowed.
     if (typed.size() > FeedbackDestination::kMaximumCharacters &&
-        FeedbackDestination::characterCount(typed) > FeedbackDestination::kMaximumCharacters) {
-        message_ = FeedbackDestination::prefix(typed, FeedbackDestination::kMaximumCharacters);
+        Unicode::characterCount(typed) > FeedbackDestination::kMaximumCharacters) {
+        message_ = Unicode::characterPrefix(typed, FeedbackDestination::kMaximumCharacters);
         return true;
     }
     message_ = std::move(typed);

@@ -1,6 +1,7 @@
 #include "Kestrune/Support/SupportDiagnostics.hpp"
 
 #include "Platform/DateText.hpp"
+#include "Platform/Unicode.hpp"
 #include "Platform/UpdateFramework.hpp"
 #include "Platform/UserDefaults.hpp"
 
@@ -98,12 +99,7 @@ std::optional<std::string> SupportDiagnostics::report(std::string_view eventJSON
     nlohmann::json document = nlohmann::json::parse(eventJSON.begin(), eventJSON.end(), nullptr, false);
     if (document.is_discarded() || !document.is_object()) return std::nullopt;
     nlohmann::json lines = nlohmann::json::array();
-    for (std::size_t start = 0;;) {
-        const std::size_t end = supportInfo.find('\n', start);
-        lines.push_back(std::string(supportInfo.substr(start, end == std::string_view::npos ? end : end - start)));
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
+    for (auto line : Unicode::splitAtLineFeeds(supportInfo)) lines.push_back(std::string(line));
     document["supportInfo"] = std::move(lines);
     try {
         // The library keeps object members in key order, at every level.

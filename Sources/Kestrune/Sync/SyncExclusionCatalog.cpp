@@ -1,6 +1,5 @@
 #include "Kestrune/Sync/SyncExclusionCatalog.hpp"
 
-#include "CorrectionCore/ExchangeText.hpp"
 
 #include "Platform/Files.hpp"
 #include "Platform/Platform.hpp"
@@ -10,16 +9,6 @@
 #include <memory>
 
 namespace kestrune {
-namespace {
-
-// The text's pieces between every `separator`, as texts of their own.
-std::vector<std::string> splitAt(std::string_view text, char separator) {
-    const auto pieces = ExchangeText::split(text, separator);
-    return {pieces.begin(), pieces.end()};
-}
-
-}  // namespace
-
 bool SyncExclusionCatalog::Option::matches(std::string_view key) const {
     for (const auto& pattern : fields) {
         std::string_view form = pattern;
@@ -38,15 +27,15 @@ bool SyncExclusionCatalog::Option::matches(std::string_view key) const {
 SyncExclusionCatalog::SyncExclusionCatalog(std::string_view text) {
     for (std::string_view line : Unicode::splitAtNewlines(text)) {
         if (line.empty() || line.front() == '#') continue;
-        auto columns = splitAt(line, '\t');
+        const auto columns = Unicode::split(line, '\t');
         if (columns.size() != 6) continue;
         Option option;
-        option.section = std::move(columns[0]);
-        option.id = std::move(columns[1]);
-        option.parent = std::move(columns[2]);
-        option.title = std::move(columns[3]);
-        option.adobeKey = std::move(columns[4]);
-        option.fields = splitAt(columns[5], ',');
+        option.section = std::string(columns[0]);
+        option.id = std::string(columns[1]);
+        option.parent = std::string(columns[2]);
+        option.title = std::string(columns[3]);
+        option.adobeKey = std::string(columns[4]);
+        for (auto field : Unicode::split(columns[5], ',')) option.fields.emplace_back(field);
         options_.push_back(std::move(option));
     }
     for (const auto& option : options_) {

@@ -9,6 +9,7 @@
 #include "Platform/Files.hpp"
 #include "Platform/Logger.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <array>
 #include <system_error>
@@ -133,7 +134,7 @@ void LightroomMenuService::aiTick() {
         // or a plug-in that has stopped writing its state.
         auto state = LightroomPlugin::readRecord(folder / LightroomPlugin::kStateFile).value_or("");
         auto visual = LightroomPlugin::readRecord(folder / LightroomPlugin::kVisualSelectionFile).value_or("");
-        auto heartbeat = PluginHeartbeat::read(LightroomPlugin::lines(state), visual, platform.clock.now());
+        auto heartbeat = PluginHeartbeat::read(Unicode::splitAtLineFeeds(state), visual, platform.clock.now());
         const bool sameRun = LightroomPlugin::readGeneration(folder) == aiWait_.generation;
         if (sameRun && !heartbeat.overdue()) return;
         widgetCommandsLog().error("AI settings update abandoned: %{public}s", {sameRun ? "heartbeat stale" : "plug-in restarted"});

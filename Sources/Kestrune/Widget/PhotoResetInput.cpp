@@ -5,6 +5,7 @@
 #include "Kestrune/Observation/LightroomLabels.hpp"
 #include "Kestrune/Observation/LightroomPlugin.hpp"
 #include "Kestrune/Widget/NativeSyncElement.hpp"
+#include "Platform/Clock.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Unicode.hpp"
@@ -82,7 +83,7 @@ void PhotoResetInput::write(const Click& pending, std::string_view kind) const {
 }
 
 std::optional<std::string> PhotoResetInput::owner(std::string_view state, double now) {
-    const auto lines = LightroomPlugin::lines(state);
+    const auto lines = Unicode::splitAtLineFeeds(state);
     if (lines.size() <= 8 || lines[0] != "v1" || lines[7] != "v3" || lines[4] != "recording" || lines[5] != "idle") {
         return std::nullopt;
     }
@@ -163,7 +164,7 @@ void PhotoResetInput::observe(std::uint32_t type, const SessionEvent& event) {
     const bool noModifier = (event.flags() & SessionEventFlags::modifierKeys) == 0;
     const bool front = LightroomClassic::frontmost() != nullptr;
     // 2.
-    if (click && now - click->stamp > kExpiry) click.reset();
+    if (click && wallClockWaitOver(now, click->stamp, kExpiry, true)) click.reset();
     // 3.
     if (type == SessionEventType::leftMouseUp) {
         if (!click) return;

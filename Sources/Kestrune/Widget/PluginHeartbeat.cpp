@@ -14,7 +14,7 @@ PluginHeartbeat PluginHeartbeat::read(const std::vector<std::string_view>& state
         if (auto parsed = Unicode::parseDecimal(stateLines[1])) time = *parsed;
     }
     std::int64_t visualSelected = 0;
-    auto visualLines = LightroomPlugin::lines(visualSelection);
+    auto visualLines = Unicode::splitAtLineFeeds(visualSelection);
     if (visualLines.size() >= 4) visualSelected = LightroomPlugin::integer(visualLines[3]).value_or(0);
     std::int64_t stateSelected = stateLines.size() >= 3 ? LightroomPlugin::integer(stateLines[2]).value_or(0) : 0;
     const double larger = static_cast<double>(std::max(visualSelected, stateSelected));

@@ -38,8 +38,8 @@ std::optional<std::string> RecordedEditEntry::percentDecoded(std::string_view fi
 }
 
 std::optional<std::vector<RecordedEditEntry>> RecordedEditEntry::parse(std::string_view list, std::string_view state) {
-    auto stateLines = LightroomPlugin::lines(state);
-    auto listLines = LightroomPlugin::lines(list);
+    auto stateLines = Unicode::splitAtLineFeeds(state);
+    auto listLines = Unicode::splitAtLineFeeds(list);
     if (stateLines.size() < 9 || listLines.size() < 2) return std::nullopt;
     if (listLines[0] != "v1" || listLines[1] != stateLines[8]) return std::nullopt;
     auto count = LightroomPlugin::integer(stateLines[3]);
@@ -48,7 +48,7 @@ std::optional<std::vector<RecordedEditEntry>> RecordedEditEntry::parse(std::stri
     std::set<std::string> ids;
     for (std::size_t i = 2; i < listLines.size(); ++i) {
         if (listLines[i].empty()) continue;
-        auto fields = LightroomPlugin::split(listLines[i], '\t');
+        auto fields = Unicode::split(listLines[i], '\t');
         if (fields.size() != 3) return std::nullopt;
         RecordedEditEntry entry{decodedOrRaw(fields[0]), decodedOrRaw(fields[1]), decodedOrRaw(fields[2])};
         if (!ids.insert(entry.id).second) return std::nullopt;

@@ -11,7 +11,7 @@ namespace kestrune {
 std::optional<RecordedEditsClearRequest> RecordedEditsClearRequest::make(std::string_view state,
                                                                          std::string_view generation,
                                                                          std::string_view expectedOwner, double now) {
-    auto lines = LightroomPlugin::lines(state);
+    auto lines = Unicode::splitAtLineFeeds(state);
     if (lines.size() < 9 || lines[0] != "v1" || lines[7] != "v3") return std::nullopt;
     auto time = Unicode::parseDecimal(lines[1]);
     if (!time || !std::isfinite(*time)) return std::nullopt;

@@ -1,7 +1,7 @@
 #include "Kestrune/Widget/RecordedEditsProjection.hpp"
 
-#include "Kestrune/Observation/LightroomPlugin.hpp"
 #include "Kestrune/Sync/SyncExclusionCatalog.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <algorithm>
 #include <array>
@@ -47,7 +47,7 @@ bool RecordedEditsExclusions::excludes(std::string_view id, const SyncExclusionC
 
 std::optional<RecordedEditsProjection> RecordedEditsProjection::make(std::string_view state, std::string_view list,
                                                                      const RecordedEditsExclusions& exclusions) {
-    auto lines = LightroomPlugin::lines(state);
+    auto lines = Unicode::splitAtLineFeeds(state);
     if (lines.size() < 9 || lines[0] != "v1" || lines[7] != "v3") return std::nullopt;
     auto entries = RecordedEditEntry::parse(list, state);
     if (!entries) return std::nullopt;

@@ -1,6 +1,5 @@
 #include "Kestrune/Widget/RecordedSyncDispatch.hpp"
 
-#include "Kestrune/Observation/LightroomPlugin.hpp"
 #include "Kestrune/Sync/SyncExclusionPreferences.hpp"
 #include "Platform/Unicode.hpp"
 #include "Platform/Uuid.hpp"
@@ -11,7 +10,7 @@ namespace kestrune {
 namespace {
 
 bool validCommand(std::string_view command) {
-    auto parts = LightroomPlugin::split(command, '|');
+    auto parts = Unicode::split(command, '|');
     if (parts.size() < 4 || parts.size() > 6) return false;
     if (parts[0] != "sync" && parts[0] != "syncAll") return false;
     for (std::size_t i = 1; i < parts.size() && i <= 4; ++i) {
@@ -41,7 +40,7 @@ void RecordedSyncDispatch::observe(std::string_view state, const std::optional<s
     if (host != hostPID) return clear();
     if (!current || !Uuid::parse(*current)) return;
     if (!generation || *generation != *current) return clear();
-    auto lines = LightroomPlugin::lines(state);
+    auto lines = Unicode::splitAtLineFeeds(state);
     if (lines.size() != 13 || lines[0] != "v1" || lines[7] != "v3" || lines[9] != "dispatch-v1") return;
     auto time = Unicode::parseDecimal(lines[1]);
     if (!time) return;

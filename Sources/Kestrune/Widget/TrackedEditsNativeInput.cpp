@@ -9,6 +9,7 @@
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/Unicode.hpp"
 #include "Platform/Uuid.hpp"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ void TrackedEditsService::observeUserSynchronize(const SessionEvent& event) {
     auto state = readText(LightroomPlugin::kStateFile);
     auto generation = readText(LightroomPlugin::kGenerationFile);
     if (!state || !generation || !Uuid::parse(*generation)) return;
-    const auto lines = LightroomPlugin::lines(*state);
+    const auto lines = Unicode::splitAtLineFeeds(*state);
     if (lines.size() != 13 || lines[0] != "v1" || lines[7] != "v3" || lines[9] != "dispatch-v1" || lines[4] != "recording" ||
         lines[5] != "idle" || !lines[6].empty() || lines[8].empty()) {
         return;

@@ -7,6 +7,7 @@
 #include "Kestrune/Widget/RecordedEditsProjection.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/Unicode.hpp"
 
 namespace kestrune {
 
@@ -14,7 +15,7 @@ void TrackedEditsService::refreshRecordedList(const std::optional<std::string>& 
     if (!available) return recordedListReadFailed(kWaitingForPluginMessage);
     std::optional<std::string> state = given ? given : readText(LightroomPlugin::kStateFile);
     if (!state) return recordedListReadFailed(kUpdatingListStatus);
-    const auto lines = LightroomPlugin::lines(*state);
+    const auto lines = Unicode::splitAtLineFeeds(*state);
 
     // A new photo: its list starts empty at once.
     if (lines.size() >= 9 && recordedOwner != std::optional<std::string>(std::string(lines[8]))) {

@@ -156,7 +156,7 @@ void TrackedEditsService::poll() {
     // 3 to 6.
     updateAllSettingsMode(platform.windowServer.modifierFlags());
     const std::string state = readText(LightroomPlugin::kStateFile).value_or("");
-    const auto lines = LightroomPlugin::lines(state);
+    const auto lines = Unicode::splitAtLineFeeds(state);
     std::optional<int> host;
     if (auto running = LightroomClassic::runningApplications(); !running.empty()) host = running.front()->processIdentifier();
     const auto generation = LightroomPlugin::readGeneration(directory_);

@@ -12,7 +12,7 @@ TrackedHistoryInput::TrackedHistoryInput() : session(Uuid::random().string()) {}
 
 std::optional<std::string> TrackedHistoryInput::append(Kind kind, std::string_view state, double now) {
     if (kind == Kind::edit && !armed) return std::nullopt;
-    const auto lines = LightroomPlugin::lines(state);
+    const auto lines = Unicode::splitAtLineFeeds(state);
     if (lines.size() < 9 || lines[0] != "v1" || lines[7] != "v3") return std::nullopt;
     auto written = Unicode::parseDecimal(lines[1]);
     if (!written || !(now - *written >= 0 && now - *written <= kStateWindow)) return std::nullopt;

@@ -1,8 +1,8 @@
 #include "Kestrune/Widget/TrackedNativeRequest.hpp"
 
-#include "Kestrune/Observation/LightroomPlugin.hpp"
 #include "Kestrune/Sync/SyncExclusionCatalog.hpp"
 #include "Kestrune/Sync/SyncExclusionPreferences.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <array>
 #include <utility>
@@ -52,7 +52,7 @@ std::optional<TrackedNativeRequest> TrackedNativeRequest::parse(std::string_view
 
 std::optional<TrackedNativeRequest> TrackedNativeRequest::parse(std::string_view text, const SyncExclusionCatalog& catalog) {
     using Mode = TrackedNativeRequest::Mode;
-    const auto lines = LightroomPlugin::lines(text);
+    const auto lines = Unicode::splitAtLineFeeds(text);
     const std::string_view tag = lines.front();
     TrackedNativeRequest request;
 

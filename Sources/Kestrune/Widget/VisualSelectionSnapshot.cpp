@@ -9,7 +9,7 @@ namespace kestrune {
 std::optional<VisualSelectionSnapshot> VisualSelectionSnapshot::parse(std::string_view text, std::string_view generation,
                                                                      double now) {
     if (!Uuid::parse(generation)) return std::nullopt;
-    auto lines = LightroomPlugin::lines(text);
+    auto lines = Unicode::splitAtLineFeeds(text);
     if (lines.size() != 5 || lines[0] != "visual-selection-v1" || lines[1] != generation) return std::nullopt;
     auto time = Unicode::parseDecimal(lines[2]);
     if (!time) return std::nullopt;

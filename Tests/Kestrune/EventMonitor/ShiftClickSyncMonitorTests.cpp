@@ -11,6 +11,7 @@
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/Unicode.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <cmath>
@@ -66,7 +67,7 @@ protected:
     // The kinds of the history rows the service wrote.
     std::vector<std::string> historyKinds() const {
         std::vector<std::string> kinds;
-        for (const auto& row : tracked.historyInput.rows) kinds.push_back(std::string(LightroomPlugin::split(row, '\t')[2]));
+        for (const auto& row : tracked.historyInput.rows) kinds.push_back(std::string(Unicode::split(row, '\t')[2]));
         return kinds;
     }
 
@@ -375,12 +376,30 @@ TEST_F(ShiftClickSyncMonitorTest, SharedAccessibilityFunctions) {
     EXPECT_TRUE(axElementEnabled(tree.elementFor(area)));
     EXPECT_FALSE(axElementEnabled(tree.elementFor(disabled)));
 
-    // Two screens side by side, the second one 100 points higher up (bottom-left coordinates).
-    sim().windowServer().setScreens({ScreenInfo{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), std::nullopt, Rect()},
-                                     ScreenInfo{Rect(1440, 100, 1920, 1080), Rect(1440, 100, 1920, 1080), std::nullopt, Rect()}});
+    // Two screens side by side, the second one 100 points higher up (bottom-left coordinates; its
+    // display bounds, top-left, start 280 points above the first screen's top).
+    const ScreenInfo first{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), 1, Rect(0, 0, 1440, 900)};
+    const ScreenInfo second{Rect(1440, 100, 1920, 1080), Rect(1440, 100, 1920, 1080), 2, Rect(1440, -280, 1920, 1080)};
+    sim().windowServer().setScreens({first, second});
     EXPECT_EQ(ShiftClickSyncMonitor::appKitFrame(Rect(100, 20, 200, 50)), Rect(100, 830, 200, 50));
     EXPECT_EQ(ShiftClickSyncMonitor::appKitFrame(Rect(1500, 0, 100, 50)), Rect(1500, 850, 100, 50));
     EXPECT_FALSE(ShiftClickSyncMonitor::appKitFrame(Rect(-500, 0, 100, 50)));
+
+    // The display bounds are the ones the display number gives, not worked out from the frames.
+    ScreenInfo moved = second;
+    moved.displayBounds = Rect(1440, 0, 1920, 1080);
+    sim().windowServer().setScreens({first, moved});
+    EXPECT_EQ(ShiftClickSyncMonitor::appKitFrame(Rect(1500, 0, 100, 50)), Rect(1500, 1130, 100, 50));
+
+    // A screen without a display number has no bounds to find: a frame only on it is on no screen,
+    // as the widget's visibility rule counts no window on it either.
+    ScreenInfo unnumbered = second;
+    unnumbered.displayNumber = std::nullopt;
+    sim().windowServer().setScreens({first, unnumbered});
+    EXPECT_FALSE(ShiftClickSyncMonitor::appKitFrame(Rect(1500, 0, 100, 50)));
+    EXPECT_EQ(ShiftClickSyncMonitor::appKitFrame(Rect(100, 20, 200, 50)), Rect(100, 830, 200, 50));
+    sim().windowServer().setScreens({ScreenInfo{first.frame, first.visibleFrame, std::nullopt, first.displayBounds}});
+    EXPECT_FALSE(ShiftClickSyncMonitor::appKitFrame(Rect(100, 20, 200, 50)));
 }
 
 // The copy's reader gives Lightroom's own switch, and nothing while Lightroom is not in front or

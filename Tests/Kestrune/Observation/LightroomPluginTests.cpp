@@ -38,7 +38,7 @@ TEST_F(LightroomPluginTest, ReadsOnlySmallRegularUtf8Files) {
     EXPECT_FALSE(LightroomPlugin::readRecord(path).has_value()) << "pipe";
 }
 
-TEST_F(LightroomPluginTest, GenerationIsTrimmedAndRecordLinesAreNot) {
+TEST_F(LightroomPluginTest, GenerationIsTrimmedOfWhiteSpaceAndLineBreaks) {
     const std::pair<std::string, std::string> cases[] = {
         {std::string(kGeneration), kGeneration},
         {std::string(kGeneration) + "\n", kGeneration},
@@ -52,12 +52,6 @@ TEST_F(LightroomPluginTest, GenerationIsTrimmedAndRecordLinesAreNot) {
     std::filesystem::remove(exchange() / LightroomPlugin::kGenerationFile);
     EXPECT_FALSE(LightroomPlugin::readGeneration(exchange()).has_value());
 
-    auto lines = LightroomPlugin::lines("a \nb\r\n\n");
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "a ");
-    EXPECT_EQ(lines[1], "b\r");
-    EXPECT_EQ(lines[2], "");
-    EXPECT_EQ(lines[3], "");
 }
 
 }  // namespace

@@ -125,6 +125,18 @@ TEST_F(NativeDevelopReadinessProbeTest, RecordsOneLinePerTickIntoAnOwnerOnlyFile
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
+TEST_F(NativeDevelopReadinessProbeTest, AWallClockSetBackEndsTheRecording) {
+    request(10);
+    probe->startIfRequested();
+    sim().advance(2);
+    ASSERT_TRUE(probe->isRecording());
+    const auto taken = records().size();
+    sim().clock().setNow(now() - 3600);  // the request's end now lies an hour ahead
+    sim().advance(1);
+    EXPECT_FALSE(probe->isRecording());
+    EXPECT_LE(records().size(), taken + 1);
+}
+
 TEST_F(NativeDevelopReadinessProbeTest, RecordsOnlyWhileLightroomIsFrontmost) {
     request(10);
     probe->startIfRequested();

@@ -192,6 +192,20 @@ TEST_F(PluginStatusMenuTest, TheCountdownRunsFromTheLastCheckThenClosesTheMenuAn
     EXPECT_GT(sim().menus().changeNotices(*menu->menu()), 0);
 }
 
+TEST_F(PluginStatusMenuTest, AWallClockSetBackEndsTheCountdownAtOnce) {
+    autopilot().guidance = guidanceOf(Level::working, FirstRunGuidance::kWaitingForPlugin, 27, 30);
+    autopilot().lastChecked = platform().clock.now() - 0.5;
+    PluginStatusMenu::show(WidgetState::starting);
+    auto menu = PluginStatusMenu::open();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->countdownLabel()->text, "Kestrune opens Plug-in Manager in 3 s");
+    sim().clock().setNow(sim().clock().now() - 3600);
+    sim().advance(0.25);
+    EXPECT_EQ(menu->countdownLabel()->text, "Opening Plug-in Manager\u2026") << "not an hour and 3 s";
+    EXPECT_FALSE(sim().menus().isOpen(*menu->menu()));
+    EXPECT_EQ(checks, 1);
+}
+
 TEST_F(PluginStatusMenuTest, OneMenuIsOpenAtATimeAndClosingStopsItsCountdown) {
     autopilot().guidance = guidanceOf(Level::working, FirstRunGuidance::kWaitingForPlugin, 0, 30);
     PluginStatusMenu::show(WidgetState::starting);

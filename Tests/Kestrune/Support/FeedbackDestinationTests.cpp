@@ -2,6 +2,7 @@
 
 #include "FeedbackTestSupport.hpp"
 #include "Platform/CurlHttpsClient.hpp"
+#include "Platform/Unicode.hpp"
 #include "Support/LoopbackHttpsServer.hpp"
 #include "Support/PlatformTest.hpp"
 #include "Support/PumpUntil.hpp"
@@ -142,7 +143,22 @@ TEST(FeedbackDestinationTest, TextsAreCutAfterTwoThousandUserPerceivedCharacters
         EXPECT_EQ((*problem)["message"], c.sent);
         EXPECT_EQ((*problem)["steps"], c.sent);
     }
-    EXPECT_EQ(FeedbackDestination::characterCount(family + "x"), 2u);
+    EXPECT_EQ(Unicode::characterCount(family + "x"), 2u);
+}
+
+// Bytes that are not UTF-8 cannot be encoded: the body is none, however long the text, and never
+// sent with them replaced. Bytes past the cut are gone before the encoding.
+TEST(FeedbackDestinationTest, ATextThatIsNotUtf8WithinTheCutGivesNoBody) {
+    const std::string bad = "\xE9";  // Latin-1 "é"
+    for (const std::string& typed : {"Caf" + bad, bad + repeated("a", 2500), repeated("a", 1999) + bad + "bc"}) {
+        SCOPED_TRACE(typed.size());
+        EXPECT_EQ(feedback(typed), std::nullopt);
+        EXPECT_EQ(report(typed), std::nullopt);
+        EXPECT_EQ(report("Hi", typed), std::nullopt) << "the steps";
+    }
+    auto body = feedback(repeated("a", 2000) + bad);
+    ASSERT_TRUE(body);
+    EXPECT_EQ((*body)["message"], repeated("a", 2000));
 }
 
 TEST(FeedbackDestinationTest, AReplyAddressMustMatchThePatternAsAWhole) {

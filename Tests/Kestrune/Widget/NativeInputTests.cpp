@@ -247,6 +247,21 @@ TEST_F(PhotoResetTest, APressExpiresAfterTwoSeconds) {
     EXPECT_EQ(kind(), "prepare") << "held for 3 s: forgotten without a notice";
 }
 
+TEST_F(PhotoResetTest, APressIsForgottenWhenTheWallClockIsSetBack) {
+    mouse(SessionEventType::leftMouseDown, resetCentre());
+    ASSERT_EQ(kind(), "prepare");
+    sim().advance(0.3);
+    sim().clock().setNow(sim().clock().now() - 3600);  // the user sets the clock back an hour
+    mouse(SessionEventType::leftMouseUp, resetCentre());
+    EXPECT_EQ(kind(), "prepare") << "the release finds no press: it is not kept until the clock passes its old time";
+
+    plugin().writeNow();
+    mouse(SessionEventType::leftMouseDown, resetCentre());
+    sim().advance(0.3);
+    mouse(SessionEventType::leftMouseUp, resetCentre());
+    EXPECT_EQ(kind(), "commit") << "a press after the change counts from the new time";
+}
+
 TEST_F(PhotoResetTest, NoPressIsPreparedWhenTheStateOrTheButtonDoesNotAllowIt) {
     struct Case {
         const char* what;

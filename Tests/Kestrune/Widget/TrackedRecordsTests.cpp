@@ -9,6 +9,7 @@
 #include "Kestrune/Widget/RecordedEditsProjection.hpp"
 #include "Kestrune/Widget/RecordedSyncDispatch.hpp"
 #include "Kestrune/Widget/VisualSelectionSnapshot.hpp"
+#include "Platform/Unicode.hpp"
 #include "Platform/Uuid.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
 #include "Support/BuildPaths.hpp"
@@ -292,7 +293,7 @@ TEST(TrackedRecordsTest, AnUnansweredRequestIsGivenUpWhenThePluginIsSilentOrNeve
 }
 
 TEST(TrackedRecordsTest, TheRecoveryThresholdGrowsWithTheSelection) {
-    auto lines = [](const std::string& text) { return LightroomPlugin::lines(text); };
+    auto lines = [](const std::string& text) { return Unicode::splitAtLineFeeds(text); };
     const std::string visual1000 = "visual-selection-v1\n" + kRecordsGenerationText + "\n990\n1000\nphoto-1";
     struct Case {
         std::string state;
