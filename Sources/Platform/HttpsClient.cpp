@@ -1,18 +1,8 @@
 #include "Platform/HttpsClient.hpp"
 
+#include "Platform/Unicode.hpp"
+
 namespace kestrune {
-namespace {
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 const char* toString(HttpsFailure failure) {
     switch (failure) {
@@ -27,7 +17,7 @@ const char* toString(HttpsFailure failure) {
 
 std::optional<std::string> HttpsResponse::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
-        if (equalIgnoringAsciiCase(key, name)) return value;
+        if (Unicode::equalIgnoringAsciiCase(key, name)) return value;
     }
     return std::nullopt;
 }

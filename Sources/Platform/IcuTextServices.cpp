@@ -18,7 +18,6 @@
 namespace kestrune {
 namespace {
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 icu::UnicodeString unicode(std::string_view text) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
@@ -165,9 +164,7 @@ IcuTextServices::IcuTextServices(const SystemSettings& settings) : settings_(set
 
 std::string IcuTextServices::searchFold(std::string_view text) const {
     if (Unicode::isAscii(text)) {
-        std::string folded(text);
-        for (auto& c : folded) c = asciiLower(c);
-        return folded;
+        return Unicode::asciiLowercased(std::string(text));
     }
     icu::UnicodeString folded = withoutMarks(unicode(text));
     folded.foldCase(U_FOLD_CASE_DEFAULT);
@@ -210,9 +207,7 @@ std::vector<std::string> IcuTextServices::words(std::string_view text) const {
 
 std::string IcuTextServices::lowercased(std::string_view text) const {
     if (Unicode::isAscii(text)) {
-        std::string lowered(text);
-        for (auto& c : lowered) c = asciiLower(c);
-        return lowered;
+        return Unicode::asciiLowercased(std::string(text));
     }
     icu::UnicodeString lowered = unicode(text);
     lowered.toLower(icu::Locale::getRoot());
@@ -254,8 +249,7 @@ bool IcuTextServices::canonicallyEquivalent(std::string_view a, std::string_view
 
 bool IcuTextServices::equalIgnoringCase(std::string_view a, std::string_view b) const {
     if (Unicode::isAscii(a) && Unicode::isAscii(b)) {
-        return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+        return Unicode::equalIgnoringAsciiCase(a, b);
     }
     auto folded = [](std::string_view text) {
         icu::UnicodeString value = normalized(nfd(), unicode(text));

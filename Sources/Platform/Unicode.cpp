@@ -158,9 +158,7 @@ bool isNewline(char32_t c) {
 }
 
 std::string asciiLowercased(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : text) c = asciiLower(c);
     return text;
 }
 

@@ -40,8 +40,18 @@ std::string characterPrefix(std::string_view text, std::size_t count);
 // The length of UTF-8 text in UTF-16 units (a character past U+FFFF counts two).
 std::size_t utf16Length(std::string_view text);
 
+// The byte with "A" to "Z" in lower case; every other byte as it is.
+constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 // The text with the ASCII letters "A" to "Z" in lower case; every other byte stays as it is.
 std::string asciiLowercased(std::string text);
+// Whether the two texts are the same byte for byte once "A" to "Z" are in lower case.
+constexpr bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    }
+    return true;
+}
 
 // The text with every "…" (U+2026) written as "...".
 std::string withThreeDots(std::string text);

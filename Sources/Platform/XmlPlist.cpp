@@ -24,16 +24,6 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // A code point XML 1.0 lets a document carry.
 bool isXmlCharacter(long c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -147,7 +137,7 @@ std::optional<double> parseReal(std::string_view text) {
                                std::pair{"+infinity", std::numeric_limits<double>::infinity()},
                                std::pair{"-inf", -std::numeric_limits<double>::infinity()},
                                std::pair{"-infinity", -std::numeric_limits<double>::infinity()}}) {
-        if (equalsIgnoringCase(text, word)) return value;
+        if (Unicode::equalIgnoringAsciiCase(text, word)) return value;
     }
     if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
     double value = 0;
@@ -297,7 +287,7 @@ private:
                         auto close = quote == std::string_view::npos ? quote : instruction.find(instruction[quote], quote + 1);
                         if (close == std::string_view::npos) return fail("a malformed declaration");
                         auto encoding = instruction.substr(quote + 1, close - quote - 1);
-                        if (!equalsIgnoringCase(encoding, "UTF-8")) return fail("an encoding other than UTF-8");
+                        if (!Unicode::equalIgnoringAsciiCase(encoding, "UTF-8")) return fail("an encoding other than UTF-8");
                     }
                 }
             } else if (prolog && startsWith("<!DOCTYPE")) {

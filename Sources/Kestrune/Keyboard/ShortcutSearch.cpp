@@ -56,8 +56,6 @@ std::string joinedPieces(const std::vector<std::string_view>& pieces, std::size_
     return result;
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Replaces every occurrence of the ASCII text `from`, in any letter case, by `to`.
 std::string replacingIgnoringCase(const std::string& value, std::string_view from, std::string_view to) {
     std::string result;
@@ -65,7 +63,7 @@ std::string replacingIgnoringCase(const std::string& value, std::string_view fro
     while (i < value.size()) {
         bool match = i + from.size() <= value.size() &&
                      std::equal(from.begin(), from.end(), value.begin() + static_cast<std::ptrdiff_t>(i),
-                                [](char a, char b) { return asciiLower(a) == asciiLower(b); });
+                                [](char a, char b) { return Unicode::asciiLower(a) == Unicode::asciiLower(b); });
         if (match) {
             result.append(to);
             i += from.size();
