@@ -607,6 +607,13 @@ TEST_P(EditorPageBesideLightroomTest, ListsLightroomsMenuCommandsWholeInBothAppe
         model->expandedGroups = std::set<CommandGroup>(kAllCommandGroups.begin(), kAllCommandGroups.end());
         sim().settle();
         renderWholeList("page-lightroom-groups-" + look);
+        // Lightroom's own word for the item finds it.
+        const std::string& item = undoPaths.at(language).back();
+        model->setSearch(item.substr(0, item.find(' ')));
+        sim().settle();
+        EXPECT_TRUE(page->list()->widgetFor(undoRow)) << "found by " << model->search();
+        renderPage(page, "page-lightroom-search-" + look);
+        model->setSearch("");
     }
 }
 
