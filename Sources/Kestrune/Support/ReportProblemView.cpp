@@ -83,9 +83,7 @@ ReportProblemView::ReportProblemView(QWidget* parent)
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(10);
     auto* title = new QLabel(kTitle, this);
-    QFont headline = ViewFonts::body();
-    headline.setBold(true);
-    title->setFont(headline);
+    title->setFont(ViewFonts::headline());
     column->addWidget(title);
     pages_ = new QStackedWidget(this);
     formPage_ = makeForm();
@@ -198,9 +196,7 @@ QWidget* ReportProblemView::makeThanks() {
     column->addStretch(1);
     column->addWidget(reportSymbol("checkmark.circle.fill", QColor(52, 199, 89), 34, page), 0, Qt::AlignHCenter);
     auto* thanks = new QLabel("Thank you! Your report has been sent.", page);
-    QFont headline = ViewFonts::body();
-    headline.setBold(true);
-    thanks->setFont(headline);
+    thanks->setFont(ViewFonts::headline());
     column->addWidget(thanks, 0, Qt::AlignHCenter);
     auto* numberTitle = caption("Report number", page);
     numberTitle->setWordWrap(false);
