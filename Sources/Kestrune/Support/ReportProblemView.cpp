@@ -4,6 +4,7 @@
 #include "Kestrune/Interface/SmallSpinner.hpp"
 #include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Interface/TextTint.hpp"
+#include "Kestrune/Interface/ElidingLabel.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Support/ConnectionCheckSheet.hpp"
 
@@ -265,10 +266,10 @@ void ReportProblemView::rebuildAttachments() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
         layout->addWidget(reportSymbol(attachment.mime == "text/plain" ? "doc.text" : "photo", tint, 14, row));
-        auto* name = new QLabel(row);
+        // The whole name where the row holds it, else cut in its middle to the room it has.
+        auto* name = new ElidingLabel(Qt::ElideMiddle, row);
         name->setFont(ViewFonts::callout());
-        name->setText(name->fontMetrics().elidedText(toQString(attachment.name), Qt::ElideMiddle, 320));
-        name->setToolTip(toQString(attachment.name));
+        name->setFullText(attachment.name);
         name->setObjectName("attachmentName");
         name->setProperty("fullName", toQString(attachment.name));
         layout->addWidget(name);

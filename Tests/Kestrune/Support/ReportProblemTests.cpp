@@ -403,6 +403,27 @@ TEST_F(ReportViewTest, TheFormShowsItsStateAndOnceSentTheReportNumber) {
     EXPECT_FALSE(alive) << "Done closes the sheet";
 }
 
+// An attachment's name is shown whole where its row holds it, and cut in its middle only where it
+// does not.
+TEST_F(ReportViewTest, AnAttachmentsNameIsCutOnlyWhereItsRowCannotHoldIt) {
+    auto* view = open();
+    const std::string fits = "Lightroom Classic catalog backup notes for the March trip.txt";
+    const std::string tooLong = std::string(120, 'x') + "-end.txt";
+    view->attachButton()->click();
+    ASSERT_TRUE(sim().filePanels().answerOpen({textFile(fits), textFile(tooLong)}));
+    testing::settleQt();
+    testing::render(view, "ReportProblemView-long-names");
+    std::vector<const QLabel*> names;
+    for (const QLabel* label : view->findChildren<QLabel*>("attachmentName")) names.push_back(label);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_GT(names[0]->fontMetrics().horizontalAdvance(QString::fromStdString(fits)), 320) << "wider than a fixed cut";
+    EXPECT_EQ(names[0]->text().toStdString(), fits);
+    const QString cut = names[1]->text();
+    EXPECT_TRUE(cut.contains(QChar(0x2026)) && cut.startsWith("xxx") && cut.endsWith("-end.txt")) << cut.toStdString();
+    EXPECT_LE(names[1]->fontMetrics().horizontalAdvance(cut), names[1]->width());
+    EXPECT_EQ(names[1]->toolTip().toStdString(), tooLong);
+}
+
 // Every text of the sheet is drawn in its text style, in the views' family at its size in pixels.
 TEST_F(ReportViewTest, EveryTextIsDrawnInItsTextStyle) {
     using testing::kBody;
