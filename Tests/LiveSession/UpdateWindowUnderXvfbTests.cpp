@@ -111,7 +111,9 @@ TEST(UpdateWindowUnderXvfb, EveryAnswerGetsTheHeightItsTextsNeed) {
     const auto display = startServer(server, "1024x768", why);
     if (!display) GTEST_SKIP() << why;
     const testing::TemporaryFolder seen("kestrune-update-window");
+    // The child runs its one test whatever shard of the program this one is.
     const auto environment = environmentWith({"DISPLAY=" + *display, "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=",
+                                              "GTEST_TOTAL_SHARDS=", "GTEST_SHARD_INDEX=",
                                               std::string(kChildVariable) + "=" + seen.path().string()});
     ASSERT_TRUE(run({"xdotool", "version"}, environment)) << "xdotool cannot run (scripts/install-deps installs it)";
     ASSERT_TRUE(spawn(windowManager, {"openbox"}, environment)) << "openbox cannot run (scripts/install-deps installs it)";
