@@ -249,9 +249,7 @@ void SimulatedLightroomWindow::Canvas::drawChrome(QPainter& painter) {
             const QRectF band(cell.left(), cell.bottom() - 13, cell.width(), 13);
             painter.fillRect(band, QColor(0, 0, 0, 170));
             painter.save();
-            QFont small = painter.font();
-            small.setPixelSize(11);
-            painter.setFont(small);
+            painter.setFont(ViewFonts::resized(painter.font(), 11));
             painter.setPen(QColor(250, 210, 60));
             painter.drawText(band, Qt::AlignCenter, QString(photo.rating, QChar(0x2605)));
             painter.restore();

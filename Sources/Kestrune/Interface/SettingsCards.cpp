@@ -42,8 +42,6 @@ QLabel* wrappingLabel(const std::string& text, const QFont& font, QWidget* paren
 
 void secondaryStyle(QLabel* view) { TextTint::apply(view, 0.55); }
 
-QFont headline() { return ViewFonts::system(13, QFont::DemiBold); }
-
 }  // namespace
 
 SettingsCardIcon::SettingsCardIcon(std::string symbol, QColor tint, QWidget* parent)
@@ -80,7 +78,7 @@ SettingsCard::SettingsCard(const std::string& symbol, QColor tint, const std::st
     header_->addWidget(icon_, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(1);
-    title_ = wrappingLabel(title, headline(), this);
+    title_ = wrappingLabel(title, ViewFonts::headline(), this);
     titles->addWidget(title_);
     if (subtitle) {
         subtitle_ = wrappingLabel(*subtitle, ViewFonts::caption(), this);

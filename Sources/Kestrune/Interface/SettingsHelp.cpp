@@ -31,7 +31,7 @@ SettingsHelpPopover::SettingsHelpPopover(const std::string& title, const std::st
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(12, 12, 12, 12);
     stack->setSpacing(8);
-    title_ = wrapping(title, ViewFonts::system(13, QFont::DemiBold), this);
+    title_ = wrapping(title, ViewFonts::headline(), this);
     explanation_ = wrapping(explanation, ViewFonts::body(), this);
     stack->addWidget(title_);
     stack->addWidget(explanation_);

@@ -115,6 +115,7 @@ void ViewFonts::drawTabular(QPainter& painter, const QRectF& frame, const QStrin
 }
 
 QFont ViewFonts::title3() { return system(15, QFont::Bold); }
+QFont ViewFonts::headline() { return system(13, QFont::DemiBold); }
 QFont ViewFonts::body() { return system(13); }
 QFont ViewFonts::callout() { return system(12); }
 QFont ViewFonts::subheadline() { return system(11, QFont::DemiBold); }

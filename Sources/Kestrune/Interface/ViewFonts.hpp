@@ -36,6 +36,7 @@ struct ViewFonts {
     static void drawTabular(QPainter& painter, const QRectF& frame, const QString& text);
     // Text styles of the settings pages.
     static QFont title3();
+    static QFont headline();
     static QFont body();
     static QFont callout();
     static QFont subheadline();

@@ -19,6 +19,8 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include <algorithm>
 
@@ -85,6 +87,8 @@ void ShortcutRecorder::RecorderButton::update(const ShortcutRecorder& recorder, 
     englishOnly_ = environment.englishOnly;
     idleTitle_ = recorder.compactKey ? compactShortcutTitle(recorder.title) : recorder.title;
     compactKey_ = recorder.compactKey;
+    // A compact title wider than the keycap is cut at its tail (see paintEvent).
+    setProperty("elidesText", compactKey_);
     if (compactKey_) {
         appearanceChanged_ = environment.appearanceChanged;
         setFlat(true);
@@ -123,6 +127,19 @@ void ShortcutRecorder::RecorderButton::showIdleFace() {
             setPalette(QPalette());
         }
     }
+}
+
+void ShortcutRecorder::RecorderButton::paintEvent(QPaintEvent* event) {
+    if (!compactKey_) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+    option.text = fontMetrics().elidedText(option.text, Qt::ElideRight, std::max(0, room));
+    painter.drawControl(QStyle::CE_PushButton, option);
 }
 
 bool ShortcutRecorder::RecorderButton::isFirstResponder() const { return window()->focusWidget() == this; }

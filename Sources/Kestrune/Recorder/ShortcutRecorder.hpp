@@ -117,6 +117,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // In compact style a title wider than the button's room is drawn cut at its tail.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool handle(LocalEvent& event);

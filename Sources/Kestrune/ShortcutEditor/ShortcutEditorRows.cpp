@@ -1,4 +1,5 @@
 #include "Kestrune/ShortcutEditor/ShortcutEditorRows.hpp"
+#include "Kestrune/Interface/ElidingLabel.hpp"
 
 #include "Kestrune/Corrections/CorrectionService.hpp"
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
@@ -31,31 +32,14 @@ using Palette = ShortcutEditorPalette;
 constexpr int kLineHeight = 36;  // a 32 pt line and its padding
 constexpr const char* kDescriptionPlaceholder = "Description (optional)";
 
-// A text column's label: one line, cut at the tail, the full text as its tool tip.
-class ElidedLabel : public QLabel {
-public:
-    explicit ElidedLabel(QWidget* parent) : QLabel(parent) {
-        setFont(Palette::systemFont(AssignmentRowStyle::kFontSize));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(0);
-    }
-    void setFullText(const std::string& text) {
-        full_ = QString::fromStdString(text);
-        setToolTip(full_);
-        elide();
-    }
-    const QString& fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()))); }
-    QString full_;
-};
+// A text column's label: one line, cut at the tail, the full text as its tool tip; it takes the
+// width its column gives it.
+ElidingLabel* columnLabel(QWidget* parent) {
+    auto* label = new ElidingLabel(Qt::ElideRight, parent);
+    label->setFont(Palette::systemFont(AssignmentRowStyle::kFontSize));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
 
 // The description cell's field: one line on the text-field fill, 22 high.
 ShortcutDescriptionField::Field* descriptionField(QWidget* parent) {
@@ -214,7 +198,7 @@ public:
         auto* description = descriptionStack(this, stack);
         const std::string title = shortcutEnglish(documentedTitle);
         const auto parts = ShortcutTitleStyle::split(title);
-        auto* name = new ElidedLabel(description);
+        auto* name = columnLabel(description);
         name->setFullText(parts.mainTitle);
         std::string help = page.commandTitle(*command) + "\n" + page.commandCategory(*command);
         if (state.reason) help += "\n" + *state.reason;
@@ -365,7 +349,7 @@ public:
         line_->setKey(field_);
         auto* empty = staticKeycap("", shortcutEnglish(HoldRowTexts::kNoLightroomKey), 1);
         empty->setAccessibleName(QString());
-        title_ = new ElidedLabel(this);
+        title_ = columnLabel(this);
         title_->setObjectName("title");
         line_->setDescription(title_);
         actions_ = new ShortcutRowActions::View(this);
@@ -425,7 +409,7 @@ private:
     std::unique_ptr<BrushAssignmentRow> brush_;
     ObserverHandle serviceObserver_;
     ShortcutKeyField* field_ = nullptr;
-    ElidedLabel* title_ = nullptr;
+    ElidingLabel* title_ = nullptr;
     ShortcutRowActions::View* actions_ = nullptr;
 };
 
@@ -455,7 +439,7 @@ public:
         Palette::setOpacity(staticKeycap(modifierGlyph(fixed_.role), explanation, 0), opacity);
         auto* empty = staticKeycap("", std::string("This is a Kestrune shortcut."), 1);
         empty->setAccessibleName(QString());
-        auto* title = new ElidedLabel(this);
+        auto* title = columnLabel(this);
         title->setObjectName("title");
         title->setFullText(shortcutEnglish(fixed_.title));
         Palette::setOpacity(title, opacity);

@@ -4,6 +4,7 @@
 #include "Kestrune/Interface/SmallSpinner.hpp"
 #include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Interface/TextTint.hpp"
+#include "Kestrune/Interface/ElidingLabel.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Support/ConnectionCheckSheet.hpp"
 
@@ -83,9 +84,7 @@ ReportProblemView::ReportProblemView(QWidget* parent)
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(10);
     auto* title = new QLabel(kTitle, this);
-    QFont headline = ViewFonts::body();
-    headline.setBold(true);
-    title->setFont(headline);
+    title->setFont(ViewFonts::headline());
     column->addWidget(title);
     pages_ = new QStackedWidget(this);
     formPage_ = makeForm();
@@ -198,9 +197,7 @@ QWidget* ReportProblemView::makeThanks() {
     column->addStretch(1);
     column->addWidget(reportSymbol("checkmark.circle.fill", QColor(52, 199, 89), 34, page), 0, Qt::AlignHCenter);
     auto* thanks = new QLabel("Thank you! Your report has been sent.", page);
-    QFont headline = ViewFonts::body();
-    headline.setBold(true);
-    thanks->setFont(headline);
+    thanks->setFont(ViewFonts::headline());
     column->addWidget(thanks, 0, Qt::AlignHCenter);
     auto* numberTitle = caption("Report number", page);
     numberTitle->setWordWrap(false);
@@ -269,10 +266,10 @@ void ReportProblemView::rebuildAttachments() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
         layout->addWidget(reportSymbol(attachment.mime == "text/plain" ? "doc.text" : "photo", tint, 14, row));
-        auto* name = new QLabel(row);
+        // The whole name where the row holds it, else cut in its middle to the room it has.
+        auto* name = new ElidingLabel(Qt::ElideMiddle, row);
         name->setFont(ViewFonts::callout());
-        name->setText(name->fontMetrics().elidedText(toQString(attachment.name), Qt::ElideMiddle, 320));
-        name->setToolTip(toQString(attachment.name));
+        name->setFullText(attachment.name);
         name->setObjectName("attachmentName");
         name->setProperty("fullName", toQString(attachment.name));
         layout->addWidget(name);

@@ -22,8 +22,6 @@ namespace {
 constexpr int kInset = 18;
 constexpr int kSpacing = 12;
 
-QFont feedbackHeadline() { return ViewFonts::system(13, QFont::DemiBold); }
-
 QColor noteColor(SendFeedbackForm::Note::Tint tint, const QWidget* widget) {
     if (tint == SendFeedbackForm::Note::Tint::orange) return QColor(255, 149, 0);
     QColor text = widget->palette().color(QPalette::WindowText);
@@ -42,7 +40,7 @@ SendFeedbackView::SendFeedbackView(QWidget* parent) : QDialog(parent), form_(Sen
     column->setContentsMargins(kInset, kInset, kInset, kInset);
     column->setSpacing(kSpacing);
     auto* title = new QLabel(SendFeedbackForm::kTitle, this);
-    title->setFont(feedbackHeadline());
+    title->setFont(ViewFonts::headline());
     column->addWidget(title);
 
     pages_ = new QStackedWidget(this);
@@ -133,7 +131,7 @@ SendFeedbackView::SendFeedbackView(QWidget* parent) : QDialog(parent), form_(Sen
     check->setAlignment(Qt::AlignCenter);
     thanks->addWidget(check);
     thanks_ = new QLabel(SendFeedbackForm::kThanks, thanksPage_);
-    thanks_->setFont(feedbackHeadline());
+    thanks_->setFont(ViewFonts::headline());
     thanks_->setAlignment(Qt::AlignCenter);
     thanks->addWidget(thanks_);
     promise_ = new QLabel(SendFeedbackForm::kReplyPromise, thanksPage_);

@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -11,7 +12,7 @@ namespace kestrune {
 
 UpdateWindow::UpdateWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("KestruneUpdateWindow");
-    setFixedWidth(460);
+    setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 16);
     outer->setSpacing(10);
@@ -52,9 +53,16 @@ void UpdateWindow::show(const UpdateWindowModel& model, std::function<void(Updat
         const auto choice = entry.choice;
         QObject::connect(button, &QPushButton::clicked, this, [this, choice] { answer(choice); });
         buttonRow_->addWidget(button);
+        // Shown now, so that the height below counts it: a button added to a window shows only on
+        // the next turn of the event loop, and the answer's text was cut by its row's height.
+        button->show();
         buttons_.push_back(button);
     }
-    adjustSize();
+    // The height its texts and buttons take at the window's width, every time: the window is
+    // reused for each answer, also while it shows (a check's progress, then its answer), and a
+    // size adjusted to its content kept the taller height of an earlier answer.
+    layout()->invalidate();
+    setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(kWidth) : layout()->totalSizeHint().height());
     QWidget::show();
     raise();
 }

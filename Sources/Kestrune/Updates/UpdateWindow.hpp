@@ -19,7 +19,10 @@ namespace kestrune {
 // `reply`), progress, the up-to-date answer or an error.
 class UpdateWindow final : public QWidget {
 public:
+    static constexpr int kWidth = 460;
+
     explicit UpdateWindow(QWidget* parent = nullptr);
+    // Shows the model, the window as tall as its texts need at its width.
     void show(const UpdateWindowModel& model, std::function<void(UpdateChoice)> reply);
     const UpdateWindowModel& model() const { return model_; }
     QLabel* titleLabel() const { return title_; }

@@ -71,7 +71,7 @@ RecordedEditsView::RecordedEditsView(TrackedEditsService& model, QWidget* parent
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(10);
     layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    layout->addWidget(editsLabel("Recorded edits", ViewFonts::system(13, QFont::DemiBold), this));
+    layout->addWidget(editsLabel("Recorded edits", ViewFonts::headline(), this));
 
     status_ = editsLabel("", ViewFonts::system(13), this);
     status_->setWordWrap(true);

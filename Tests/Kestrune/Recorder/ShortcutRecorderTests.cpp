@@ -252,6 +252,46 @@ TEST_F(RecorderTest, ACompactRecorderDimsWhilePressed) {
     EXPECT_DOUBLE_EQ(button->pressEffect()->opacity(), 1.0);
 }
 
+// How many pixels of each column of `picture` hold ink (differ from its top left pixel).
+std::vector<int> inkPerColumn(const QImage& picture) {
+    const QRgb ground = picture.pixel(0, 0);
+    std::vector<int> ink(static_cast<std::size_t>(picture.width()), 0);
+    for (int x = 0; x < picture.width(); ++x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (std::abs(qGray(picture.pixel(x, y)) - qGray(ground)) >= 60) ++ink[static_cast<std::size_t>(x)];
+        }
+    }
+    return ink;
+}
+
+// The inked columns from the first inked one on, `count` of them.
+std::vector<int> leadingInk(const std::vector<int>& ink, int count) {
+    const auto first = std::find_if(ink.begin(), ink.end(), [](int n) { return n > 0; });
+    std::vector<int> leading(first, ink.end());
+    leading.resize(static_cast<std::size_t>(count), 0);
+    return leading;
+}
+
+// A compact title wider than its keycap keeps its beginning (the modifiers) and is cut at its
+// tail, instead of running out of the button on both sides.
+TEST_F(RecorderTest, ACompactTitleWiderThanItsKeycapIsCutAtItsTail) {
+    ShortcutRecorder recorder;
+    recorder.title = "\u2303\u2325\u2318Space";
+    recorder.compactKey = true;
+    button->update(recorder, ShortcutRecorderEnvironment{});
+    EXPECT_EQ(button->text().toStdString(), "\u2303\u2009\u2325\u2009\u2318\u2009Space") << "the whole title";
+    const int whole = button->fontMetrics().horizontalAdvance(button->text());
+    // The first glyph.
+    const int head = button->fontMetrics().horizontalAdvance(button->text().left(1));
+    button->resize(whole + 40, 22);
+    const auto wide = inkPerColumn(button->grab().toImage());
+    button->resize(whole - 18, 22);
+    const auto narrow = inkPerColumn(button->grab().toImage());
+    EXPECT_EQ(leadingInk(narrow, head), leadingInk(wide, head)) << "the narrow button begins with the same glyph";
+    EXPECT_EQ(narrow.front(), 0) << "nothing runs out at the left";
+    EXPECT_EQ(narrow.back(), 0) << "nothing runs out at the right";
+}
+
 TEST_F(RecorderTest, TheLayoutNoticeAndLatinNames) {
     ASSERT_TRUE(sim().keyboardInputSources().select(SimulatedKeyboardInputSources::kRussian));
     sim().settle();

@@ -4,6 +4,9 @@
 #include "EditorPageTest.hpp"
 #include "Kestrune/Recorder/KestruneDialogHost.hpp"
 #include "Kestrune/Recorder/ShortcutDialogContent.hpp"
+#include "Kestrune/Settings/KestruneSettingsWindow.hpp"
+#include "Kestrune/Keyboard/KeyboardAssignments.hpp"
+#include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
 #include "Kestrune/ShortcutEditor/AssignmentLine.hpp"
 #include "Kestrune/ShortcutEditor/KeyboardAssignmentsModel.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutKeyField.hpp"
@@ -522,6 +525,99 @@ TEST_F(EditorPageViewTest, PagesRenderInLightAndDark) {
     }
     EXPECT_TRUE(page->list()->widgetFor("remap:" + off.id.string()));
 }
+
+// The page, at the size the settings window gives it, beside a running Lightroom whose menus it
+// has read in Lightroom's interface language, with a key of the user's on every menu command that
+// may be offered, so that the list holds Lightroom's menu commands beside the documented ones.
+class EditorPageBesideLightroomTest : public EditorPageViewTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    EditorPageBesideLightroomTest() {
+        window.resize(KestruneSettingsWindow::kContentWidth, KestruneSettingsWindow::kContentHeight);
+        page->setGeometry(0, 0, KestruneSettingsWindow::kContentWidth, KestruneSettingsWindow::kContentHeight);
+        sim().session().setTrusted(true, false);
+        sim().lightroom().install("14.1", {"en", "de", "ru"});
+        sim().lightroom().setModule("develop");
+        sim().lightroom().setAppleLanguages(std::vector<std::string>{GetParam()});
+        sim().lightroom().start(true);
+        model->pageShown();
+        sim().settle();
+        const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        std::uint16_t code = 0;
+        for (const auto& command : NativeKeyboardMenuCatalog::shared().commands()) {
+            if (!command.menuPath || !NativeKeyboardMenuEntry::isSelectablePath(*command.menuPath)) continue;
+            const RecordedShortcut shortcut = key(code, kCommand | testing::kOption | kControl, std::string(1, letters[code % 26]));
+            KeyboardAssignments::save(shortcut, command.id, defaults());
+            ++code;
+        }
+        model->refreshAssignments();
+        sim().settle();
+    }
+    // The listed command that stands for Lightroom's menu item at `path`.
+    const KeyboardCommand* listedMenuCommand(const std::vector<std::string>& path) {
+        for (const auto& command : model->catalog.get()) {
+            if (command.menuPath == path) return &command;
+        }
+        return nullptr;
+    }
+    // Checks the whole list, one view's height at a time from its top to its end.
+    void renderWholeList(const std::string& name) {
+        auto* bar = page->list()->verticalScrollBar();
+        bar->setValue(0);
+        sim().settle();
+        for (int part = 0;; ++part) {
+            renderPage(page, name + "-" + std::to_string(part));
+            if (bar->value() >= bar->maximum()) break;
+            bar->setValue(bar->value() + page->list()->viewport()->height());
+            sim().settle();
+        }
+    }
+};
+
+// Lightroom's menu commands are listed under the titles of the documented commands they stand
+// for (Lightroom's own title is the text the search also finds), and every row of every view of
+// the list fits in both appearances, whatever language Lightroom's menus are in.
+TEST_P(EditorPageBesideLightroomTest, ListsLightroomsMenuCommandsWholeInBothAppearances) {
+    ASSERT_EQ(sim().lightroom().interfaceLanguage(), GetParam());
+    const std::map<std::string, std::vector<std::string>> undoPaths = {
+        {"en", {"Edit", "Undo Crop"}}, {"de", {"Bearbeiten", "Rückgängig Crop"}}, {"ru", {"Правка", "Отменить Crop"}}};
+    const KeyboardCommand* undo = listedMenuCommand(undoPaths.at(GetParam()));
+    ASSERT_TRUE(undo) << "Lightroom's Undo item is listed";
+    model->selectFilter(KeyboardAssignmentsModel::Filter::mine);
+    show();
+    const std::string undoRow = "command:" + undo->id;
+    ASSERT_TRUE(page->list()->centre(undoRow));
+    sim().settle();
+    ASSERT_TRUE(page->list()->widgetFor(undoRow));
+    auto* title = page->list()->widgetFor(undoRow)->findChild<QLabel*>("title");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Undo");
+
+    const std::string language = GetParam();
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        window.setPalette(dark ? darkPalette() : QPalette());
+        const std::string look = std::string(dark ? "dark" : "light") + "-" + language;
+        model->selectFilter(KeyboardAssignmentsModel::Filter::mine);
+        sim().settle();
+        renderWholeList("page-lightroom-configured-" + look);
+        model->selectFilter(KeyboardAssignmentsModel::Filter::all);
+        std::map<std::string, int> limits{{KeyboardAssignmentsModel::kFilterScope, 1000}};
+        for (CommandGroup group : kAllCommandGroups) limits[std::string(kestrune::title(group))] = 1000;
+        model->groupLimits = limits;
+        model->expandedGroups = std::set<CommandGroup>(kAllCommandGroups.begin(), kAllCommandGroups.end());
+        sim().settle();
+        renderWholeList("page-lightroom-groups-" + look);
+        // Lightroom's own word for the item finds it.
+        const std::string& item = undoPaths.at(language).back();
+        model->setSearch(item.substr(0, item.find(' ')));
+        sim().settle();
+        EXPECT_TRUE(page->list()->widgetFor(undoRow)) << "found by " << model->search();
+        renderPage(page, "page-lightroom-search-" + look);
+        model->setSearch("");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LightroomLanguages, EditorPageBesideLightroomTest, ::testing::Values("en", "de", "ru"));
 
 }  // namespace
 }  // namespace kestrune

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Support/FeedbackDestination.hpp"
 #include "Support/ViewFit.hpp"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -32,6 +38,37 @@ inline void settleQt() {
 inline void render(QWidget* widget, const char* name) {
     settleQt();
     expectViewFits(*widget, name);
+}
+
+// A text style of the views: its size in points (one pixel each), its weight, and whether it is
+// the fixed-width family.
+struct TextStyle {
+    double size;
+    QFont::Weight weight = QFont::Normal;
+    bool monospaced = false;
+};
+inline const TextStyle kHeadline{13, QFont::DemiBold};
+inline const TextStyle kBody{13};
+inline const TextStyle kCallout{12};
+inline const TextStyle kCaption{10};
+
+// Checks that `widget` draws in `style`, in the views' family (or the fixed-width one).
+inline void expectTextStyle(const QWidget& widget, const TextStyle& style, const std::string& name) {
+    SCOPED_TRACE(name);
+    const QFont font = widget.font();
+    const QString family = style.monospaced ? QFontInfo(ViewFonts::monospaced(style.size)).family() : ViewFonts::family();
+    EXPECT_EQ(QFontInfo(font).family().toStdString(), family.toStdString());
+    EXPECT_EQ(QFontInfo(font).pixelSize(), std::lround(style.size));
+    EXPECT_DOUBLE_EQ(ViewFonts::size(font), style.size);
+    EXPECT_EQ(font.weight(), style.weight);
+}
+
+// The label inside `view` that shows exactly `text`.
+inline const QLabel* labelShowing(const QWidget& view, const QString& text) {
+    for (const QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->text() == text) return label;
+    }
+    return nullptr;
 }
 
 }  // namespace kestrune::testing

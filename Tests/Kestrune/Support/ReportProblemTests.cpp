@@ -319,6 +319,13 @@ protected:
     static void type(QPlainTextEdit* editor, const std::string& text) {
         editor->setPlainText(QString::fromStdString(text));
     }
+    // Sends what the sheet holds, the service taking it.
+    void sendAccepted(ReportProblemView* view) {
+        answer(200);
+        view->sendButton()->click();
+        sim().advance(0.1);
+        testing::settleQt();
+    }
 };
 
 TEST_F(ReportViewTest, TheFormShowsItsStateAndOnceSentTheReportNumber) {
@@ -396,13 +403,72 @@ TEST_F(ReportViewTest, TheFormShowsItsStateAndOnceSentTheReportNumber) {
     EXPECT_FALSE(alive) << "Done closes the sheet";
 }
 
+// An attachment's name is shown whole where its row holds it, and cut in its middle only where it
+// does not.
+TEST_F(ReportViewTest, AnAttachmentsNameIsCutOnlyWhereItsRowCannotHoldIt) {
+    auto* view = open();
+    const std::string fits = "Lightroom Classic catalog backup notes for the March trip.txt";
+    const std::string tooLong = std::string(120, 'x') + "-end.txt";
+    view->attachButton()->click();
+    ASSERT_TRUE(sim().filePanels().answerOpen({textFile(fits), textFile(tooLong)}));
+    testing::settleQt();
+    testing::render(view, "ReportProblemView-long-names");
+    std::vector<const QLabel*> names;
+    for (const QLabel* label : view->findChildren<QLabel*>("attachmentName")) names.push_back(label);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_GT(names[0]->fontMetrics().horizontalAdvance(QString::fromStdString(fits)), 320) << "wider than a fixed cut";
+    EXPECT_EQ(names[0]->text().toStdString(), fits);
+    const QString cut = names[1]->text();
+    EXPECT_TRUE(cut.contains(QChar(0x2026)) && cut.startsWith("xxx") && cut.endsWith("-end.txt")) << cut.toStdString();
+    EXPECT_LE(names[1]->fontMetrics().horizontalAdvance(cut), names[1]->width());
+    EXPECT_EQ(names[1]->toolTip().toStdString(), tooLong);
+}
+
+// Every text of the sheet is drawn in its text style, in the views' family at its size in pixels.
+TEST_F(ReportViewTest, EveryTextIsDrawnInItsTextStyle) {
+    using testing::kBody;
+    using testing::kCallout;
+    using testing::kCaption;
+    using testing::kHeadline;
+    auto* view = open();
+    view->attachButton()->click();
+    ASSERT_TRUE(sim().filePanels().answerOpen({textFile("console.log", 2048)}));
+    testing::settleQt();
+    view->replyField()->setText("ana@example.com");
+    auto label = [&](const char* text) -> const QWidget& {
+        const QLabel* found = testing::labelShowing(*view, QString::fromUtf8(text));
+        if (!found) throw std::runtime_error(std::string("no label shows ") + text);
+        return *found;
+    };
+    const std::vector<std::tuple<const QWidget*, testing::TextStyle, std::string>> form = {
+        {&label("Report a Problem"), kHeadline, "title"},
+        {&label("What happened?"), kCallout, "field caption"},
+        {view->whatEditor(), kBody, "editor"},
+        {view->replyField(), kBody, "reply field"},
+        {&label("Optional. You choose every file; a picture can show your photos."), kCaption, "attachments caption"},
+        {&label("console.log"), kCallout, "attachment name"},
+        {view->statusText(), kCaption, "status"},
+        {view->sendButton(), kBody, "button"},
+    };
+    for (const auto& [widget, style, name] : form) testing::expectTextStyle(*widget, style, name);
+
+    type(view->whatEditor(), "Lightroom froze.");
+    sendAccepted(view);
+    ASSERT_TRUE(view->thanks()->isVisible());
+    const std::vector<std::tuple<const QWidget*, testing::TextStyle, std::string>> thanks = {
+        {&label("Thank you! Your report has been sent."), kHeadline, "thanks"},
+        {&label("Report number"), kCaption, "number caption"},
+        {view->reportNumber(), testing::TextStyle{10, QFont::Normal, true}, "number"},
+        {view->replyNote(), kCaption, "reply note"},
+        {view->doneButton(), kBody, "button"},
+    };
+    for (const auto& [widget, style, name] : thanks) testing::expectTextStyle(*widget, style, name);
+}
+
 TEST_F(ReportViewTest, WithoutAReplyAddressTheThanksSayNothingOfAnAnswer) {
     auto* view = open();
     type(view->whatEditor(), "Lightroom froze.");
-    answer(200);
-    view->sendButton()->click();
-    sim().advance(0.1);
-    testing::settleQt();
+    sendAccepted(view);
     ASSERT_TRUE(view->thanks()->isVisible());
     EXPECT_FALSE(view->replyNote()->isVisible());
 }

@@ -191,6 +191,25 @@ TEST_F(SendFeedbackViewTest, ShowsTheFormWithIdeaChosenAndSendDisabledUntilThere
     EXPECT_EQ(view.result(), QDialog::Rejected);
 }
 
+// Every text of the sheet is drawn in its text style, in the views' family at its size in pixels.
+TEST_F(SendFeedbackViewTest, EveryTextIsDrawnInItsTextStyle) {
+    ScopedFeedbackHost host;
+    SendFeedbackView view;
+    const QLabel* title = testing::labelShowing(view, "Send Feedback");
+    ASSERT_TRUE(title);
+    const std::vector<std::tuple<const QWidget*, testing::TextStyle, std::string>> cases = {
+        {title, testing::kHeadline, "title"},
+        {view.kindButton(DestinationKind::idea), testing::kBody, "segment"},
+        {view.editor(), testing::kBody, "editor"},
+        {view.replyField(), testing::kBody, "reply field"},
+        {view.noteText(), testing::kCaption, "note"},
+        {view.sendButton(), testing::kBody, "button"},
+        {view.thanksText(), testing::kHeadline, "thanks"},
+        {view.replyPromise(), testing::kCaption, "reply promise"},
+    };
+    for (const auto& [widget, style, name] : cases) testing::expectTextStyle(*widget, style, name);
+}
+
 TEST_F(SendFeedbackViewTest, TheEditorKeepsTheFirstTwoThousandCharacters) {
     SendFeedbackView view;
     view.editor()->setPlainText(QString(2000, QChar('x')));

@@ -259,5 +259,30 @@ TEST_F(UpdateWindowTest, ProgressUpToDateAndErrors) {
     EXPECT_FALSE(window->isVisible());
 }
 
+// The window is made once and shown again with each answer: every time it takes the height its
+// texts need at its width, whether the earlier answer was shorter or longer.
+TEST_F(UpdateWindowTest, AReusedWindowTakesTheHeightOfItsNewTexts) {
+    UpdateWindowDriver driver;
+    UpdateFeedItem item;
+    item.version = "200";
+    item.displayVersion = "2.0.0";
+    driver.showUpToDate("1.0.0");
+    auto* window = driver.window();
+    ASSERT_TRUE(window);
+    const int upToDate = window->height();
+    window->button("OK")->click();
+    // A check shows its progress, then its answer in the same window.
+    driver.showProgress({"Checking for updates\u2026", -1});
+    driver.showFoundUpdate(item, "1.0.0", [](UpdateChoice) {});
+    render(window, "update-found-after-up-to-date");
+    EXPECT_EQ(window->width(), 460);
+    const int found = window->height();
+    EXPECT_GT(found, upToDate) << "its text takes two lines, the earlier answer's one";
+    window->button("Remind Me Later")->click();
+    driver.showUpToDate("1.0.0");
+    render(window, "update-up-to-date-after-found");
+    EXPECT_EQ(window->height(), upToDate) << "a shorter answer leaves no empty room below it";
+}
+
 }  // namespace
 }  // namespace kestrune
