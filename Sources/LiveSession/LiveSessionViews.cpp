@@ -1,6 +1,7 @@
 #include "LiveSession/LiveSessionViews.hpp"
 
 #include "Kestrune/Interface/MenuItemViewWidget.hpp"
+#include "Kestrune/Interface/PanelWindow.hpp"
 #include "Kestrune/Interface/PointerFeed.hpp"
 #include "Kestrune/Interface/QtPlainTitle.hpp"
 #include "Platform/SessionScreen.hpp"
@@ -92,11 +93,25 @@ void placeOverActiveWindow(QWidget& dialog) {
     dialog.move(over->frameGeometry().center() - dialog.rect().center());
 }
 
-// A file panel is modal and stands above the application's floating panels (the widget, tips), as
-// a modal panel's level is above theirs: it stays on top with them, comes up over them and takes
-// the focus.
+// Keeps the panels that the window manager leaves alone below a file panel each time it becomes
+// the active window (it is then in its frame, over the others).
+class BelowModalPanel : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+            PanelWindow::stackPassingPanelsBelow(*static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+};
+
+// A file panel is modal and stands above the application's floating panels (the widget, tips,
+// highlights), as a modal panel's level is above theirs: it stays on top with them, comes up over
+// them and takes the focus.
 void showModalPanel(QFileDialog& dialog) {
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog.installEventFilter(new BelowModalPanel(&dialog));
     dialog.open();
     placeOverActiveWindow(dialog);
     dialog.raise();

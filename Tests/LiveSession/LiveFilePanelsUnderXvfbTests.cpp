@@ -1,6 +1,6 @@
-// The session's open and save panels on a virtual X display under fluxbox: with a floating panel
-// (the widget's kind) over the window the user works in, a file panel comes up above it and takes
-// the focus, as a modal panel stands above floating panels on a Mac. The panels are made in a
+// The session's open and save panels on a virtual X display under fluxbox: with floating panels
+// over the window the user works in (the widget's kind, and one that lets the clicks through and
+// so bypasses the window manager), a file panel comes up above both and takes the focus, as a modal panel stands above floating panels on a Mac. The panels are made in a
 // child of this test program that runs on the display (the test program itself draws offscreen);
 // the screen is saved in KESTRUNE_RENDER_DIR when that is set. Skips, saying why, only when Xvfb
 // cannot be started.
@@ -97,22 +97,35 @@ TEST_F(FilePanelsOnDisplay, AFilePanelComesUpAboveTheFloatingPanelsAndTakesTheFo
     settings.activateWindow();
     ASSERT_TRUE(pumpUntil(10, [&] { return activeWindow(connection) == xcb_window_t(settings.winId()); }));
 
+    // A floating panel filled with `colour`, shown at `at` (its top left on the display).
+    auto showPanel = [&](FloatingPanel& panel, QColor colour, QPoint at) {
+        auto* face = new QWidget;
+        face->setStyleSheet("background: " + colour.name());
+        face->setAttribute(Qt::WA_StyledBackground);
+        panel.setContent(face);
+        panel.panel()->orderFrontRegardless();
+        const auto id = xcb_window_t(panel.winId());
+        const bool shown = pumpUntil(10, [&] { return panel.isVisible() && stackingIndex(connection, id) >= 0; });
+        panel.move(at);
+        return shown;
+    };
     PanelSettings floating;
     floating.title = "Floating";
     floating.level = WindowLevel::floating;
     floating.floating = true;
     floating.hidesOnDeactivate = false;
+    // The widget's kind, over the middle of the window.
     FloatingPanel widget(Rect(0, 0, 80, 60), floating);
-    auto* face = new QWidget;
-    face->setStyleSheet("background: rgb(200, 40, 40)");
-    face->setAttribute(Qt::WA_StyledBackground);
-    widget.setContent(face);
-    widget.panel()->orderFrontRegardless();
-    ASSERT_TRUE(pumpUntil(10, [&] { return widget.isVisible() && stackingIndex(connection, xcb_window_t(widget.winId())) >= 0; }));
-    widget.move(settings.frameGeometry().center() - widget.rect().center());
+    ASSERT_TRUE(showPanel(widget, QColor(200, 40, 40), settings.frameGeometry().center() - QPoint(40, 30)));
     ASSERT_TRUE(pumpUntil(10, [&] { return stackingIndex(connection, xcb_window_t(widget.winId())) >
                                             stackingIndex(connection, xcb_window_t(settings.winId())); }))
         << "the floating panel does not float above the window";
+    // A panel that lets the clicks through (a highlight, a hint), which the window manager leaves alone.
+    PanelSettings passing = floating;
+    passing.title = "Passing";
+    passing.ignoresMouseEvents = true;
+    FloatingPanel hint(Rect(0, 0, 60, 40), passing);
+    ASSERT_TRUE(showPanel(hint, QColor(40, 40, 200), settings.frameGeometry().center() + QPoint(20, 20)));
 
     LiveSessionViews views(sim().mac());
     auto shownDialog = [] () -> QFileDialog* {
@@ -127,9 +140,11 @@ TEST_F(FilePanelsOnDisplay, AFilePanelComesUpAboveTheFloatingPanelsAndTakesTheFo
         const auto id = xcb_window_t(dialog->winId());
         EXPECT_TRUE(pumpUntil(10, [&] {
             return stackingIndex(connection, id) > stackingIndex(connection, xcb_window_t(widget.winId())) &&
+                   stackingIndex(connection, id) > stackingIndex(connection, xcb_window_t(hint.winId())) &&
                    activeWindow(connection) == id;
-        })) << "the " << which << " panel stands at " << stackingIndex(connection, id) << ", the floating panel at "
-            << stackingIndex(connection, xcb_window_t(widget.winId())) << "; the active window is "
+        })) << "the " << which << " panel stands at " << stackingIndex(connection, id) << ", the floating panels at "
+            << stackingIndex(connection, xcb_window_t(widget.winId())) << " and "
+            << stackingIndex(connection, xcb_window_t(hint.winId())) << "; the active window is "
             << activeWindow(connection).value_or(0) << ", the panel " << id;
         save(grabScreen(std::getenv("DISPLAY")), "file-panel-" + which + ".png");
         dialog->reject();
