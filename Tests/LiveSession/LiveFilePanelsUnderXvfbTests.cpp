@@ -1,9 +1,9 @@
 // The session's open and save panels on a virtual X display under fluxbox: with floating panels
 // over the window the user works in (the widget's kind, and one that lets the clicks through and
-// so bypasses the window manager), a file panel comes up above both and takes the focus, as a modal panel stands above floating panels on a Mac. The panels are made in a
-// child of this test program that runs on the display (the test program itself draws offscreen);
-// the screen is saved in KESTRUNE_RENDER_DIR when that is set. Skips, saying why, only when Xvfb
-// cannot be started.
+// so bypasses the window manager), a file panel comes up above both and takes the focus, as a
+// modal panel stands above floating panels on a Mac. The panels are made in a child of this test
+// program that runs on the display (the test program itself draws offscreen); the screen is saved
+// in KESTRUNE_RENDER_DIR when that is set. Skips, saying why, only when Xvfb cannot be started.
 #include "Kestrune/Interface/FloatingPanel.hpp"
 #include "LiveSession/LiveSessionViews.hpp"
 #include "LiveSession/XvfbSupport.hpp"
