@@ -1,6 +1,7 @@
 #include "LiveSession/LiveSessionViews.hpp"
 
 #include "Kestrune/Interface/MenuItemViewWidget.hpp"
+#include "Kestrune/Interface/PanelWindow.hpp"
 #include "Kestrune/Interface/PointerFeed.hpp"
 #include "Kestrune/Interface/QtPlainTitle.hpp"
 #include "Platform/SessionScreen.hpp"
@@ -18,6 +19,8 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QWidgetAction>
+
+#include <algorithm>
 
 namespace kestrune {
 namespace {
@@ -44,13 +47,41 @@ QString typeDescription(const FileContentType& type) {
     return extensions.isEmpty() ? QString::fromStdString(type.identifier) : extensions.join('/') + " file";
 }
 
+QStringList patternsOf(const FileContentType& type) {
+    QStringList patterns;
+    for (const auto& extension : type.extensions) patterns << QString::fromStdString("*." + extension);
+    return patterns;
+}
+
+// One entry of the type menu per type, in the order given; a type listed again under another
+// extension ("public.jpeg" for both "jpg" and "jpeg") adds its patterns to its first entry.
 QStringList nameFilters(const std::vector<FileContentType>& types) {
-    QStringList filters;
+    std::vector<std::pair<const FileContentType*, QStringList>> entries;
     for (const auto& type : types) {
-        QStringList patterns;
-        for (const auto& extension : type.extensions) patterns << QString::fromStdString("*." + extension);
-        filters << typeDescription(type) + " (" + patterns.join(' ') + ")";
+        auto same = std::find_if(entries.begin(), entries.end(),
+                                 [&type](const auto& entry) { return entry.first->identifier == type.identifier; });
+        if (same == entries.end()) same = entries.insert(entries.end(), {&type, {}});
+        for (const auto& pattern : patternsOf(type)) {
+            if (!same->second.contains(pattern)) same->second << pattern;
+        }
     }
+    QStringList filters;
+    for (const auto& [type, patterns] : entries) filters << typeDescription(*type) + " (" + patterns.join(' ') + ")";
+    return filters;
+}
+
+// An open panel shows every file of the allowed types at once; the menu's later entries narrow it
+// to one type.
+QStringList openFilters(const std::vector<FileContentType>& types) {
+    QStringList filters = nameFilters(types);
+    if (filters.size() < 2) return filters;
+    QStringList every;
+    for (const auto& type : types) {
+        for (const auto& pattern : patternsOf(type)) {
+            if (!every.contains(pattern)) every << pattern;
+        }
+    }
+    filters.prepend("All allowed files (" + every.join(' ') + ")");
     return filters;
 }
 
@@ -60,6 +91,31 @@ void placeOverActiveWindow(QWidget& dialog) {
     QWidget* over = QApplication::activeWindow();
     if (!over || over == &dialog) return;
     dialog.move(over->frameGeometry().center() - dialog.rect().center());
+}
+
+// Keeps the panels that the window manager leaves alone below a file panel each time it becomes
+// the active window (it is then in its frame, over the others).
+class BelowModalPanel : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+            PanelWindow::stackPassingPanelsBelow(*static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+};
+
+// A file panel is modal and stands above the application's floating panels (the widget, tips,
+// highlights), as a modal panel's level is above theirs: it stays on top with them, comes up over
+// them and takes the focus.
+void showModalPanel(QFileDialog& dialog) {
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog.installEventFilter(new BelowModalPanel(&dialog));
+    dialog.open();
+    placeOverActiveWindow(dialog);
+    dialog.raise();
+    dialog.activateWindow();
 }
 
 // Where the session's file panels start: the Documents folder of its home, as a new Mac user's
@@ -118,15 +174,14 @@ LiveSessionViews::LiveSessionViews(SimulatedMac& mac, Tray tray) : mac_(mac), al
                 files.answerSave(std::nullopt);
             }
         });
-        dialog->open();
-        placeOverActiveWindow(*dialog);
+        showModalPanel(*dialog);
     };
     files.onOpen = [&files](const OpenPanelOptions& options) {
         auto* dialog = new QFileDialog(nullptr, options.message.empty() ? QString("Open") : QString::fromStdString(options.message),
                                        startFolder());
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        dialog->setNameFilters(nameFilters(options.allowedContentTypes));
+        dialog->setNameFilters(openFilters(options.allowedContentTypes));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(dialog, &QFileDialog::finished, [&files, dialog](int result) {
             std::vector<std::filesystem::path> chosen;
@@ -135,8 +190,7 @@ LiveSessionViews::LiveSessionViews(SimulatedMac& mac, Tray tray) : mac_(mac), al
             }
             files.answerOpen(std::move(chosen));
         });
-        dialog->open();
-        placeOverActiveWindow(*dialog);
+        showModalPanel(*dialog);
     };
 }
 

@@ -15,7 +15,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -144,7 +146,16 @@ private:
         }
         event.accept();
     }
+    // The pointer left the drawing: the session sees it move on to where it is now, outside
+    // Lightroom's window (over the menu bar or past the screen's edge) or over a window above it.
     void leaveEvent(QEvent*) override {
+        repeats_.flush();
+        const Point screen = toScreen(QPointF(mapFromGlobal(QCursor::pos())));
+        const Point motion = last_ ? Point{screen.x - last_->x, screen.y - last_->y} : Point{};
+        if (auto session = LightroomWindowInput::mouse(QEvent::MouseMove, Qt::NoButton, QGuiApplication::mouseButtons(),
+                                                       QGuiApplication::keyboardModifiers(), screen, motion)) {
+            owner_.inject(*session);
+        }
         last_.reset();
         wheelPending_ = 0;
     }

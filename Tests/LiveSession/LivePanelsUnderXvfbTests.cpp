@@ -8,7 +8,6 @@
 #include "LiveSession/LivePlatform.hpp"
 #include "LiveSession/SimulatedLightroomWindow.hpp"
 #include "LiveSession/XvfbSupport.hpp"
-#include "Platform/Files.hpp"
 #include "Support/BuildPaths.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -16,7 +15,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -51,7 +49,6 @@ public:
         std::free(reply);
         return found;
     }
-    bool hasWindowManager() { return !values(root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }
     // The window that has the focus, as the window manager names it.
     std::optional<std::uint32_t> activeWindow() {
         auto found = values(root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
@@ -97,21 +94,11 @@ TEST(LivePanelsUnderXvfb, AHoldsBannerTakesNoFocusAndNoPanelStandsInTheTaskBar) 
     Desktop desktop(display);
     ASSERT_TRUE(desktop.ok());
 
-    // fluxbox with the style overlay the README gives: styles set no wallpaper, so fluxbox never
-    // runs its wallpaper setter, which on a bare server shows an xmessage.
+    // fluxbox with the style overlay the README gives.
     const testing::TemporaryFolder temporary("kestrune-live-panels");
-    const fs::path overlay = temporary.path() / "fluxbox-overlay";
-    const fs::path init = temporary.path() / "fluxbox-init";
-    std::ofstream(overlay) << "background: unset\n";
-    std::ofstream(init) << "session.styleOverlay: " << overlay.string() << "\n";
     Child windowManager;
-    // fluxbox writes a warning for each setting its file lacks, more than a pipe holds, and stops
-    // while it holds the server until someone reads them: they go to a file of their own.
-    const fs::path windowManagerLog = temporary.path() / "fluxbox.log";
-    ASSERT_TRUE(spawn(windowManager, {"sh", "-c", "exec fluxbox -rc \"$0\" 2>\"$1\"", init.string(), windowManagerLog.string()},
-                      environment))
-        << "fluxbox cannot run (scripts/install-deps installs it)";
-    ASSERT_TRUE(waitUntil(20, [&] { return desktop.hasWindowManager(); })) << Files::readRegularFile(windowManagerLog, 1 << 16).value_or("");
+    const std::string fluxbox = startFluxbox(windowManager, temporary.path(), environment);
+    ASSERT_TRUE(fluxbox.empty()) << fluxbox;
     {
         const std::uint32_t mode = XCB_AUTO_REPEAT_MODE_ON;
         xcb_connection_t* keyboard = xcb_connect(display.c_str(), nullptr);

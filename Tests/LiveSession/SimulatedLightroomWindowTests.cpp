@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -130,6 +131,37 @@ TEST_F(SimulatedLightroomWindowTest, KeysAndMouseActionsReachLightroomAsSessionE
     auto lines = window->receivedLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().rfind("mouse moved", 0), 0u) << lines.front();
+}
+
+// The pointer leaving the drawing moves, in the session, to where it went: past the side of
+// Lightroom's window (the side strip lies beyond it) or above it over the menu bar. Without that
+// move the session's pointer would stay over the caption it last crossed.
+TEST_F(SimulatedLightroomWindowTest, ThePointerLeavingTheDrawingLeavesLightroomsWindowInTheSession) {
+    QWidget* canvas = window->canvas();
+    const Rect frame = lightroom().mainWindowFrame();
+    const QPoint caption = centreOf(lightroom().captionNode("Exposure"));
+    const QPoint exits[] = {QPoint(canvas->width() + 30, caption.y()), QPoint(caption.x(), -10)};
+    for (const QPoint& exit : exits) {
+        QCursor::setPos(canvas->mapToGlobal(caption));
+        QTest::mouseMove(canvas, caption);
+        QApplication::processEvents();
+        const auto over = platform().windowServer.pointerLocation();
+        ASSERT_TRUE(over && frame.contains(*over));
+        sim().eventStream().clearRecords();
+
+        QCursor::setPos(canvas->mapToGlobal(exit));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(canvas, &leave);
+        const auto pointer = platform().windowServer.pointerLocation();
+        ASSERT_TRUE(pointer);
+        EXPECT_FALSE(frame.contains(*pointer)) << pointer->x << "," << pointer->y << " for " << exit.x() << "," << exit.y();
+        const Point expected = window->screenPoint(QPointF(exit));
+        EXPECT_NEAR(pointer->x, expected.x, 1);
+        EXPECT_NEAR(pointer->y, expected.y, 1);
+        const auto events = received();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().type(), SessionEventType::mouseMoved);
+    }
 }
 
 TEST_F(SimulatedLightroomWindowTest, TheSameEventsInjectedDirectlyLeaveLightroomInTheSameState) {

@@ -290,6 +290,52 @@ inline bool waitUntil(double seconds, const std::function<bool()>& condition) {
     return true;
 }
 
+// Whether a window manager runs on the display (it names its check window on the root).
+inline bool hasWindowManager(const std::string& display) {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    bool found = false;
+    if (xcb_connection_has_error(connection) == 0) {
+        const char* name = "_NET_SUPPORTING_WM_CHECK";
+        auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        if (atom) {
+            auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+                                                 nullptr);
+            found = reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4;
+            std::free(reply);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+    return found;
+}
+
+// Starts fluxbox on the display with the style overlay the README gives (styles then set no
+// wallpaper, so fluxbox never runs its wallpaper setter, which on a bare server shows an xmessage)
+// and waits until it manages the display; its settings files and log go into `folder`. Answers
+// "" once it runs, else why not.
+inline std::string startFluxbox(Child& windowManager, const fs::path& folder, const std::vector<std::string>& environment) {
+    const fs::path overlay = folder / "fluxbox-overlay";
+    const fs::path init = folder / "fluxbox-init";
+    std::ofstream(overlay) << "background: unset\n";
+    std::ofstream(init) << "session.styleOverlay: " << overlay.string() << "\n";
+    // fluxbox writes a warning for each setting its file lacks, more than a pipe holds, and stops
+    // while it holds the server until someone reads them: they go to a file of their own.
+    const fs::path log = folder / "fluxbox.log";
+    if (!spawn(windowManager, {"sh", "-c", "exec fluxbox -rc \"$0\" 2>\"$1\"", init.string(), log.string()}, environment)) {
+        return "fluxbox cannot run (scripts/install-deps installs it)";
+    }
+    std::string display;
+    for (const auto& entry : environment) {
+        if (entry.rfind("DISPLAY=", 0) == 0) display = entry.substr(8);
+    }
+    if (waitUntil(20, [&] { return hasWindowManager(display); })) return "";
+    std::ifstream said(log);
+    std::stringstream text;
+    text << said.rdbuf();
+    return "fluxbox does not manage the display: " + text.str();
+}
+
 // A home of a user who set Kestrune up: the bundle's plug-in installed in Lightroom's Modules and
 // enabled there, the Accessibility permission granted in the simulated session's folder, and
 // `preferences` (the entries of a property list's dictionary) as the application's settings.

@@ -1,6 +1,7 @@
 #include "Kestrune/Interface/PanelWindow.hpp"
 
 #include <QEvent>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QObject>
 
@@ -72,6 +73,19 @@ public:
     }
 };
 
+// The child of the root that holds `window`: the window manager's frame around it, or itself.
+xcb_window_t topLevelOf(xcb_connection_t* connection, xcb_window_t window) {
+    for (;;) {
+        auto* reply = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!reply) return window;
+        const xcb_window_t parent = reply->parent;
+        const xcb_window_t root = reply->root;
+        std::free(reply);
+        if (parent == root || parent == XCB_WINDOW_NONE) return window;
+        window = parent;
+    }
+}
+
 }  // namespace
 
 Qt::WindowFlags flags(bool passesClicks) {
@@ -98,6 +112,20 @@ bool skipsTaskbar(const QWidget& window) {
     const auto id = static_cast<xcb_window_t>(window.winId());
     const auto states = netWmState(connection, id, atom(connection, "_NET_WM_STATE"));
     return std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")) != states.end();
+}
+
+void stackPassingPanelsBelow(const QWidget& window) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || window.internalWinId() == 0) return;
+    const xcb_window_t frame = topLevelOf(connection, static_cast<xcb_window_t>(window.internalWinId()));
+    for (QWidget* panel : QApplication::topLevelWidgets()) {
+        if (panel == &window || !panel->isVisible() || panel->internalWinId() == 0) continue;
+        if (!panel->windowFlags().testFlag(Qt::X11BypassWindowManagerHint)) continue;
+        const std::uint32_t values[] = {frame, XCB_STACK_MODE_BELOW};
+        xcb_configure_window(connection, static_cast<xcb_window_t>(panel->internalWinId()),
+                             XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    }
+    xcb_flush(connection);
 }
 
 }  // namespace kestrune::PanelWindow

@@ -27,6 +27,11 @@ void keepOutOfTaskbar(QWidget& window);
 // state its window carries; elsewhere whether `prepare` took it in.
 bool skipsTaskbar(const QWidget& window);
 
+// Stacks each shown panel that the window manager leaves alone (the panels that let every click
+// through) just below `window`'s frame on an X display, where a window of the window manager
+// cannot rise above them: a modal window of the application stands above its floating panels.
+void stackPassingPanelsBelow(const QWidget& window);
+
 }  // namespace PanelWindow
 
 }  // namespace kestrune

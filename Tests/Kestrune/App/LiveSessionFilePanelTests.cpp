@@ -1,5 +1,7 @@
 #include "LiveSession/LiveSessionViews.hpp"
 
+#include "Kestrune/Support/ReportAttachmentPolicy.hpp"
+
 #include "Platform/Platform.hpp"
 #include "Support/PlatformTest.hpp"
 
@@ -9,6 +11,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 
 namespace kestrune {
 namespace {
@@ -52,12 +55,38 @@ TEST_F(LiveSessionFilePanelTest, PanelsNameTheTypesAndStartInDocuments) {
     platform().filePanels.beginOpen(open, [&](std::vector<std::filesystem::path> chosen) { opened = chosen; });
     dialog = shownDialog();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->nameFilters(),
-              (QStringList{"Property List (*.plist)", "PNG image (*.png)", "KESTRUNEPRESET file (*.kestrunepreset)"}));
+    // Every allowed type shows at first, as an open panel shows them; each type on its own after.
+    EXPECT_EQ(dialog->nameFilters().join(" | ").toStdString(),
+              "All allowed files (*.plist *.png *.kestrunepreset) | Property List (*.plist) | PNG image (*.png) | "
+              "KESTRUNEPRESET file (*.kestrunepreset)");
+    EXPECT_EQ(dialog->selectedNameFilter(), dialog->nameFilters().front());
     EXPECT_EQ(std::filesystem::path(dialog->directory().absolutePath().toStdString()), documents());
     dialog->reject();
     ASSERT_TRUE(opened);
     EXPECT_TRUE(opened->empty());
+}
+
+// The report's attachment panel shows every picture and text file the report takes at once: the
+// first filter holds each extension of both sets, and a type named by two extensions is one entry.
+TEST_F(LiveSessionFilePanelTest, TheAttachmentPanelShowsEveryFileTheReportTakesAtFirst) {
+    LiveSessionViews views(sim().mac());
+    OpenPanelOptions open;
+    open.allowsMultipleSelection = true;
+    open.allowedContentTypes = ReportAttachmentPolicy::chooserTypes();
+    platform().filePanels.beginOpen(open, [](std::vector<std::filesystem::path>) {});
+    QFileDialog* dialog = shownDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_FALSE(dialog->nameFilters().isEmpty());
+    const QString first = dialog->selectedNameFilter();
+    EXPECT_EQ(first, dialog->nameFilters().front());
+    std::set<std::string> extensions(ReportAttachmentPolicy::pictureExtensions().begin(),
+                                     ReportAttachmentPolicy::pictureExtensions().end());
+    extensions.insert(ReportAttachmentPolicy::textExtensions().begin(), ReportAttachmentPolicy::textExtensions().end());
+    std::set<std::string> shown;
+    for (const QString& pattern : first.section('(', 1).chopped(1).split(' ')) shown.insert(pattern.mid(2).toStdString());
+    EXPECT_EQ(shown, extensions) << first.toStdString();
+    EXPECT_TRUE(dialog->nameFilters().contains("JPEG image (*.jpg *.jpeg)")) << dialog->nameFilters().join(" | ").toStdString();
+    dialog->reject();
 }
 
 // A panel comes up over the window the user works in, not where the window system puts new windows.
