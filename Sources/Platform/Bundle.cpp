@@ -1,18 +1,64 @@
 #include "Platform/Bundle.hpp"
 
-#include "Platform/Files.hpp"
+#include "Platform/FileSnapshotCache.hpp"
+#include "Platform/SharedInstances.hpp"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace kestrune {
+namespace {
+
+// Some bundles are looked at again and again (the connection status reads Lightroom's version
+// every 2 s while a page shows it): an Info.plist is read from the disk again only when it
+// changed, and parsed again only when its bytes did.
+class InfoFiles {
+public:
+    std::shared_ptr<const PlistValue::Dictionary> read(const std::filesystem::path& file) {
+        auto bytes = files_.read(file.native(), 4u * 1024u * 1024u);
+        if (!bytes) return nullptr;
+        std::lock_guard lock(mutex_);
+        if (parsed_.size() >= kKept && !parsed_.contains(file.native())) parsed_.clear();
+        auto& entry = parsed_[file.native()];
+        if (entry.bytes != bytes) {
+            entry.bytes = bytes;
+            entry.info = nullptr;
+            if (auto parsed = PlistValue::parse(*bytes); parsed && parsed->isDictionary()) {
+                entry.info = std::make_shared<const PlistValue::Dictionary>(*parsed->dictionaryValue());
+            }
+        }
+        return entry.info;
+    }
+
+    static InfoFiles& shared() {
+        static SharedInstance<InfoFiles> instance;
+        return instance.get([] { return std::make_shared<InfoFiles>(); });
+    }
+
+private:
+    static constexpr std::size_t kKept = 64;
+    struct Parsed {
+        std::shared_ptr<const std::string> bytes;
+        std::shared_ptr<const PlistValue::Dictionary> info;
+    };
+    FileSnapshotCache files_{kKept};
+    std::mutex mutex_;
+    std::map<std::string, Parsed> parsed_;
+};
+
+const std::shared_ptr<const PlistValue::Dictionary>& emptyInfo() {
+    static const auto empty = std::make_shared<const PlistValue::Dictionary>();
+    return empty;
+}
+
+}  // namespace
 
 Bundle::Bundle(std::filesystem::path bundlePath) : path_(std::move(bundlePath)) { reload(); }
 
 void Bundle::reload() {
-    info_.clear();
-    auto bytes = Files::readRegularFile(path_ / "Contents" / "Info.plist", 4u * 1024u * 1024u);
-    if (!bytes) return;
-    if (auto parsed = PlistValue::parse(*bytes); parsed && parsed->isDictionary()) info_ = *parsed->dictionaryValue();
+    info_ = InfoFiles::shared().read(path_ / "Contents" / "Info.plist");
+    if (!info_) info_ = emptyInfo();
 }
 
 Bundle Bundle::forExecutable(const std::filesystem::path& executable) {
@@ -24,8 +70,8 @@ std::filesystem::path Bundle::executablePath() const {
 }
 
 std::optional<std::string> Bundle::infoString(const std::string& key) const {
-    auto found = info_.find(key);
-    if (found == info_.end() || !found->second.isString()) return std::nullopt;
+    auto found = info_->find(key);
+    if (found == info_->end() || !found->second.isString()) return std::nullopt;
     return *found->second.stringValue();
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/PlistValue.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@ public:
     const std::filesystem::path& bundlePath() const { return path_; }
     std::filesystem::path resourcesPath() const { return path_ / "Contents" / "Resources"; }
     std::filesystem::path executablePath() const;
-    const PlistValue::Dictionary& infoDictionary() const { return info_; }
+    const PlistValue::Dictionary& infoDictionary() const { return *info_; }
     // Reads Contents/Info.plist again (after it was replaced on disk).
     void reload();
     std::optional<std::string> infoString(const std::string& key) const;
@@ -34,7 +35,7 @@ public:
 
 private:
     std::filesystem::path path_;
-    PlistValue::Dictionary info_;
+    std::shared_ptr<const PlistValue::Dictionary> info_;  // never null
 };
 
 }  // namespace kestrune

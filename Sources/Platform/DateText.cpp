@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 
 namespace kestrune::DateText {
@@ -38,18 +39,33 @@ std::string utcText(double unixSeconds, const char* pattern) {
     return std::string(buffer, length);
 }
 
+// Making a formatter costs far more than formatting with it, and the same few forms are asked for
+// again and again (a status line that shows the time of its last check): each thread keeps the
+// formatters it made, a few at most, since one formatter may not be used by two threads at once.
+icu::DateFormat* formatterFor(Style date, Style time, const std::string& locale, const std::string& timeZone) {
+    constexpr std::size_t kKept = 16;
+    thread_local std::map<std::string, std::unique_ptr<icu::DateFormat>, std::less<>> formatters;
+    std::string key = std::to_string(static_cast<int>(date)) + " " + std::to_string(static_cast<int>(time)) + " " +
+                      locale + "\n" + timeZone;
+    if (auto found = formatters.find(key); found != formatters.end()) return found->second.get();
+    std::unique_ptr<icu::DateFormat> formatter(
+        icu::DateFormat::createDateTimeInstance(icuStyle(date), icuStyle(time), icu::Locale(locale.c_str())));
+    if (!formatter) return nullptr;
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+    if (!zone || *zone == icu::TimeZone::getUnknown()) zone.reset(icu::TimeZone::createTimeZone("UTC"));
+    formatter->adoptTimeZone(zone.release());
+    if (formatters.size() >= kKept) formatters.clear();
+    return formatters.emplace(std::move(key), std::move(formatter)).first->second.get();
+}
+
 }  // namespace
 
 bool inRange(double unixSeconds) { return wholeUnixSecond(unixSeconds).has_value(); }
 
 std::string format(double unixSeconds, Style date, Style time, const std::string& locale, const std::string& timeZone) {
     if (!inRange(unixSeconds)) return {};
-    std::unique_ptr<icu::DateFormat> formatter(
-        icu::DateFormat::createDateTimeInstance(icuStyle(date), icuStyle(time), icu::Locale(locale.c_str())));
+    icu::DateFormat* formatter = formatterFor(date, time, locale, timeZone);
     if (!formatter) return iso8601(unixSeconds);
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
-    if (!zone || *zone == icu::TimeZone::getUnknown()) zone.reset(icu::TimeZone::createTimeZone("UTC"));
-    formatter->adoptTimeZone(zone.release());
     icu::UnicodeString text;
     formatter->format(static_cast<UDate>(unixSeconds * 1000.0), text);
     std::string out;

@@ -31,6 +31,31 @@ TEST(DateTextTest, PeopleSeeTheirLocaleAndTimeZone) {
     EXPECT_EQ(DateText::format(kMay1, S::medium, S::none, "en_US", "Nowhere/Else"), "May 1, 2024");
 }
 
+TEST(DateTextTest, EachFormIsItsOwnWhateverWasAskedBefore) {
+    using S = DateText::Style;
+    struct Case {
+        S date;
+        const char* locale;
+        const char* zone;
+        const char* text;
+    };
+    // 23:20:30 UTC on the 1st of May: in Tokyo (UTC+9) it is already the 2nd.
+    const double lateEvening = kMay1 + 13 * 3600;
+    const Case cases[] = {
+        {S::medium, "en_US", "UTC", "May 1, 2024"},
+        {S::medium, "en_US", "Asia/Tokyo", "May 2, 2024"},
+        {S::medium, "en_US", "America/Los_Angeles", "May 1, 2024"},
+        {S::medium, "de_DE", "Asia/Tokyo", "02.05.2024"},
+        {S::longStyle, "de_DE", "UTC", "1. Mai 2024"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(DateText::format(lateEvening, c.date, S::none, c.locale, c.zone), c.text)
+                << c.locale << " " << c.zone << ", round " << round;
+        }
+    }
+}
+
 TEST(DateTextTest, AMomentNoDateStandsForGivesNoText) {
     using S = DateText::Style;
     const double cases[] = {1e20, -1e20, 253402300800.0, -62167219201.0, std::numeric_limits<double>::quiet_NaN(),

@@ -65,6 +65,8 @@ struct QuickPanelModel {
     double fadeOutDuration = 0.15;
     double fadeInDuration = 0.08;
 
+    bool operator==(const QuickPanelModel&) const = default;
+
     static QuickPanelModel make(const Input& input);
     // "widgetTransparency" as used: not finite counts as 0.04, clamped to 0 … 0.7.
     static double clampedTransparency(double stored);

@@ -125,7 +125,16 @@ void QuickPanelView::refresh() {
     input.faded = fade.faded;
     input.fadeTransparency = fade.configuration->transparency;
     input.reduceMotion = Platform::current().systemSettings.reduceMotion();
-    model_ = QuickPanelModel::make(input);
+    auto model = QuickPanelModel::make(input);
+    // The services it observes change many times a second while the widget looks the same: an
+    // unchanged model is neither applied nor drawn again.
+    if (applied_ && model == model_) {
+        applyMask();
+        applyFade();
+        return;
+    }
+    applied_ = true;
+    model_ = std::move(model);
 
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QColor::fromRgbF(model_.backgroundWhite, model_.backgroundWhite, model_.backgroundWhite));
@@ -133,7 +142,6 @@ void QuickPanelView::refresh() {
     setPalette(colours);
     handle_->setState(model_.handleLocked, model_.darkScheme);
 
-    QRegion shape(body_);
     if (model_.statusLine) {
         QColor colour = model_.statusLine->error ? panelColour(Color::systemRed())
                                                  : (model_.darkScheme ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128));
@@ -146,7 +154,6 @@ void QuickPanelView::refresh() {
         int y = body_.bottom() + 1 - status_->height() + static_cast<int>(QuickPanelModel::kStatusOffset);
         status_->move(x, y);
         status_->show();
-        shape += status_->geometry();
     } else {
         status_->clear();
         status_->hide();
@@ -162,9 +169,17 @@ void QuickPanelView::refresh() {
     } else {
         badge_->hide();
     }
-    if (auto* floating = FloatingPanel::of(this); floating && floating->content() == this) floating->setMask(shape);
+    applyMask();
     applyFade();
     update();
+}
+
+void QuickPanelView::applyMask() {
+    auto* floating = FloatingPanel::of(this);
+    if (!floating || floating->content() != this) return;
+    QRegion shape(body_);
+    if (model_.statusLine) shape += status_->geometry();
+    floating->setMask(shape);
 }
 
 void QuickPanelView::applyFade() {

@@ -28,7 +28,7 @@ public:
     QuickPanelView(LightroomMenuService& service, TrackedEditsService& tracked, QRect body, QWidget* parent = nullptr);
     ~QuickPanelView() override;
 
-    // Rebuilds the model from the current state and applies it.
+    // Rebuilds the model from the current state and applies it when it changed.
     void refresh();
     const QuickPanelModel& model() const { return model_; }
     QRect body() const { return body_; }
@@ -46,12 +46,15 @@ protected:
 
 private:
     void scheduleRefresh();
+    // The panel's shape: the widget's body and, while shown, the status line under it.
+    void applyMask();
     void applyFade();
 
     LightroomMenuService& service_;
     TrackedEditsService& tracked_;
     QRect body_;
     QuickPanelModel model_;
+    bool applied_ = false;  // model_ was applied once
     PanelDragHandle* handle_ = nullptr;
     QWidget* copyButton_ = nullptr;
     QLabel* status_ = nullptr;

@@ -1,13 +1,14 @@
 #include "Kestrune/Connection/UnifiedCorrectionModule.hpp"
 
 #include "Kestrune/Connection/PluginFiles.hpp"
-#include "Platform/FileTreeIdentity.hpp"
+#include "Platform/WatchedFileTree.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Uuid.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <mutex>
 #include <set>
@@ -151,14 +152,25 @@ ReadyAnswer& lastReadyAnswer() {
     return answer;
 }
 
+// The identity of the plug-in trees that ready() reads. They are asked for every 2 s while the
+// setup or settings pages show, and change only when a plug-in is installed or edited: they are
+// walked again when their folders report a change, or after 10 s for what a watch cannot see.
+std::optional<std::string> treeIdentity(std::vector<fs::path> roots) {
+    static constexpr double kTrusted = 10;
+    static std::mutex mutex;
+    static std::unique_ptr<WatchedFileTree> watched;
+    std::lock_guard lock(mutex);
+    if (!watched || watched->roots() != roots) watched = std::make_unique<WatchedFileTree>(std::move(roots), kTrusted);
+    return watched->identity();
+}
+
 }  // namespace
 
 bool UnifiedCorrectionModule::ready(const KestruneModuleInstallation& installation) {
     // The answer reads and compares every file of the carried and the installed plug-in. While
     // none of them changed (the same items with the same identity, size and times), the last
     // answer stands; the identity is taken first, so a change during the check is seen next time.
-    const auto files = FileTreeIdentity::of(
-        {installation.main.source, installation.main.destination(), legacyModule(installation)});
+    const auto files = treeIdentity({installation.main.source, installation.main.destination(), legacyModule(installation)});
     auto& last = lastReadyAnswer();
     if (files) {
         std::lock_guard lock(last.mutex);

@@ -20,12 +20,24 @@ FileSnapshotCache& recordCache() {
     return instance.get([] { return std::make_shared<FileSnapshotCache>(); });
 }
 
+std::optional<std::string> record(const std::string& path, std::uintmax_t maximumSize) {
+    auto bytes = recordCache().read(path, maximumSize);
+    if (!bytes || !Unicode::isValidUtf8(*bytes)) return std::nullopt;
+    return *bytes;
+}
+
 }  // namespace
 
 std::optional<std::string> LightroomPlugin::readRecord(const std::filesystem::path& path, std::uintmax_t maximumSize) {
-    auto bytes = recordCache().read(path.native(), maximumSize);
-    if (!bytes || !Unicode::isValidUtf8(*bytes)) return std::nullopt;
-    return *bytes;
+    return record(path.native(), maximumSize);
+}
+
+std::optional<std::string> LightroomPlugin::readRecordIn(const std::filesystem::path& folder, std::string_view name,
+                                                         std::uintmax_t maximumSize) {
+    std::string path = folder.native();
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    path.append(name);
+    return record(path, maximumSize);
 }
 
 std::string LightroomPlugin::timeText(double unixSeconds) {
@@ -44,7 +56,7 @@ bool LightroomPlugin::isGenerationText(std::string_view text) {
 }
 
 std::optional<std::string> LightroomPlugin::readGeneration(const std::filesystem::path& folder) {
-    auto text = readRecord(folder / kGenerationFile);
+    auto text = readRecordIn(folder, kGenerationFile);
     if (!text) return std::nullopt;
     return Unicode::trimmed(*text);
 }

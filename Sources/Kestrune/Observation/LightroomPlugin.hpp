@@ -39,6 +39,10 @@ struct LightroomPlugin {
     // kMaximumRecordSize bytes of valid UTF-8; none otherwise.
     static std::optional<std::string> readRecord(const std::filesystem::path& path,
                                                  std::uintmax_t maximumSize = kMaximumRecordSize);
+    // The same for the record `name` of `folder`, without making a path of the two (records are
+    // read many times a second).
+    static std::optional<std::string> readRecordIn(const std::filesystem::path& folder, std::string_view name,
+                                                   std::uintmax_t maximumSize = kMaximumRecordSize);
 
     // The plug-in's current run as every reader compares it: the whole generation file with
     // white space and line breaks trimmed from both ends; none when it cannot be read.

@@ -39,6 +39,12 @@ std::optional<std::string> TelemetryService::read(const std::filesystem::path& f
     return bytes;
 }
 
+std::optional<std::string> TelemetryService::sampled(const std::filesystem::path& file, std::size_t limit) {
+    auto bytes = sampledFiles_.read(file.native(), limit);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    return *bytes;
+}
+
 // Stores are rewritten after every event: each is replaced whole (never half written), without
 // waiting for the disk, and events already encoded are not encoded again.
 template <class Store>

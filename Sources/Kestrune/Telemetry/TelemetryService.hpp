@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CorrectionCore/PublishedIfChanged.hpp"
+#include "Platform/FileSnapshotCache.hpp"
 #include "Platform/HttpsClient.hpp"
 #include "Platform/Logger.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -71,6 +72,9 @@ public:
     std::string appVersion() const;
     // A regular file's bytes when it holds 1 to `limit` bytes; none otherwise.
     std::optional<std::string> read(const std::filesystem::path& file, std::size_t limit) const;
+    // The same for the exchange files the sampler looks at every second: each is read from the disk
+    // again only when it changed.
+    std::optional<std::string> sampled(const std::filesystem::path& file, std::size_t limit);
     // Writes a store into the diagnostics folder (not when its JSON exceeds 1 MiB).
     void write(const TelemetryJournal& journal, const std::string& name);
     void write(const TelemetryOutbox& outbox, const std::string& name);
@@ -153,6 +157,7 @@ private:
     std::filesystem::path directory_;
     std::filesystem::path root_;
     std::optional<std::string> endpointOverride_;
+    FileSnapshotCache sampledFiles_{16};
 };
 
 }  // namespace kestrune

@@ -1,7 +1,7 @@
 // The plug-in state sampler of TelemetryService: once a second it reads Lightroom's process and a
-// few small files of the plug-in exchange folder, keeps the context current, turns changes into
-// breadcrumbs and events, journals a "state_change" when the context changed, and ends with
-// `flush()`. It only reads the exchange folder.
+// few small files of the plug-in exchange folder (from the disk only when they changed), keeps the
+// context current, turns changes into breadcrumbs and events, journals a "state_change" when the
+// context changed, and ends with `flush()`. It only reads the exchange folder.
 #include "Kestrune/Telemetry/TelemetryService.hpp"
 #include "Kestrune/Observation/LightroomClassic.hpp"
 
@@ -48,7 +48,7 @@ void TelemetryService::sample() {
     const int pid = lightroomRuns ? running.front()->processIdentifier() : 0;
 
     std::optional<TelemetryObservation> observation;
-    if (auto bytes = read(root_ / kStateFile, TelemetryObservation::kMaximumSize); bytes && Unicode::isValidUtf8(*bytes)) {
+    if (auto bytes = sampled(root_ / kStateFile, TelemetryObservation::kMaximumSize); bytes && Unicode::isValidUtf8(*bytes)) {
         observation = TelemetryObservation::parse(*bytes, now, platform.text);
     }
 
@@ -118,7 +118,7 @@ void TelemetryService::sample() {
 
 void TelemetryService::sampleAI() {
     std::string text;
-    if (auto bytes = read(root_ / kAIStateFile, kAIStateLimit); bytes && Unicode::isValidUtf8(*bytes)) text = *bytes;
+    if (auto bytes = sampled(root_ / kAIStateFile, kAIStateLimit); bytes && Unicode::isValidUtf8(*bytes)) text = *bytes;
     TelemetryAI state = telemetryAIFromString(text).value_or(TelemetryAI::unknown);
     context_.ai = state;
     if (state != lastAI_) {
@@ -140,12 +140,12 @@ void TelemetryService::sampleAI() {
 void TelemetryService::sampleCorrection(double now) {
     const auto folder = root_ / kExposureFolder;
     std::optional<std::string> generation;
-    if (auto bytes = read(folder / "generation", kGenerationLimit); bytes && Unicode::isValidUtf8(*bytes)) {
+    if (auto bytes = sampled(folder / "generation", kGenerationLimit); bytes && Unicode::isValidUtf8(*bytes)) {
         generation = std::move(bytes);
     }
     std::optional<std::pair<double, TelemetryPhase>> candidate;
     for (const char* name : {"status-a", "status-b"}) {
-        auto bytes = read(folder / name, kStatusLimit);
+        auto bytes = sampled(folder / name, kStatusLimit);
         if (!bytes || !Unicode::isValidUtf8(*bytes)) continue;
         auto status = ScrubStatus::parse(*bytes, now);
         if (!status || !generation || status->generation != *generation) continue;

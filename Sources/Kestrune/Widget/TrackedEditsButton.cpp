@@ -95,7 +95,11 @@ TrackedEditsButton::TrackedEditsButton(TrackedEditsService& tracked, SyncClickFe
 TrackedEditsButton::~TrackedEditsButton() = default;
 
 void TrackedEditsButton::refresh() {
-    model_ = TrackedEditsButtonModel::make(tracked_, feedback_.active());
+    // The service changes many times a second while nothing the button shows does: only a new
+    // model is drawn.
+    auto model = TrackedEditsButtonModel::make(tracked_, feedback_.active());
+    if (model == model_) return;
+    model_ = std::move(model);
     setToolTip(QString::fromStdString(model_.toolTip));
     setAccessibleName(QString::fromStdString(model_.accessibilityLabel));
     update();

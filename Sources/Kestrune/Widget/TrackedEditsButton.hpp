@@ -29,6 +29,8 @@ struct TrackedEditsButtonModel {
     std::string toolTip;
     std::string accessibilityLabel;
 
+    bool operator==(const TrackedEditsButtonModel&) const = default;
+
     static TrackedEditsButtonModel make(const TrackedEditsService& tracked, bool pulseActive);
 };
 

@@ -40,7 +40,7 @@ TrackedEditsService::~TrackedEditsService() {
 }
 
 std::optional<std::string> TrackedEditsService::readText(const char* name, std::uintmax_t maximumSize) const {
-    return LightroomPlugin::readRecord(directory_ / name, maximumSize);
+    return LightroomPlugin::readRecordIn(directory_, name, maximumSize);
 }
 
 void TrackedEditsService::updateAllSettingsMode(std::uint64_t flags) {

@@ -327,6 +327,50 @@ TEST_F(WidgetPanelTest, OnlyARightClickOpensTheMenuWhichLocksAndHidesTheWidget) 
     EXPECT_FALSE(panel().isVisible());
 }
 
+// Counts the paint events that reach a widget.
+class PaintCount final : public QObject {
+public:
+    explicit PaintCount(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+TEST_F(WidgetPanelTest, TheWidgetIsDrawnAgainOnlyWhenWhatItShowsChanged) {
+    delegate->centerWidget();
+    sim().settle();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view().isVisible());
+    PaintCount viewPaints(view());
+    PaintCount buttonPaints(*view().copyButton());
+    auto drawNow = [&] {
+        sim().settle();
+        QCoreApplication::processEvents();
+    };
+
+    // The services announce a change that leaves everything the widget shows as it was.
+    for (int turn = 0; turn < 3; ++turn) {
+        delegate->tracked().objectWillChange().send();
+        delegate->service().objectWillChange().send();
+        FirstRunAutopilot::shared().objectWillChange().send();
+        drawNow();
+    }
+    EXPECT_EQ(viewPaints.count, 0);
+    EXPECT_EQ(buttonPaints.count, 0);
+
+    delegate->tracked().busy = true;
+    drawNow();
+    EXPECT_GT(buttonPaints.count, 0) << "the copy button shows the busy glyph";
+    viewPaints.count = 0;
+    delegate->service().status = "Nothing to copy yet";
+    drawNow();
+    EXPECT_GT(viewPaints.count, 0) << "the status line appears";
+}
+
 TEST(QuietHostingViewTest, AccessibilityFindsNothingInIt) {
     auto* root = new QLabel("A page");
     QuietHostingView host(root);

@@ -11,31 +11,38 @@ class LightroomPluginTest : public testing::ObservationTest {};
 
 TEST_F(LightroomPluginTest, ReadsOnlySmallRegularUtf8Files) {
     auto path = exchange() / LightroomPlugin::kStateFile;
+    // A record named by its path, and by its folder and name, reads the same.
+    auto read = [&] {
+        auto whole = LightroomPlugin::readRecord(path);
+        EXPECT_EQ(LightroomPlugin::readRecordIn(exchange(), LightroomPlugin::kStateFile), whole);
+        return whole;
+    };
     writeExchange(LightroomPlugin::kStateFile, "v1\nZurücksetzen");
-    EXPECT_EQ(LightroomPlugin::readRecord(path), "v1\nZurücksetzen");
+    EXPECT_EQ(read(), "v1\nZurücksetzen");
+    EXPECT_EQ(LightroomPlugin::readRecordIn(exchange().native() + "/", LightroomPlugin::kStateFile), "v1\nZurücksetzen");
 
     writeExchange(LightroomPlugin::kStateFile, std::string(LightroomPlugin::kMaximumRecordSize, 'x'));
-    EXPECT_TRUE(LightroomPlugin::readRecord(path).has_value());
+    EXPECT_TRUE(read().has_value());
     writeExchange(LightroomPlugin::kStateFile, std::string(LightroomPlugin::kMaximumRecordSize + 1, 'x'));
-    EXPECT_FALSE(LightroomPlugin::readRecord(path).has_value()) << "oversized";
+    EXPECT_FALSE(read().has_value()) << "oversized";
 
     writeExchange(LightroomPlugin::kStateFile, "v1\n\xC3");
-    EXPECT_FALSE(LightroomPlugin::readRecord(path).has_value()) << "not UTF-8";
+    EXPECT_FALSE(read().has_value()) << "not UTF-8";
 
     std::filesystem::remove(path);
-    EXPECT_FALSE(LightroomPlugin::readRecord(path).has_value()) << "missing";
+    EXPECT_FALSE(read().has_value()) << "missing";
 
     writeExchange("elsewhere", "v1");
     std::filesystem::create_symlink(exchange() / "elsewhere", path);
-    EXPECT_FALSE(LightroomPlugin::readRecord(path).has_value()) << "symbolic link";
+    EXPECT_FALSE(read().has_value()) << "symbolic link";
     std::filesystem::remove(path);
 
     std::filesystem::create_directory(path);
-    EXPECT_FALSE(LightroomPlugin::readRecord(path).has_value()) << "folder";
+    EXPECT_FALSE(read().has_value()) << "folder";
     std::filesystem::remove(path);
 
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    EXPECT_FALSE(LightroomPlugin::readRecord(path).has_value()) << "pipe";
+    EXPECT_FALSE(read().has_value()) << "pipe";
 }
 
 TEST_F(LightroomPluginTest, GenerationIsTrimmedOfWhiteSpaceAndLineBreaks) {
