@@ -79,13 +79,19 @@ private:
     friend class SimulatedAXElementHandle;
     using Stored = std::variant<AXValue, std::weak_ptr<SimulatedAXNode>, std::vector<std::weak_ptr<SimulatedAXNode>>>;
     void invalidateLocked();
-    std::optional<Rect> frameLocked() const;
+    // Every change of a stored attribute goes through these, which keep `frame_` in step.
+    void storeLocked(const std::string& attribute, Stored value);
+    std::optional<Rect> storedFrameLocked() const;
+    // "AXPosition" and "AXSize" as a rectangle, kept from the stored attributes: hit tests read
+    // it for every element they pass.
+    const std::optional<Rect>& frameLocked() const { return frame_; }
 
     SimulatedAccessibility& tree_;
     int pid_;
     std::string role_;
     bool valid_ = true;
     bool hitTestable_ = true;
+    std::optional<Rect> frame_;
     double latency_ = 0;
     std::weak_ptr<SimulatedAXNode> parent_;
     std::vector<Ptr> children_;

@@ -19,6 +19,7 @@ struct SimulatedWindow {
     double alpha = 1.0;
     bool onScreen = true;
     std::string name;
+    bool operator==(const SimulatedWindow&) const = default;
 };
 
 // The simulated window server: windows of other processes and this application's own windows
@@ -28,7 +29,8 @@ class SimulatedWindowServer final : public WindowServer {
 public:
     explicit SimulatedWindowServer(int ownPID);
 
-    std::optional<PlistValue::Array> onScreenWindowList() const override;
+    // The list is built once after each change of the windows and shared until the next one.
+    WindowList onScreenWindowList() const override;
     std::vector<ScreenInfo> screens() const override;
     std::optional<ScreenInfo> mainScreen() const override;
     std::optional<Point> pointerLocation() const override;
@@ -78,6 +80,7 @@ private:
         std::string identifier;
         bool miniaturized = false;
         bool key = false;
+        bool operator==(const Entry&) const = default;
     };
     Entry* findLocked(int number);
     // Higher layers first, then front to back.
@@ -88,6 +91,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
     std::vector<PlistValue> raw_;
+    // The list as last built; null after any change of what it shows.
+    mutable WindowList list_;
     bool available_ = true;
     int nextNumber_ = 100;
     std::int64_t nextOrder_ = 1;
