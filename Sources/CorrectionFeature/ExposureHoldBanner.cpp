@@ -47,6 +47,18 @@ void ExposureHoldBanner::prepare() {
     if (!panel_) panel_ = BannerPanel::make(Size{180, kBannerHeight}, "");
 }
 
+void ExposureHoldBanner::prepareBrushSize(const std::string& caption) {
+    prepare();
+    brushCaptionWidth(caption);
+}
+
+double ExposureHoldBanner::brushCaptionWidth(const std::string& caption) {
+    if (!brushCaption_ || brushCaption_->first != caption) {
+        brushCaption_.emplace(caption, std::ceil(metrics_.width(caption, BannerFont::medium)) + 2);
+    }
+    return brushCaption_->second;
+}
+
 void ExposureHoldBanner::changed() {
     if (onChange) onChange();
 }
@@ -226,7 +238,7 @@ void ExposureHoldBanner::updateBrushSize(bool held, std::optional<double> value,
         layoutKey_.clear();
         styleKey_.clear();
         ++layouts_;
-        const double w = std::ceil(metrics_.width(caption, BannerFont::medium)) + 2;
+        const double w = brushCaptionWidth(caption);
         c.size = Size{78 + w, kBannerHeight};
         c.title = BannerLabel{caption, Rect(10, 11, w, 21), false, BannerFont::medium, false};
         c.panelTitle = caption;

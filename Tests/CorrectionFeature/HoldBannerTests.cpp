@@ -188,6 +188,29 @@ TEST_F(HoldBannerTest, BrushBannerHasNoHoldOff) {
     EXPECT_FALSE(sim().logged("exposure banner shown"));
 }
 
+TEST_F(HoldBannerTest, BrushBannerPreparedAheadMeasuresNothingWhenShown) {
+    int measurements = 0;
+    BannerMetrics counted = fixedMetrics();
+    counted.width = [&measurements, width = counted.width](const std::string& text, BannerFont font) {
+        ++measurements;
+        return width(text, font);
+    };
+    auto brush = ExposureHoldBanner::make(counted);
+    brush->prepareBrushSize("Size");
+    EXPECT_EQ(measurements, 1);
+    brush->updateBrushSize(true, 12.345, "Size");
+    brush->updateBrushSize(false, std::nullopt, "Size");
+    brush->updateBrushSize(true, 3, "Size");
+    EXPECT_EQ(measurements, 1);
+    // Laid out with the width measured ahead: "Size" is 4 characters of 7 points, + 2.
+    EXPECT_EQ(brush->content().title.frame, Rect(10, 11, 30, 21));
+    EXPECT_EQ(brush->content().size, (Size{78 + 30, 42}));
+    // Another caption is measured when it is first shown.
+    brush->updateBrushSize(true, 3, "Feather");
+    EXPECT_EQ(measurements, 2);
+    EXPECT_EQ(brush->content().title.frame, Rect(10, 11, 51, 21));
+}
+
 TEST(WhiteBalanceScale, UpdatesRedrawOnlyOnChange) {
     WhiteBalanceScale scale(BannerScale::Kind::temperature);
     scale.update(1.7, false);
