@@ -2,6 +2,7 @@
 #include "CorrectionCore/ExchangeText.hpp"
 
 #include "Platform/FileSnapshotCache.hpp"
+#include "Platform/Files.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
 #include "Platform/Unicode.hpp"
@@ -22,10 +23,16 @@ FileSnapshotCache& recordCache() {
 
 }  // namespace
 
-std::optional<std::string> LightroomPlugin::readRecord(const std::filesystem::path& path, std::uintmax_t maximumSize) {
-    auto bytes = recordCache().read(path.native(), maximumSize);
+std::optional<std::string> LightroomPlugin::readRecord(const std::filesystem::path& path, std::uintmax_t maximumSize,
+                                                       Source source) {
+    std::optional<std::string> bytes;
+    if (source == Source::file) {
+        bytes = Files::readRegularFile(path, maximumSize);
+    } else if (auto cached = recordCache().read(path.native(), maximumSize)) {
+        bytes = *cached;
+    }
     if (!bytes || !Unicode::isValidUtf8(*bytes)) return std::nullopt;
-    return *bytes;
+    return bytes;
 }
 
 std::string LightroomPlugin::timeText(double unixSeconds) {
@@ -43,8 +50,8 @@ bool LightroomPlugin::isGenerationText(std::string_view text) {
     return true;
 }
 
-std::optional<std::string> LightroomPlugin::readGeneration(const std::filesystem::path& folder) {
-    auto text = readRecord(folder / kGenerationFile);
+std::optional<std::string> LightroomPlugin::readGeneration(const std::filesystem::path& folder, Source source) {
+    auto text = readRecord(folder / kGenerationFile, kMaximumRecordSize, source);
     if (!text) return std::nullopt;
     return Unicode::trimmed(*text);
 }
