@@ -85,11 +85,14 @@ protected:
         writeExchange(LightroomPlugin::kKeyboardContextFile, contextRecord(timeText(now() - age), kGeneration, tool));
     }
     // A current "crop" record read once, then the folder watch's thread, which reads the files
-    // once after it starts, waited for.
+    // once after it starts, waited for. The wait ends when the watch holds the files as they are.
     void readOnceTheWatchHoldsTheFiles() {
         writeExchange(LightroomPlugin::kGenerationFile, kGeneration);
         writeRecord(0.0);
         ASSERT_EQ(KeyboardHostContext::read(4.0)->tool, "crop");
+        waitForTheWatch();
+    }
+    void waitForTheWatch() {
         auto& files = KeyboardHostContext::files();
         for (int wait = 0; wait < 5000 && !files.watchHoldsTheFiles(); ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -229,6 +232,8 @@ TEST_F(KeyboardHostContextTest, AChangeTheWatchCannotSeeShowsAfterASecondOfUptim
     const auto elsewhere = sim().root() / "elsewhere";
     std::filesystem::create_directories(elsewhere);
     std::filesystem::create_hard_link(exchange() / LightroomPlugin::kKeyboardContextFile, elsewhere / "link");
+    // The new link changes the file's status, which the watch is told of.
+    ASSERT_NO_FATAL_FAILURE(waitForTheWatch());
     {
         std::ofstream out(elsewhere / "link", std::ios::trunc);
         out << contextRecord(timeText(now()), kGeneration, "masking");
