@@ -137,6 +137,7 @@ void ExposureHoldBanner::layOut(const Request& request) {
                             std::to_string(request.locked) + "|" + ExchangeText::shortest(areaAtShow_->width());
     if (key == layoutKey_) return;
     layoutKey_ = key;
+    brushLayoutKey_.clear();
     ++layouts_;
     const std::initializer_list<BannerFont> all = {BannerFont::medium, BannerFont::bold, BannerFont::regular};
     const double e = request.locked ? kKeyCapRoom : 0;
@@ -202,6 +203,7 @@ void ExposureHoldBanner::applyFonts(const Request& request) {
                             WhiteBalanceMotion::toString(request.selectedAxis);
     if (key == styleKey_) return;
     styleKey_ = key;
+    brushLayoutKey_.clear();
     auto& c = content_;
     c.temperatureCaption.font =
         request.selectedAxis == WhiteBalanceMotion::Selection::temperature ? BannerFont::bold : BannerFont::regular;
@@ -223,10 +225,7 @@ void ExposureHoldBanner::show(bool logged) {
 }
 
 void ExposureHoldBanner::updateBrushSize(bool held, std::optional<double> value, const std::string& caption) {
-    if (!shouldKeep(held, !held)) {
-        brushLayoutKey_.clear();
-        return;
-    }
+    if (!shouldKeep(held, !held)) return;
     prepare();
     if (!chooseArea()) return;
     const std::string key = caption + "|" + ExchangeText::shortest(areaAtShow_->minX()) + "," +

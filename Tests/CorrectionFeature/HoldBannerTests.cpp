@@ -186,6 +186,24 @@ TEST_F(HoldBannerTest, BrushBannerHasNoHoldOff) {
     banner->updateBrushSize(true, 3, "Feather");
     EXPECT_EQ(c.title.text, "Feather");
     EXPECT_FALSE(sim().logged("exposure banner shown"));
+
+    // Shown again with the same caption on the same screen, it keeps its layout; after the
+    // exposure banner used it, it is laid out again.
+    const int layouts = banner->layoutCount();
+    banner->updateBrushSize(false, std::nullopt, "Feather");
+    banner->updateBrushSize(true, 4, "Feather");
+    EXPECT_EQ(banner->layoutCount(), layouts);
+    EXPECT_EQ(c.counter.text, "4.0");
+    banner->updateBrushSize(false, std::nullopt, "Feather");
+    banner->update(exposure(true));
+    banner->update(exposure(false));
+    sim().advance(1);
+    ASSERT_FALSE(banner->isVisible());
+    banner->updateBrushSize(true, 5, "Feather");
+    EXPECT_EQ(c.title.text, "Feather");
+    EXPECT_EQ(c.size, (Size{78 + 51, 42}));
+    EXPECT_EQ(c.counter.font, BannerFont::medium);
+    EXPECT_EQ(banner->panel()->frame().origin, (Point{756 - 64.5, 945 - 68}));
 }
 
 TEST_F(HoldBannerTest, BrushBannerPreparedAheadMeasuresNothingWhenShown) {
