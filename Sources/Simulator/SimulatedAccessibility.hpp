@@ -90,11 +90,12 @@ private:
     int pid_;
     std::string role_;
     bool valid_ = true;
+    // What a hit test reads of every element it passes, side by side.
     bool hitTestable_ = true;
     std::optional<Rect> frame_;
+    std::vector<Ptr> children_;
     double latency_ = 0;
     std::weak_ptr<SimulatedAXNode> parent_;
-    std::vector<Ptr> children_;
     std::map<std::string, Stored, std::less<>> attributes_;
     std::map<std::string, AXError, std::less<>> errors_;
     std::map<std::string, bool> settable_;

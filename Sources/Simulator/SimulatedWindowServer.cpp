@@ -103,21 +103,27 @@ void SimulatedWindowServer::updateOwnWindow(const OwnWindow& window) {
     std::lock_guard lock(mutex_);
     Entry* entry = findLocked(window.number);
     if (!entry || !entry->own) return;
-    const Entry before = *entry;
-    entry->window.layer = window.level;
-    entry->window.bounds = window.frame;
-    entry->window.alpha = window.alpha;
-    entry->window.name = window.title;
-    entry->ignoresMouseEvents = window.ignoresMouseEvents;
-    entry->visible = window.visible;
-    entry->title = window.title;
-    entry->hasShadow = window.hasShadow;
-    entry->panel = window.panel;
-    entry->space = window.space;
-    entry->identifier = window.identifier;
-    entry->miniaturized = window.miniaturized;
-    entry->key = window.key;
-    if (!(*entry == before)) list_.reset();
+    // Only what differs is assigned (a panel is updated at every show and hide).
+    bool changed = false;
+    auto update = [&changed](auto& field, const auto& value) {
+        if (field == value) return;
+        field = value;
+        changed = true;
+    };
+    update(entry->window.layer, window.level);
+    update(entry->window.bounds, window.frame);
+    update(entry->window.alpha, window.alpha);
+    update(entry->window.name, window.title);
+    update(entry->ignoresMouseEvents, window.ignoresMouseEvents);
+    update(entry->visible, window.visible);
+    update(entry->title, window.title);
+    update(entry->hasShadow, window.hasShadow);
+    update(entry->panel, window.panel);
+    update(entry->space, window.space);
+    update(entry->identifier, window.identifier);
+    update(entry->miniaturized, window.miniaturized);
+    update(entry->key, window.key);
+    if (changed) list_.reset();
 }
 
 std::vector<int> SimulatedWindowServer::passThroughWindowNumbers() const {

@@ -19,7 +19,6 @@ struct SimulatedWindow {
     double alpha = 1.0;
     bool onScreen = true;
     std::string name;
-    bool operator==(const SimulatedWindow&) const = default;
 };
 
 // The simulated window server: windows of other processes and this application's own windows
@@ -80,7 +79,6 @@ private:
         std::string identifier;
         bool miniaturized = false;
         bool key = false;
-        bool operator==(const Entry&) const = default;
     };
     Entry* findLocked(int number);
     // Higher layers first, then front to back.
