@@ -62,6 +62,10 @@ public:
     const std::optional<Rect>& areaAtShow() const { return areaAtShow_; }
     bool isHidePending() const { return pendingHide_.isPending(); }
     int layoutCount() const { return layouts_; }
+    // The brush caption measured last, if any.
+    std::optional<std::string> measuredBrushCaption() const {
+        return brushCaption_ ? std::optional<std::string>(brushCaption_->first) : std::nullopt;
+    }
     const WhiteBalanceScale& temperatureScale() const { return temperatureScale_; }
     const WhiteBalanceScale& tintScale() const { return tintScale_; }
     // Runs after every change of what the banner shows, for the view that draws it.
