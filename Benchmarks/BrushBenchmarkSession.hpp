@@ -4,7 +4,9 @@
 // brush's panel, answering Accessibility at once, this process trusted, the plug-in's
 // keyboard-context record fresh, both brush scrubs switched on and started behind the shared tap.
 // The session's home lies in the build folder, on the disk the build is on (not a memory file
-// system), so that what the callback reads of it costs what it costs on a user's disk.
+// system), so that what the callback reads of it costs what it costs on a user's disk. Log lines
+// go where the application writes them, to its log file in that home, written on the main loop's
+// next turn as the application writes them (not kept in memory).
 
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Commands/KeyboardActionController.hpp"
@@ -13,6 +15,8 @@
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/Logger.hpp"
+#include "Platform/Platform.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 
 #include "BenchmarkPaths.hpp"
@@ -33,6 +37,8 @@ public:
 
     explicit BrushBenchmarkSession(const std::string& tool = "masking") : tool_(tool) {
         // (`onBuildDisk_` was made first, so the simulated home is in the build folder.)
+        Platform::current().log.addSink(LogRouter::fileSink(
+            sim.home().logs() / "Kestrune.log", [](std::function<void()> job) { Platform::current().mainLoop.async(std::move(job)); }));
         sim.session().setTrusted(true, false);
         FrontmostTracker::shared();
         auto& lightroom = sim.lightroom();
@@ -91,9 +97,14 @@ private:
     struct OnBuildDisk {
         OnBuildDisk() { setenv("TMPDIR", bench::buildFolder(), 1); }
     } onBuildDisk_;
+    static SimulatedPlatform::Options withoutLogCapture() {
+        SimulatedPlatform::Options options;
+        options.captureLog = false;
+        return options;
+    }
 
 public:
-    SimulatedPlatform sim;
+    SimulatedPlatform sim{withoutLogCapture()};
     Point canvas;
     LightroomMenuService service;
     TrackedEditsService tracked;

@@ -47,6 +47,18 @@ void ExposureHoldBanner::prepare() {
     if (!panel_) panel_ = BannerPanel::make(Size{180, kBannerHeight}, "");
 }
 
+void ExposureHoldBanner::prepareBrushSize(const std::string& caption) {
+    prepare();
+    brushCaptionWidth(caption);
+}
+
+double ExposureHoldBanner::brushCaptionWidth(const std::string& caption) {
+    if (!brushCaption_ || brushCaption_->first != caption) {
+        brushCaption_.emplace(caption, std::ceil(metrics_.width(caption, BannerFont::medium)) + 2);
+    }
+    return brushCaption_->second;
+}
+
 void ExposureHoldBanner::changed() {
     if (onChange) onChange();
 }
@@ -125,6 +137,7 @@ void ExposureHoldBanner::layOut(const Request& request) {
                             std::to_string(request.locked) + "|" + ExchangeText::shortest(areaAtShow_->width());
     if (key == layoutKey_) return;
     layoutKey_ = key;
+    brushLayoutKey_.clear();
     ++layouts_;
     const std::initializer_list<BannerFont> all = {BannerFont::medium, BannerFont::bold, BannerFont::regular};
     const double e = request.locked ? kKeyCapRoom : 0;
@@ -190,6 +203,7 @@ void ExposureHoldBanner::applyFonts(const Request& request) {
                             WhiteBalanceMotion::toString(request.selectedAxis);
     if (key == styleKey_) return;
     styleKey_ = key;
+    brushLayoutKey_.clear();
     auto& c = content_;
     c.temperatureCaption.font =
         request.selectedAxis == WhiteBalanceMotion::Selection::temperature ? BannerFont::bold : BannerFont::regular;
@@ -211,10 +225,7 @@ void ExposureHoldBanner::show(bool logged) {
 }
 
 void ExposureHoldBanner::updateBrushSize(bool held, std::optional<double> value, const std::string& caption) {
-    if (!shouldKeep(held, !held)) {
-        brushLayoutKey_.clear();
-        return;
-    }
+    if (!shouldKeep(held, !held)) return;
     prepare();
     if (!chooseArea()) return;
     const std::string key = caption + "|" + ExchangeText::shortest(areaAtShow_->minX()) + "," +
@@ -226,7 +237,7 @@ void ExposureHoldBanner::updateBrushSize(bool held, std::optional<double> value,
         layoutKey_.clear();
         styleKey_.clear();
         ++layouts_;
-        const double w = std::ceil(metrics_.width(caption, BannerFont::medium)) + 2;
+        const double w = brushCaptionWidth(caption);
         c.size = Size{78 + w, kBannerHeight};
         c.title = BannerLabel{caption, Rect(10, 11, w, 21), false, BannerFont::medium, false};
         c.panelTitle = caption;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kestrune {
 
@@ -48,7 +49,10 @@ public:
 
     // Creates the panel unless it exists.
     void prepare();
-    void prepareBrushSize() { prepare(); }
+    // Creates the panel and measures the brush banner's caption ahead of time: the banner is
+    // shown from an event tap's callback, where the first measurement (the fonts loaded) would
+    // hold up the key.
+    void prepareBrushSize(const std::string& caption);
     void update(const Request& request);
     void updateBrushSize(bool held, std::optional<double> value, const std::string& caption);
 
@@ -58,6 +62,10 @@ public:
     const std::optional<Rect>& areaAtShow() const { return areaAtShow_; }
     bool isHidePending() const { return pendingHide_.isPending(); }
     int layoutCount() const { return layouts_; }
+    // The brush caption measured last, if any.
+    std::optional<std::string> measuredBrushCaption() const {
+        return brushCaption_ ? std::optional<std::string>(brushCaption_->first) : std::nullopt;
+    }
     const WhiteBalanceScale& temperatureScale() const { return temperatureScale_; }
     const WhiteBalanceScale& tintScale() const { return tintScale_; }
     // Runs after every change of what the banner shows, for the view that draws it.
@@ -67,6 +75,8 @@ private:
     bool shouldKeep(bool held, bool released);
     bool chooseArea();
     double measured(const std::string& text, std::initializer_list<BannerFont> fonts) const;
+    // The brush caption's width in its font, measured once per caption.
+    double brushCaptionWidth(const std::string& caption);
     void layOut(const Request& request);
     void applyFonts(const Request& request);
     // Moves the panel's bottom-left corner to the area's middle at `bottom`, when it is elsewhere.
@@ -76,6 +86,7 @@ private:
 
     BannerMetrics metrics_;
     std::string brushLayoutKey_;
+    std::optional<std::pair<std::string, double>> brushCaption_;
     HoldBannerVisibility visibility_{kHoldOff};
     std::optional<Rect> areaAtShow_;
     Logger log_{"com.kestrune.quorvale", "Banner"};

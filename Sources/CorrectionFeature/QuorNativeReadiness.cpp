@@ -188,8 +188,10 @@ void QuorNativeReadiness::Worker::discover(int pid, const correction::LightroomL
     while (pointIndex_ < points_.size()) {
         if (platform.clock.uptime() >= deadline) return;
         const Point point = points_[pointIndex_++];
-        auto windows = platform.windowServer.onScreenWindowList().value_or(PlistValue::Array{});
-        if (SafeAXHitTest::hasWindow(static_cast<std::int32_t>(::getpid()), point, windows, passThrough)) continue;
+        const WindowList windows = platform.windowServer.onScreenWindowList();
+        if (SafeAXHitTest::hasWindow(static_cast<std::int32_t>(::getpid()), point, windowEntries(windows), passThrough)) {
+            continue;
+        }
         AXElementRef hit;
         if (application->copyElementAtPosition(static_cast<float>(point.x), static_cast<float>(point.y), hit) !=
                 kAXErrorSuccess ||

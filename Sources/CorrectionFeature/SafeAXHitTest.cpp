@@ -36,11 +36,6 @@ std::optional<Rect> bounds(const PlistValue::Dictionary& entry) {
     return value ? rectFromWindowBounds(*value) : std::nullopt;
 }
 
-PlistValue::Array onScreenWindows() {
-    auto list = Platform::current().windowServer.onScreenWindowList();
-    return list ? *list : PlistValue::Array{};
-}
-
 }  // namespace
 
 AXError SafeAXHitTest::copyElement(const AXElementRef& element, float x, float y, AXElementRef& found) {
@@ -49,9 +44,11 @@ AXError SafeAXHitTest::copyElement(const AXElementRef& element, float x, float y
     // counts.
     const WindowNumbers passThrough =
         Platform::current().mainLoop.isMainThread() ? passThroughWindows() : WindowNumbers{};
-    auto windows = onScreenWindows();
+    const WindowList windows = Platform::current().windowServer.onScreenWindowList();
     Point point{static_cast<double>(x), static_cast<double>(y)};
-    if (hasWindow(static_cast<std::int32_t>(::getpid()), point, windows, passThrough)) return kAXErrorCannotComplete;
+    if (hasWindow(static_cast<std::int32_t>(::getpid()), point, windowEntries(windows), passThrough)) {
+        return kAXErrorCannotComplete;
+    }
     AXElementRef hit;
     AXError error = element->copyElementAtPosition(x, y, hit);
     if (error == kAXErrorSuccess) found = hit;
@@ -88,7 +85,8 @@ bool SafeAXHitTest::hasWindow(std::int32_t pid, Point point, const PlistValue::A
 }
 
 bool SafeAXHitTest::isOverOwnWindow(Point point, std::int32_t pid, const WindowNumbers& passThrough) {
-    return hasWindow(pid, point, onScreenWindows(), passThrough);
+    const WindowList windows = Platform::current().windowServer.onScreenWindowList();
+    return hasWindow(pid, point, windowEntries(windows), passThrough);
 }
 
 std::optional<std::int32_t> SafeAXHitTest::topmostOwner(Point point, const PlistValue::Array& windows) {

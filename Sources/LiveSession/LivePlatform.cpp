@@ -53,7 +53,8 @@ LivePlatform::LivePlatform(Options options) {
     }
     storage_ = std::make_unique<UserDefaultsStorage>(home.preferences(), notifications_);
     log_.addSink(LogRouter::standardErrorSink());
-    log_.addSink(LogRouter::fileSink(home.logs() / "Kestrune.log"));
+    log_.addSink(LogRouter::fileSink(home.logs() / "Kestrune.log",
+                                     [this](std::function<void()> job) { runLoop_.async(std::move(job)); }));
 
     launch_.arguments = options.arguments;
     for (std::size_t i = 0; i + 1 < options.arguments.size(); ++i) {

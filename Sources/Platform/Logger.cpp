@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <span>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,29 +64,34 @@ std::string renderValue(const LogArg& arg, char conversion, bool boolFormat, con
 
 }  // namespace
 
-std::string formatLogMessage(const std::string& format, const std::vector<LogArg>& args) {
+std::string formatLogMessage(const std::string& format, std::span<const LogArg> args) {
     std::string out;
+    out.reserve(format.size() + 16 * args.size());
     std::size_t next = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        char c = format[i];
-        if (c != '%') {
-            out.push_back(c);
-            continue;
+    std::size_t i = 0;
+    while (i < format.size()) {
+        // The text up to the next directive, in one piece.
+        const std::size_t percent = format.find('%', i);
+        if (percent == std::string::npos) {
+            out.append(format, i, std::string::npos);
+            break;
         }
+        out.append(format, i, percent - i);
+        i = percent;
         if (i + 1 < format.size() && format[i + 1] == '%') {
             out.push_back('%');
-            ++i;
+            i += 2;
             continue;
         }
         std::size_t j = i + 1;
-        std::string flags;
+        std::string_view flags;
         if (j < format.size() && format[j] == '{') {
             auto close = format.find('}', j);
             if (close == std::string::npos) {
                 out.append(format, i, std::string::npos);
                 break;
             }
-            flags = format.substr(j + 1, close - j - 1);
+            flags = std::string_view(format).substr(j + 1, close - j - 1);
             j = close + 1;
         }
         std::string precision;
@@ -104,7 +111,7 @@ std::string formatLogMessage(const std::string& format, const std::vector<LogArg
             break;
         }
         char conversion = format[j];
-        i = j;
+        i = j + 1;
         if (precisionArgument) {
             const auto* given = next < args.size() ? std::get_if<std::int64_t>(&args[next].value) : nullptr;
             if (given) {
@@ -112,9 +119,9 @@ std::string formatLogMessage(const std::string& format, const std::vector<LogArg
                 ++next;
             }
         }
-        bool isPublic = flags.find("public") != std::string::npos;
-        bool isPrivate = flags.find("private") != std::string::npos;
-        bool boolFormat = flags.find("bool") != std::string::npos;
+        bool isPublic = flags.find("public") != std::string_view::npos;
+        bool isPrivate = flags.find("private") != std::string_view::npos;
+        bool boolFormat = flags.find("bool") != std::string_view::npos;
         if (next >= args.size()) {
             out += "<missing>";
             continue;
@@ -123,7 +130,13 @@ std::string formatLogMessage(const std::string& format, const std::vector<LogArg
         // As on the platform: dynamic strings are private unless marked, scalars public unless marked.
         bool isText = std::holds_alternative<std::string>(arg.value);
         bool hidden = isPrivate || (isText && !isPublic);
-        out += hidden ? "<private>" : renderValue(arg, conversion, boolFormat, precision);
+        if (hidden) {
+            out += "<private>";
+        } else if (const auto* text = std::get_if<std::string>(&arg.value)) {
+            out += *text;
+        } else {
+            out += renderValue(arg, conversion, boolFormat, precision);
+        }
     }
     return out;
 }
@@ -195,9 +208,62 @@ int openLogFile(const std::filesystem::path& path, std::string& problem) {
     return fd;
 }
 
+// The log file's writer. With a deferral, lines wait in `pending_` until the deferred flush (or an
+// urgent line) writes them all at once; without one, each line is written as it comes. The lock
+// is held while writing, so lines reach the file in the order they were added.
+class LogFileWriter : public std::enable_shared_from_this<LogFileWriter> {
+public:
+    LogFileWriter(int descriptor, LogRouter::Deferral later) : descriptor_(descriptor), later_(std::move(later)) {}
+    ~LogFileWriter() {
+        flush();
+        ::close(descriptor_);
+    }
+    LogFileWriter(const LogFileWriter&) = delete;
+    LogFileWriter& operator=(const LogFileWriter&) = delete;
+
+    void add(const LogRecord& record) {
+        {
+            std::lock_guard guard(lock_);
+            pending_.push_back(record);
+            const bool urgent = record.level == LogLevel::error || record.level == LogLevel::fault;
+            if (urgent || !later_) {
+                writeLocked();
+                return;
+            }
+            if (flushScheduled_) return;
+            flushScheduled_ = true;
+        }
+        later_([weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->flush();
+        });
+    }
+
+    void flush() {
+        std::lock_guard guard(lock_);
+        writeLocked();
+    }
+
+private:
+    void writeLocked() {
+        flushScheduled_ = false;
+        if (pending_.empty()) return;
+        std::string lines;
+        for (const auto& record : pending_) lines += LogRouter::formatLine(record) + "\n";
+        pending_.clear();
+        ssize_t ignored = ::write(descriptor_, lines.data(), lines.size());
+        (void)ignored;
+    }
+
+    const int descriptor_;
+    const LogRouter::Deferral later_;
+    std::mutex lock_;
+    std::vector<LogRecord> pending_;
+    bool flushScheduled_ = false;
+};
+
 }  // namespace
 
-LogRouter::Sink LogRouter::fileSink(const std::filesystem::path& path) {
+LogRouter::Sink LogRouter::fileSink(const std::filesystem::path& path, Deferral later) {
     std::string problem;
     const int descriptor = openLogFile(path, problem);
     if (descriptor < 0) {
@@ -207,21 +273,14 @@ LogRouter::Sink LogRouter::fileSink(const std::filesystem::path& path) {
         (void)ignored;
         return [](const LogRecord&) {};
     }
-    auto fd = std::shared_ptr<int>(new int(descriptor), [](int* owned) {
-        ::close(*owned);
-        delete owned;
-    });
-    return [fd](const LogRecord& record) {
-        std::string line = formatLine(record) + "\n";
-        ssize_t ignored = ::write(*fd, line.data(), line.size());
-        (void)ignored;
-    };
+    auto file = std::make_shared<LogFileWriter>(descriptor, std::move(later));
+    return [file](const LogRecord& record) { file->add(record); };
 }
 
 void Logger::log(LogLevel level, const std::string& format, std::initializer_list<LogArg> args) const {
     if (!Platform::isInstalled()) return;
     auto& platform = Platform::current();
-    LogRecord record{platform.clock.now(), subsystem_, category_, level, formatLogMessage(format, args)};
+    LogRecord record{platform.clock.now(), subsystem_, category_, level, formatLogMessage(format, std::span<const LogArg>(args.begin(), args.size()))};
     platform.log.write(record);
 }
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -41,7 +42,7 @@ struct LogRecord {
 
 // Renders an os_log-style format string: "%{public}s" and scalars are shown, "%{private}s"
 // and unmarked strings are shown as "<private>", "%{bool}d" as true/false, "%%" as "%".
-std::string formatLogMessage(const std::string& format, const std::vector<LogArg>& args);
+std::string formatLogMessage(const std::string& format, std::span<const LogArg> args);
 
 // Where log lines go: standard error, a file, or a test's capture.
 class LogRouter {
@@ -54,8 +55,14 @@ public:
 
     static std::string formatLine(const LogRecord& record);
     static Sink standardErrorSink();
-    // Appends to a file, creating its folder; the file is the application's own log.
-    static Sink fileSink(const std::filesystem::path& path);
+    // Runs a job later, from any thread (the main loop's next turn).
+    using Deferral = std::function<void(std::function<void()>)>;
+    // Appends to a file, creating its folder; the file is the application's own log. With
+    // `later`, lines are written by a job it runs, all lines since the last one at once, so that a
+    // caller (an event tap's callback) does not wait for the disk; an error or fault line is
+    // written at once with every line before it, as a process that stops right after it needs.
+    // Lines are written in order; the last copy of the sink writes what is left.
+    static Sink fileSink(const std::filesystem::path& path, Deferral later = nullptr);
 
 private:
     std::mutex mutex_;

@@ -15,6 +15,11 @@ std::optional<Rect> rectFromWindowBounds(const PlistValue& bounds) {
     return Rect(*x, *y, *width, *height);
 }
 
+const PlistValue::Array& windowEntries(const WindowList& list) {
+    static const PlistValue::Array none;
+    return list ? *list : none;
+}
+
 PlistValue windowBoundsDictionary(const Rect& rect) {
     return PlistValue(PlistValue::Dictionary{{"X", rect.origin.x},
                                              {"Y", rect.origin.y},

@@ -4,6 +4,7 @@
 #include "Platform/PlistValue.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ inline constexpr const char* alpha = "kCGWindowAlpha";
 inline constexpr const char* isOnscreen = "kCGWindowIsOnscreen";
 inline constexpr const char* name = "kCGWindowName";
 }  // namespace WindowListKey
+
+// A snapshot of the on-screen window list (one dictionary per window, keys as above).
+using WindowList = std::shared_ptr<const PlistValue::Array>;
+// The windows of a list; none for a list that could not be had. Keep the list itself while
+// the entries are in use.
+const PlistValue::Array& windowEntries(const WindowList& list);
 
 // A bounds dictionary as a rectangle, when it has the four numbers.
 std::optional<Rect> rectFromWindowBounds(const PlistValue& bounds);
@@ -78,8 +85,10 @@ class WindowServer {
 public:
     virtual ~WindowServer() = default;
 
-    // The on-screen windows, front to back; none when the list cannot be had.
-    virtual std::optional<PlistValue::Array> onScreenWindowList() const = 0;
+    // The on-screen windows, front to back; null when the list cannot be had. The list is a
+    // snapshot that never changes: holders may keep it, and the window server may hand the same
+    // one to every reader until a window changes.
+    virtual WindowList onScreenWindowList() const = 0;
 
     // The displays, the one with the menu bar first.
     virtual std::vector<ScreenInfo> screens() const = 0;

@@ -78,7 +78,7 @@ bool SimulatedAXNode::isValid() const {
 SimulatedAXNode::Ptr SimulatedAXNode::set(const std::string& attribute, AXValue value) {
     std::lock_guard lock(tree_.mutex_);
     if (attribute == AXAttribute::role && value.string()) role_ = *value.string();
-    attributes_[attribute] = std::move(value);
+    storeLocked(attribute, std::move(value));
     tree_.changedLocked();
     return shared_from_this();
 }
@@ -86,9 +86,9 @@ SimulatedAXNode::Ptr SimulatedAXNode::set(const std::string& attribute, AXValue 
 SimulatedAXNode::Ptr SimulatedAXNode::setNode(const std::string& attribute, const Ptr& node) {
     std::lock_guard lock(tree_.mutex_);
     if (node) {
-        attributes_[attribute] = std::weak_ptr<SimulatedAXNode>(node);
+        storeLocked(attribute, std::weak_ptr<SimulatedAXNode>(node));
     } else {
-        attributes_[attribute] = AXValue();
+        storeLocked(attribute, AXValue());
     }
     tree_.changedLocked();
     return shared_from_this();
@@ -97,14 +97,17 @@ SimulatedAXNode::Ptr SimulatedAXNode::setNode(const std::string& attribute, cons
 SimulatedAXNode::Ptr SimulatedAXNode::setNodes(const std::string& attribute, const std::vector<Ptr>& nodes) {
     std::lock_guard lock(tree_.mutex_);
     std::vector<std::weak_ptr<SimulatedAXNode>> weak(nodes.begin(), nodes.end());
-    attributes_[attribute] = std::move(weak);
+    storeLocked(attribute, std::move(weak));
     tree_.changedLocked();
     return shared_from_this();
 }
 
 SimulatedAXNode::Ptr SimulatedAXNode::remove(const std::string& attribute) {
     std::lock_guard lock(tree_.mutex_);
-    if (attributes_.erase(attribute) > 0) tree_.changedLocked();
+    if (attributes_.erase(attribute) > 0) {
+        if (attribute == AXAttribute::position || attribute == AXAttribute::size) frame_ = storedFrameLocked();
+        tree_.changedLocked();
+    }
     return shared_from_this();
 }
 
@@ -182,8 +185,8 @@ SimulatedAXNode::Ptr SimulatedAXNode::setLatency(double seconds) {
 
 SimulatedAXNode::Ptr SimulatedAXNode::setFrame(const Rect& frame) {
     std::lock_guard lock(tree_.mutex_);
-    attributes_[AXAttribute::position] = AXValue(frame.origin);
-    attributes_[AXAttribute::size] = AXValue(frame.size);
+    storeLocked(AXAttribute::position, AXValue(frame.origin));
+    storeLocked(AXAttribute::size, AXValue(frame.size));
     tree_.changedLocked();
     return shared_from_this();
 }
@@ -193,7 +196,12 @@ void SimulatedAXNode::moveBy(double dx, double dy) {
     for (const auto& child : children()) child->moveBy(dx, dy);
 }
 
-std::optional<Rect> SimulatedAXNode::frameLocked() const {
+void SimulatedAXNode::storeLocked(const std::string& attribute, Stored value) {
+    attributes_[attribute] = std::move(value);
+    if (attribute == AXAttribute::position || attribute == AXAttribute::size) frame_ = storedFrameLocked();
+}
+
+std::optional<Rect> SimulatedAXNode::storedFrameLocked() const {
     auto position = attributes_.find(AXAttribute::position);
     auto size = attributes_.find(AXAttribute::size);
     if (position == attributes_.end() || size == attributes_.end()) return std::nullopt;
@@ -504,9 +512,9 @@ AXError SimulatedAXElementHandle::setAttributeValue(const std::string& attribute
         if (auto element = value.element()) {
             auto target = tree_.nodeFor(element);
             if (!target) return kAXErrorIllegalArgument;
-            node->attributes_[attribute] = std::weak_ptr<SimulatedAXNode>(target);
+            node->storeLocked(attribute, std::weak_ptr<SimulatedAXNode>(target));
         } else {
-            node->attributes_[attribute] = value;
+            node->storeLocked(attribute, value);
         }
         tree_.changedLocked();
         if (auto found = node->setHandlers_.find(attribute); found != node->setHandlers_.end()) handler = found->second;
@@ -548,7 +556,7 @@ AXError SimulatedAXElementHandle::copyElementAtPosition(float x, float y, AXElem
         auto windows = tree_.windowServer_.onScreenWindowList();
         const auto passThrough = tree_.windowServer_.passThroughWindowNumbers();
         std::optional<int> owner;
-        for (const auto& entry : windows.value_or(PlistValue::Array{})) {
+        for (const auto& entry : windowEntries(windows)) {
             const auto* info = entry.dictionaryValue();
             if (!info) continue;
             if (auto number = info->find(WindowListKey::number); number != info->end() && number->second.numberValue() &&

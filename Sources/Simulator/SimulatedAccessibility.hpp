@@ -79,16 +79,23 @@ private:
     friend class SimulatedAXElementHandle;
     using Stored = std::variant<AXValue, std::weak_ptr<SimulatedAXNode>, std::vector<std::weak_ptr<SimulatedAXNode>>>;
     void invalidateLocked();
-    std::optional<Rect> frameLocked() const;
+    // Every change of a stored attribute goes through these, which keep `frame_` in step.
+    void storeLocked(const std::string& attribute, Stored value);
+    std::optional<Rect> storedFrameLocked() const;
+    // "AXPosition" and "AXSize" as a rectangle, kept from the stored attributes: hit tests read
+    // it for every element they pass.
+    const std::optional<Rect>& frameLocked() const { return frame_; }
 
     SimulatedAccessibility& tree_;
     int pid_;
     std::string role_;
     bool valid_ = true;
+    // What a hit test reads of every element it passes, side by side.
     bool hitTestable_ = true;
+    std::optional<Rect> frame_;
+    std::vector<Ptr> children_;
     double latency_ = 0;
     std::weak_ptr<SimulatedAXNode> parent_;
-    std::vector<Ptr> children_;
     std::map<std::string, Stored, std::less<>> attributes_;
     std::map<std::string, AXError, std::less<>> errors_;
     std::map<std::string, bool> settable_;

@@ -107,7 +107,8 @@ void SimulatedScreenCapture::captureWindow(std::uint32_t windowID, const Capture
     }
     std::optional<CapturedImage> image;
     if (!fails && configuration.pixelWidth > 0 && configuration.pixelHeight > 0) {
-        for (const auto& entry : windowServer_.onScreenWindowList().value_or(PlistValue::Array{})) {
+        const WindowList list = windowServer_.onScreenWindowList();
+        for (const auto& entry : windowEntries(list)) {
             auto window = shareable(entry);
             if (!window || window->windowID != windowID) continue;
             image = likeness(window->frame, configuration.pixelWidth, configuration.pixelHeight);

@@ -30,9 +30,10 @@ PlistValue SimulatedWindowServer::entryValue(const Entry& entry) const {
     return PlistValue(std::move(info));
 }
 
-std::optional<PlistValue::Array> SimulatedWindowServer::onScreenWindowList() const {
+WindowList SimulatedWindowServer::onScreenWindowList() const {
     std::lock_guard lock(mutex_);
-    if (!available_) return std::nullopt;
+    if (!available_) return nullptr;
+    if (list_) return list_;
     std::vector<const Entry*> ordered;
     for (const auto& entry : entries_) {
         if (entry.window.onScreen && entry.visible && !entry.miniaturized && entry.space == activeSpace_) {
@@ -42,7 +43,8 @@ std::optional<PlistValue::Array> SimulatedWindowServer::onScreenWindowList() con
     std::stable_sort(ordered.begin(), ordered.end(), inFront);
     PlistValue::Array list(raw_.begin(), raw_.end());
     for (const auto* entry : ordered) list.push_back(entryValue(*entry));
-    return list;
+    list_ = std::make_shared<const PlistValue::Array>(std::move(list));
+    return list_;
 }
 
 std::vector<ScreenInfo> SimulatedWindowServer::screens() const {
@@ -73,6 +75,7 @@ std::uint32_t SimulatedWindowServer::pressedMouseButtons() const {
 
 int SimulatedWindowServer::addOwnWindow(const OwnWindow& window) {
     std::lock_guard lock(mutex_);
+    list_.reset();
     Entry entry;
     entry.own = true;
     entry.window.number = window.number > 0 ? window.number : nextNumber_++;
@@ -100,19 +103,27 @@ void SimulatedWindowServer::updateOwnWindow(const OwnWindow& window) {
     std::lock_guard lock(mutex_);
     Entry* entry = findLocked(window.number);
     if (!entry || !entry->own) return;
-    entry->window.layer = window.level;
-    entry->window.bounds = window.frame;
-    entry->window.alpha = window.alpha;
-    entry->window.name = window.title;
-    entry->ignoresMouseEvents = window.ignoresMouseEvents;
-    entry->visible = window.visible;
-    entry->title = window.title;
-    entry->hasShadow = window.hasShadow;
-    entry->panel = window.panel;
-    entry->space = window.space;
-    entry->identifier = window.identifier;
-    entry->miniaturized = window.miniaturized;
-    entry->key = window.key;
+    // Only what differs is assigned (a panel is updated at every show and hide).
+    bool changed = false;
+    auto update = [&changed](auto& field, const auto& value) {
+        if (field == value) return;
+        field = value;
+        changed = true;
+    };
+    update(entry->window.layer, window.level);
+    update(entry->window.bounds, window.frame);
+    update(entry->window.alpha, window.alpha);
+    update(entry->window.name, window.title);
+    update(entry->ignoresMouseEvents, window.ignoresMouseEvents);
+    update(entry->visible, window.visible);
+    update(entry->title, window.title);
+    update(entry->hasShadow, window.hasShadow);
+    update(entry->panel, window.panel);
+    update(entry->space, window.space);
+    update(entry->identifier, window.identifier);
+    update(entry->miniaturized, window.miniaturized);
+    update(entry->key, window.key);
+    if (changed) list_.reset();
 }
 
 std::vector<int> SimulatedWindowServer::passThroughWindowNumbers() const {
@@ -141,6 +152,7 @@ std::vector<OwnWindow> SimulatedWindowServer::ownWindows() const {
 
 int SimulatedWindowServer::addWindow(SimulatedWindow window) {
     std::lock_guard lock(mutex_);
+    list_.reset();
     if (window.number <= 0) window.number = nextNumber_++;
     Entry entry;
     entry.window = std::move(window);
@@ -151,11 +163,15 @@ int SimulatedWindowServer::addWindow(SimulatedWindow window) {
 
 void SimulatedWindowServer::updateWindow(const SimulatedWindow& window) {
     std::lock_guard lock(mutex_);
-    if (Entry* entry = findLocked(window.number)) entry->window = window;
+    if (Entry* entry = findLocked(window.number)) {
+        entry->window = window;
+        list_.reset();
+    }
 }
 
 void SimulatedWindowServer::removeWindow(int number) {
     std::lock_guard lock(mutex_);
+    list_.reset();
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                   [number](const Entry& entry) { return entry.window.number == number; }),
                    entries_.end());
@@ -163,6 +179,7 @@ void SimulatedWindowServer::removeWindow(int number) {
 
 void SimulatedWindowServer::removeWindowsOf(int pid) {
     std::lock_guard lock(mutex_);
+    list_.reset();
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                   [pid](const Entry& entry) { return !entry.own && entry.window.ownerPID == pid; }),
                    entries_.end());
@@ -174,6 +191,7 @@ void SimulatedWindowServer::orderOwnWindowBack(int number) {
     if (!entry || !entry->own) return;
     entry->visible = true;
     entry->order = backOrder_--;
+    list_.reset();
 }
 
 int SimulatedWindowServer::activeSpace() const {
@@ -183,6 +201,7 @@ int SimulatedWindowServer::activeSpace() const {
 
 void SimulatedWindowServer::setActiveSpace(int space) {
     std::lock_guard lock(mutex_);
+    list_.reset();
     activeSpace_ = space;
 }
 
@@ -200,7 +219,10 @@ std::vector<int> SimulatedWindowServer::ownWindowOrder() const {
 
 void SimulatedWindowServer::orderFront(int number) {
     std::lock_guard lock(mutex_);
-    if (Entry* entry = findLocked(number)) entry->order = nextOrder_++;
+    if (Entry* entry = findLocked(number)) {
+        entry->order = nextOrder_++;
+        list_.reset();
+    }
 }
 
 std::optional<SimulatedWindow> SimulatedWindowServer::window(int number) const {
@@ -213,16 +235,19 @@ std::optional<SimulatedWindow> SimulatedWindowServer::window(int number) const {
 
 void SimulatedWindowServer::addRawEntry(PlistValue entry) {
     std::lock_guard lock(mutex_);
+    list_.reset();
     raw_.insert(raw_.begin(), std::move(entry));
 }
 
 void SimulatedWindowServer::clearRawEntries() {
     std::lock_guard lock(mutex_);
+    list_.reset();
     raw_.clear();
 }
 
 void SimulatedWindowServer::setWindowListAvailable(bool available) {
     std::lock_guard lock(mutex_);
+    list_.reset();
     available_ = available;
 }
 

@@ -31,7 +31,8 @@ public:
 
     explicit SimulatedWindowServer(int ownPID);
 
-    std::optional<PlistValue::Array> onScreenWindowList() const override;
+    // The list is built once after each change of the windows and shared until the next one.
+    WindowList onScreenWindowList() const override;
     std::vector<ScreenInfo> screens() const override;
     std::optional<ScreenInfo> mainScreen() const override;
     std::optional<Point> pointerLocation() const override;
@@ -91,6 +92,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
     std::vector<PlistValue> raw_;
+    // The list as last built; null after any change of what it shows.
+    mutable WindowList list_;
     bool available_ = true;
     int nextNumber_ = 100;
     std::int64_t nextOrder_ = 1;

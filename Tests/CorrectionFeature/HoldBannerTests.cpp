@@ -186,6 +186,47 @@ TEST_F(HoldBannerTest, BrushBannerHasNoHoldOff) {
     banner->updateBrushSize(true, 3, "Feather");
     EXPECT_EQ(c.title.text, "Feather");
     EXPECT_FALSE(sim().logged("exposure banner shown"));
+
+    // Shown again with the same caption on the same screen, it keeps its layout; after the
+    // exposure banner used it, it is laid out again.
+    const int layouts = banner->layoutCount();
+    banner->updateBrushSize(false, std::nullopt, "Feather");
+    banner->updateBrushSize(true, 4, "Feather");
+    EXPECT_EQ(banner->layoutCount(), layouts);
+    EXPECT_EQ(c.counter.text, "4.0");
+    banner->updateBrushSize(false, std::nullopt, "Feather");
+    banner->update(exposure(true));
+    banner->update(exposure(false));
+    sim().advance(1);
+    ASSERT_FALSE(banner->isVisible());
+    banner->updateBrushSize(true, 5, "Feather");
+    EXPECT_EQ(c.title.text, "Feather");
+    EXPECT_EQ(c.size, (Size{78 + 51, 42}));
+    EXPECT_EQ(c.counter.font, BannerFont::medium);
+    EXPECT_EQ(banner->panel()->frame().origin, (Point{756 - 64.5, 945 - 68}));
+}
+
+TEST_F(HoldBannerTest, BrushBannerPreparedAheadMeasuresNothingWhenShown) {
+    int measurements = 0;
+    BannerMetrics counted = fixedMetrics();
+    counted.width = [&measurements, width = counted.width](const std::string& text, BannerFont font) {
+        ++measurements;
+        return width(text, font);
+    };
+    auto brush = ExposureHoldBanner::make(counted);
+    brush->prepareBrushSize("Size");
+    EXPECT_EQ(measurements, 1);
+    brush->updateBrushSize(true, 12.345, "Size");
+    brush->updateBrushSize(false, std::nullopt, "Size");
+    brush->updateBrushSize(true, 3, "Size");
+    EXPECT_EQ(measurements, 1);
+    // Laid out with the width measured ahead: "Size" is 4 characters of 7 points, + 2.
+    EXPECT_EQ(brush->content().title.frame, Rect(10, 11, 30, 21));
+    EXPECT_EQ(brush->content().size, (Size{78 + 30, 42}));
+    // Another caption is measured when it is first shown.
+    brush->updateBrushSize(true, 3, "Feather");
+    EXPECT_EQ(measurements, 2);
+    EXPECT_EQ(brush->content().title.frame, Rect(10, 11, 51, 21));
 }
 
 TEST(WhiteBalanceScale, UpdatesRedrawOnlyOnChange) {

@@ -6,6 +6,8 @@
 #include "Support/TemporaryFolder.hpp"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -113,6 +115,49 @@ TEST(LogFileTest, TheLogFileIsMadePrivateAndAppendedTo) {
               "1970-01-01 00:00:00.000 [com.kestrune.app:Shell] info: two\n");
     EXPECT_EQ(Files::permissions(file.parent_path()), 0700u);
     EXPECT_EQ(Files::permissions(file), 0600u);
+}
+
+// With a deferral, lines wait for the job it runs later and are then written all at once; an error
+// or a fault is in the file when the call returns, with every line before it; lines keep their
+// order, and the sink's end writes what is left.
+TEST(LogFileTest, DeferredLinesWaitForTheJobUrgentOnesAreWrittenAtOnceAndAllInOrder) {
+    namespace fs = std::filesystem;
+    const testing::TemporaryFolder temporary("kestrune-log");
+    const fs::path file = temporary.path() / "Logs" / "Kestrune" / "Kestrune.log";
+    auto line = [](LogLevel level, const std::string& message) {
+        return "1970-01-01 00:00:00.000 [com.kestrune.app:Shell] " + std::string(toString(level)) + ": " + message + "\n";
+    };
+    auto written = [&] { return Files::readRegularFile(file, 1 << 20).value_or("(none)"); };
+    std::vector<std::function<void()>> jobs;
+    std::string expected;
+    {
+        auto sink = LogRouter::fileSink(file, [&jobs](std::function<void()> job) { jobs.push_back(std::move(job)); });
+        auto log = [&](LogLevel level, const std::string& message) {
+            sink(LogRecord{0, "com.kestrune.app", "Shell", level, message});
+            expected += line(level, message);
+        };
+        log(LogLevel::info, "one");
+        log(LogLevel::defaultLevel, "two");
+        EXPECT_EQ(written(), "") << "a deferred line was written at once";
+        ASSERT_EQ(jobs.size(), 1u) << "one job for all lines until it runs";
+        jobs.front()();
+        jobs.clear();
+        EXPECT_EQ(written(), expected);
+
+        log(LogLevel::debug, "three");
+        log(LogLevel::fault, "stop");
+        EXPECT_EQ(written(), expected) << "a fault is written at once, after the lines before it";
+        log(LogLevel::info, "four");
+        log(LogLevel::error, "failed");
+        EXPECT_EQ(written(), expected);
+        for (auto& job : jobs) job();  // nothing left for the earlier jobs
+        EXPECT_EQ(written(), expected);
+        jobs.clear();
+        log(LogLevel::info, "last");
+    }
+    EXPECT_EQ(written(), expected) << "the sink's end writes what is left";
+    for (auto& job : jobs) job();  // a job after the sink's end does nothing
+    EXPECT_EQ(written(), expected);
 }
 
 }  // namespace

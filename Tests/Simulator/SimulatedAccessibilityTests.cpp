@@ -1,6 +1,7 @@
 #include "Support/PlatformTest.hpp"
 
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace kestrune {
@@ -186,6 +187,31 @@ TEST_F(SimulatedAccessibilityTest, HitTestsFindTheDeepestElementAndTheSystemWide
     EXPECT_EQ(ax().hitTestCount(), 5);
 }
 
+// A hit test reads each element's frame as its position and size are now, however they were
+// changed: set, set through a handle, moved with the window, or taken away.
+TEST_F(SimulatedAccessibilityTest, HitTestsFollowEveryChangeOfAnElementsFrame) {
+    auto main = window();
+    auto button = main->addChild(AXRole::button);
+    button->setFrame(Rect(10, 10, 50, 20));
+    auto app = ax().createApplication(kPid);
+    auto hitIs = [&](float x, float y, const SimulatedAXNode::Ptr& expected) {
+        AXElementRef hit;
+        return app->copyElementAtPosition(x, y, hit) == kAXErrorSuccess && axEqual(hit, ax().elementFor(expected));
+    };
+    EXPECT_TRUE(hitIs(20, 15, button));
+    button->set(AXAttribute::position, AXValue(Point{100, 100}));
+    EXPECT_TRUE(hitIs(20, 15, main));
+    EXPECT_TRUE(hitIs(110, 105, button));
+    button->setSettable(AXAttribute::position, true);
+    ASSERT_EQ(ax().elementFor(button)->setAttributeValue(AXAttribute::position, AXValue(Point{200, 200})), kAXErrorSuccess);
+    EXPECT_TRUE(hitIs(110, 105, main));
+    EXPECT_TRUE(hitIs(210, 205, button));
+    main->moveBy(-100, -100);
+    EXPECT_TRUE(hitIs(110, 105, button));
+    button->remove(AXAttribute::size);
+    EXPECT_TRUE(hitIs(110, 105, main)) << "an element without a frame is not hit";
+}
+
 TEST_F(SimulatedAccessibilityTest, AnswersReadsFromAnotherThread) {
     auto main = window();
     auto handle = ax().elementFor(main);
@@ -226,7 +252,81 @@ TEST(SimulatedWindowServerTest, ListsWindowsByLayerThenFrontToBackWithOwnWindows
     EXPECT_TRUE(server.ownWindows().front().ignoresMouseEvents);
 
     server.setWindowListAvailable(false);
-    EXPECT_FALSE(server.onScreenWindowList().has_value());
+    EXPECT_EQ(server.onScreenWindowList(), nullptr);
+}
+
+// Readers share one list until a window changes; every change shows in the next list, and a list
+// already handed out stays as it was.
+TEST(SimulatedWindowServerTest, SharesTheListUntilAWindowChangesAndShowsEveryChange) {
+    SimulatedPlatform sim;
+    auto& server = sim.windowServer();
+    const int other = server.addWindow(SimulatedWindow{0, 700, "A", 0, Rect(0, 0, 100, 100), 1.0, true, "A"});
+    server.addWindow(SimulatedWindow{0, 701, "B", 0, Rect(50, 50, 100, 100), 1.0, true, "B"});
+    const int own = server.addOwnWindow(OwnWindow{0, Rect(10, 10, 50, 50), 4, false, true, 1.0, "Widget", true, false, 1, ""});
+    auto describe = [](const WindowList& list) {
+        if (!list) return std::string("none");
+        std::string text;
+        for (const auto& entry : *list) {
+            const auto& info = *entry.dictionaryValue();
+            auto number = info.find(WindowListKey::number);
+            auto bounds = info.find(WindowListKey::bounds);
+            text += (number == info.end() ? "?" : std::to_string(*number->second.integerValue())) + "@";
+            if (bounds != info.end()) {
+                const Rect rect = *rectFromWindowBounds(bounds->second);
+                text += std::to_string(rect.minX()) + "," + std::to_string(rect.minY());
+            }
+            text += ";";
+        }
+        return text;
+    };
+    auto ownWindow = [&] { return server.ownWindows().front(); };
+    const WindowList first = server.onScreenWindowList();
+    EXPECT_EQ(server.onScreenWindowList(), first) << "an unchanged list is shared";
+    server.updateOwnWindow(ownWindow());
+    EXPECT_EQ(server.onScreenWindowList(), first) << "an update that changes nothing keeps the list";
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a window added", [&] { server.addWindow(SimulatedWindow{0, 702, "C", 0, Rect(5, 5, 10, 10), 1.0, true, ""}); }},
+        {"a window moved",
+         [&] {
+             auto window = *server.window(other);
+             window.bounds = Rect(30, 30, 100, 100);
+             server.updateWindow(window);
+         }},
+        {"a window brought to the front", [&] { server.orderFront(other); }},
+        {"an own window moved",
+         [&] {
+             auto window = ownWindow();
+             window.frame = Rect(20, 20, 50, 50);
+             server.updateOwnWindow(window);
+         }},
+        {"an own window hidden",
+         [&] {
+             auto window = ownWindow();
+             window.visible = false;
+             server.updateOwnWindow(window);
+         }},
+        {"an own window ordered back in", [&] { server.orderOwnWindowBack(own); }},
+        {"another Space", [&] { server.setActiveSpace(2); }},
+        {"this Space again", [&] { server.setActiveSpace(1); }},
+        {"a raw entry", [&] { server.addRawEntry(PlistValue(PlistValue::Dictionary{{WindowListKey::number, 9}})); }},
+        {"the raw entries cleared", [&] { server.clearRawEntries(); }},
+        {"a window removed", [&] { server.removeWindow(other); }},
+        {"a process's windows removed", [&] { server.removeWindowsOf(701); }},
+        {"the list unavailable", [&] { server.setWindowListAvailable(false); }},
+        {"the list available", [&] { server.setWindowListAvailable(true); }},
+    };
+    for (const auto& change : changes) {
+        const WindowList before = server.onScreenWindowList();
+        const std::string shown = describe(before);
+        change.make();
+        EXPECT_NE(describe(server.onScreenWindowList()), shown) << change.what;
+        EXPECT_EQ(describe(before), shown) << change.what << ": a list handed out changed";
+    }
 }
 
 TEST_F(SimulatedAccessibilityTest, ParameterizedAttributesTheEnclosingWindowAndHashes) {

@@ -126,7 +126,7 @@ void WidgetVisibilityRule::update() {
                    !UserDefaults::standard().boolean("widgetHidden");
     }
 
-    std::optional<PlistValue::Array> list;
+    WindowList list;
     if (eligible) {
         if (panel_ && panel_->isVisible() && (platform.windowServer.pressedMouseButtons() & 1u) != 0) {
             auto screens = platform.windowServer.screens();

@@ -89,7 +89,7 @@ namespace {
 
 void BrushSizeScrubController::start() {
     if (timer_) return;
-    banner_->prepareBrushSize();
+    banner_->prepare();
     bannerView_ = HoldBannerView::showing(banner_);
     Platform& platform = Platform::current();
     std::weak_ptr<BrushSizeScrubController> weak = weak_from_this();

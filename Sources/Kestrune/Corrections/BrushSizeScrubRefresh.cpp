@@ -116,6 +116,8 @@ void BrushSizeScrubController::publish(const Snapshot& snapshot, bool mayStart) 
     snapshot_ = snapshot;
     lastKnownSnapshot_ = snapshot;
     publishedTool_ = currentTool();
+    // A press may now be claimed, and its banner is shown from the event tap's callback.
+    banner_->prepareBrushSize(caption());
     if (!arming_ || !mayStart) return;
     if (waitingForRetouchSize_ && snapshot.control.retouch != RetouchBrushParameter::size) return;
     if (!keys_.ownedKey() ||

@@ -12,7 +12,8 @@ bool ParameterClickWindowGate::blocks(Point point) {
     // The window list speaks top-left coordinates (from the screen with the menu bar), front to back.
     const Point listPoint = flippedPoint(point, screens.front().frame.height());
     std::optional<int> topmost;
-    for (const auto& entry : windowServer.onScreenWindowList().value_or(PlistValue::Array{})) {
+    const WindowList list = windowServer.onScreenWindowList();
+    for (const auto& entry : windowEntries(list)) {
         const auto* info = entry.dictionaryValue();
         if (!info) continue;
         auto bounds = info->find(WindowListKey::bounds);

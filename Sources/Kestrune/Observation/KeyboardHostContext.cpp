@@ -1,14 +1,13 @@
 #include "Kestrune/Observation/KeyboardHostContext.hpp"
 
 #include "Kestrune/Observation/LightroomPlugin.hpp"
-#include "Platform/Files.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/SharedInstances.hpp"
 #include "Platform/Uuid.hpp"
 #include "Platform/Unicode.hpp"
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,107 +72,89 @@ KeyboardContextAgeStats::Snapshot KeyboardContextAgeStats::value() const {
     return value_;
 }
 
-struct KeyboardHostContextFileCache::Prepared {
-    std::shared_ptr<const Value> value;
-    std::chrono::steady_clock::time_point loadedAt;
-};
-
 namespace {
 
-// A prepared load is trusted this long: a change the folder watch cannot see shows after it.
-constexpr auto kPreparedLifetime = std::chrono::seconds(1);
 // How often a folder that could not be watched (not there yet) is tried again.
 constexpr double kWatchRetry = 1.0;
 
-std::optional<std::string> readText(const std::filesystem::path& path) {
-    auto bytes = Files::readRegularFile(path, LightroomPlugin::kMaximumRecordSize);
-    if (!bytes || !Unicode::isValidUtf8(*bytes)) return std::nullopt;
-    return bytes;
-}
-
 }  // namespace
 
-KeyboardHostContextFileCache::~KeyboardHostContextFileCache() = default;
+KeyboardHostContextFileCache::KeyboardHostContextFileCache(const Clock& clock, std::filesystem::path folder)
+    : clock_(clock), folder_(std::move(folder)) {}
+
+KeyboardHostContextFileCache::~KeyboardHostContextFileCache() {
+    std::lock_guard lock(lock_);
+    watch_.reset();
+}
 
 std::shared_ptr<const KeyboardHostContextFileCache::Value> KeyboardHostContextFileCache::readFiles(
     const std::filesystem::path& folder) {
-    if (auto generation = LightroomPlugin::readGeneration(folder)) {
-        if (auto text = LightroomPlugin::readRecord(folder / LightroomPlugin::kKeyboardContextFile)) {
+    using Source = LightroomPlugin::Source;
+    if (auto generation = LightroomPlugin::readGeneration(folder, Source::file)) {
+        if (auto text = LightroomPlugin::readRecord(folder / LightroomPlugin::kKeyboardContextFile,
+                                                    LightroomPlugin::kMaximumRecordSize, Source::file)) {
             return std::make_shared<const Value>(Value{std::move(*generation), std::move(*text)});
         }
     }
     return nullptr;
 }
 
-void KeyboardHostContextFileCache::watch(const std::filesystem::path& folder, double uptime) {
+void KeyboardHostContextFileCache::watch(double uptime) {
     if (uptime < nextWatchAttempt_) return;
     nextWatchAttempt_ = uptime + kWatchRetry;
-    // The thread reads the files itself, past the record cache (which belongs to one platform).
-    watch_ = FolderWatchThread::start(folder, [this, folder](const FolderChanges::Report& report) {
+    watch_ = FolderWatchThread::start(folder_, [this](const FolderChanges::Report& report) {
         const bool concerned = report.everything ||
                                std::any_of(report.entries.begin(), report.entries.end(), [](const std::string& name) {
                                    return name == LightroomPlugin::kGenerationFile ||
                                           name == LightroomPlugin::kKeyboardContextFile;
                                });
         if (!concerned) return;
-        std::shared_ptr<const Value> loaded;
-        if (auto generation = readText(folder / LightroomPlugin::kGenerationFile)) {
-            if (auto text = readText(folder / LightroomPlugin::kKeyboardContextFile)) {
-                loaded = std::make_shared<const Value>(Value{Unicode::trimmed(*generation), std::move(*text)});
-            }
-        }
-        auto prepared = std::make_shared<const Prepared>(Prepared{std::move(loaded), std::chrono::steady_clock::now()});
+        auto prepared = std::make_shared<const Prepared>(Prepared{readFiles(folder_), clock_.uptime()});
         std::lock_guard guard(preparedLock_);
         prepared_ = std::move(prepared);
     });
 }
 
-std::shared_ptr<const KeyboardHostContextFileCache::Prepared> KeyboardHostContextFileCache::prepared() {
-    if (!watch_) return nullptr;
-    const auto epoch = watch_->settled();
-    if (!epoch) return nullptr;
+std::shared_ptr<const KeyboardHostContextFileCache::Prepared> KeyboardHostContextFileCache::prepared(
+    std::optional<std::uint64_t> epoch, double uptime) {
+    if (!watch_ || !epoch) return nullptr;
     std::shared_ptr<const Prepared> taken;
     {
         std::lock_guard guard(preparedLock_);
         taken = prepared_;
     }
     if (!taken || watch_->epoch() != *epoch) return nullptr;
-    if (std::chrono::steady_clock::now() - taken->loadedAt >= kPreparedLifetime) return nullptr;
+    if (uptime - taken->loadedAt >= kPreparedLifetime) return nullptr;
     return taken;
 }
 
 std::shared_ptr<const KeyboardHostContextFileCache::Value> KeyboardHostContextFileCache::load(double uptime) {
-    std::uint64_t installation = Platform::installation();
     std::lock_guard lock(lock_);
-    if (installation == installation_ && stamp_ <= uptime && uptime - stamp_ < lifetime_) return value_;
-    const std::filesystem::path folder = LightroomPlugin::exchangeFolder();
-    if (installation != watchedInstallation_ || folder != watchedFolder_) {
-        watch_.reset();
-        {
-            std::lock_guard guard(preparedLock_);
-            prepared_.reset();
-        }
-        watchedFolder_ = folder;
-        watchedInstallation_ = installation;
-        nextWatchAttempt_ = -std::numeric_limits<double>::infinity();
-    }
+    if (stamp_ <= uptime && uptime - stamp_ < lifetime_) return value_;
     // A watch that lost its folder (removed, renamed) is made again once the folder is there.
     if (watch_ && watch_->lost()) watch_.reset();
-    if (!watch_) watch(folder, uptime);
-    if (auto ready = prepared()) {
+    if (!watch_) watch(uptime);
+    const auto epoch = watch_ ? watch_->settled() : std::nullopt;
+    if (auto ready = prepared(epoch, uptime)) {
         value_ = ready->value;
     } else {
-        value_ = readFiles(folder);
+        value_ = readFiles(folder_);
         ++fileLoads_;
+        // Read while the watch had nothing to handle: the read is as good as the watch's own, as
+        // long as its thread has not begun on a change since (it stores under the same lock).
+        if (epoch) {
+            auto kept = std::make_shared<const Prepared>(Prepared{value_, uptime});
+            std::lock_guard guard(preparedLock_);
+            if (watch_->epoch() == *epoch) prepared_ = std::move(kept);
+        }
     }
     stamp_ = uptime;
-    installation_ = installation;
     return value_;
 }
 
 bool KeyboardHostContextFileCache::watchHoldsTheFiles() {
     std::lock_guard lock(lock_);
-    return installation_ == Platform::installation() && prepared() != nullptr;
+    return prepared(watch_ ? watch_->settled() : std::nullopt, clock_.uptime()) != nullptr;
 }
 
 std::int64_t KeyboardHostContextFileCache::fileLoads() const {
@@ -182,8 +163,10 @@ std::int64_t KeyboardHostContextFileCache::fileLoads() const {
 }
 
 KeyboardHostContextFileCache& KeyboardHostContext::files() {
-    static KeyboardHostContextFileCache instance;
-    return instance;
+    static SharedInstance<KeyboardHostContextFileCache> instance;
+    return instance.get([] {
+        return std::make_shared<KeyboardHostContextFileCache>(Platform::current().clock, LightroomPlugin::exchangeFolder());
+    });
 }
 
 std::optional<KeyboardHostContext> KeyboardHostContext::read(double maxAge) {

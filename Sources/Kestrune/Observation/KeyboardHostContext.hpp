@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Clock.hpp"
 #include "Platform/FolderWatchThread.hpp"
 
 #include <cstdint>
@@ -61,7 +62,7 @@ struct KeyboardHostContext {
     static std::optional<KeyboardHostContext> parse(std::string_view text, std::string_view generation, double now,
                                                     double maxAge);
 
-    // The shared file cache behind `read`.
+    // The shared file cache behind `read`, made for the current platform's exchange folder.
     static KeyboardHostContextFileCache& files();
 };
 
@@ -72,7 +73,9 @@ struct KeyboardHostContext {
 // the event tap's callback opens no file. Such a prepared load is taken only while the watch has
 // handled every change it was told of and the load is less than a second old (a change the
 // watch cannot see, made through a hard link, shows then); otherwise the files are read as they
-// are.
+// are, and that read is kept as the prepared load when the watch saw no change meanwhile. Both
+// the watch and the loads read the files with the plug-in records' own readers, straight from
+// the files. Times are the platform clock's uptime.
 class KeyboardHostContextFileCache {
 public:
     struct Value {
@@ -80,7 +83,8 @@ public:
         std::string text;        // the record as read
     };
 
-    KeyboardHostContextFileCache() = default;
+    // Reads the two files in `folder`, timed by `clock`.
+    KeyboardHostContextFileCache(const Clock& clock, std::filesystem::path folder);
     ~KeyboardHostContextFileCache();
     KeyboardHostContextFileCache(const KeyboardHostContextFileCache&) = delete;
     KeyboardHostContextFileCache& operator=(const KeyboardHostContextFileCache&) = delete;
@@ -94,32 +98,35 @@ public:
     bool watchHoldsTheFiles();
 
     static constexpr double kLifetime = 0.1;
+    // How long a prepared load is trusted: a change the folder watch cannot see shows after it.
+    static constexpr double kPreparedLifetime = 1.0;
 
 private:
-    struct Prepared;
+    struct Prepared {
+        std::shared_ptr<const Value> value;  // null when either file could not be read
+        double loadedAt = 0;                 // uptime
+    };
     // Both files read from `folder`; none when either could not be read.
     static std::shared_ptr<const Value> readFiles(const std::filesystem::path& folder);
-    // The watch's load of the files when it holds the folder as it is; null otherwise (the
-    // pointer inside is null when either file could not be read).
-    std::shared_ptr<const Prepared> prepared();
-    void watch(const std::filesystem::path& folder, double uptime);
+    // The prepared load when the watch, settled at `epoch`, still holds the folder as it is and the
+    // load is young enough at `uptime`; null otherwise.
+    std::shared_ptr<const Prepared> prepared(std::optional<std::uint64_t> epoch, double uptime);
+    void watch(double uptime);
 
+    const Clock& clock_;
+    const std::filesystem::path folder_;
     mutable std::mutex lock_;
     double lifetime_ = kLifetime;
     double stamp_ = -std::numeric_limits<double>::infinity();
     std::shared_ptr<const Value> value_;
-    // The platform installation the load belongs to; a new platform loads afresh.
-    std::uint64_t installation_ = 0;
     std::int64_t fileLoads_ = 0;
 
-    // The exchange folder's watch, for the installation it was made in.
-    std::unique_ptr<FolderWatchThread> watch_;
-    std::filesystem::path watchedFolder_;
-    std::uint64_t watchedInstallation_ = 0;
     double nextWatchAttempt_ = -std::numeric_limits<double>::infinity();
     // What the watch's thread loaded last, guarded by its own lock (never held with a file open).
     mutable std::mutex preparedLock_;
     std::shared_ptr<const Prepared> prepared_;
+    // The exchange folder's watch; its thread uses the members above, so it ends first.
+    std::unique_ptr<FolderWatchThread> watch_;
 };
 
 }  // namespace kestrune

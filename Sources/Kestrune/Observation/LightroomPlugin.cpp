@@ -2,6 +2,7 @@
 #include "CorrectionCore/ExchangeText.hpp"
 
 #include "Platform/FileSnapshotCache.hpp"
+#include "Platform/Files.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
 #include "Platform/Unicode.hpp"
@@ -20,24 +21,35 @@ FileSnapshotCache& recordCache() {
     return instance.get([] { return std::make_shared<FileSnapshotCache>(); });
 }
 
-std::optional<std::string> record(const std::string& path, std::uintmax_t maximumSize) {
-    auto bytes = recordCache().read(path, maximumSize);
+std::optional<std::string> record(const std::string& path, std::uintmax_t maximumSize,
+                                  LightroomPlugin::Source source) {
+    std::optional<std::string> bytes;
+    if (source == LightroomPlugin::Source::file) {
+        bytes = Files::readRegularFile(path, maximumSize);
+    } else if (auto cached = recordCache().read(path, maximumSize)) {
+        bytes = *cached;
+    }
     if (!bytes || !Unicode::isValidUtf8(*bytes)) return std::nullopt;
-    return *bytes;
+    return bytes;
+}
+
+std::string pathIn(const std::filesystem::path& folder, std::string_view name) {
+    std::string path = folder.native();
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    path.append(name);
+    return path;
 }
 
 }  // namespace
 
-std::optional<std::string> LightroomPlugin::readRecord(const std::filesystem::path& path, std::uintmax_t maximumSize) {
-    return record(path.native(), maximumSize);
+std::optional<std::string> LightroomPlugin::readRecord(const std::filesystem::path& path, std::uintmax_t maximumSize,
+                                                       Source source) {
+    return record(path.native(), maximumSize, source);
 }
 
 std::optional<std::string> LightroomPlugin::readRecordIn(const std::filesystem::path& folder, std::string_view name,
-                                                         std::uintmax_t maximumSize) {
-    std::string path = folder.native();
-    if (!path.empty() && path.back() != '/') path.push_back('/');
-    path.append(name);
-    return record(path, maximumSize);
+                                                         std::uintmax_t maximumSize, Source source) {
+    return record(pathIn(folder, name), maximumSize, source);
 }
 
 std::string LightroomPlugin::timeText(double unixSeconds) {
@@ -55,8 +67,8 @@ bool LightroomPlugin::isGenerationText(std::string_view text) {
     return true;
 }
 
-std::optional<std::string> LightroomPlugin::readGeneration(const std::filesystem::path& folder) {
-    auto text = readRecordIn(folder, kGenerationFile);
+std::optional<std::string> LightroomPlugin::readGeneration(const std::filesystem::path& folder, Source source) {
+    auto text = readRecordIn(folder, kGenerationFile, kMaximumRecordSize, source);
     if (!text) return std::nullopt;
     return Unicode::trimmed(*text);
 }

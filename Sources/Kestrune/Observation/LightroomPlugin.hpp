@@ -35,18 +35,26 @@ struct LightroomPlugin {
     // The plug-in exchange folder of the current platform's home.
     static std::filesystem::path exchangeFolder();
 
+    // Where a record is read from: the current platform's record cache, which asks the disk only
+    // when the file changed (for the many polls), or the file itself (for a reader on a thread of
+    // its own, which must not reach the platform's shared instances).
+    enum class Source { recordCache, file };
+
     // A record's text: a regular file (a final symbolic link is not followed) of at most
     // kMaximumRecordSize bytes of valid UTF-8; none otherwise.
     static std::optional<std::string> readRecord(const std::filesystem::path& path,
-                                                 std::uintmax_t maximumSize = kMaximumRecordSize);
+                                                 std::uintmax_t maximumSize = kMaximumRecordSize,
+                                                 Source source = Source::recordCache);
     // The same for the record `name` of `folder`, without making a path of the two (records are
     // read many times a second).
     static std::optional<std::string> readRecordIn(const std::filesystem::path& folder, std::string_view name,
-                                                   std::uintmax_t maximumSize = kMaximumRecordSize);
+                                                   std::uintmax_t maximumSize = kMaximumRecordSize,
+                                                   Source source = Source::recordCache);
 
     // The plug-in's current run as every reader compares it: the whole generation file with
     // white space and line breaks trimmed from both ends; none when it cannot be read.
-    static std::optional<std::string> readGeneration(const std::filesystem::path& folder);
+    static std::optional<std::string> readGeneration(const std::filesystem::path& folder,
+                                                     Source source = Source::recordCache);
 
     // Unix seconds as the application writes them into the exchange files: the shortest decimal
     // text that reads back as the same value, always with a decimal point ("1700000000.0").

@@ -1,5 +1,6 @@
-// What the brush scenarios do not show: one controller's claim stills the other's tick, a tick
-// never queues a second job, and the canvas check's shortcut while the pointer is held.
+// What the brush scenarios do not show: one controller's claim stills the other's tick, a
+// published slider prepares the banner, a tick never queues a second job, and the canvas check's
+// shortcut while the pointer is held.
 #include "BrushTest.hpp"
 
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
@@ -49,6 +50,15 @@ TEST_F(BrushSizeScrubControllerTest, WhileOneScrubsPressIsClaimedTheOthersTickDo
     EXPECT_EQ(Controller::activeController(), nullptr);
     advance(0.2);
     EXPECT_GT(Controller::feather().snapshot()->stamp, featherStamp) << "after the end both scan again";
+}
+
+// A published slider means a press may be claimed; its banner's caption is measured then, on the
+// main loop, so that the press (in the event tap's callback) measures nothing.
+TEST_F(BrushSizeScrubControllerTest, APublishedSliderPreparesTheBannersCaptionBeforeAnyPress) {
+    ASSERT_TRUE(Controller::shared().snapshot());
+    ASSERT_TRUE(Controller::feather().snapshot());
+    EXPECT_EQ(Controller::shared().banner().measuredBrushCaption(), "Brush size");
+    EXPECT_EQ(Controller::feather().banner().measuredBrushCaption(), "Brush feather");
 }
 
 TEST_F(BrushSizeScrubControllerTest, ATickWhileAJobRunsSkipsItsWork) {

@@ -84,6 +84,21 @@ protected:
     void writeRecord(double age, const std::string& tool = "crop") {
         writeExchange(LightroomPlugin::kKeyboardContextFile, contextRecord(timeText(now() - age), kGeneration, tool));
     }
+    // A current "crop" record read once, then the folder watch's thread, which reads the files
+    // once after it starts, waited for. The wait ends when the watch holds the files as they are.
+    void readOnceTheWatchHoldsTheFiles() {
+        writeExchange(LightroomPlugin::kGenerationFile, kGeneration);
+        writeRecord(0.0);
+        ASSERT_EQ(KeyboardHostContext::read(4.0)->tool, "crop");
+        waitForTheWatch();
+    }
+    void waitForTheWatch() {
+        auto& files = KeyboardHostContext::files();
+        for (int wait = 0; wait < 5000 && !files.watchHoldsTheFiles(); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(files.watchHoldsTheFiles()) << "the exchange folder's watch never settled";
+    }
     KeyboardContextAgeStats::Snapshot start_;
 };
 
@@ -169,16 +184,10 @@ TEST_F(KeyboardHostContextTest, FollowsTheSimulatedPlugin) {
 // first load after it, whether or not the thread has got to it yet.
 TEST_F(KeyboardHostContextTest, LoadsAreTheWatchsWhileNothingChangedAndShowEveryChangeAtOnce) {
     auto& files = KeyboardHostContext::files();
-    writeExchange(LightroomPlugin::kGenerationFile, kGeneration);
-    writeRecord(0.0);
-    ASSERT_EQ(KeyboardHostContext::read(4.0)->tool, "crop");
-    // The watch's thread reads the files once after it starts.
-    for (int wait = 0; wait < 5000 && !files.watchHoldsTheFiles(); ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(files.watchHoldsTheFiles()) << "the exchange folder's watch never settled";
+    ASSERT_NO_FATAL_FAILURE(readOnceTheWatchHoldsTheFiles());
     const auto loads = files.fileLoads();
-    for (int round = 0; round < 5; ++round) {
+    // Within the second the watch's load is trusted.
+    for (int round = 0; round < 4; ++round) {
         sim().advance(0.2);
         EXPECT_EQ(KeyboardHostContext::read(4.0)->tool, "crop");
     }
@@ -210,6 +219,37 @@ TEST_F(KeyboardHostContextTest, LoadsAreTheWatchsWhileNothingChangedAndShowEvery
         const auto context = KeyboardHostContext::read(4.0);
         EXPECT_EQ(context ? std::optional<std::string>(context->tool) : std::nullopt, change.tool) << change.what;
     }
+}
+
+// The watch's load is trusted for a second of the platform's uptime: a change it cannot see (the
+// record rewritten through a hard link in another folder) shows once that second is over, and the
+// read that shows it serves the loads of the next second.
+TEST_F(KeyboardHostContextTest, AChangeTheWatchCannotSeeShowsAfterASecondOfUptime) {
+    auto& files = KeyboardHostContext::files();
+    ASSERT_NO_FATAL_FAILURE(readOnceTheWatchHoldsTheFiles());
+    const auto loads = files.fileLoads();
+
+    const auto elsewhere = sim().root() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_hard_link(exchange() / LightroomPlugin::kKeyboardContextFile, elsewhere / "link");
+    // The new link changes the file's status, which the watch is told of.
+    ASSERT_NO_FATAL_FAILURE(waitForTheWatch());
+    {
+        std::ofstream out(elsewhere / "link", std::ios::trunc);
+        out << contextRecord(timeText(now()), kGeneration, "masking");
+    }
+    sim().advance(0.5);
+    EXPECT_EQ(KeyboardHostContext::read(4.0)->tool, "crop") << "the watch's load is a second's";
+    EXPECT_EQ(files.fileLoads(), loads);
+
+    sim().advance(0.5);
+    EXPECT_EQ(KeyboardHostContext::read(4.0)->tool, "masking");
+    EXPECT_EQ(files.fileLoads(), loads + 1);
+    for (int round = 0; round < 4; ++round) {
+        sim().advance(0.2);
+        EXPECT_EQ(KeyboardHostContext::read(4.0)->tool, "masking");
+    }
+    EXPECT_EQ(files.fileLoads(), loads + 1) << "the read that showed the change was not kept";
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(WindowRecoveryTest, MovesAnOffScreenDialogOfTheRecordedLightroomBack) {
     recover();
     EXPECT_EQ(dialogOrigin(), (Point{200, 150}));
     EXPECT_FALSE(recorded());
-    auto listed = sim().windowServer().onScreenWindowList().value();
+    auto listed = *sim().windowServer().onScreenWindowList();
     bool moved = false;
     for (const auto& entry : listed) {
         const auto* info = entry.dictionaryValue();
