@@ -9,6 +9,7 @@
 #include "LiveSession/LivePlatform.hpp"
 #include "LiveSession/LiveSessionViews.hpp"
 #include "LiveSession/SimulatedLightroomWindow.hpp"
+#include "Platform/FreedMemory.hpp"
 #include "Platform/Logger.hpp"
 #include "Simulator/SimulatedProcessorTime.hpp"
 
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
     platform.mainLoop.async([&] {
         delegate->applicationDidFinishLaunching();
         log.notice("launch completed in %.3f s", {platform.clock.uptime() - started});
+        giveBackRelocationTables();
     });
     int status = QApplication::exec();
     lightroomWindow.reset();
