@@ -355,17 +355,10 @@ void SimulatedLightroomWindow::Canvas::drawNode(QPainter& painter, const Simulat
             painter.setBrush(QColor(70, 70, 70));
             painter.drawRoundedRect(box, 4, 4);
             painter.setPen(ink);
-            // A title wider than its button ("Zurücksetzen") is set smaller, as Lightroom's own
-            // buttons fit their language's words, and cut short only below a legible size.
-            painter.save();
+            // At the window's size, as Lightroom's buttons are wide enough for their titles; a
+            // title wider than its button is cut short rather than drawn over its edge.
             const QRectF inner = box.adjusted(3, 0, -3, 0);
-            QFont font = painter.font();
-            while (ViewFonts::size(font) > 9 && QFontMetricsF(font).horizontalAdvance(title) > inner.width()) {
-                font = ViewFonts::resized(font, ViewFonts::size(font) - 1);
-            }
-            painter.setFont(font);
             painter.drawText(inner, Qt::AlignCenter, painter.fontMetrics().elidedText(title, Qt::ElideRight, int(inner.width())));
-            painter.restore();
         } else if (role == AXRole::checkBox) {
             const bool on = node.storedValue(AXAttribute::value).value_or(AXValue(0)).number().value_or(0) != 0;
             QRectF mark(box.x(), box.center().y() - 7, 14, 14);

@@ -5,9 +5,11 @@
 #include "Platform/Localization.hpp"
 #include "Platform/Logger.hpp"
 #include "Platform/PlistValue.hpp"
+#include "Platform/Unicode.hpp"
 #include "Simulator/SimulatedDevelopSettings.hpp"
 #include "Simulator/SimulatedLightroomStrings.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <memory>
@@ -19,6 +21,8 @@ namespace kestrune {
 namespace {
 
 constexpr const char* kResetKey = "AgDevelop/Panel/ResetButton";
+// Room a button's title takes per character: the widest of Lightroom's languages' words fit.
+constexpr double kButtonGlyphWidth = 8;
 
 struct RowSpec {
     const char* caption;
@@ -244,23 +248,25 @@ void SimulatedLightroom::buildInterface() {
     comboBox_ = panel_->addChild(AXRole::comboBox);
     comboBox_->set(AXAttribute::value, "Adobe Color")->setFrame(Rect(right - 290, top + 50, 200, 20));
     rows_.clear();
+    using Columns = SliderRowColumns;
     double y = top + 90;
     for (const auto& spec : kRows) {
         Row row;
         row.caption = spec.caption;
         row.key = spec.identifier;
         row.captionNode = panel_->addChild(AXRole::staticText);
-        row.captionNode->set(AXAttribute::value, label(spec.captionKey))->setFrame(Rect(right - 290, y, 70, 20));
+        row.captionNode->set(AXAttribute::value, label(spec.captionKey))
+            ->setFrame(Rect(right - Columns::caption, y, Columns::captionWidth, 20));
         row.slider = panel_->addChild(AXRole::slider);
         row.slider->set(AXAttribute::identifier, spec.identifier)
             ->set(AXAttribute::value, 0.0)
             ->set(AXAttribute::enabled, photoEditable_)
-            ->setFrame(Rect(right - 210, y, 150, 20));
+            ->setFrame(Rect(right - Columns::slider, y, Columns::sliderWidth, 20));
         row.field = panel_->addChild(AXRole::textField);
         row.field->set(AXAttribute::value, "0")
             ->set(AXAttribute::enabled, photoEditable_)
             ->setSettable(AXAttribute::value, true)
-            ->setFrame(Rect(right - 55, y, 45, 20));
+            ->setFrame(Rect(right - Columns::field, y, Columns::fieldWidth, 20));
         // A number typed into the field is the current photo's new value.
         row.field->onSet(AXAttribute::value, [this, key = row.key](const AXValue& value) {
             auto text = value.string();
@@ -352,15 +358,19 @@ void SimulatedLightroom::buildButtonRow() {
 void SimulatedLightroom::buildResetButton() {
     const double right = mainFrame_.maxX();
     const double bottom = mainFrame_.maxY();
-    Rect frame(right - 110, bottom - 40, 80, 20);
+    // As wide as its title needs in Lightroom's language, growing to the right of its place
+    // beside the neighbouring button.
+    const std::string title = label(kResetKey);
+    const double width = std::max(80.0, kButtonGlyphWidth * static_cast<double>(Unicode::utf16Length(title)));
+    Rect frame(right - 110, bottom - 40, width, 20);
     reset_ = buttonRow_->addChild(AXRole::button);
     reset_->set(AXAttribute::enabled, photoEditable_)->setFrame(frame)->setAction(AXAction::press, [this] {
         ++resetPresses_;
     });
     if (labelInside_) {
-        reset_->addChild(AXRole::staticText)->set(AXAttribute::value, label(kResetKey))->setFrame(frame);
+        reset_->addChild(AXRole::staticText)->set(AXAttribute::value, title)->setFrame(frame);
     } else {
-        reset_->set(AXAttribute::title, label(kResetKey));
+        reset_->set(AXAttribute::title, title);
     }
 }
 

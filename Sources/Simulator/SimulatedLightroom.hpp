@@ -119,6 +119,13 @@ public:
     void scrollRightPanels(double dy);
     // How far one line of a scroll wheel moves the Develop panels, in points.
     static constexpr double kScrollLine = 20.0;
+    // The columns of a slider row in the Develop panels (caption, slider, number field), as
+    // offsets from the panels' right edge: the caption holds the longest of its languages' words.
+    struct SliderRowColumns {
+        static constexpr double caption = 290, captionWidth = 90;
+        static constexpr double slider = 190, sliderWidth = 130;
+        static constexpr double field = 55, fieldWidth = 45;
+    };
     // Takes a key out of a localization's TranslatedStrings.txt (Lightroom's file lacks it).
     void removeTranslation(const std::string& localization, const std::string& key);
     // Where delayed behaviour is scheduled; the platform record sets it.

@@ -153,7 +153,8 @@ void SimulatedLightroomBrushPanel::rebuild() {
         row.name = spec->name;
         const std::string text = lightroom_.label(spec->key);
         row.caption = group->addChild(AXRole::staticText);
-        row.caption->setFrame(Rect(right - 290, y, 70, 20));
+        using Columns = SimulatedLightroom::SliderRowColumns;
+        row.caption->setFrame(Rect(right - Columns::caption, y, Columns::captionWidth, 20));
         switch (switches_.captionText) {
         case CaptionText::value: row.caption->set(AXAttribute::value, text); break;
         case CaptionText::title: row.caption->set(AXAttribute::title, text); break;
@@ -163,7 +164,7 @@ void SimulatedLightroomBrushPanel::rebuild() {
         }
         row.slider = group->addChild(AXRole::slider);
         const std::string name = spec->name;
-        row.slider->setFrame(Rect(right - 210, y, 150, 20))
+        row.slider->setFrame(Rect(right - Columns::slider, y, Columns::sliderWidth, 20))
             ->set("AXMinValue", spec->minimum)
             ->set("AXMaxValue", spec->maximum)
             ->set(AXAttribute::value, value(tool, name))

@@ -25,7 +25,8 @@ Element slider(std::string identifier = {}) { return Element{AXRole::slider, {},
 Element button() { return Element{AXRole::button, {}, {}, kButtonWidth, 16}; }
 Element popUp() { return Element{AXRole::popUpButton, {}, {}, kSliderWidth, 16}; }
 Row header(std::string key) { return Row{statik(std::move(key), {}, 200), button()}; }
-Row caption(std::string key) { return Row{statik(std::move(key))}; }
+// A caption alone in its row has the row to itself.
+Row caption(std::string key) { return Row{statik(std::move(key), {}, SimulatedLightroomDevelopLabels::kRestOfRow)}; }
 Row control(std::string key, std::string identifier, bool sliderHasID = true) {
     return Row{statik(std::move(key), identifier), slider(sliderHasID ? identifier : std::string())};
 }
@@ -46,6 +47,7 @@ SimulatedLightroomDevelopLabels::SimulatedLightroomDevelopLabels(SimulatedLightr
 std::vector<Row> SimulatedLightroomDevelopLabels::defaultLayout() {
     Row wrapped = caption("AgDevelop/CameraRawPanel/Effects/PostCrop");
     wrapped.front().height = 46;
+    wrapped.front().width = kCaptionWidth;
     return {
         header("AgCameraRawNamedSettings/SaveNamedDialog/Basic"),
         Row{statik("AgDevelop/CameraRawPanel/Profile"), popUp()},
@@ -138,7 +140,8 @@ void SimulatedLightroomDevelopLabels::rebuild() {
         double rowHeight = kRowHeight;
         for (const auto& element : row) {
             auto node = group_->addChild(element.role);
-            node->setFrame(Rect(x, y + 2, element.width, element.height));
+            const double width = element.width == kRestOfRow ? bounds.maxX() - kInset - x : element.width;
+            node->setFrame(Rect(x, y + 2, width, element.height));
             if (!element.identifier.empty()) node->set(AXAttribute::identifier, element.identifier);
             if (element.role == AXRole::staticText) {
                 node->set(AXAttribute::value, displayed(element.text));
@@ -161,7 +164,7 @@ void SimulatedLightroomDevelopLabels::rebuild() {
                 if (!element.text.empty()) node->set(AXAttribute::title, displayed(element.text));
             }
             nodes_.push_back(node);
-            x += element.width + 4;
+            x += width + 4;
             rowHeight = std::max(rowHeight, element.height + 4);
         }
         y += rowHeight;

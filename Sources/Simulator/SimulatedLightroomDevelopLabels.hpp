@@ -35,8 +35,11 @@ public:
         invalid,     // it answers a rectangle of no width
     };
 
+    // The width of an element that reaches to the right edge of its row, less the inset.
+    static constexpr double kRestOfRow = -1;
+
     // One element of a row: its role, its text (a resource key of Lightroom's strings, or the
-    // text itself when the key is unknown), its identifier and width.
+    // text itself when the key is unknown), its identifier and width (or kRestOfRow).
     struct Element {
         std::string role;
         std::string text;

@@ -208,6 +208,35 @@ TEST_P(LightroomPanelLayoutTest, TheRightPanelShowsTheCaptionsInLightroomsLangua
     EXPECT_GT(narrow, 0) << "the panel holds captions too narrow for a letter";
 }
 
+// Lightroom's captions and buttons fit their words: every text the window draws on one line is
+// drawn whole at the window's font size, within the frame Lightroom gives its element.
+TEST_P(LightroomPanelLayoutTest, EveryCaptionAndButtonTitleIsDrawnWholeAtTheWindowsSize) {
+    const Case c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startAsTheApplicationDoes(c));
+    const QFontMetricsF metrics(ViewFonts::system(13));
+    int checked = 0;
+    for (const auto& leaf : drawnLeaves()) {
+        const auto frame = leaf.node->frame();
+        // Rows scrolled partly out of the panel are cut by its edge, not by their frames.
+        if (!frame || leaf.shown != *frame || frame->height() >= 2 * metrics.lineSpacing()) continue;
+        const std::string role = leaf.node->role();
+        const char* attribute = role == AXRole::staticText ? AXAttribute::value
+                                : role == AXRole::button   ? AXAttribute::title
+                                                           : nullptr;
+        if (!attribute) continue;
+        const auto text = leaf.node->storedValue(attribute);
+        if (!text || !text->string() || text->string()->empty()) continue;
+        const QString shown = QString::fromStdString(*text->string());
+        // A button's title keeps clear of its rounded edge.
+        const double room = frame->width() - (role == AXRole::button ? 6 : 0);
+        // Elements too narrow for a letter (the strip of preset thumbnails) show no text at all.
+        if (metrics.elidedText(shown, Qt::ElideRight, room) == QString(QChar(0x2026))) continue;
+        EXPECT_LE(metrics.horizontalAdvance(shown), room) << describe(leaf);
+        ++checked;
+    }
+    EXPECT_GT(checked, 20) << "the panels' captions and the foot's buttons are checked";
+}
+
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     const char* how[] = {"Started", "Restarted", "Reopened"};
     std::string tool = info.param.tool;

@@ -83,7 +83,9 @@ TEST_F(SimulatedLightroomWindowTest, KeysAndMouseActionsReachLightroomAsSessionE
     QTest::keyPress(window->canvas(), Qt::Key_Shift);
     const QPoint caption = centreOf(lightroom().captionNode("Exposure"));
     QTest::mouseClick(window->canvas(), Qt::LeftButton, Qt::ShiftModifier, caption);
-    QTest::mouseMove(window->canvas(), caption + QPoint(30, 0));
+    // Leftwards: the caption lies near the right edge of the test's screen, past which no
+    // pointer event arrives.
+    QTest::mouseMove(window->canvas(), caption - QPoint(30, 0));
 
     auto events = received();
     ASSERT_EQ(events.size(), 12u);
@@ -121,7 +123,7 @@ TEST_F(SimulatedLightroomWindowTest, KeysAndMouseActionsReachLightroomAsSessionE
     ASSERT_EQ(platform().accessibilityElements.createSystemWide()->copyElementAtPosition(float(click.x), float(click.y), hit),
               kAXErrorSuccess);
     EXPECT_EQ(sim().accessibility().nodeFor(hit), lightroom().captionNode("Exposure"));
-    EXPECT_GT(events[11].location().x, click.x + 40);
+    EXPECT_LT(events[11].location().x, click.x - 40);
     // The move carries its motion since the click: a correction holding the pointer reads it there.
     EXPECT_DOUBLE_EQ(events[11].doubleField(SessionEventField::deltaX), events[11].location().x - click.x);
     EXPECT_DOUBLE_EQ(events[11].doubleField(SessionEventField::deltaY), events[11].location().y - click.y);
