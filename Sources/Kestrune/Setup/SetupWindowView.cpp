@@ -2,6 +2,7 @@
 
 #include "Kestrune/Interface/OverlayScrollBar.hpp"
 #include "Kestrune/Interface/SymbolIcons.hpp"
+#include "Kestrune/Interface/TextTint.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Setup/SetupDrawing.hpp"
@@ -10,6 +11,7 @@
 #include "Platform/Platform.hpp"
 
 #include <QBoxLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include <optional>
+
 namespace kestrune {
 
 namespace {
@@ -25,17 +29,22 @@ namespace {
 using PanelKind = SetupWindowModel::Panel;
 using State = SetupFlow::State;
 
-QColor setupPrimary(double alpha) { return SetupDrawing::withAlpha(QColor(0, 0, 0), alpha); }
+// The appearance's primary colour (the text colour of the widget's surroundings: dark on a light
+// window, light on a dark one) at `alpha`.
+QColor setupPrimary(const QWidget& widget, double alpha) {
+    return SetupDrawing::withAlpha(widget.palette().color(QPalette::WindowText), alpha);
+}
 
 QString rgba(const QColor& colour) {
     return QString("rgba(%1, %2, %3, %4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alphaF());
 }
 
-QLabel* label(const std::string& text, const QFont& font, const QColor& colour, QWidget* parent, bool wrap = true) {
+// A text in the primary colour at `alpha`, following the appearance.
+QLabel* label(const std::string& text, const QFont& font, double alpha, QWidget* parent, bool wrap = true) {
     auto* l = new QLabel(QString::fromStdString(text), parent);
     l->setFont(font);
     l->setWordWrap(wrap);
-    l->setStyleSheet("color: " + rgba(colour) + ";");
+    TextTint::apply(l, alpha);
     return l;
 }
 
@@ -58,18 +67,22 @@ void clear(QLayout* layout) {
 class Ground : public QWidget {
 public:
     Ground(QColor fill, double radius, QWidget* parent) : QWidget(parent), fill_(fill), radius_(radius) {}
+    // Filled with the primary colour at `alpha`, whichever the appearance is when it is drawn.
+    Ground(double primaryAlpha, double radius, QWidget* parent)
+        : QWidget(parent), primaryAlpha_(primaryAlpha), radius_(radius) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(fill_);
+        painter.setBrush(primaryAlpha_ ? setupPrimary(*this, *primaryAlpha_) : fill_);
         painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
     }
 
 private:
     QColor fill_;
+    std::optional<double> primaryAlpha_;
     double radius_;
 };
 
@@ -101,10 +114,10 @@ protected:
             painter.setFont(ViewFonts::system(11, QFont::Bold));
             break;
         case State::upcoming:
-            painter.setPen(QPen(setupPrimary(0.25), 1.5));
+            painter.setPen(QPen(setupPrimary(*this, 0.25), 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(box);
-            painter.setPen(setupPrimary(0.5));
+            painter.setPen(setupPrimary(*this, 0.5));
             painter.setFont(ViewFonts::system(11, QFont::Medium));
             break;
         }
@@ -129,7 +142,7 @@ protected:
             painter.save();
             painter.translate(11, 11);
             painter.rotate(45.0 * i);
-            painter.setPen(QPen(setupPrimary(0.15 + 0.08 * i), 2.2, Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(setupPrimary(*this, 0.15 + 0.08 * i), 2.2, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(QPointF(0, -5), QPointF(0, -9));
             painter.restore();
         }
@@ -143,7 +156,7 @@ SetupWindowView::SetupWindowView(FirstRunAutopilot& autopilot, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    sidebar_ = new Ground(setupPrimary(0.035), 0, this);
+    sidebar_ = new Ground(0.035, 0, this);
     sidebar_->setFixedWidth(static_cast<int>(SetupWindowModel::kSidebarWidth));
     sidebarLayout_ = new QVBoxLayout(sidebar_);
     sidebarLayout_->setContentsMargins(24, 30, 24, 20);
@@ -151,7 +164,7 @@ SetupWindowView::SetupWindowView(FirstRunAutopilot& autopilot, QWidget* parent)
     row->addWidget(sidebar_);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
-    divider->setStyleSheet("color: " + rgba(setupPrimary(0.1)) + ";");
+    TextTint::apply(divider, 0.1);
     row->addWidget(divider);
     // The detail area scrolls up and down when a long guidance (in fonts wider than the system's)
     // is taller than the page; otherwise it fills the page and the notices stand at its foot.
@@ -263,7 +276,7 @@ void SetupWindowView::updateCompletion() {
 
 void SetupWindowView::rebuildSidebar() {
     clear(sidebarLayout_);
-    auto* header = label("Set up Kestrune", ViewFonts::system(17, QFont::DemiBold), setupPrimary(0.85), sidebar_);
+    auto* header = label("Set up Kestrune", ViewFonts::system(17, QFont::DemiBold), 0.85, sidebar_);
     header->setObjectName("header");
     sidebarLayout_->addWidget(header);
     sidebarLayout_->addSpacing(22);
@@ -284,9 +297,9 @@ void SetupWindowView::rebuildSidebar() {
         left->setSpacing(0);
         left->addWidget(new StepMarker(state, SetupFlow::position(step), row), 0, Qt::AlignHCenter);
         if (!last) {
-            auto* connector = new Ground(state == State::done ? SetupDrawing::withAlpha(SetupDrawing::accent(), 0.5)
-                                                              : setupPrimary(0.12),
-                                         0, row);
+            auto* connector = state == State::done
+                                  ? new Ground(SetupDrawing::withAlpha(SetupDrawing::accent(), 0.5), 0, row)
+                                  : new Ground(0.12, 0, row);
             connector->setFixedSize(2, 30);
             left->addWidget(connector, 0, Qt::AlignHCenter);
         }
@@ -296,11 +309,11 @@ void SetupWindowView::rebuildSidebar() {
         right->setSpacing(2);
         auto* title = label(SetupWindowModel::stepTitle(step),
                             ViewFonts::system(13, state == State::current ? QFont::DemiBold : QFont::Normal),
-                            state == State::upcoming ? setupPrimary(0.5) : setupPrimary(0.85), row);
+                            state == State::upcoming ? 0.5 : 0.85, row);
         title->setObjectName("stepTitle");
         right->addWidget(title);
         if (auto detail = SetupWindowModel::detail(step, state, autopilot_.pluginInstalledAt.get(), timeOfDay)) {
-            auto* line = label(*detail, ViewFonts::system(11), setupPrimary(0.5), row);
+            auto* line = label(*detail, ViewFonts::system(11), 0.5, row);
             line->setObjectName("stepDetail");
             right->addWidget(line);
         }
@@ -347,11 +360,11 @@ QWidget* SetupWindowView::guidancePanel(const std::string& symbol, QWidget* pare
     column->setSpacing(14);
     using Level = FirstRunGuidance::Level;
     column->addWidget(hero(symbol, settled_.level == Level::working, settled_.level == Level::attention, panel));
-    auto* title = label(settled_.title, ViewFonts::system(24, QFont::DemiBold), setupPrimary(0.85), panel);
+    auto* title = label(settled_.title, ViewFonts::system(24, QFont::DemiBold), 0.85, panel);
     title->setObjectName("panelText");
     column->addWidget(title);
     if (!settled_.detail.empty()) {
-        auto* body = label(settled_.detail, ViewFonts::system(14), setupPrimary(0.55), panel);
+        auto* body = label(settled_.detail, ViewFonts::system(14), 0.55, panel);
         body->setMaximumWidth(400);
         body->setObjectName("panelText");
         column->addWidget(body);
@@ -369,7 +382,7 @@ QWidget* SetupWindowView::guidancePanel(const std::string& symbol, QWidget* pare
         bar->setTextVisible(false);
         bar->setFixedHeight(6);
         lines->addWidget(bar);
-        auto* text = label(wait->text, ViewFonts::caption(), setupPrimary(0.5), block, false);
+        auto* text = label(wait->text, ViewFonts::caption(), 0.5, block, false);
         text->setObjectName("panelText");
         lines->addWidget(text);
         column->addWidget(block);
@@ -404,7 +417,7 @@ QWidget* SetupWindowView::accessibilityPanel(bool refused, QWidget* parent) {
     column->setSpacing(14);
     column->addWidget(hero("lock.open.fill", false, refused, panel));
     auto* title = label(refused ? FirstRunGuidance::kPermissionRefused : "Let Kestrune work with Lightroom",
-                        ViewFonts::system(24, QFont::DemiBold), setupPrimary(0.85), panel);
+                        ViewFonts::system(24, QFont::DemiBold), 0.85, panel);
     title->setObjectName("panelText");
     column->addWidget(title);
     auto* body = label(refused ? "Kestrune is listed as allowed, but macOS refuses it. This happens after the app was "
@@ -412,7 +425,7 @@ QWidget* SetupWindowView::accessibilityPanel(bool refused, QWidget* parent) {
                                  "remove it with \u2013 and add it again."
                                : "Kestrune needs Accessibility to see Lightroom's controls and react to your keys. It "
                                  "never records what you type.",
-                       ViewFonts::system(14), setupPrimary(0.55), panel);
+                       ViewFonts::system(14), 0.55, panel);
     body->setMaximumWidth(400);
     body->setObjectName("panelText");
     column->addWidget(body);
@@ -424,7 +437,7 @@ QWidget* SetupWindowView::accessibilityPanel(bool refused, QWidget* parent) {
     column->addLayout(buttons);
     auto* note = label("A small guide follows you in System Settings. Kestrune notices the change by itself and "
                        "brings you back.",
-                       ViewFonts::caption(), setupPrimary(0.5), panel);
+                       ViewFonts::caption(), 0.5, panel);
     note->setMaximumWidth(400);
     note->setObjectName("panelText");
     column->addWidget(note);
@@ -438,12 +451,12 @@ QWidget* SetupWindowView::completePanel(QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     column->addWidget(hero("checkmark.seal.fill", false, false, panel));
-    auto* title = label("Setup complete", ViewFonts::system(24, QFont::DemiBold), setupPrimary(0.85), panel);
+    auto* title = label("Setup complete", ViewFonts::system(24, QFont::DemiBold), 0.85, panel);
     title->setObjectName("panelText");
     column->addWidget(title);
     auto* body = label("Kestrune is connected to Lightroom. Open the Develop module: that is where it works. A few "
                        "quick tips start in Lightroom.",
-                       ViewFonts::system(14), setupPrimary(0.55), panel);
+                       ViewFonts::system(14), 0.55, panel);
     body->setMaximumWidth(400);
     body->setObjectName("panelText");
     column->addWidget(body);
@@ -462,19 +475,19 @@ QWidget* SetupWindowView::completePanel(QWidget* parent) {
 }
 
 QWidget* SetupWindowView::noticeRow(const FirstRunNotice& notice, QWidget* parent) {
-    auto* box = new Ground(setupPrimary(0.05), 10, parent);
+    auto* box = new Ground(0.05, 10, parent);
     box->setObjectName("notice");
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(10);
     row->setAlignment(Qt::AlignTop);
-    row->addWidget(new SymbolView("info.circle", 14, setupPrimary(0.5), false, box), 0, Qt::AlignTop);
+    row->addWidget(new SymbolView("info.circle", 14, setupPrimary(*box, 0.5), false, box), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    auto* title = label(notice.title, ViewFonts::system(12, QFont::DemiBold), setupPrimary(0.85), box);
+    auto* title = label(notice.title, ViewFonts::system(12, QFont::DemiBold), 0.85, box);
     title->setObjectName("noticeTitle");
     column->addWidget(title);
-    auto* text = label(notice.detailText(), ViewFonts::system(11), setupPrimary(0.55), box);
+    auto* text = label(notice.detailText(), ViewFonts::system(11), 0.55, box);
     text->setObjectName("noticeText");
     column->addWidget(text);
     auto* button = new QPushButton(QString::fromStdString(std::string(kestrune::label(notice.action))), box);

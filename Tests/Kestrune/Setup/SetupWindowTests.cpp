@@ -142,6 +142,43 @@ TEST_F(SetupWindowTest, TheSidebarAndThePanelFollowTheFlow) {
     renderSetup(*view, "SetupLightroomNotRunning");
 }
 
+// The sidebar, the panel and the notices are drawn in the appearance's own text colour: light text
+// on the dark window, dark text on the light one. Each text is found by its label and the lightest
+// and darkest pixels of its area are compared with the window's ground.
+TEST_F(SetupWindowTest, EveryTextStandsOutFromTheWindowInBothAppearances) {
+    autopilot().notices = FirstRunNotice::current(AppInstallLocation::downloads, {"/Volumes/K/Kestrune %d.app"}, std::nullopt);
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QWidget window;
+        QPalette colours;
+        colours.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(236, 236, 236));
+        colours.setColor(QPalette::WindowText, dark ? QColor(235, 235, 240) : QColor(28, 28, 30));
+        window.setPalette(colours);
+        window.setAutoFillBackground(true);
+        window.resize(700, 486);
+        auto* view = new SetupWindowView(autopilot(), &window);
+        view->resize(700, 486);
+        window.show();
+        sim().settle();
+        const QImage drawn = window.grab().toImage();
+        const int ground = colours.color(QPalette::Window).lightness();
+        int texts = 0;
+        for (QLabel* label : view->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty()) continue;
+            const QRect area(label->mapTo(&window, QPoint(0, 0)), label->size());
+            int farthest = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    farthest = std::max(farthest, std::abs(drawn.pixelColor(x, y).lightness() - ground));
+                }
+            }
+            ++texts;
+            EXPECT_GT(farthest, 90) << label->text().toStdString() << " hardly differs from the window";
+        }
+        EXPECT_GE(texts, 5) << "the header, the step titles and the panel's texts";
+    }
+}
+
 // "Download Kestrune again" leads to the update host's download page; a build without an update
 // host has no page to open, and the panel shows no button for it.
 TEST_F(SetupWindowTest, TheDownloadButtonNeedsADownloadPage) {
