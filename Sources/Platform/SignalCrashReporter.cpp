@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -426,6 +427,13 @@ void copyText(char* destination, std::size_t capacity, const std::string& text) 
     destination[length] = '\0';
 }
 
+// Zeroed pages of their own for `size` bytes (at least one).
+void* zeroedPages(std::size_t size, const char* what) {
+    void* pages = ::mmap(nullptr, std::max<std::size_t>(size, 1), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::system_error(errno, std::generic_category(), what);
+    return pages;
+}
+
 class SignalCrashReporter final : public CrashReporter {
 public:
     using CrashReporter::CrashReporter;
@@ -451,17 +459,18 @@ private:
             throw std::system_error(ENAMETOOLONG, std::generic_category(), "crash report folder");
         }
         if (!state) {
-            // Pages of its own, which come zeroed: only what is written (the paths and versions
-            // now, the rest by a crash) becomes resident, not the whole record with its buffers.
-            void* pages = ::mmap(nullptr, sizeof(HandlerState), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (pages == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "crash handler state");
+            // The record and its buffers in pages of their own, which come zeroed: only what is
+            // written (the paths and versions now, the rest by a crash) becomes resident. The
+            // buffers are mapped too, not allocated: a heap block known only through these pages
+            // would look lost to a leak checker, which does not read mapped pages.
             static_assert(std::is_trivially_default_constructible_v<HandlerState>);
-            state = new (pages) HandlerState;
-            state->maps = new char[kMapsBufferSize];
-            state->ranges = new Range[kMaximumRanges];
+            static_assert(std::is_trivially_default_constructible_v<Range>);
+            state = new (zeroedPages(sizeof(HandlerState), "crash handler state")) HandlerState;
+            state->maps = static_cast<char*>(zeroedPages(kMapsBufferSize, "crash handler maps buffer"));
+            state->ranges = new (zeroedPages(sizeof(Range) * kMaximumRanges, "crash handler ranges")) Range[kMaximumRanges];
         }
-        delete[] state->report;
-        state->report = new char[config.maximumReportSize];
+        if (state->report) ::munmap(state->report, std::max<std::size_t>(state->reportCapacity, 1));
+        state->report = static_cast<char*>(zeroedPages(config.maximumReportSize, "crash report buffer"));
         state->reportCapacity = config.maximumReportSize;
         copyText(state->pendingPath, sizeof state->pendingPath, pending);
         copyText(state->writingPath, sizeof state->writingPath, writing);
