@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <unistd.h>
@@ -48,7 +49,7 @@ int runningHelpers() {
 class HttpsClientProcessTest : public testing::PlatformTest {
 protected:
     HttpsClientProcessTest()
-        : server_([this](const LoopbackHttpsServer::Request& request) { return handler(request); }),
+        : server_([this](const LoopbackHttpsServer::Request& request) { return answer(request); }),
           client_(sim().runLoop(), bundledHelper(), server_.authority(), server_.url("")) {}
 
     // Sends and waits (in real time) for the completion on the main loop.
@@ -67,7 +68,25 @@ protected:
         return request;
     }
 
-    std::function<Response(const LoopbackHttpsServer::Request&)> handler = [](const auto&) { return Response{}; };
+    using Handler = std::function<Response(const LoopbackHttpsServer::Request&)>;
+    // The server's threads answer with the handler the test set last. The lock is what orders the
+    // two for a race checker: the request reaches the server from another process, through
+    // sockets, which such a checker cannot follow.
+    void respondWith(Handler next) {
+        std::lock_guard guard(handlerLock_);
+        handler_ = std::move(next);
+    }
+    Response answer(const LoopbackHttpsServer::Request& request) {
+        Handler current;
+        {
+            std::lock_guard guard(handlerLock_);
+            current = handler_;
+        }
+        return current(request);
+    }
+
+    std::mutex handlerLock_;
+    Handler handler_ = [](const auto&) { return Response{}; };
     LoopbackHttpsServer server_;
     HttpsClientProcess client_;
 };
@@ -78,9 +97,9 @@ protected:
 TEST_F(HttpsClientProcessTest, TheHelperMakesTheExchangeAndBringsBackTheWholeAnswer) {
     std::string bytes;
     for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
-    handler = [&](const auto& request) {
+    respondWith([](const auto& request) {
         return Response{201, request.body + request.body, {{"X-First", "1"}, {"X-Second", "two words"}}};
-    };
+    });
     HttpsResult result = exchange(client_, post("/v1/report", bytes));
     ASSERT_TRUE(result.response) << result.detail;
     EXPECT_EQ(result.response->status, 201);
@@ -101,7 +120,7 @@ TEST_F(HttpsClientProcessTest, TheHelperMakesTheExchangeAndBringsBackTheWholeAns
 // The limits of the request hold in the helper: a body past its limit is cut one byte after it,
 // in memory or in the file the request names (made by the helper, 0600).
 TEST_F(HttpsClientProcessTest, TheBodyLimitAndTheBodyFileHoldThroughTheHelper) {
-    handler = [](const auto& request) { return Response{200, std::string(std::stoul(request.body), 'x'), {}}; };
+    respondWith([](const auto& request) { return Response{200, std::string(std::stoul(request.body), 'x'), {}}; });
     HttpsRequest capped = post("/body", "5000");
     capped.maximumBodySize = 1024;
     HttpsResult inMemory = exchange(client_, capped);
@@ -162,7 +181,7 @@ TEST_F(HttpsClientProcessTest, WithoutAWorkingHelperTheExchangeFailsSayingWhy) {
 // Cancelling ends the helper while the server still holds its answer, and the completion never
 // runs; the next exchange goes through as usual.
 TEST_F(HttpsClientProcessTest, CancellingEndsTheHelperAndTheCompletionNeverRuns) {
-    handler = [](const auto&) { return Response{200, "late", {}, 0, true}; };
+    respondWith([](const auto&) { return Response{200, "late", {}, 0, true}; });
     bool completed = false;
     // Left alone, the helper would wait for the answer far longer than the test waits for it to end.
     HttpsRequest held = post("/held", "x");
@@ -173,7 +192,7 @@ TEST_F(HttpsClientProcessTest, CancellingEndsTheHelperAndTheCompletionNeverRuns)
     task->cancel();
     EXPECT_TRUE(testing::pumpUntil(sim(), [] { return runningHelpers() == 0; }));
     server_.release();
-    handler = [](const auto&) { return Response{200, "now", {}}; };
+    respondWith([](const auto&) { return Response{200, "now", {}}; });
     HttpsResult after = exchange(client_, post("/after", "y"));
     ASSERT_TRUE(after.response) << after.detail;
     EXPECT_EQ(after.response->body, "now");
