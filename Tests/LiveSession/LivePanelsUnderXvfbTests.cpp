@@ -109,13 +109,7 @@ TEST(LivePanelsUnderXvfb, AHoldsBannerTakesNoFocusAndNoPanelStandsInTheTaskBar) 
 
     // A home of a user who set Kestrune up, with the exposure correction on.
     const fs::path home = temporary.path() / "home";
-    setUpHome(home, kestrune::testing::builtBundle(), LivePlatform::sessionFolder(home),
-              "<key>setupCompleted</key><true/><key>firstStartTourDone</key><true/>"
-              "<key>sendTechnicalErrorReports</key><false/>"
-              "<key>sendTechnicalErrorReportsDecisionDate</key><date>2026-01-01T00:00:00Z</date>"
-              "<key>shareUsageAnalytics</key><false/><key>usageAnalyticsConsentVersion</key><integer>1</integer>"
-              "<key>usageAnalyticsConsentDate</key><date>2026-01-01T00:00:00Z</date>"
-              "<key>correctionExposureEnabled</key><true/>");
+    setUpHome(home, kestrune::testing::builtBundle(), LivePlatform::sessionFolder(home), kSetUpUserPreferences);
 
     Child application;
     ASSERT_TRUE(spawn(application, {std::string(kestrune::testing::builtBundle()) + "/Contents/MacOS/kestrune", "--background",

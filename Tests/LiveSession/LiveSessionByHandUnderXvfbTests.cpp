@@ -245,13 +245,7 @@ protected:
         home = temporary->path() / "home";
         library = home / "Library";
         setUpHome(home, kestrune::testing::builtBundle(), LivePlatform::sessionFolder(home),
-                  "<key>setupCompleted</key><true/><key>firstStartTourDone</key><true/>"
-                  "<key>sendTechnicalErrorReports</key><false/>"
-                  "<key>sendTechnicalErrorReportsDecisionDate</key><date>2026-01-01T00:00:00Z</date>"
-                  "<key>shareUsageAnalytics</key><false/><key>usageAnalyticsConsentVersion</key><integer>1</integer>"
-                  "<key>usageAnalyticsConsentDate</key><date>2026-01-01T00:00:00Z</date>"
-                  "<key>correctionExposureEnabled</key><true/>" +
-                      settings);
+                  kSetUpUserPreferences + settings);
     }
     // Starts the application and places its Lightroom window; makes this process's twin of it and
     // finds the canvas on the screen, once the window draws the filmstrip.

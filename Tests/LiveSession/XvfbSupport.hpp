@@ -336,6 +336,16 @@ inline std::string startFluxbox(Child& windowManager, const fs::path& folder, co
     return "fluxbox does not manage the display: " + text.str();
 }
 
+// The settings of a user who went through setup and the first-start tour, answered both privacy
+// questions with no, and switched the exposure correction on.
+inline constexpr const char* kSetUpUserPreferences =
+    "<key>setupCompleted</key><true/><key>firstStartTourDone</key><true/>"
+    "<key>sendTechnicalErrorReports</key><false/>"
+    "<key>sendTechnicalErrorReportsDecisionDate</key><date>2026-01-01T00:00:00Z</date>"
+    "<key>shareUsageAnalytics</key><false/><key>usageAnalyticsConsentVersion</key><integer>1</integer>"
+    "<key>usageAnalyticsConsentDate</key><date>2026-01-01T00:00:00Z</date>"
+    "<key>correctionExposureEnabled</key><true/>";
+
 // A home of a user who set Kestrune up: the bundle's plug-in installed in Lightroom's Modules and
 // enabled there, the Accessibility permission granted in the simulated session's folder, and
 // `preferences` (the entries of a property list's dictionary) as the application's settings.
