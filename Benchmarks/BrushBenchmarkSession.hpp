@@ -12,21 +12,26 @@
 #include "Kestrune/Commands/KeyboardActionController.hpp"
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
+#include "Kestrune/Observation/KeyboardHostContext.hpp"
 #include "Kestrune/Widget/LightroomMenuService.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/Logger.hpp"
 #include "Platform/Platform.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
+#include "Simulator/SimulatedRecordSwitches.hpp"
 
 #include "BenchmarkPaths.hpp"
 #include "BenchmarkSupport.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <sys/vfs.h>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestrune {
@@ -60,10 +65,17 @@ public:
     }
 
     // Time passes with the plug-in's record kept fresh: written as the step begins, as the plug-in
-    // writes it on its own cadence, not at the instant of the next key.
+    // writes it on its own cadence, not at the instant of the next key. In the application a step
+    // is real time, in which the exchange folder's watch takes the new record well before the next
+    // key; here it takes microseconds, so the step ends once the watch holds the files (waited
+    // for, not timed; given up after 0.2 s, when the callback reads the files as it would).
     void advance(double seconds) {
         writeContext();
         sim.advance(seconds);
+        auto& files = KeyboardHostContext::files();
+        for (int wait = 0; wait < 4000 && !files.watchHoldsTheFiles(); ++wait) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
     }
     // The kind of file system the session's files are on: "ext4", "tmpfs", or its magic number.
     std::string fileSystem() {
@@ -77,13 +89,19 @@ public:
         default: return std::to_string(static_cast<unsigned long>(info.f_type));
         }
     }
+    // The two files as the simulated plug-in writes them: the generation only when the file does
+    // not hold it already (once a run), the record replaced whole each round through the plug-in's
+    // own writer, never flushed to the disk.
     void writeContext() {
         auto exchange = sim.home().pluginExchange();
         Files::createDirectory(exchange);
-        Files::writeAtomically(exchange / "Kestrune.tracked-generation", kGeneration);
-        Files::writeAtomically(exchange / "Kestrune.tracked-keyboard-context",
-                               "keyboard-context-v1\n" + std::string(kGeneration) + "\n" +
-                                   KeyboardActionController::timeText(sim.clock().now()) + "\ndevelop\n" + tool_);
+        const auto generation = exchange / "Kestrune.tracked-generation";
+        if (Files::readRegularFile(generation, 64) != std::optional<std::string>(kGeneration)) {
+            writeRecordFile(exchange, generation, kGeneration);
+        }
+        writeRecordFile(exchange, exchange / "Kestrune.tracked-keyboard-context",
+                        "keyboard-context-v1\n" + std::string(kGeneration) + "\n" +
+                            KeyboardActionController::timeText(sim.clock().now()) + "\ndevelop\n" + tool_);
     }
     // A key event through the shared tap; true when it was swallowed.
     bool key(std::uint16_t code, bool down) {

@@ -79,8 +79,8 @@ constexpr double kWatchRetry = 1.0;
 
 }  // namespace
 
-KeyboardHostContextFileCache::KeyboardHostContextFileCache(const Clock& clock, std::filesystem::path folder)
-    : clock_(clock), folder_(std::move(folder)) {}
+KeyboardHostContextFileCache::KeyboardHostContextFileCache(const Clock& clock, std::filesystem::path folder, Reader read)
+    : clock_(clock), folder_(std::move(folder)), read_(std::move(read)) {}
 
 KeyboardHostContextFileCache::~KeyboardHostContextFileCache() {
     std::lock_guard lock(lock_);
@@ -109,7 +109,7 @@ void KeyboardHostContextFileCache::watch(double uptime) {
                                           name == LightroomPlugin::kKeyboardContextFile;
                                });
         if (!concerned) return;
-        auto prepared = std::make_shared<const Prepared>(Prepared{readFiles(folder_), clock_.uptime()});
+        auto prepared = std::make_shared<const Prepared>(Prepared{read_(folder_), clock_.uptime()});
         std::lock_guard guard(preparedLock_);
         prepared_ = std::move(prepared);
     });
@@ -129,27 +129,43 @@ std::shared_ptr<const KeyboardHostContextFileCache::Prepared> KeyboardHostContex
 }
 
 std::shared_ptr<const KeyboardHostContextFileCache::Value> KeyboardHostContextFileCache::load(double uptime) {
-    std::lock_guard lock(lock_);
-    if (stamp_ <= uptime && uptime - stamp_ < lifetime_) return value_;
-    // A watch that lost its folder (removed, renamed) is made again once the folder is there.
-    if (watch_ && watch_->lost()) watch_.reset();
-    if (!watch_) watch(uptime);
-    const auto epoch = watch_ ? watch_->settled() : std::nullopt;
-    if (auto ready = prepared(epoch, uptime)) {
-        value_ = ready->value;
-    } else {
-        value_ = readFiles(folder_);
-        ++fileLoads_;
-        // Read while the watch had nothing to handle: the read is as good as the watch's own, as
-        // long as its thread has not begun on a change since (it stores under the same lock).
-        if (epoch) {
-            auto kept = std::make_shared<const Prepared>(Prepared{value_, uptime});
-            std::lock_guard guard(preparedLock_);
-            if (watch_->epoch() == *epoch) prepared_ = std::move(kept);
+    std::optional<std::uint64_t> epoch;
+    const FolderWatchThread* watched = nullptr;
+    std::uint64_t ticket = 0;
+    {
+        std::lock_guard lock(lock_);
+        if (stamp_ <= uptime && uptime - stamp_ < lifetime_) return value_;
+        // A watch that lost its folder (removed, renamed) is made again once the folder is there.
+        if (watch_ && watch_->lost()) watch_.reset();
+        if (!watch_) watch(uptime);
+        watched = watch_.get();
+        epoch = watch_ ? watch_->settled() : std::nullopt;
+        if (auto ready = prepared(epoch, uptime)) {
+            value_ = ready->value;
+            stamp_ = uptime;
+            storedTicket_ = ++tickets_;
+            return value_;
         }
+        ++fileLoads_;
+        ticket = ++tickets_;
     }
+    // Read with no lock held: a load elsewhere, from the event tap's callback, never waits for it.
+    auto value = read_(folder_);
+    std::lock_guard lock(lock_);
+    // A load begun after this one and already stored holds the files as they are at least as
+    // recently.
+    if (ticket < storedTicket_) return value;
+    value_ = value;
     stamp_ = uptime;
-    return value_;
+    storedTicket_ = ticket;
+    // Read while the watch had nothing to handle: the read is as good as the watch's own, as long
+    // as its thread has not begun on a change since (it stores under the same lock).
+    if (epoch && watch_ && watch_.get() == watched) {
+        auto kept = std::make_shared<const Prepared>(Prepared{value, uptime});
+        std::lock_guard guard(preparedLock_);
+        if (watch_->epoch() == *epoch) prepared_ = std::move(kept);
+    }
+    return value;
 }
 
 bool KeyboardHostContextFileCache::watchHoldsTheFiles() {

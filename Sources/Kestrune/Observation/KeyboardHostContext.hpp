@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -73,18 +74,21 @@ struct KeyboardHostContext {
 // the event tap's callback opens no file. Such a prepared load is taken only while the watch has
 // handled every change it was told of and the load is less than a second old (a change the
 // watch cannot see, made through a hard link, shows then); otherwise the files are read as they
-// are, and that read is kept as the prepared load when the watch saw no change meanwhile. Both
-// the watch and the loads read the files with the plug-in records' own readers, straight from
-// the files. Times are the platform clock's uptime.
+// are, with no lock held (a load elsewhere, from the event tap's callback, never waits for it),
+// and that read is kept as the prepared load when the watch saw no change meanwhile. Both the
+// watch and the loads read the files with `read`, the plug-in records' own readers by default,
+// straight from the files. Times are the platform clock's uptime.
 class KeyboardHostContextFileCache {
 public:
     struct Value {
         std::string generation;  // trimmed
         std::string text;        // the record as read
     };
+    // Both files read from a folder; none when either could not be read. Any thread.
+    using Reader = std::function<std::shared_ptr<const Value>(const std::filesystem::path& folder)>;
 
-    // Reads the two files in `folder`, timed by `clock`.
-    KeyboardHostContextFileCache(const Clock& clock, std::filesystem::path folder);
+    // Reads the two files in `folder` with `read`, timed by `clock`.
+    KeyboardHostContextFileCache(const Clock& clock, std::filesystem::path folder, Reader read = readFiles);
     ~KeyboardHostContextFileCache();
     KeyboardHostContextFileCache(const KeyboardHostContextFileCache&) = delete;
     KeyboardHostContextFileCache& operator=(const KeyboardHostContextFileCache&) = delete;
@@ -101,13 +105,14 @@ public:
     // How long a prepared load is trusted: a change the folder watch cannot see shows after it.
     static constexpr double kPreparedLifetime = 1.0;
 
+    // The plug-in records' own readers, straight from the files.
+    static std::shared_ptr<const Value> readFiles(const std::filesystem::path& folder);
+
 private:
     struct Prepared {
         std::shared_ptr<const Value> value;  // null when either file could not be read
         double loadedAt = 0;                 // uptime
     };
-    // Both files read from `folder`; none when either could not be read.
-    static std::shared_ptr<const Value> readFiles(const std::filesystem::path& folder);
     // The prepared load when the watch, settled at `epoch`, still holds the folder as it is and the
     // load is young enough at `uptime`; null otherwise.
     std::shared_ptr<const Prepared> prepared(std::optional<std::uint64_t> epoch, double uptime);
@@ -115,11 +120,15 @@ private:
 
     const Clock& clock_;
     const std::filesystem::path folder_;
+    const Reader read_;
     mutable std::mutex lock_;
     double lifetime_ = kLifetime;
     double stamp_ = -std::numeric_limits<double>::infinity();
     std::shared_ptr<const Value> value_;
     std::int64_t fileLoads_ = 0;
+    // Loads that went to the files or the watch, numbered as they begin; the last one stored.
+    std::uint64_t tickets_ = 0;
+    std::uint64_t storedTicket_ = 0;
 
     double nextWatchAttempt_ = -std::numeric_limits<double>::infinity();
     // What the watch's thread loaded last, guarded by its own lock (never held with a file open).

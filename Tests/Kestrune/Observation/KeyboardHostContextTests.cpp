@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -250,6 +251,57 @@ TEST_F(KeyboardHostContextTest, AChangeTheWatchCannotSeeShowsAfterASecondOfUptim
         EXPECT_EQ(KeyboardHostContext::read(4.0)->tool, "masking");
     }
     EXPECT_EQ(files.fileLoads(), loads + 1) << "the read that showed the change was not kept";
+}
+
+// A load that goes to the files reads them with no lock held, so that a load from the event
+// tap's callback meanwhile never waits for a slow read elsewhere (a writer's queue): it is served
+// as the cache would serve it alone. The slow load stores nothing older than what came after it.
+TEST_F(KeyboardHostContextTest, ALoadThatReadsTheFilesLetsOtherLoadsGoOnMeanwhile) {
+    writeExchange(LightroomPlugin::kGenerationFile, kGeneration);
+    writeRecord(0.0, "crop");
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread::id slowThread;
+    std::mutex slowLock;
+    KeyboardHostContextFileCache files(sim().clock(), exchange(), [&](const std::filesystem::path& folder) {
+        bool slow;
+        {
+            std::lock_guard guard(slowLock);
+            slow = std::this_thread::get_id() == slowThread;
+        }
+        auto read = KeyboardHostContextFileCache::readFiles(folder);
+        if (slow) {
+            entered.set_value();
+            released.wait();
+        }
+        return read;
+    });
+    const double start = sim().clock().uptime();
+    std::shared_ptr<const KeyboardHostContextFileCache::Value> slowValue;
+    std::unique_lock startLock(slowLock);
+    std::thread slow([&] { slowValue = files.load(start); });
+    slowThread = slow.get_id();
+    startLock.unlock();
+    entered.get_future().wait();
+
+    // The record changes while the slow load still holds what it read.
+    writeRecord(0.0, "masking");
+    auto other = std::async(std::launch::async, [&] { return files.load(start + 0.01); });
+    // Only a load that waits for the slow one keeps this waiting: it is let go then, to fail.
+    const bool wentOn = other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    slow.join();
+    EXPECT_TRUE(wentOn) << "a load waited for another load's read of the files";
+    const auto value = other.get();
+    ASSERT_NE(value, nullptr);
+    EXPECT_NE(value->text.find("masking"), std::string::npos);
+    ASSERT_NE(slowValue, nullptr);
+    EXPECT_NE(slowValue->text.find("crop"), std::string::npos);
+    // Within the lifetime the later load is what is served, not the slow one's older read.
+    const auto served = files.load(start + 0.02);
+    ASSERT_NE(served, nullptr);
+    EXPECT_NE(served->text.find("masking"), std::string::npos);
 }
 
 }  // namespace
