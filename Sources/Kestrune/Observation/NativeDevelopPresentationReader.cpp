@@ -6,6 +6,7 @@
 #include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Observation/LightroomLabels.hpp"
 #include "Kestrune/Observation/LightroomPlugin.hpp"
+#include "Platform/FileSnapshotCache.hpp"
 #include "Platform/OneSlotSemaphore.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Unicode.hpp"
@@ -111,20 +112,24 @@ private:
 
     // The plug-in still runs the requested generation (`wanted`, trimmed), for the requested
     // owner, and its heartbeat is current. The generation is compared in the trimmed form that
-    // every reader of the generation file uses. Both files are read on every test; what is taken
-    // from them is derived again only when their bytes changed.
+    // every reader of the generation file uses. Both files are read on every test, through the
+    // worker's own cache (it runs on the queue's thread); what is taken from them is derived again
+    // only when the cache gives new bytes.
     bool contextMatches(const std::string& owner, const std::string& wanted) {
-        auto generationBytes = LightroomPlugin::readRecord(generationFile_);
+        auto generationBytes = files_.read(generationFile_.native(), LightroomPlugin::kMaximumRecordSize);
         if (generationBytes != context_.generationBytes) {
-            context_.generation = generationBytes ? std::optional(Unicode::trimmed(*generationBytes)) : std::nullopt;
+            context_.generation.reset();
+            if (generationBytes && Unicode::isValidUtf8(*generationBytes)) {
+                context_.generation = Unicode::trimmed(*generationBytes);
+            }
             context_.generationBytes = std::move(generationBytes);
         }
         if (!context_.generation || *context_.generation != wanted) return false;
-        auto stateBytes = LightroomPlugin::readRecord(stateFile_);
+        auto stateBytes = files_.read(stateFile_.native(), LightroomPlugin::kMaximumRecordSize);
         if (stateBytes != context_.stateBytes) {
             context_.heartbeat.reset();
             context_.owner.clear();
-            if (stateBytes) {
+            if (stateBytes && Unicode::isValidUtf8(*stateBytes)) {
                 auto lines = Unicode::splitAtLineFeeds(*stateBytes);
                 if (lines.size() == 13 && lines[0] == "v1") {
                     context_.heartbeat = Unicode::parseDecimal(lines[1]);
@@ -293,12 +298,13 @@ private:
     std::filesystem::path generationFile_;
     std::filesystem::path stateFile_;
     struct ContextFiles {
-        std::optional<std::string> generationBytes;
-        std::optional<std::string> generation;  // trimmed
-        std::optional<std::string> stateBytes;
+        std::shared_ptr<const std::string> generationBytes;
+        std::optional<std::string> generation;  // trimmed, when the bytes are UTF-8
+        std::shared_ptr<const std::string> stateBytes;
         std::optional<double> heartbeat;  // none unless the state is 13 lines of "v1" with a decimal time
         std::string owner;
     };
+    FileSnapshotCache files_{2};
     ContextFiles context_;
     std::atomic<std::int64_t> contextDerivations_{0};
 };
