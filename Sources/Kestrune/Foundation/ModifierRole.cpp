@@ -56,8 +56,9 @@ bool enabled(ModifierRole role, const UserDefaults& defaults) {
 }
 
 bool held(ModifierRole role, std::uint64_t flags) {
-    if (!enabled(role, UserDefaults::standard())) return false;
-    return (flags & flagBit(role)) != 0;
+    // The flags first: most calls come while the modifier is up, and the setting costs a lookup.
+    if ((flags & flagBit(role)) == 0) return false;
+    return enabled(role, UserDefaults::standard());
 }
 
 std::string modifierRoleSymbol(std::string_view word) {

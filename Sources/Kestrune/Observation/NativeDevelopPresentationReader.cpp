@@ -6,12 +6,14 @@
 #include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Observation/LightroomLabels.hpp"
 #include "Kestrune/Observation/LightroomPlugin.hpp"
+#include "Platform/FileSnapshotCache.hpp"
 #include "Platform/OneSlotSemaphore.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Unicode.hpp"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -48,9 +50,12 @@ public:
     Worker()
         : queue_(Platform::current().queues.makeTargetedSerial(kQueueLabel, DispatchQueues::kPollSamplesTarget)),
           log_("com.kestrune.app", "NativeDevelopPresentation"),
-          mail_(LightroomPlugin::exchangeFolder()) {}
+          mail_(LightroomPlugin::exchangeFolder()),
+          generationFile_(mail_ / LightroomPlugin::kGenerationFile),
+          stateFile_(mail_ / LightroomPlugin::kStateFile) {}
 
     OneSlotSemaphore& slot() { return slot_; }
+    std::int64_t contextDerivations() const { return contextDerivations_.load(std::memory_order_relaxed); }
 
     void submit(int pid, std::string owner, std::string generation, LightroomLabels labels, Result result) {
         auto self = shared_from_this();
@@ -75,7 +80,8 @@ private:
         }
         const double now = Platform::current().clock.uptime();
         NativeDevelopPresentationSample sample{SampleState::unknown, owner, generation, now};
-        if (!contextMatches(owner, generation)) return sample;
+        const std::string wanted = Unicode::trimmed(generation);
+        if (!contextMatches(owner, wanted)) return sample;
 
         AXBudget budget(now + kSampleBudget, kMessagingTimeout);
         if (!reset_ && now >= nextDiscovery_) discover(pid, labels, budget);
@@ -94,7 +100,7 @@ private:
         } else {
             state = hadTarget_ ? SampleState::unknown : SampleState::unsupported;
         }
-        if (!contextMatches(owner, generation)) state = SampleState::unknown;
+        if (!contextMatches(owner, wanted)) state = SampleState::unknown;
 
         if (!lastLogged_ || *lastLogged_ != state) {
             lastLogged_ = state;
@@ -104,19 +110,37 @@ private:
         return sample;
     }
 
-    // The plug-in still runs the requested generation, for the requested owner, and its
-    // heartbeat is current. The generation is compared in the trimmed form that every reader
-    // of the generation file uses.
-    bool contextMatches(const std::string& owner, const std::string& generation) const {
-        auto current = LightroomPlugin::readGeneration(mail_);
-        if (!current || *current != Unicode::trimmed(generation)) return false;
-        auto state = LightroomPlugin::readRecord(mail_ / LightroomPlugin::kStateFile);
-        if (!state) return false;
-        auto lines = Unicode::splitAtLineFeeds(*state);
-        if (lines.size() != 13 || lines[0] != "v1" || lines[8] != owner) return false;
-        auto time = Unicode::parseDecimal(lines[1]);
-        if (!time) return false;
-        double age = Platform::current().clock.now() - *time;
+    // The plug-in still runs the requested generation (`wanted`, trimmed), for the requested
+    // owner, and its heartbeat is current. The generation is compared in the trimmed form that
+    // every reader of the generation file uses. Both files are read on every test, through the
+    // worker's own cache (it runs on the queue's thread); what is taken from them is derived again
+    // only when the cache gives new bytes.
+    bool contextMatches(const std::string& owner, const std::string& wanted) {
+        auto generationBytes = files_.read(generationFile_.native(), LightroomPlugin::kMaximumRecordSize);
+        if (generationBytes != context_.generationBytes) {
+            context_.generation.reset();
+            if (generationBytes && Unicode::isValidUtf8(*generationBytes)) {
+                context_.generation = Unicode::trimmed(*generationBytes);
+            }
+            context_.generationBytes = std::move(generationBytes);
+        }
+        if (!context_.generation || *context_.generation != wanted) return false;
+        auto stateBytes = files_.read(stateFile_.native(), LightroomPlugin::kMaximumRecordSize);
+        if (stateBytes != context_.stateBytes) {
+            context_.heartbeat.reset();
+            context_.owner.clear();
+            if (stateBytes && Unicode::isValidUtf8(*stateBytes)) {
+                auto lines = Unicode::splitAtLineFeeds(*stateBytes);
+                if (lines.size() == 13 && lines[0] == "v1") {
+                    context_.heartbeat = Unicode::parseDecimal(lines[1]);
+                    context_.owner = lines[8];
+                }
+            }
+            context_.stateBytes = std::move(stateBytes);
+            contextDerivations_.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (!context_.heartbeat || context_.owner != owner) return false;
+        double age = Platform::current().clock.now() - *context_.heartbeat;
         return age >= 0 && age <= 4.0;
     }
 
@@ -270,11 +294,26 @@ private:
     std::size_t pointIndex_ = 0;
     double nextDiscovery_ = 0;
     std::filesystem::path mail_;
+    // The context test's two files and what was last taken from them.
+    std::filesystem::path generationFile_;
+    std::filesystem::path stateFile_;
+    struct ContextFiles {
+        std::shared_ptr<const std::string> generationBytes;
+        std::optional<std::string> generation;  // trimmed, when the bytes are UTF-8
+        std::shared_ptr<const std::string> stateBytes;
+        std::optional<double> heartbeat;  // none unless the state is 13 lines of "v1" with a decimal time
+        std::string owner;
+    };
+    FileSnapshotCache files_{2};
+    ContextFiles context_;
+    std::atomic<std::int64_t> contextDerivations_{0};
 };
 
 NativeDevelopPresentationReader::NativeDevelopPresentationReader() : worker_(std::make_shared<Worker>()) {}
 
 NativeDevelopPresentationReader::~NativeDevelopPresentationReader() = default;
+
+std::int64_t NativeDevelopPresentationReader::contextDerivations() const { return worker_->contextDerivations(); }
 
 std::shared_ptr<NativeDevelopPresentationReader> NativeDevelopPresentationReader::create() {
     return std::shared_ptr<NativeDevelopPresentationReader>(new NativeDevelopPresentationReader());

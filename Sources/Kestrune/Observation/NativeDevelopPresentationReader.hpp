@@ -2,6 +2,7 @@
 
 #include "CorrectionFeature/NativeDevelopPresentationSample.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -33,6 +34,9 @@ public:
     void request(const std::string& owner, const std::string& generation);
 
     double lastRequest() const { return lastRequest_; }
+    // How many times the worker took the plug-in's state file apart: once for each new content
+    // of the file, not once for each sample. Any thread.
+    std::int64_t contextDerivations() const;
 
 private:
     class Worker;

@@ -21,6 +21,12 @@ TelemetryService::TelemetryService()
     const HomeFolders& home = Platform::current().home;
     root_ = home.pluginExchange();
     directory_ = home.applicationSupport() / "Diagnostics";
+    stateFile_ = root_ / "Kestrune.tracked-state";
+    aiStateFile_ = root_ / "Kestrune.ai-update-state";
+    const auto correction = root_ / "KestruneQuorvale";
+    correctionGenerationFile_ = correction / "generation";
+    statusFiles_[0] = correction / "status-a";
+    statusFiles_[1] = correction / "status-b";
 }
 
 TelemetryService::~TelemetryService() {

@@ -157,7 +157,14 @@ private:
     std::filesystem::path directory_;
     std::filesystem::path root_;
     std::optional<std::string> endpointOverride_;
-    FileSnapshotCache sampledFiles_{16};
+    // The sampler's files, and their cache. A folder watch would save nothing at one look a second
+    // (each file's status is asked again after a second anyway) and would make every look read
+    // through a second's worth of the exchange folder's changes first.
+    std::filesystem::path stateFile_;
+    std::filesystem::path aiStateFile_;
+    std::filesystem::path correctionGenerationFile_;
+    std::filesystem::path statusFiles_[2];
+    FileSnapshotCache sampledFiles_{16, FileSnapshotCache::StatusQueries::everyRead};
 };
 
 }  // namespace kestrune

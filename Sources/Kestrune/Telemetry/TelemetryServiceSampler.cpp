@@ -13,9 +13,6 @@
 namespace kestrune {
 namespace {
 
-constexpr const char* kStateFile = "Kestrune.tracked-state";
-constexpr const char* kAIStateFile = "Kestrune.ai-update-state";
-constexpr const char* kExposureFolder = "KestruneQuorvale";
 constexpr std::size_t kAIStateLimit = 64;
 constexpr std::size_t kGenerationLimit = 128;
 constexpr std::size_t kStatusLimit = 2048;
@@ -48,7 +45,7 @@ void TelemetryService::sample() {
     const int pid = lightroomRuns ? running.front()->processIdentifier() : 0;
 
     std::optional<TelemetryObservation> observation;
-    if (auto bytes = sampled(root_ / kStateFile, TelemetryObservation::kMaximumSize); bytes && Unicode::isValidUtf8(*bytes)) {
+    if (auto bytes = sampled(stateFile_, TelemetryObservation::kMaximumSize); bytes && Unicode::isValidUtf8(*bytes)) {
         observation = TelemetryObservation::parse(*bytes, now, platform.text);
     }
 
@@ -118,7 +115,7 @@ void TelemetryService::sample() {
 
 void TelemetryService::sampleAI() {
     std::string text;
-    if (auto bytes = sampled(root_ / kAIStateFile, kAIStateLimit); bytes && Unicode::isValidUtf8(*bytes)) text = *bytes;
+    if (auto bytes = sampled(aiStateFile_, kAIStateLimit); bytes && Unicode::isValidUtf8(*bytes)) text = *bytes;
     TelemetryAI state = telemetryAIFromString(text).value_or(TelemetryAI::unknown);
     context_.ai = state;
     if (state != lastAI_) {
@@ -138,14 +135,13 @@ void TelemetryService::sampleAI() {
 }
 
 void TelemetryService::sampleCorrection(double now) {
-    const auto folder = root_ / kExposureFolder;
     std::optional<std::string> generation;
-    if (auto bytes = sampled(folder / "generation", kGenerationLimit); bytes && Unicode::isValidUtf8(*bytes)) {
+    if (auto bytes = sampled(correctionGenerationFile_, kGenerationLimit); bytes && Unicode::isValidUtf8(*bytes)) {
         generation = std::move(bytes);
     }
     std::optional<std::pair<double, TelemetryPhase>> candidate;
-    for (const char* name : {"status-a", "status-b"}) {
-        auto bytes = sampled(folder / name, kStatusLimit);
+    for (const auto& file : statusFiles_) {
+        auto bytes = sampled(file, kStatusLimit);
         if (!bytes || !Unicode::isValidUtf8(*bytes)) continue;
         auto status = ScrubStatus::parse(*bytes, now);
         if (!status || !generation || status->generation != *generation) continue;

@@ -114,6 +114,32 @@ TEST_F(NativeDevelopPresentationReaderTest, AnswersUnknownWhenThePluginContextDo
     EXPECT_EQ(samples.back().state, PresentationState::unknown) << "asked for another run";
 }
 
+// Each sample tests the context twice; the state file is taken apart again only when its bytes
+// changed, and what was taken from it still ages with the clock.
+TEST_F(NativeDevelopPresentationReaderTest, TakesTheStateFileApartOnlyWhenItChanges) {
+    EXPECT_EQ(sample(), PresentationState::enabled);
+    const std::int64_t first = reader->contextDerivations();
+    EXPECT_GE(first, 1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(sample(), PresentationState::enabled);
+    // Four samples within 0.2 s meet at most one new heartbeat of the plug-in (every 0.5 s).
+    EXPECT_LE(reader->contextDerivations() - first, 1);
+
+    const std::int64_t beforeBeat = reader->contextDerivations();
+    sim().advance(0.5);
+    EXPECT_EQ(sample(), PresentationState::enabled);
+    EXPECT_GT(reader->contextDerivations(), beforeBeat) << "a new heartbeat is new content";
+
+    // A plug-in that stops writing leaves the same bytes: their heartbeat still grows old.
+    plugin().switches(Record::state).silent = true;
+    sim().advance(3.0);
+    EXPECT_EQ(sample(), PresentationState::enabled);
+    sim().advance(1.5);
+    EXPECT_EQ(sample(), PresentationState::unknown) << "heartbeat over 4 s old";
+    reader->request("someone else", plugin().generation());
+    sim().settle();
+    EXPECT_EQ(samples.back().state, PresentationState::unknown);
+}
+
 TEST_F(NativeDevelopPresentationReaderTest, ValidatesTheButtonByItsNeighbour) {
     struct Case {
         std::optional<std::string> neighbour;

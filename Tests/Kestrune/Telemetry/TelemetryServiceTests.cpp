@@ -7,6 +7,7 @@
 #include "Support/PlatformTest.hpp"
 #include "TelemetryBench.hpp"
 
+#include <fstream>
 #include <sys/stat.h>
 
 namespace kestrune {
@@ -31,6 +32,16 @@ protected:
     ino_t inode(const char* name) {
         struct stat info {};
         return ::stat((diagnostics() / name).c_str(), &info) == 0 ? info.st_ino : 0;
+    }
+    // An exposure correction status written at `time` (padded to `size` bytes when not 0).
+    static std::string statusText(double time, const std::string& phase, const std::string& generation,
+                                  std::size_t size = 0) {
+        SimulatedRecordSwitches switches;
+        std::string head = "v4\n" + recordTime(time, switches) + "\n" + generation + "\n" + phase + "\n" +
+                           Uuid::random().string() + "\n1234\n0.25\n";
+        std::string tail = "\n0\n42\neligible\nglobal\n";
+        std::string message = size ? std::string(size - head.size() - tail.size(), 'm') : "";
+        return head + message + tail;
     }
     int logged(const std::string& message) {
         int count = 0;
@@ -326,13 +337,7 @@ TEST_F(TelemetryServiceTest, TheCorrectionPhaseIsTheNewestStatusOfTheCurrentGene
         std::size_t size = 0;  // padded to this many bytes when not 0
     };
     auto text = [&](const Status& status) {
-        SimulatedRecordSwitches switches;
-        switches.staleBy = status.age;
-        std::string head = "v4\n" + recordTime(now, switches) + "\n" + status.generation + "\n" + status.phase + "\n" +
-                           Uuid::random().string() + "\n1234\n0.25\n";
-        std::string tail = "\n0\n42\neligible\nglobal\n";
-        std::string message = status.size ? std::string(status.size - head.size() - tail.size(), 'm') : "";
-        return head + message + tail;
+        return statusText(now - status.age, status.phase, status.generation, status.size);
     };
     struct Case {
         const char* name;
@@ -370,6 +375,31 @@ TEST_F(TelemetryServiceTest, TheCorrectionPhaseIsTheNewestStatusOfTheCurrentGene
         service().sample();
         EXPECT_EQ(service().context().correction, c.expected) << c.name;
     }
+}
+
+// The sampler looks once a second, so every look asks each of its files for its status rather
+// than trusting a folder watch: a status written through another name of the same file (a hard
+// link elsewhere), which no watch of the exchange folder reports, counts at the next look.
+TEST_F(TelemetryServiceTest, TheSamplerSeesAStatusWrittenThroughAnotherNameAtOnce) {
+    service().start();
+    const auto folder = sim().home().pluginExchange() / "KestruneQuorvale";
+    const std::string generation = Uuid::random().string();
+    const double now = sim().clock().now();
+    Files::createDirectory(folder);
+    ASSERT_TRUE(Files::writeAtomically(folder / "generation", generation));
+    ASSERT_TRUE(Files::writeAtomically(folder / "status-a", statusText(now, "paused", generation)));
+    for (int look = 0; look < 3; ++look) {
+        service().sample();
+        ASSERT_EQ(service().context().correction, TelemetryPhase::paused) << look;
+    }
+    const auto otherName = sim().home().home / "status-link";
+    std::filesystem::create_hard_link(folder / "status-a", otherName);
+    {
+        std::ofstream file(otherName, std::ios::binary | std::ios::trunc);
+        file << statusText(now, "active", generation);
+    }
+    service().sample();
+    EXPECT_EQ(service().context().correction, TelemetryPhase::active);
 }
 
 // Every issue of the connection check is sent under its own name, never as "unknown".
