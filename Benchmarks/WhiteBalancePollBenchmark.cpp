@@ -2,47 +2,80 @@
 // heartbeat, probe requests, the "request-tint", "request" and "axis" writes, banner and
 // mask-overlay presentation) ≤ 500 µs. Measured as the turn of the virtual run loop that fires the
 // poll; the correction module answers between turns (not measured).
+// Budget: one poll of the switched-on white-balance companion while nothing is held (status read,
+// the "axis" and "client" heartbeat writes, probe requests, presentation), which runs ten times a
+// second all day while Lightroom is in front: ≤ 60 µs.
 #include "CorrectionFeature/CompanionModel.hpp"
 
 #include "BenchmarkSupport.hpp"
 #include "CorrectionBenchmarkSession.hpp"
 
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace kestrune {
 namespace {
 
-void pollTick(benchmark::State& state) {
-    SimulatedPlatform sim;
+// Turns of the virtual run loop of `interval` each, timed; between them (not timed) the module
+// answers and the probes' samples arrive. The counter says on how many turns `counted` held.
+void measureTurns(benchmark::State& state, SimulatedPlatform& sim, SimulatedCorrectionModule& module, double interval,
+                  const char* counter, const std::function<bool()>& counted) {
+    std::vector<double> samples;
+    std::size_t turns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        module.tick();
+        sim.queues().pump();
+        sim.runLoop().runUntilIdle();
+        turns += counted() ? 1 : 0;
+        state.ResumeTiming();
+        auto started = std::chrono::steady_clock::now();
+        sim.runLoop().advance(interval);
+        auto ended = std::chrono::steady_clock::now();
+        samples.push_back(std::chrono::duration<double, std::micro>(ended - started).count());
+    }
+    bench::reportPercentiles(state, samples);
+    state.counters[counter] = static_cast<double>(turns);
+}
+
+// The white-balance companion switched on beside its module, Lightroom in front in Develop.
+std::pair<std::unique_ptr<SimulatedCorrectionModule>, std::shared_ptr<CompanionModel>> switchedOn(SimulatedPlatform& sim) {
     bench::openDevelop(sim);
     auto module = bench::startModule(sim, SimulatedCorrectionModule::Mode::whiteBalance);
     auto model = CompanionModel::make(true);
     model->setEnabled(true);
     sim.advance(0.5);
+    return {std::move(module), std::move(model)};
+}
+
+void pollTick(benchmark::State& state) {
+    SimulatedPlatform sim;
+    auto session = switchedOn(sim);
+    auto& module = session.first;
+    auto& model = session.second;
     sim.eventStream().inject(SessionEvent::keyboard(13, true));
     SessionEvent move = SessionEvent::mouse(SessionEventType::mouseMoved, Point{700, 500});
     move.setDoubleField(SessionEventField::deltaX, 30);
     sim.eventStream().inject(move);
     sim.advance(0.5);
     module->stop();
-    std::vector<double> samples;
-    std::size_t running = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        module->tick();
-        sim.queues().pump();
-        sim.runLoop().runUntilIdle();
-        running += model->gesture().phase() == ScrubGesture::Phase::active ? 1 : 0;
-        state.ResumeTiming();
-        auto started = std::chrono::steady_clock::now();
-        sim.runLoop().advance(CompanionModel::kPollInterval);
-        auto ended = std::chrono::steady_clock::now();
-        samples.push_back(std::chrono::duration<double, std::micro>(ended - started).count());
-    }
-    bench::reportPercentiles(state, samples);
-    state.counters["ticks_with_segment_running"] = static_cast<double>(running);
+    measureTurns(state, sim, *module, CompanionModel::kPollInterval, "ticks_with_segment_running",
+                 [&] { return model->gesture().phase() == ScrubGesture::Phase::active; });
 }
 BENCHMARK(pollTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void idlePollTick(benchmark::State& state) {
+    SimulatedPlatform sim;
+    auto session = switchedOn(sim);
+    auto& module = session.first;
+    auto& model = session.second;
+    module->stop();
+    measureTurns(state, sim, *module, CompanionModel::kIdleSpacing, "polls_with_a_ready_record",
+                 [&] { return model->currentStatus() && !model->hold().held(); });
+}
+BENCHMARK(idlePollTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace
 }  // namespace kestrune

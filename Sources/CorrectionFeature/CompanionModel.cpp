@@ -41,10 +41,10 @@ std::shared_ptr<CompanionModel> CompanionModel::make(bool whiteBalance) {
     return model;
 }
 
-CompanionModel::CompanionModel(bool whiteBalance) : whiteBalance_(whiteBalance) {
+CompanionModel::CompanionModel(bool whiteBalance)
+    : whiteBalance_(whiteBalance), root_(QuorNativeReadiness::modeFolder(whiteBalance, false)), files_(root_) {
     auto stored = UserDefaults::standard().string(kLanguageKey);
     languageCode_ = stored ? *stored : "en";
-    root_ = QuorNativeReadiness::modeFolder(whiteBalance, false);
     banner_ = ExposureHoldBanner::make();
     bannerView_ = HoldBannerView::showing(banner_);
     inputFocus_ = QuorInputFocus::make();
@@ -410,11 +410,7 @@ void CompanionModel::beginIfReady() {
 
 // --- Sending and ending ---------------------------------------------------------------------
 
-bool CompanionModel::write(const std::string& name, const std::string& text) {
-    // The client and axis files are rewritten ten times a second and the requests with every tick
-    // of a hold: each goes through a twin kept beside the exchange folder.
-    return Files::replaceFrequentlyWritten(root_.parent_path(), root_ / name, text, "Kestrune");
-}
+bool CompanionModel::write(const std::string& name, const std::string& text) { return files_.write(name, text); }
 
 void CompanionModel::send(bool ending, bool cancelled) {
     const double now = Platform::current().clock.now();
@@ -507,7 +503,14 @@ void CompanionModel::syncPresentation() {
     request.language = language();
     request.activationKeyLabel = keys_.binding().label();
     request.whiteBalance = whiteBalance_;
-    if (whiteBalance_ && currentStatus_) request.whiteBalanceValues = WhiteBalanceReadout::parse(currentStatus_->message);
+    if (whiteBalance_ && currentStatus_) {
+        // The module's message changes only with its values: it is parsed again only then.
+        if (readoutMessage_ != currentStatus_->message) {
+            readoutMessage_ = currentStatus_->message;
+            readout_ = WhiteBalanceReadout::parse(currentStatus_->message);
+        }
+        request.whiteBalanceValues = readout_;
+    }
     request.crossMode = crossMode_;
     request.selectedAxis = wbMotion_.selection();
     request.released = !hold_.held();

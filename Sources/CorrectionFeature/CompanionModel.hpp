@@ -13,6 +13,7 @@
 #include "CorrectionCore/WhiteBalanceMotion.hpp"
 #include "CorrectionFeature/ExposureHoldBanner.hpp"
 #include "CorrectionFeature/HoldBannerView.hpp"
+#include "CorrectionFeature/ModeFolderFiles.hpp"
 #include "CorrectionFeature/QuorInputFocus.hpp"
 #include "CorrectionFeature/QuorNativeReadiness.hpp"
 #include "CorrectionFeature/RelayedKeys.hpp"
@@ -153,6 +154,7 @@ private:
     double unitsPerEV_ = 200.0;
     std::string languageCode_ = "en";
     std::filesystem::path root_;
+    ModeFolderFiles files_;
     ScrubGesture gesture_;
     ScrubHoldIntent hold_;
     std::shared_ptr<ExposureHoldBanner> banner_;
@@ -184,6 +186,9 @@ private:
     bool crossMode_ = false;
     WhiteBalanceMotion wbMotion_;
     double tintTotal_ = 0;
+    // The white-balance readout of the last record's message, and that message.
+    std::optional<std::string> readoutMessage_;
+    std::optional<WhiteBalanceReadout> readout_;
     RelayedKeys relayedKeys_;
 };
 

@@ -31,6 +31,7 @@ std::shared_ptr<CropCompanionModel> CropCompanionModel::make() {
 
 CropCompanionModel::CropCompanionModel()
     : root_(QuorNativeReadiness::modeFolder(false, true)),
+      files_(root_),
       banner_(CropHoldBanner::make()),
       focus_(QuorInputFocus::make()),
       readiness_(QuorNativeReadiness::make(false, true)) {
@@ -408,11 +409,7 @@ void CropCompanionModel::cancel() {
     updatePresentation();
 }
 
-bool CropCompanionModel::write(const std::string& name, const std::string& text) {
-    // The client file is rewritten ten times a second and the request and intent files as a hold
-    // goes on: each goes through a twin kept beside the exchange folder.
-    return Files::replaceFrequentlyWritten(root_.parent_path(), root_ / name, text, "Kestrune");
-}
+bool CropCompanionModel::write(const std::string& name, const std::string& text) { return files_.write(name, text); }
 
 void CropCompanionModel::writeClient(bool force) {
     const double now = Platform::current().clock.now();

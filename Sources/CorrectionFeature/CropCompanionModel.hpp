@@ -12,6 +12,7 @@
 #include "CorrectionCore/ScrubPointerIntent.hpp"
 #include "CorrectionFeature/CropHoldBanner.hpp"
 #include "CorrectionFeature/HoldBannerView.hpp"
+#include "CorrectionFeature/ModeFolderFiles.hpp"
 #include "CorrectionFeature/QuorInputFocus.hpp"
 #include "CorrectionFeature/QuorNativeReadiness.hpp"
 #include "CorrectionFeature/RelayedKeys.hpp"
@@ -137,6 +138,7 @@ private:
 
     bool toggleKey_ = false;
     std::filesystem::path root_;
+    ModeFolderFiles files_;
     std::shared_ptr<CropHoldBanner> banner_;
     std::unique_ptr<HoldBannerView> bannerView_;
     std::shared_ptr<QuorInputFocus> focus_;

@@ -22,7 +22,8 @@ std::string folderOf(const std::string& path) {
 
 std::shared_ptr<const std::string> FileSnapshotCache::read(const std::string& path, std::uintmax_t maximumSize) {
     const auto now = SteadyClock::now();
-    const std::string folder = folderOf(path);
+    // Only a cache that watches folders needs the file's.
+    const std::string folder = watches_ ? folderOf(path) : std::string();
     Folder* watched = nullptr;
     std::uint64_t reported = 0;
     {

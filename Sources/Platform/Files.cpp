@@ -123,15 +123,24 @@ bool replaceThroughScratch(const std::filesystem::path& path, const std::string&
     return ::rename(scratch.c_str(), path.c_str()) == 0;
 }
 
-bool replaceFrequentlyWritten(const std::filesystem::path& tree, const std::filesystem::path& file,
-                              const std::string& bytes, std::string_view writer, mode_t mode) {
-    std::string name = file.lexically_relative(tree).string();
-    if (name.empty() || name == "." || name.rfind("..", 0) == 0) name = file.filename().string();
+FrequentlyWrittenFile::FrequentlyWrittenFile(const std::filesystem::path& tree, std::filesystem::path file,
+                                             std::string_view writer)
+    : file_(std::move(file)) {
+    std::string name = file_.lexically_relative(tree).string();
+    if (name.empty() || name == "." || name.rfind("..", 0) == 0) name = file_.filename().string();
     std::replace(name.begin(), name.end(), '/', '.');
     auto folder = "." + tree.filename().string() + " ";
     folder.append(writer);
-    return replaceThroughScratch(file, bytes, tree.parent_path() / folder / name, mode) ||
-           writeAtomically(file, bytes, mode, WriteDurability::unsynced);
+    twin_ = tree.parent_path() / folder / name;
+}
+
+bool FrequentlyWrittenFile::replace(const std::string& bytes, mode_t mode) const {
+    return replaceThroughScratch(file_, bytes, twin_, mode) || writeAtomically(file_, bytes, mode, WriteDurability::unsynced);
+}
+
+bool replaceFrequentlyWritten(const std::filesystem::path& tree, const std::filesystem::path& file,
+                              const std::string& bytes, std::string_view writer, mode_t mode) {
+    return FrequentlyWrittenFile(tree, file, writer).replace(bytes, mode);
 }
 
 std::optional<FileStatus> status(const std::filesystem::path& path) { return status(path.c_str()); }

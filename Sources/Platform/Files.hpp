@@ -45,6 +45,20 @@ bool replaceThroughScratch(const std::filesystem::path& path, const std::string&
 bool replaceFrequentlyWritten(const std::filesystem::path& tree, const std::filesystem::path& file,
                               const std::string& bytes, std::string_view writer, mode_t mode = 0644);
 
+// One file that `replaceFrequentlyWritten` rewrites again and again, its path and its twin's
+// worked out once.
+class FrequentlyWrittenFile {
+public:
+    FrequentlyWrittenFile(const std::filesystem::path& tree, std::filesystem::path file, std::string_view writer);
+    bool replace(const std::string& bytes, mode_t mode = 0644) const;
+    const std::filesystem::path& path() const { return file_; }
+    const std::filesystem::path& twin() const { return twin_; }
+
+private:
+    std::filesystem::path file_;
+    std::filesystem::path twin_;
+};
+
 // What the file system says of a path, without following a final symbolic link.
 struct FileStatus {
     struct Time {

@@ -74,6 +74,18 @@ TEST_F(FilesTest, FrequentlyWrittenFilesKeepTheirTwinsOutsideTheirTree) {
     EXPECT_EQ(Files::readRegularFile(folder / ".Lightroom App" / "Mode.client", 64), "v1\nenabled\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree / "Mode"), std::filesystem::directory_iterator()), 1);
 
+    // A file kept for its rewrites goes through the same twin, each rewrite swapping it in whole.
+    const Files::FrequentlyWrittenFile kept(tree, file, "App");
+    EXPECT_EQ(kept.path(), file);
+    EXPECT_EQ(kept.twin(), folder / ".Lightroom App" / "Mode.client");
+    ASSERT_TRUE(kept.replace("v1\nenabled\nlonger\n"));
+    ASSERT_TRUE(kept.replace("v1\nshort\n"));
+    EXPECT_EQ(Files::readRegularFile(file, 64), "v1\nshort\n");
+    EXPECT_EQ(Files::readRegularFile(kept.twin(), 64), "v1\nenabled\nlonger\n");
+    std::filesystem::remove(file);
+    ASSERT_TRUE(kept.replace("v1\nagain\n"));
+    EXPECT_EQ(Files::readRegularFile(file, 64), "v1\nagain\n");
+
     // Where no twin can be kept the file is still written, atomically and leaving nothing behind.
     const auto other = folder / "Other";
     std::filesystem::create_directory(other);
