@@ -139,22 +139,14 @@ void WidgetVisibilityRule::update() {
         list = platform.windowServer.onScreenWindowList();
     }
 
-    std::vector<Rect> displays;
-    std::vector<const PlistValue*> windows;
     bool onScreen = false;
     if (list) {
+        std::vector<Rect> displays;
         for (const auto& screen : platform.windowServer.screens()) {
             if (auto bounds = screen.knownDisplayBounds()) displays.push_back(*bounds);
         }
-        const int pid = candidate->processIdentifier();
-        for (const auto& entry : *list) {
-            const auto* dictionary = entry.dictionaryValue();
-            if (!dictionary) continue;
-            auto owner = numberAt(*dictionary, WindowListKey::ownerPID);
-            if (!owner || *owner != pid) continue;
-            windows.push_back(&entry);
-            if (!onScreen) onScreen = qualifies(entry, pid, displays);
-        }
+        scanWindows(list, candidate->processIdentifier(), std::move(displays));
+        onScreen = scan_.onScreen;
     }
 
     bool show = onScreen && eligible && cachedCatalogReady(candidate->processIdentifier());
@@ -170,7 +162,24 @@ void WidgetVisibilityRule::update() {
     if (UserDefaults::standard().boolean(kTraceSwitch)) {
         std::string frontName = "none";
         if (front) frontName = front->bundleIdentifier().value_or("none");
-        trace(frontName, eligible, onScreen, show, windows);
+        static const std::vector<const PlistValue*> none;
+        trace(frontName, eligible, onScreen, show, list ? scan_.windows : none);
+    }
+}
+
+void WidgetVisibilityRule::scanWindows(const WindowList& list, int pid, std::vector<Rect> displays) {
+    // A snapshot of the window list never changes: the same one, for the same process and
+    // displays, gives the same windows.
+    if (scan_.list == list && scan_.pid == pid && scan_.displays == displays) return;
+    ++windowListScans_;
+    scan_ = WindowScan{list, pid, std::move(displays), {}, false};
+    for (const auto& entry : *list) {
+        const auto* dictionary = entry.dictionaryValue();
+        if (!dictionary) continue;
+        auto owner = numberAt(*dictionary, WindowListKey::ownerPID);
+        if (!owner || *owner != pid) continue;
+        scan_.windows.push_back(&entry);
+        if (!scan_.onScreen) scan_.onScreen = qualifies(entry, pid, scan_.displays);
     }
 }
 
