@@ -14,6 +14,8 @@
 #include "Platform/UserDefaults.hpp"
 
 #include <cstdio>
+#include <mutex>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -58,6 +60,39 @@ void describeInto(const PlistValue& value, int indent, std::string& out) {
     } else {
         out += "<data>";
     }
+}
+
+// Whether window titles name a catalog window, remembered for the last few titles: Lightroom's
+// windows keep their titles while the user works, and the check folds the whole title. Any
+// thread (the catalog reads run off the main thread).
+class CatalogTitles {
+public:
+    bool isCatalog(const std::optional<std::string>& title) {
+        std::lock_guard lock(mutex_);
+        for (const auto& [known, answer] : known_) {
+            if (known == title) return answer;
+        }
+        ++checks_;
+        const bool answer = CatalogWindowReadiness::isCatalogTitle(title);
+        if (known_.size() >= kKept) known_.erase(known_.begin());
+        known_.emplace_back(title, answer);
+        return answer;
+    }
+    int checks() const {
+        std::lock_guard lock(mutex_);
+        return checks_;
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::optional<std::string>, bool>> known_;
+    int checks_ = 0;
+};
+
+CatalogTitles& catalogTitles() {
+    static CatalogTitles titles;
+    return titles;
 }
 
 std::string describeWindow(const PlistValue& entry) {
@@ -211,6 +246,8 @@ bool WidgetVisibilityRule::cachedCatalogReady(int pid) {
     return answer;
 }
 
+int WidgetVisibilityRule::catalogTitleChecks() { return catalogTitles().checks(); }
+
 std::optional<bool> WidgetVisibilityRule::readCatalogReadiness(int pid) {
     auto application = Platform::current().accessibilityElements.createApplication(pid);
     if (!application) return std::nullopt;
@@ -225,7 +262,7 @@ std::optional<bool> WidgetVisibilityRule::readCatalogReadiness(int pid) {
         std::optional<std::string> text;
         if (title.ok() && title.value.string()) text = *title.value.string();
         auto flag = minimized.ok() ? minimized.value.boolean() : std::nullopt;
-        if (CatalogWindowReadiness::isCatalogTitle(text) && flag) return !*flag;
+        if (catalogTitles().isCatalog(text) && flag) return !*flag;
     }
     return std::nullopt;
 }

@@ -41,6 +41,9 @@ public:
     // Whether the catalog window of the process is open (true), minimised (false) or unknown.
     // Runs off the main thread.
     static std::optional<bool> readCatalogReadiness(int pid);
+    // How many window titles the reads checked for a catalog's (a title seen lately is not
+    // checked again).
+    static int catalogTitleChecks();
     // Whether one window-list entry counts as a Lightroom window on screen.
     static bool qualifies(const PlistValue& entry, int pid, const std::vector<Rect>& displays);
 

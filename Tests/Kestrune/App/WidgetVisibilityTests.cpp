@@ -148,6 +148,28 @@ TEST_F(WidgetVisibilityTest, AnUnchangedWindowListIsLookedThroughOnce) {
     EXPECT_EQ(rule().windowListScans(), scans + 2);
 }
 
+// The catalog read runs four times a second; the catalog window's title is checked the first
+// time it is seen, and a new title (another catalog opened) is checked again.
+TEST_F(WidgetVisibilityTest, ACatalogTitleIsCheckedOnceWhileItStays) {
+    sim().lightroom().setCatalogName("Visibility Titles Catalog");
+    sim().settle();
+    const int pid = sim().lightroom().pid();
+    const int before = WidgetVisibilityRule::catalogTitleChecks();
+    EXPECT_EQ(WidgetVisibilityRule::readCatalogReadiness(pid), std::optional<bool>(true));
+    const int checked = WidgetVisibilityRule::catalogTitleChecks();
+    EXPECT_GT(checked, before);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(WidgetVisibilityRule::readCatalogReadiness(pid), std::optional<bool>(true));
+    EXPECT_EQ(WidgetVisibilityRule::catalogTitleChecks(), checked);
+
+    sim().lightroom().setCatalogName("Another Titles Catalog");
+    sim().settle();
+    EXPECT_EQ(WidgetVisibilityRule::readCatalogReadiness(pid), std::optional<bool>(true));
+    EXPECT_GT(WidgetVisibilityRule::catalogTitleChecks(), checked);
+    sim().lightroom().setCatalogWindowMinimized(true);
+    sim().settle();
+    EXPECT_EQ(WidgetVisibilityRule::readCatalogReadiness(pid), std::optional<bool>(false));
+}
+
 TEST_F(WidgetVisibilityTest, AnUnknownAnswerKeepsTheLastReading) {
     ASSERT_TRUE(settled());
     sim().lightroom().setResponding(false);
