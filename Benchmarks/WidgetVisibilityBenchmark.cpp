@@ -1,6 +1,7 @@
 // Budget: the widget visibility update with Lightroom eligible (40 windows in the list, 2 displays,
-// trace off) ≤ 100 µs; with another application in front ≤ 10 µs. It runs on the main thread every
-// 0.25 s and at each activation.
+// trace off) ≤ 100 µs, also when the window list changed since the last update (a window of
+// another application moved: the list is taken and looked through again); with another
+// application in front ≤ 10 µs. It runs on the main thread every 0.25 s and at each activation.
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
 #include "Kestrune/App/WidgetVisibilityRule.hpp"
@@ -12,7 +13,7 @@
 namespace kestrune {
 namespace {
 
-void update(benchmark::State& state, bool lightroomInFront) {
+void update(benchmark::State& state, bool lightroomInFront, bool listChanges = false) {
     SimulatedPlatform sim;
     auto& windowServer = sim.windowServer();
     windowServer.setScreens({{Rect(0, 0, 1512, 982), Rect(0, 0, 1512, 945), 1, Rect(0, 0, 1512, 982)},
@@ -24,12 +25,14 @@ void update(benchmark::State& state, bool lightroomInFront) {
     // Lightroom's palettes and another application's windows behind its catalog window, and the widget: 40.
     for (int i = 0; i < 8; ++i) lightroom.openWindow(Rect(40.0 * i, 60, 240, 200), "Palette", i % 2 ? 0 : 3);
     auto other = sim.session().launchApplication(std::string("com.example.editor"), "Editor", false);
+    SimulatedWindow moved;
     for (int i = 0; i < 30; ++i) {
         SimulatedWindow window;
         window.ownerPID = other->processIdentifier();
         window.ownerName = "Editor";
         window.bounds = Rect(30.0 * i, 80, 900, 700);
-        windowServer.addWindow(window);
+        window.number = windowServer.addWindow(window);
+        moved = window;
     }
     windowServer.orderFront(lightroom.mainWindowNumber());
     if (!lightroomInFront) sim.session().activateApplication(other);
@@ -44,10 +47,18 @@ void update(benchmark::State& state, bool lightroomInFront) {
     sim.settle();  // the catalog read answers
     rule->update();
     if (lightroomInFront && !rule->panel()->isVisible()) state.SkipWithError("the widget should be showing");
-    for (auto _ : state) rule->update();
+    int step = 0;
+    for (auto _ : state) {
+        if (listChanges) {
+            moved.bounds = Rect(900.0 + (++step % 2), 80, 900, 700);
+            windowServer.updateWindow(moved);
+        }
+        rule->update();
+    }
     state.counters["windows"] = static_cast<double>(windowServer.onScreenWindowList()->size());
 }
 BENCHMARK_CAPTURE(update, lightroomEligible, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(update, lightroomEligibleListChanged, true, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(update, otherApplicationInFront, false)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

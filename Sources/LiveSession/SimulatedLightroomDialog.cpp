@@ -474,6 +474,11 @@ SimulatedLightroomDialogs::SimulatedLightroomDialogs(SimulatedMac& mac, QWidget&
 SimulatedLightroomDialogs::~SimulatedLightroomDialogs() = default;
 
 void SimulatedLightroomDialogs::follow() {
+    // Read before the search: a change made while it runs leaves a newer revision.
+    const std::uint64_t revision = mac_.accessibility().revision();
+    if (followed_ == revision) return;
+    followed_ = revision;
+    ++searches_;
     const auto open = SimulatedLightroomDialog::openDialogs(mac_);
     std::erase_if(dialogs_, [&](DialogPointer& dialog) {
         if (dialog->isOpen() && std::find(open.begin(), open.end(), dialog->node()) != open.end()) return false;

@@ -3,7 +3,9 @@
 #include <QDialog>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTreeWidget;
@@ -83,10 +85,13 @@ public:
     ~SimulatedLightroomDialogs();
 
     // Opens a dialog for each one Lightroom opened, brings the open ones in line with their
-    // elements and ends those Lightroom closed.
+    // elements and ends those Lightroom closed. Lightroom's elements are looked at only when
+    // they changed since the last call (the trees' revision says so).
     void follow();
     // The dialogs shown, in the order Lightroom lists them.
     std::vector<SimulatedLightroomDialog*> shown() const;
+    // How many times Lightroom's windows were searched for dialogs.
+    std::int64_t searches() const { return searches_; }
 
 private:
     // A dialog is ended through the event loop, never in the middle of an event.
@@ -97,6 +102,8 @@ private:
     SimulatedMac& mac_;
     QWidget& owner_;
     std::vector<DialogPointer> dialogs_;
+    std::optional<std::uint64_t> followed_;  // the trees' revision the dialogs follow
+    std::int64_t searches_ = 0;
 };
 
 }  // namespace kestrune

@@ -687,8 +687,8 @@ void SimulatedLightroomWindow::updateStrip() {
 }
 
 bool SimulatedLightroomWindow::refresh() {
-    // The dialogs look at their elements every time (the Plug-in Manager's have no frame, which
-    // the drawing's signature leaves out).
+    // The dialogs follow every change of Lightroom's elements (the Plug-in Manager's have no
+    // frame, which the drawing's signature leaves out).
     dialogs_->follow();
     // The menus change seldom: they are compared every second call, and whenever the rest changes.
     if (++ticks_ % 2 == 0) updateMenus();

@@ -192,6 +192,34 @@ TEST_F(SimulatedLightroomDialogTest, ThePluginManagerIsARealDialogThatActsOnLigh
     EXPECT_TRUE(shown().empty());
 }
 
+// The window's refresh runs four times a second beside the application; while none of
+// Lightroom's elements changes it does not search Lightroom's windows for dialogs again, and
+// the first change (of a dialog's element, or a dialog closed) shows at the next refresh.
+TEST_F(SimulatedLightroomDialogTest, DialogsAreSearchedForOnlyAfterLightroomsElementsChanged) {
+    choose("File/Plug-in Manager...");
+    auto* dialog = onlyDialog();
+    ASSERT_TRUE(dialog);
+    const auto& dialogs = window->dialogs();
+    const auto searched = dialogs.searches();
+    sim().advance(20 * SimulatedLightroomWindow::kRefreshInterval);
+    EXPECT_EQ(dialogs.searches(), searched) << "nothing changed";
+
+    auto added = lightroom().pluginManagerWindowNode()->addChild(AXRole::staticText);
+    added->set(AXAttribute::value, "Plug-in Author Tools");
+    sim().advance(SimulatedLightroomWindow::kRefreshInterval);
+    EXPECT_EQ(dialogs.searches(), searched + 1);
+    EXPECT_TRUE(titled<QLabel>(dialog, "Plug-in Author Tools"));
+    sim().advance(10 * SimulatedLightroomWindow::kRefreshInterval);
+    EXPECT_EQ(dialogs.searches(), searched + 1);
+
+    auto* done = titled<QPushButton>(dialog, "Done");
+    ASSERT_TRUE(done);
+    done->click();
+    EXPECT_FALSE(lightroom().isPluginManagerOpen());
+    sim().advance(SimulatedLightroomWindow::kRefreshInterval);
+    EXPECT_TRUE(shown().empty());
+}
+
 // The Plug-in Manager's detail area describes the selected plug-in (its state and where it lies),
 // and Add and Remove, which this Lightroom does not simulate, are disabled with their reason as
 // their tooltip. The enabler still finds its four titled detail buttons.

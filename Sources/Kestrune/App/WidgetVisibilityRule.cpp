@@ -14,6 +14,8 @@
 #include "Platform/UserDefaults.hpp"
 
 #include <cstdio>
+#include <mutex>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -58,6 +60,39 @@ void describeInto(const PlistValue& value, int indent, std::string& out) {
     } else {
         out += "<data>";
     }
+}
+
+// Whether window titles name a catalog window, remembered for the last few titles: Lightroom's
+// windows keep their titles while the user works, and the check folds the whole title. Any
+// thread (the catalog reads run off the main thread).
+class CatalogTitles {
+public:
+    bool isCatalog(const std::optional<std::string>& title) {
+        std::lock_guard lock(mutex_);
+        for (const auto& [known, answer] : known_) {
+            if (known == title) return answer;
+        }
+        ++checks_;
+        const bool answer = CatalogWindowReadiness::isCatalogTitle(title);
+        if (known_.size() >= kKept) known_.erase(known_.begin());
+        known_.emplace_back(title, answer);
+        return answer;
+    }
+    int checks() const {
+        std::lock_guard lock(mutex_);
+        return checks_;
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::optional<std::string>, bool>> known_;
+    int checks_ = 0;
+};
+
+CatalogTitles& catalogTitles() {
+    static CatalogTitles titles;
+    return titles;
 }
 
 std::string describeWindow(const PlistValue& entry) {
@@ -139,22 +174,14 @@ void WidgetVisibilityRule::update() {
         list = platform.windowServer.onScreenWindowList();
     }
 
-    std::vector<Rect> displays;
-    std::vector<const PlistValue*> windows;
     bool onScreen = false;
     if (list) {
+        std::vector<Rect> displays;
         for (const auto& screen : platform.windowServer.screens()) {
             if (auto bounds = screen.knownDisplayBounds()) displays.push_back(*bounds);
         }
-        const int pid = candidate->processIdentifier();
-        for (const auto& entry : *list) {
-            const auto* dictionary = entry.dictionaryValue();
-            if (!dictionary) continue;
-            auto owner = numberAt(*dictionary, WindowListKey::ownerPID);
-            if (!owner || *owner != pid) continue;
-            windows.push_back(&entry);
-            if (!onScreen) onScreen = qualifies(entry, pid, displays);
-        }
+        scanWindows(list, candidate->processIdentifier(), std::move(displays));
+        onScreen = scan_.onScreen;
     }
 
     bool show = onScreen && eligible && cachedCatalogReady(candidate->processIdentifier());
@@ -170,7 +197,24 @@ void WidgetVisibilityRule::update() {
     if (UserDefaults::standard().boolean(kTraceSwitch)) {
         std::string frontName = "none";
         if (front) frontName = front->bundleIdentifier().value_or("none");
-        trace(frontName, eligible, onScreen, show, windows);
+        static const std::vector<const PlistValue*> none;
+        trace(frontName, eligible, onScreen, show, list ? scan_.windows : none);
+    }
+}
+
+void WidgetVisibilityRule::scanWindows(const WindowList& list, int pid, std::vector<Rect> displays) {
+    // A snapshot of the window list never changes: the same one, for the same process and
+    // displays, gives the same windows.
+    if (scan_.list == list && scan_.pid == pid && scan_.displays == displays) return;
+    ++windowListScans_;
+    scan_ = WindowScan{list, pid, std::move(displays), {}, false};
+    for (const auto& entry : *list) {
+        const auto* dictionary = entry.dictionaryValue();
+        if (!dictionary) continue;
+        auto owner = numberAt(*dictionary, WindowListKey::ownerPID);
+        if (!owner || *owner != pid) continue;
+        scan_.windows.push_back(&entry);
+        if (!scan_.onScreen) scan_.onScreen = qualifies(entry, pid, scan_.displays);
     }
 }
 
@@ -202,6 +246,8 @@ bool WidgetVisibilityRule::cachedCatalogReady(int pid) {
     return answer;
 }
 
+int WidgetVisibilityRule::catalogTitleChecks() { return catalogTitles().checks(); }
+
 std::optional<bool> WidgetVisibilityRule::readCatalogReadiness(int pid) {
     auto application = Platform::current().accessibilityElements.createApplication(pid);
     if (!application) return std::nullopt;
@@ -216,7 +262,7 @@ std::optional<bool> WidgetVisibilityRule::readCatalogReadiness(int pid) {
         std::optional<std::string> text;
         if (title.ok() && title.value.string()) text = *title.value.string();
         auto flag = minimized.ok() ? minimized.value.boolean() : std::nullopt;
-        if (CatalogWindowReadiness::isCatalogTitle(text) && flag) return !*flag;
+        if (catalogTitles().isCatalog(text) && flag) return !*flag;
     }
     return std::nullopt;
 }

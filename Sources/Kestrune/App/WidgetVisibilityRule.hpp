@@ -4,6 +4,7 @@
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Panels.hpp"
 #include "Platform/PlistValue.hpp"
+#include "Platform/WindowServer.hpp"
 
 #include <filesystem>
 #include <limits>
@@ -40,6 +41,9 @@ public:
     // Whether the catalog window of the process is open (true), minimised (false) or unknown.
     // Runs off the main thread.
     static std::optional<bool> readCatalogReadiness(int pid);
+    // How many window titles the reads checked for a catalog's (a title seen lately is not
+    // checked again).
+    static int catalogTitleChecks();
     // Whether one window-list entry counts as a Lightroom window on screen.
     static bool qualifies(const PlistValue& entry, int pid, const std::vector<Rect>& displays);
 
@@ -56,12 +60,17 @@ public:
     bool catalogReady() const { return catalogReadiness_.ready; }
     bool catalogReadPending() const { return catalogReadPending_; }
     int catalogReadsStarted() const { return catalogReadsStarted_; }
+    // How many window-list snapshots were looked through for Lightroom's windows.
+    int windowListScans() const { return windowListScans_; }
 
     // Ends the rule's work: later updates and answers of reads in flight do nothing.
     void stop() { stopped_ = true; }
 
 private:
     bool cachedCatalogReady(int pid);
+    // Finds the process's windows in the list and whether one of them counts as on screen,
+    // unless the same list was looked through for the same process and displays last time.
+    void scanWindows(const WindowList& list, int pid, std::vector<Rect> displays);
     void trace(const std::string& front, bool eligible, bool onScreen, bool shown,
                const std::vector<const PlistValue*>& windows);
 
@@ -75,6 +84,17 @@ private:
     bool catalogReadPending_ = false;
     double catalogReadAt_ = -std::numeric_limits<double>::infinity();  // system uptime
     int catalogReadsStarted_ = 0;
+    // The last window-list snapshot looked through (kept, so that its entries stay) and what
+    // was found in it.
+    struct WindowScan {
+        WindowList list;
+        int pid = 0;
+        std::vector<Rect> displays;
+        std::vector<const PlistValue*> windows;
+        bool onScreen = false;
+    };
+    WindowScan scan_;
+    int windowListScans_ = 0;
     bool stopped_ = false;
 };
 

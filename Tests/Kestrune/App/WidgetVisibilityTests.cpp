@@ -129,6 +129,47 @@ TEST_F(WidgetVisibilityTest, ReadsAreOneAtATimeAndAQuarterSecondApart) {
     EXPECT_EQ(rule().catalogReadsStarted(), before + 2);
 }
 
+// The update runs four times a second: a window list that did not change since the last one is
+// not looked through again, and the first change is followed at the next update.
+TEST_F(WidgetVisibilityTest, AnUnchangedWindowListIsLookedThroughOnce) {
+    ASSERT_TRUE(settled());
+    const int scans = rule().windowListScans();
+    sim().advance(2);
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_EQ(rule().windowListScans(), scans) << "the same list, the same process, the same displays";
+
+    makeOnlyWindow(Rect(0, 38, 400, 900));
+    sim().advance(WidgetVisibilityRule::kCatalogReadInterval);
+    EXPECT_FALSE(panel().isVisible()) << "too narrow now";
+    EXPECT_EQ(rule().windowListScans(), scans + 1);
+    makeOnlyWindow(Rect(0, 38, 1440, 900));
+    sim().advance(WidgetVisibilityRule::kCatalogReadInterval);
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_EQ(rule().windowListScans(), scans + 2);
+}
+
+// The catalog read runs four times a second; the catalog window's title is checked the first
+// time it is seen, and a new title (another catalog opened) is checked again.
+TEST_F(WidgetVisibilityTest, ACatalogTitleIsCheckedOnceWhileItStays) {
+    sim().lightroom().setCatalogName("Visibility Titles Catalog");
+    sim().settle();
+    const int pid = sim().lightroom().pid();
+    const int before = WidgetVisibilityRule::catalogTitleChecks();
+    EXPECT_EQ(WidgetVisibilityRule::readCatalogReadiness(pid), std::optional<bool>(true));
+    const int checked = WidgetVisibilityRule::catalogTitleChecks();
+    EXPECT_GT(checked, before);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(WidgetVisibilityRule::readCatalogReadiness(pid), std::optional<bool>(true));
+    EXPECT_EQ(WidgetVisibilityRule::catalogTitleChecks(), checked);
+
+    sim().lightroom().setCatalogName("Another Titles Catalog");
+    sim().settle();
+    EXPECT_EQ(WidgetVisibilityRule::readCatalogReadiness(pid), std::optional<bool>(true));
+    EXPECT_GT(WidgetVisibilityRule::catalogTitleChecks(), checked);
+    sim().lightroom().setCatalogWindowMinimized(true);
+    sim().settle();
+    EXPECT_EQ(WidgetVisibilityRule::readCatalogReadiness(pid), std::optional<bool>(false));
+}
+
 TEST_F(WidgetVisibilityTest, AnUnknownAnswerKeepsTheLastReading) {
     ASSERT_TRUE(settled());
     sim().lightroom().setResponding(false);
