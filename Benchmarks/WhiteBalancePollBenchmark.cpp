@@ -4,11 +4,13 @@
 // poll; the correction module answers between turns (not measured).
 // Budget: one poll of the switched-on white-balance companion while nothing is held (status read,
 // the "axis" and "client" heartbeat writes, probe requests, presentation), which runs ten times a
-// second all day while Lightroom is in front: ≤ 60 µs.
+// second all day while Lightroom is in front: ≤ 60 µs. The same poll with Lightroom in German, whose
+// translation table (about 1 MB here) goes with every readiness request: ≤ 60 µs as well.
 #include "CorrectionFeature/CompanionModel.hpp"
 
 #include "BenchmarkSupport.hpp"
 #include "CorrectionBenchmarkSession.hpp"
+#include "Platform/Files.hpp"
 
 #include <chrono>
 #include <functional>
@@ -40,9 +42,12 @@ void measureTurns(benchmark::State& state, SimulatedPlatform& sim, SimulatedCorr
     state.counters[counter] = static_cast<double>(turns);
 }
 
-// The white-balance companion switched on beside its module, Lightroom in front in Develop.
-std::pair<std::unique_ptr<SimulatedCorrectionModule>, std::shared_ptr<CompanionModel>> switchedOn(SimulatedPlatform& sim) {
+// The white-balance companion switched on beside its module, Lightroom in front in Develop
+// (`prepare` runs once Lightroom runs, before the companion exists).
+std::pair<std::unique_ptr<SimulatedCorrectionModule>, std::shared_ptr<CompanionModel>> switchedOn(
+    SimulatedPlatform& sim, const std::function<void()>& prepare = {}) {
     bench::openDevelop(sim);
+    if (prepare) prepare();
     auto module = bench::startModule(sim, SimulatedCorrectionModule::Mode::whiteBalance);
     auto model = CompanionModel::make(true);
     model->setEnabled(true);
@@ -66,16 +71,35 @@ void pollTick(benchmark::State& state) {
 }
 BENCHMARK(pollTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
-void idlePollTick(benchmark::State& state) {
+// Idle polls of the companion switched on as `switchedOn` does, `prepare` given to it.
+void measureIdlePolls(benchmark::State& state, const std::function<void(SimulatedPlatform&)>& prepare) {
     SimulatedPlatform sim;
-    auto session = switchedOn(sim);
+    auto session = switchedOn(sim, [&] {
+        if (prepare) prepare(sim);
+    });
     auto& module = session.first;
     auto& model = session.second;
     module->stop();
     measureTurns(state, sim, *module, CompanionModel::kIdleSpacing, "polls_with_a_ready_record",
                  [&] { return model->currentStatus() && !model->hold().held(); });
 }
+
+void idlePollTick(benchmark::State& state) { measureIdlePolls(state, {}); }
 BENCHMARK(idlePollTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void idlePollTickInGerman(benchmark::State& state) {
+    measureIdlePolls(state, [](SimulatedPlatform& sim) {
+        sim.lightroom().setAppleLanguages(std::vector<std::string>{"de"});
+        // The simulated table's own labels, then about 1 MB of further entries in Lightroom's shape.
+        std::string table = Files::readRegularFile(sim.lightroom().translatedStringsPath("de"), 1u << 20).value_or("");
+        for (int i = 0; table.size() < 1'000'000; ++i) {
+            table += "\"$$$/AgDevelop/Benchmark/Area" + std::to_string(i % 97) + "/Entry" + std::to_string(i) +
+                     "=Schwarzwei\u00df-Mischung " + std::to_string(i) + " f\u00fcr Belichtung\"\n";
+        }
+        sim.lightroom().writeTranslatedStrings("de", table);
+    });
+}
+BENCHMARK(idlePollTickInGerman)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace
 }  // namespace kestrune

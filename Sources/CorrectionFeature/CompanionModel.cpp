@@ -1,7 +1,6 @@
 #include "CorrectionFeature/CompanionModel.hpp"
 #include "CorrectionFeature/LightroomLabels.hpp"
 
-#include "CorrectionCore/ExchangeText.hpp"
 #include "CorrectionCore/ScrubDoubleTapPreference.hpp"
 #include "CorrectionCore/ScrubInputPolicy.hpp"
 #include "CorrectionFeature/CompanionRuns.hpp"
@@ -13,6 +12,8 @@
 #include "Platform/Platform.hpp"
 #include "Platform/UserDefaults.hpp"
 
+#include <charconv>
+
 namespace kestrune {
 namespace {
 
@@ -20,6 +21,13 @@ namespace {
 std::weak_ptr<CompanionModel>& activeModel() {
     static std::weak_ptr<CompanionModel> model;
     return model;
+}
+
+// `value` with six decimals, as ExchangeText::fixed writes it, appended to `text`.
+void appendSixDecimals(std::string& text, double value) {
+    char buffer[400];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (error == std::errc()) text.append(buffer, end);
 }
 
 // Another running copy of this application (same bundle identifier, another process).
@@ -112,7 +120,17 @@ QuorLanguage CompanionModel::language() const {
     return QuorLanguage::fromRawValue(languageCode_).value_or(QuorLanguage::english());
 }
 
-void CompanionModel::setMessage(const std::string& key) { message = language().text(key, keys_.binding().label()); }
+void CompanionModel::setMessage(const std::string& key) {
+    // The poll sets the same message ten times a second: its text is looked up again only when the
+    // key, the language or the activation key changed.
+    if (!messageText_ || messageKey_ != key || messageLanguage_ != languageCode_ || !(messageBinding_ == keys_.binding())) {
+        messageKey_ = key;
+        messageLanguage_ = languageCode_;
+        messageBinding_ = keys_.binding();
+        messageText_ = language().text(key, keys_.binding().label());
+    }
+    message = *messageText_;
+}
 
 void CompanionModel::setEnabled(bool on) {
     auto& platform = Platform::current();
@@ -465,14 +483,25 @@ void CompanionModel::waitForNavigation(bool requireNewOwner) {
 
 void CompanionModel::writeClient(bool on) {
     writeAxisLease();
-    const std::string text = ExchangeText::lines({"v1", ExchangeText::fixed(Platform::current().clock.now(), 6), on ? "enabled" : "disabled"});
+    // The heartbeat's text is composed in a kept buffer: no line list or number text is built for it.
+    auto& text = fileText_;
+    text.assign("v1\n");
+    appendSixDecimals(text, Platform::current().clock.now());
+    text.append(on ? "\nenabled\n" : "\ndisabled\n");
     if (!write("client", text)) setMessage("noConnection");
 }
 
 void CompanionModel::writeAxisLease() {
     if (!whiteBalance_ || !currentStatus_) return;
-    write("axis", ExchangeText::lines({"v1", currentStatus_->generation, ExchangeText::fixed(Platform::current().clock.now(), 6),
-                                        WhiteBalanceMotion::toString(wbMotion_.selection())}));
+    auto& text = fileText_;
+    text.assign("v1\n");
+    text.append(currentStatus_->generation);
+    text.push_back('\n');
+    appendSixDecimals(text, Platform::current().clock.now());
+    text.push_back('\n');
+    text.append(WhiteBalanceMotion::toString(wbMotion_.selection()));
+    text.push_back('\n');
+    write("axis", text);
 }
 
 // --- Presentation ---------------------------------------------------------------------------

@@ -190,6 +190,13 @@ private:
     std::optional<std::string> readoutMessage_;
     std::optional<WhiteBalanceReadout> readout_;
     RelayedKeys relayedKeys_;
+    // The text of the last message set, and what it was made from.
+    std::optional<std::string> messageText_;
+    std::string messageKey_;
+    std::string messageLanguage_;
+    ScrubActivationKey messageBinding_;
+    // The buffer in which the client and axis texts are composed.
+    std::string fileText_;
 };
 
 }  // namespace kestrune

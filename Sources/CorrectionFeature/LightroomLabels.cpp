@@ -24,7 +24,7 @@ constexpr std::uintmax_t kLargestPreferences = 16u * 1024u * 1024u;
 struct Cache {
     std::mutex lock;
     std::uint64_t installation = 0;
-    std::optional<LightroomLabels> cached;
+    std::shared_ptr<const LightroomLabels> cached;
     std::optional<int> cachedProcess;
     std::optional<double> lastProcessCheck;  // wall clock
 };
@@ -58,7 +58,9 @@ bool trimmedAtEnds(UChar32 c) { return c == ':' || c == 0xFF1A || c == ' '; }
 
 }  // namespace
 
-LightroomLabels LightroomLabels::current() {
+LightroomLabels LightroomLabels::current() { return *currentShared(); }
+
+std::shared_ptr<const LightroomLabels> LightroomLabels::currentShared() {
     Platform& platform = Platform::current();
     Cache& shared = cache();
     std::unique_lock guard(shared.lock);
@@ -70,17 +72,17 @@ LightroomLabels LightroomLabels::current() {
     }
     const double now = platform.clock.now();
     if (shared.cached && shared.lastProcessCheck && !wallClockWaitOver(now, *shared.lastProcessCheck, kProcessCheckInterval)) {
-        return *shared.cached;
+        return shared.cached;
     }
     shared.lastProcessCheck = now;
     auto running = platform.workspace.runningApplications(kBundleIdentifier);
     RunningApplicationPtr lightroom = running.empty() ? nullptr : running.front();
     std::optional<int> pid;
     if (lightroom) pid = lightroom->processIdentifier();
-    if (shared.cached && shared.cachedProcess == pid) return *shared.cached;
+    if (shared.cached && shared.cachedProcess == pid) return shared.cached;
     shared.cachedProcess = pid;
-    shared.cached = loadCurrent(lightroom);
-    return *shared.cached;
+    shared.cached = std::make_shared<const LightroomLabels>(loadCurrent(lightroom));
+    return shared.cached;
 }
 
 LightroomLabels LightroomLabels::loadCurrent(const RunningApplicationPtr& application) {

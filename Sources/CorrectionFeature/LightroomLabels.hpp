@@ -3,6 +3,7 @@
 #include "Platform/Workspace.hpp"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ struct LightroomLabels {
     // Lightroom process, with processes looked at no more often than every 0.5 s (wall clock).
     // Any thread.
     static LightroomLabels current();
+    // The same labels, shared rather than copied: a translation table holds thousands of texts, and
+    // the readiness probe takes the labels with each of its requests. Loaded labels never change.
+    static std::shared_ptr<const LightroomLabels> currentShared();
     // The resource table of one "TranslatedStrings.txt".
     static std::map<std::string, std::string, std::less<>> parse(std::string_view text);
     // A title's comparison form: zero-width spaces and byte-order marks gone, white space

@@ -94,13 +94,14 @@ void QuorNativeReadiness::request(const std::string& owner, const std::string& g
     }
     if (owner.empty() || generation.empty()) return;
     lastRequest_ = time;
-    auto labels = correction::LightroomLabels::current();
+    // The labels travel with the request as the shared value they are, not as a copy of their table.
+    auto labels = correction::LightroomLabels::currentShared();
     const int pid = front->processIdentifier();
     if (!worker_->slot.tryAcquire()) return;
     std::weak_ptr<QuorNativeReadiness> weak = weak_from_this();
     std::shared_ptr<Worker> worker = worker_;
     queue_->async([weak, worker, pid, owner, generation, labels = std::move(labels)] {
-        const Sample sample = worker->submit(pid, owner, generation, labels);
+        const Sample sample = worker->submit(pid, owner, generation, *labels);
         Platform::current().mainLoop.async([weak, sample] {
             auto probe = weak.lock();
             if (probe && probe->didSample) probe->didSample(sample);

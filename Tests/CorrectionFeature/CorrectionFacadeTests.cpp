@@ -155,6 +155,54 @@ TEST_F(CompanionTest, SwitchingOnAndOffAndTheClientHeartbeat) {
     EXPECT_EQ(model->message.get(), "No connection to the separate module");
 }
 
+// The white-balance heartbeat rewrites "axis" and "client" whole at every idle poll: each names the
+// module's current run and the time of this poll, never what an earlier poll wrote.
+TEST_F(CorrectionFacadeTest, TheWhiteBalanceHeartbeatNamesTheCurrentRunAndTime) {
+    auto module = SimulatedCorrectionModule::forLightroom(SimulatedCorrectionModule::Mode::whiteBalance, sim().lightroom(),
+                                                          sim().home().pluginExchange(), sim().clock());
+    module->start(sim().runLoop());
+    auto model = CompanionModel::make(true);
+    model->setEnabled(true);
+    sim().advance(0.3);
+    auto lines = [&](const char* name) {
+        std::vector<std::string> result;
+        if (auto text = Files::readRegularFile(folder("KestruneWhiteBalanceScrub") / name, 256)) {
+            for (auto line : Unicode::splitAtLineFeeds(*text)) result.emplace_back(line);
+        }
+        return result;
+    };
+    auto sixDecimals = [](const std::string& time) {
+        const auto point = time.find('.');
+        return point != std::string::npos && time.size() - point - 1 == 6;
+    };
+    for (int round = 0; round < 2; ++round) {
+        const std::string generation = module->generation();
+        const double now = sim().clock().now();
+        auto axis = lines("axis");
+        ASSERT_EQ(axis.size(), 5u);
+        EXPECT_EQ(axis[0], "v1");
+        EXPECT_EQ(axis[1], generation);
+        EXPECT_TRUE(sixDecimals(axis[2])) << axis[2];
+        EXPECT_NEAR(std::stod(axis[2]), now, 0.15);
+        EXPECT_EQ(axis[3], "undecided");
+        EXPECT_EQ(axis[4], "");
+        auto client = lines("client");
+        ASSERT_EQ(client.size(), 4u);
+        EXPECT_EQ(client[0], "v1");
+        EXPECT_TRUE(sixDecimals(client[1])) << client[1];
+        EXPECT_NEAR(std::stod(client[1]), now, 0.15);
+        EXPECT_EQ(client[2], "enabled");
+        // A new run of the module between two polls: the next heartbeat names it.
+        module->restart();
+        sim().advance(0.3);
+        ASSERT_NE(module->generation(), generation);
+    }
+    model->setEnabled(false);
+    auto client = lines("client");
+    ASSERT_EQ(client.size(), 4u);
+    EXPECT_EQ(client[2], "disabled");
+}
+
 TEST_F(CompanionTest, PollsTenTimesASecondWhileIdleAndThirtyWhileARunningSegmentNeedsThem) {
     auto model = CompanionModel::make(false);
     model->setEnabled(true);

@@ -161,6 +161,19 @@ TEST_F(LightroomProbesTest, GermanLightroomWithoutTheResetLabel) {
     EXPECT_EQ(settledSample(), Readiness::unsupported);
 }
 
+// Each request goes with the labels of the Lightroom that runs now: after a restart in another
+// language the button is found by its title in that language.
+TEST_F(LightroomProbesTest, ReadinessReadsTheLanguageOfTheLightroomThatRunsNow) {
+    EXPECT_EQ(settledSample(), Readiness::enabled);
+    for (const char* language : {"de", "en"}) {
+        sim().lightroom().quit();
+        sim().lightroom().setAppleLanguages(std::vector<std::string>{language});
+        sim().lightroom().start(true);
+        sim().advance(0.6);
+        EXPECT_EQ(settledSample(), Readiness::enabled) << language;
+    }
+}
+
 TEST_F(LightroomProbesTest, OwnWindowsCoverPointsButTheHoldPanelDoesNot) {
     // A hold's full-screen click-through panel lies over Lightroom: discovery still finds the button.
     ASSERT_TRUE(ForegroundCursorHold::shared().begin(Point{700, 400}, sim().lightroom().application()));
