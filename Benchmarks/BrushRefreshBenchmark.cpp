@@ -12,11 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstddef>
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace kestrune {
 namespace {
@@ -60,24 +56,9 @@ void refreshWhileIdle(benchmark::State& state, Idle idle) {
 BENCHMARK_CAPTURE(refreshWhileIdle, switchedOff, Idle::switchedOff);
 BENCHMARK_CAPTURE(refreshWhileIdle, lightroomBehind, Idle::lightroomBehind);
 
-// Each pair of ticks after 32 MiB were written, so that what the tick reads comes from memory.
 void refreshWhileIdleCold(benchmark::State& state) {
     Session session(Idle::switchedOff);
-    std::vector<std::uint64_t> flood(std::size_t{4} << 20);
-    std::vector<double> samples;
-    std::uint64_t round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ++round;
-        for (std::size_t i = 0; i < flood.size(); i += 8) flood[i] = round;
-        state.ResumeTiming();
-        const auto started = std::chrono::steady_clock::now();
-        tickPair();
-        const auto ended = std::chrono::steady_clock::now();
-        samples.push_back(std::chrono::duration<double, std::micro>(ended - started).count());
-    }
-    benchmark::DoNotOptimize(flood.data());
-    bench::reportPercentiles(state, samples);
+    bench::runWithFloodedCaches(state, tickPair);
 }
 BENCHMARK(refreshWhileIdleCold)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
