@@ -10,7 +10,10 @@
 namespace kestrune {
 namespace {
 
-bool englishInputEnabled() { return UserDefaults::standard().boolean(EnglishInputSourceController::kEnabledKey); }
+bool englishInputEnabled() {
+    static const std::string key = EnglishInputSourceController::kEnabledKey;
+    return UserDefaults::standard().boolean(key);
+}
 
 }  // namespace
 
@@ -55,7 +58,8 @@ bool EnglishInputSourceController::lightroomFrontmost(int* pid) const {
 
 std::optional<std::string> EnglishInputSourceController::storedSource() const {
     // Only a text counts; a stored value of any other kind reads as absent.
-    auto value = UserDefaults::standard().object(kStoredSourceKey);
+    static const std::string key = kStoredSourceKey;
+    auto value = UserDefaults::standard().object(key);
     if (!value || !value->stringValue()) return std::nullopt;
     return *value->stringValue();
 }
