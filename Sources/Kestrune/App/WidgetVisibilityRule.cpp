@@ -117,7 +117,7 @@ std::string describeWindow(const PlistValue& entry) {
 }  // namespace
 
 WidgetVisibilityRule::WidgetVisibilityRule(KestruneSettingsController& settings, TrackedEditsService& tracked)
-    : settings_(settings), tracked_(tracked) {}
+    : settings_(settings), tracked_(tracked), defaults_(UserDefaults::standard()) {}
 
 std::filesystem::path WidgetVisibilityRule::traceFile() { return Platform::current().home.temporary / kTraceFileName; }
 
@@ -158,8 +158,7 @@ void WidgetVisibilityRule::update() {
     }
     static const std::string hiddenKey = "widgetHidden";
     static const std::string traceKey = kTraceSwitch;
-    const UserDefaults& defaults = UserDefaults::standard();
-    const bool eligible = isLightroom(candidate) && !defaults.boolean(hiddenKey);
+    const bool eligible = isLightroom(candidate) && !defaults_.boolean(hiddenKey);
 
     WindowList list;
     if (eligible) {
@@ -194,7 +193,7 @@ void WidgetVisibilityRule::update() {
         if (recorded && recorded->panel) recorded->panel->orderOut();
     }
 
-    if (defaults.boolean(traceKey)) {
+    if (defaults_.boolean(traceKey)) {
         std::string frontName = "none";
         if (front) frontName = front->bundleIdentifier().value_or("none");
         static const std::vector<const PlistValue*> none;

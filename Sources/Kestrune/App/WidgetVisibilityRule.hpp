@@ -18,6 +18,7 @@
 namespace kestrune {
 
 class KestruneSettingsController;
+class UserDefaults;
 class TrackedEditsService;
 
 // Whether the widget is on screen: only while the user works in Lightroom, Lightroom shows a
@@ -81,6 +82,8 @@ private:
 
     KestruneSettingsController& settings_;
     TrackedEditsService& tracked_;
+    // The standard user defaults, read at every update.
+    const UserDefaults& defaults_;
     std::shared_ptr<Panel> panel_;
     std::set<const void*> menuTracking_;
     std::string lastVisibilityDiagnostic_;
