@@ -132,7 +132,7 @@ bool BrushSizeScrubController::process(std::uint32_t type, SessionEvent& event) 
     }
     // 5. A press of the bound key.
     if (type == Type::keyDown) {
-        keys_.rebind(CorrectionPreferencePolicy::brushKey(UserDefaults::standard(), featherMode_));
+        keys_.rebind(CorrectionPreferencePolicy::brushKey(defaults_, featherMode_));
         if (keyCode == keys_.binding().keyCode && !ScrubInputPolicy::hasShortcutModifier(event.flags())) {
             return pressDecision(event, static_cast<std::uint16_t>(keyCode));
         }
@@ -223,7 +223,8 @@ void BrushSizeScrubController::scheduleBannerUpdate() {
 }
 
 void BrushSizeScrubController::startCursorHold() {
-    if (!CorrectionPreferencePolicy::storedBoolean(UserDefaults::standard(), "quickEditHoldsCursorBrush").value_or(false) ||
+    static const std::string holdsCursorKey = "quickEditHoldsCursorBrush";
+    if (!CorrectionPreferencePolicy::storedBoolean(defaults_, holdsCursorKey).value_or(false) ||
         ownsCursorHold_ || !pointer_.anchor()) {
         return;
     }
