@@ -9,7 +9,9 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,6 +30,28 @@ inline double percentile(std::vector<double> samples, int percent) {
 inline void reportPercentiles(benchmark::State& state, const std::vector<double>& samples, const std::string& prefix = "") {
     state.counters[prefix + "p50_us"] = percentile(samples, 50);
     state.counters[prefix + "p99_us"] = percentile(samples, 99);
+}
+
+// Runs `call` once per iteration, each time after 32 MiB were written (not timed), so that what the
+// call reads comes from memory, as for a timer's callback after the main thread slept; reports
+// the percentiles of the calls' times.
+template <class Call>
+void runWithFloodedCaches(benchmark::State& state, Call&& call) {
+    std::vector<std::uint64_t> flood(std::size_t{4} << 20);
+    std::vector<double> samples;
+    std::uint64_t round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (std::size_t i = 0; i < flood.size(); i += 8) flood[i] = round;
+        benchmark::DoNotOptimize(flood.data());
+        state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
+        call();
+        const auto ended = std::chrono::steady_clock::now();
+        samples.push_back(std::chrono::duration<double, std::micro>(ended - started).count());
+    }
+    reportPercentiles(state, samples);
 }
 
 inline int runWithWidgets(int argc, char** argv) {

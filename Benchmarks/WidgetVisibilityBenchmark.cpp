@@ -2,6 +2,11 @@
 // trace off) ≤ 100 µs, also when the window list changed since the last update (a window of
 // another application moved: the list is taken and looked through again); with another
 // application in front ≤ 10 µs. It runs on the main thread every 0.25 s and at each activation.
+// The cold case runs the eligible update with an unchanged list after the caches were flooded, as
+// each timer's update runs after the main thread slept, reported as the counters p50_us and
+// p99_us; ≤ 15 µs at p50.
+#include "BenchmarkSupport.hpp"
+
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
 #include "Kestrune/App/WidgetVisibilityRule.hpp"
@@ -10,10 +15,13 @@
 
 #include <benchmark/benchmark.h>
 
+
 namespace kestrune {
 namespace {
 
-void update(benchmark::State& state, bool lightroomInFront, bool listChanges = false) {
+enum class Caches { warm, flooded };
+
+void update(benchmark::State& state, bool lightroomInFront, bool listChanges = false, Caches caches = Caches::warm) {
     SimulatedPlatform sim;
     auto& windowServer = sim.windowServer();
     windowServer.setScreens({{Rect(0, 0, 1512, 982), Rect(0, 0, 1512, 945), 1, Rect(0, 0, 1512, 982)},
@@ -48,18 +56,25 @@ void update(benchmark::State& state, bool lightroomInFront, bool listChanges = f
     rule->update();
     if (lightroomInFront && !rule->panel()->isVisible()) state.SkipWithError("the widget should be showing");
     int step = 0;
-    for (auto _ : state) {
-        if (listChanges) {
-            moved.bounds = Rect(900.0 + (++step % 2), 80, 900, 700);
-            windowServer.updateWindow(moved);
+    if (caches == Caches::flooded) {
+        bench::runWithFloodedCaches(state, [&] { rule->update(); });
+    } else {
+        for (auto _ : state) {
+            if (listChanges) {
+                moved.bounds = Rect(900.0 + (++step % 2), 80, 900, 700);
+                windowServer.updateWindow(moved);
+            }
+            rule->update();
         }
-        rule->update();
     }
     state.counters["windows"] = static_cast<double>(windowServer.onScreenWindowList()->size());
 }
 BENCHMARK_CAPTURE(update, lightroomEligible, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(update, lightroomEligibleListChanged, true, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(update, otherApplicationInFront, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(update, lightroomEligibleCold, true, false, Caches::flooded)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
 
 }  // namespace
 }  // namespace kestrune

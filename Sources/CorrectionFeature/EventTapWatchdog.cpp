@@ -71,50 +71,56 @@ void EventTapWatchdog::checkNow() {
     check(platform.accessibility.isProcessTrusted(), platform.clock.uptime());
 }
 
-std::vector<std::shared_ptr<EventTapWatchdog::Tap>> EventTapWatchdog::pruneTaps() {
-    std::vector<std::shared_ptr<Tap>> all;
+void EventTapWatchdog::pruneTaps(std::vector<std::shared_ptr<Tap>>& valid) {
     {
         std::lock_guard lock(lock_);
-        all = taps_;
+        valid.assign(taps_.begin(), taps_.end());
     }
-    // Asked outside the lock; taps registered meanwhile stay for the next check.
-    std::vector<std::shared_ptr<Tap>> valid;
-    std::vector<std::shared_ptr<Tap>> gone;
-    for (auto& tap : all) (tap->isValid() ? valid : gone).push_back(tap);
-    if (!gone.empty()) {
+    // Asked outside the lock; taps registered meanwhile stay for the next check. The valid taps
+    // keep their order at the front, the gone ones end up behind them.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        if (!valid[i]->isValid()) continue;
+        if (kept != i) std::swap(valid[kept], valid[i]);
+        ++kept;
+    }
+    if (kept == valid.size()) return;
+    {
         std::lock_guard lock(lock_);
-        std::erase_if(taps_, [&gone](const std::shared_ptr<Tap>& tap) {
-            return std::find(gone.begin(), gone.end(), tap) != gone.end();
-        });
+        const auto gone = valid.begin() + static_cast<std::ptrdiff_t>(kept);
+        std::erase_if(taps_, [&](const std::shared_ptr<Tap>& tap) { return std::find(gone, valid.end(), tap) != valid.end(); });
     }
-    // `gone` and `all` release the dropped taps (and their ports) here, outside the lock.
-    return valid;
+    // The dropped taps (and their ports) are released here, outside the lock.
+    valid.resize(kept);
 }
 
 int EventTapWatchdog::check(bool trusted, double now) {
-    std::vector<std::shared_ptr<Tap>> taps = pruneTaps();
-    PermissionChange change = permissionChange(trusted, now);
-    if (trusted) {
-        if (change == PermissionChange::regranted) {
-            if (auto callback = onRegranted) callback();
-            return 0;
+    // The list of one check lends its storage to the next; a check run from within a tap's
+    // operation finds none to borrow and makes its own.
+    std::vector<std::shared_ptr<Tap>> taps = std::move(checkList_);
+    pruneTaps(taps);
+    const PermissionChange change = permissionChange(trusted, now);
+    int switchedOn = 0;
+    if (!trusted) {
+        for (auto& tap : taps) {
+            if (tap->isEnabled()) tap->disable();
         }
-        int switchedOn = 0;
+    } else if (change != PermissionChange::regranted) {
         for (auto& tap : taps) {
             if (tap->isEnabled()) continue;
             tap->enable();
             ++switchedOn;
         }
         reenabledCount_ += switchedOn;
-        return switchedOn;
     }
-    for (auto& tap : taps) {
-        if (tap->isEnabled()) tap->disable();
-    }
-    if (change == PermissionChange::revoked) {
+    taps.clear();
+    checkList_ = std::move(taps);
+    if (change == PermissionChange::regranted) {
+        if (auto callback = onRegranted) callback();
+    } else if (change == PermissionChange::revoked) {
         if (auto callback = onRevoked) callback();
     }
-    return 0;
+    return switchedOn;
 }
 
 EventTapWatchdog::PermissionChange EventTapWatchdog::permissionChange(bool trusted, double now) {

@@ -89,11 +89,13 @@ public:
 private:
     PermissionChange permissionChange(bool trusted, double now);
     void checkNow();
-    // The valid taps, after dropping (and releasing) those that no longer exist.
-    std::vector<std::shared_ptr<Tap>> pruneTaps();
+    // Fills `valid` with the valid taps, after dropping (and releasing) those that no longer exist.
+    void pruneTaps(std::vector<std::shared_ptr<Tap>>& valid);
 
     std::mutex lock_;  // guards taps_
     std::vector<std::shared_ptr<Tap>> taps_;
+    // Main thread: the storage of the last check's list of taps, empty between checks.
+    std::vector<std::shared_ptr<Tap>> checkList_;
     TimerHandle timer_;
     ObserverHandle observer_;
     int reenabledCount_ = 0;

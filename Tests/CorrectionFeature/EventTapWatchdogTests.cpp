@@ -263,6 +263,46 @@ TEST_F(EventTapWatchdogTest, ATapTheSystemDisabledIsSwitchedOnByTheNextTrustedCh
     EXPECT_EQ(ports[0]->enableCalls(), 0);
 }
 
+// A gone tap among others is dropped at the next check, which still looks at every other one; and
+// a check run from within a tap's operation leaves the running check's list whole.
+TEST_F(EventTapWatchdogTest, EachCheckLooksAtEveryTapAlsoWhenOneIsGoneOrAnotherCheckRunsWithin) {
+    EventTapWatchdog watchdog(0.5);
+    auto ports = registerPorts(watchdog, 3);
+    ports[1]->invalidate();
+    ports[0]->disableBySystem();
+    ports[2]->disableBySystem();
+    EXPECT_EQ(watchdog.check(true, uptime()), 2);
+    EXPECT_TRUE(ports[0]->isEnabled());
+    EXPECT_TRUE(ports[2]->isEnabled());
+    EXPECT_EQ(ports[1]->enableCalls(), 0);
+
+    struct Tap {
+        bool valid = true;
+        bool enabled = false;
+    };
+    std::vector<Tap> taps(4);
+    int nested = 0;
+    for (auto& tap : taps) {
+        watchdog.registerTap({[&tap] { return tap.valid; }, [&tap] { return tap.enabled; },
+                              [&tap, &nested, &watchdog, this] {
+                                  tap.enabled = true;
+                                  if (nested++ == 0) watchdog.check(true, uptime());
+                              },
+                              [&tap] { tap.enabled = false; }});
+    }
+    taps[3].valid = false;
+    // The first tap's switch runs a check that switches on the second and third; the outer check
+    // then finds them on.
+    EXPECT_EQ(watchdog.check(true, uptime()), 1);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(taps[i].enabled) << i;
+    EXPECT_FALSE(taps[3].enabled) << "gone";
+    EXPECT_EQ(nested, 3);
+    taps[0].enabled = false;
+    EXPECT_EQ(watchdog.check(true, uptime()), 1) << "the next check still has the first tap";
+    EXPECT_TRUE(taps[0].enabled);
+    EXPECT_EQ(watchdog.reenabledCount(), 6);
+}
+
 TEST_F(EventTapWatchdogTest, ChecksGoOnWhileAMenuTracks) {
     session().setTrusted(true);
     EventTapWatchdog watchdog(0.5);

@@ -117,7 +117,7 @@ std::string describeWindow(const PlistValue& entry) {
 }  // namespace
 
 WidgetVisibilityRule::WidgetVisibilityRule(KestruneSettingsController& settings, TrackedEditsService& tracked)
-    : settings_(settings), tracked_(tracked) {}
+    : settings_(settings), tracked_(tracked), defaults_(UserDefaults::standard()) {}
 
 std::filesystem::path WidgetVisibilityRule::traceFile() { return Platform::current().home.temporary / kTraceFileName; }
 
@@ -147,19 +147,18 @@ void WidgetVisibilityRule::update() {
 
     RunningApplicationPtr front = FrontmostTracker::shared().application();
     RunningApplicationPtr candidate = front;
-    auto own = platform.workspace.currentApplication();
-    if (front && own && front->processIdentifier() == own->processIdentifier() &&
-        (settings_.keepsLightroomWorkflowVisible() || tracked_.isPresentingClearConfirmation ||
-         ForegroundCursorHold::shared().isInvolved())) {
-        auto lightroom = platform.workspace.runningApplications(LightroomClassic::kBundleIdentifier);
-        candidate = lightroom.empty() ? nullptr : lightroom.front();
+    if (front) {
+        auto own = platform.workspace.currentApplication();
+        if (own && front->processIdentifier() == own->processIdentifier() &&
+            (settings_.keepsLightroomWorkflowVisible() || tracked_.isPresentingClearConfirmation ||
+             ForegroundCursorHold::shared().isInvolved())) {
+            auto lightroom = platform.workspace.runningApplications(LightroomClassic::kBundleIdentifier);
+            candidate = lightroom.empty() ? nullptr : lightroom.front();
+        }
     }
-    bool eligible = false;
-    if (candidate) {
-        auto identifier = candidate->bundleIdentifier();
-        eligible = identifier && *identifier == LightroomClassic::kBundleIdentifier &&
-                   !UserDefaults::standard().boolean("widgetHidden");
-    }
+    static const std::string hiddenKey = "widgetHidden";
+    static const std::string traceKey = kTraceSwitch;
+    const bool eligible = isLightroom(candidate) && !defaults_.boolean(hiddenKey);
 
     WindowList list;
     if (eligible) {
@@ -176,11 +175,11 @@ void WidgetVisibilityRule::update() {
 
     bool onScreen = false;
     if (list) {
-        std::vector<Rect> displays;
+        displays_.clear();
         for (const auto& screen : platform.windowServer.screens()) {
-            if (auto bounds = screen.knownDisplayBounds()) displays.push_back(*bounds);
+            if (auto bounds = screen.knownDisplayBounds()) displays_.push_back(*bounds);
         }
-        scanWindows(list, candidate->processIdentifier(), std::move(displays));
+        scanWindows(list, candidate->processIdentifier());
         onScreen = scan_.onScreen;
     }
 
@@ -194,7 +193,7 @@ void WidgetVisibilityRule::update() {
         if (recorded && recorded->panel) recorded->panel->orderOut();
     }
 
-    if (UserDefaults::standard().boolean(kTraceSwitch)) {
+    if (defaults_.boolean(traceKey)) {
         std::string frontName = "none";
         if (front) frontName = front->bundleIdentifier().value_or("none");
         static const std::vector<const PlistValue*> none;
@@ -202,12 +201,22 @@ void WidgetVisibilityRule::update() {
     }
 }
 
-void WidgetVisibilityRule::scanWindows(const WindowList& list, int pid, std::vector<Rect> displays) {
+bool WidgetVisibilityRule::isLightroom(const RunningApplicationPtr& application) {
+    if (!application) return false;
+    if (askedApplication_.lock() != application) {
+        const auto identifier = application->bundleIdentifier();
+        askedApplication_ = application;
+        askedApplicationIsLightroom_ = identifier && *identifier == LightroomClassic::kBundleIdentifier;
+    }
+    return askedApplicationIsLightroom_;
+}
+
+void WidgetVisibilityRule::scanWindows(const WindowList& list, int pid) {
     // A snapshot of the window list never changes: the same one, for the same process and
     // displays, gives the same windows.
-    if (scan_.list == list && scan_.pid == pid && scan_.displays == displays) return;
+    if (scan_.list == list && scan_.pid == pid && scan_.displays == displays_) return;
     ++windowListScans_;
-    scan_ = WindowScan{list, pid, std::move(displays), {}, false};
+    scan_ = WindowScan{list, pid, displays_, {}, false};
     for (const auto& entry : *list) {
         const auto* dictionary = entry.dictionaryValue();
         if (!dictionary) continue;

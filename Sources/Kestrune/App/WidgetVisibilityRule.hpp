@@ -5,6 +5,7 @@
 #include "Platform/Panels.hpp"
 #include "Platform/PlistValue.hpp"
 #include "Platform/WindowServer.hpp"
+#include "Platform/Workspace.hpp"
 
 #include <filesystem>
 #include <limits>
@@ -17,6 +18,7 @@
 namespace kestrune {
 
 class KestruneSettingsController;
+class UserDefaults;
 class TrackedEditsService;
 
 // Whether the widget is on screen: only while the user works in Lightroom, Lightroom shows a
@@ -68,14 +70,20 @@ public:
 
 private:
     bool cachedCatalogReady(int pid);
-    // Finds the process's windows in the list and whether one of them counts as on screen,
-    // unless the same list was looked through for the same process and displays last time.
-    void scanWindows(const WindowList& list, int pid, std::vector<Rect> displays);
+    // Whether the application is Lightroom; an application's bundle identifier never changes, so
+    // the answer for the last application asked about is kept.
+    bool isLightroom(const RunningApplicationPtr& application);
+    // Finds the process's windows in the list and whether one of them counts as on screen on
+    // `displays_`, unless the same list was looked through for the same process and displays
+    // last time.
+    void scanWindows(const WindowList& list, int pid);
     void trace(const std::string& front, bool eligible, bool onScreen, bool shown,
                const std::vector<const PlistValue*>& windows);
 
     KestruneSettingsController& settings_;
     TrackedEditsService& tracked_;
+    // The standard user defaults, read at every update.
+    const UserDefaults& defaults_;
     std::shared_ptr<Panel> panel_;
     std::set<const void*> menuTracking_;
     std::string lastVisibilityDiagnostic_;
@@ -94,6 +102,10 @@ private:
         bool onScreen = false;
     };
     WindowScan scan_;
+    // The displays of this update (kept, so that its storage stays from one update to the next).
+    std::vector<Rect> displays_;
+    std::weak_ptr<RunningApplication> askedApplication_;
+    bool askedApplicationIsLightroom_ = false;
     int windowListScans_ = 0;
     bool stopped_ = false;
 };

@@ -8,11 +8,6 @@
 #include "Platform/UserDefaults.hpp"
 
 namespace kestrune {
-namespace {
-
-bool englishInputEnabled() { return UserDefaults::standard().boolean(EnglishInputSourceController::kEnabledKey); }
-
-}  // namespace
 
 EnglishInputSourceController& EnglishInputSourceController::shared() {
     static SharedInstance<EnglishInputSourceController> instance;
@@ -53,9 +48,15 @@ bool EnglishInputSourceController::lightroomFrontmost(int* pid) const {
     return true;
 }
 
+bool EnglishInputSourceController::switchedOn() const {
+    static const std::string key = kEnabledKey;
+    return defaults_.boolean(key);
+}
+
 std::optional<std::string> EnglishInputSourceController::storedSource() const {
     // Only a text counts; a stored value of any other kind reads as absent.
-    auto value = UserDefaults::standard().object(kStoredSourceKey);
+    static const std::string key = kStoredSourceKey;
+    auto value = defaults_.object(key);
     if (!value || !value->stringValue()) return std::nullopt;
     return *value->stringValue();
 }
@@ -67,7 +68,7 @@ void EnglishInputSourceController::scheduleRestore() {
 }
 
 void EnglishInputSourceController::rememberCurrentSource() {
-    if (!englishInputEnabled() || pending_) return;
+    if (!switchedOn() || pending_) return;
     if (uptime() < settleUntil_) return;
     if (!lightroomFrontmost()) return;
     auto source = Platform::current().keyboardInputSources.currentKeyboardSource();
@@ -77,7 +78,7 @@ void EnglishInputSourceController::rememberCurrentSource() {
 
 void EnglishInputSourceController::tick() {
     int pid = 0;
-    if (!englishInputEnabled() || !lightroomFrontmost(&pid)) {
+    if (!switchedOn() || !lightroomFrontmost(&pid)) {
         pending_ = true;
         memory_.candidate.reset();
         return;
@@ -86,7 +87,7 @@ void EnglishInputSourceController::tick() {
     if (!pending_) {
         if (auto current = sources.currentKeyboardSource()) {
             if (auto settled = memory_.matured(current->sourceID, uptime())) {
-                UserDefaults::standard().set(kStoredSourceKey, PlistValue(*settled));
+                defaults_.set(kStoredSourceKey, PlistValue(*settled));
             }
         }
         return;
@@ -97,7 +98,7 @@ void EnglishInputSourceController::tick() {
     if (!current) return;
     auto stored = storedSource();
     if (!stored) {
-        if (current->sourceID) UserDefaults::standard().set(kStoredSourceKey, PlistValue(*current->sourceID));
+        if (current->sourceID) defaults_.set(kStoredSourceKey, PlistValue(*current->sourceID));
         pending_ = false;
         return;
     }

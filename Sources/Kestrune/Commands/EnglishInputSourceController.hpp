@@ -3,6 +3,7 @@
 #include "Kestrune/Commands/InputSourceMemory.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/RunLoop.hpp"
+#include "Platform/UserDefaults.hpp"
 
 #include <memory>
 #include <optional>
@@ -44,7 +45,10 @@ public:
 
 private:
     bool lightroomFrontmost(int* pid = nullptr) const;
+    bool switchedOn() const;
     std::optional<std::string> storedSource() const;
+
+    UserDefaults& defaults_ = UserDefaults::standard();
 
     std::vector<ObserverHandle> observers_;
     double settleUntil_ = 0;

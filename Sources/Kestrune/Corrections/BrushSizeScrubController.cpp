@@ -62,6 +62,9 @@ BrushSizeScrubController* BrushSizeScrubController::activeController() { return 
 
 BrushSizeScrubController::BrushSizeScrubController(bool featherMode)
     : featherMode_(featherMode),
+      defaults_(UserDefaults::standard()),
+      enabledKey_(featherMode ? "brushFeatherScrubEnabled" : "brushSizeScrubEnabled"),
+      sensitivityKey_(featherMode ? "brushFeatherScrubSensitivity" : "brushSizeScrubSensitivity"),
       writer_(featherMode),
       queue_(Platform::current().queues.makeSerial("Kestrune.BrushSizeDiscovery")) {}
 
@@ -71,12 +74,8 @@ BrushSizeScrubController::~BrushSizeScrubController() {
 
 BrushSizeScrubController& BrushSizeScrubController::other() const { return featherMode_ ? shared() : feather(); }
 
-std::string BrushSizeScrubController::settingKey(const char* suffix) const {
-    return std::string(featherMode_ ? "brushFeatherScrub" : "brushSizeScrub") + suffix;
-}
-
 bool BrushSizeScrubController::switchedOn() const {
-    return CorrectionPreferencePolicy::storedBoolean(UserDefaults::standard(), settingKey("Enabled")).value_or(false);
+    return CorrectionPreferencePolicy::storedBoolean(defaults_, enabledKey_).value_or(false);
 }
 
 // --- The key rule ---
@@ -133,7 +132,7 @@ bool BrushSizeScrubController::process(std::uint32_t type, SessionEvent& event) 
     }
     // 5. A press of the bound key.
     if (type == Type::keyDown) {
-        keys_.rebind(CorrectionPreferencePolicy::brushKey(UserDefaults::standard(), featherMode_));
+        keys_.rebind(CorrectionPreferencePolicy::brushKey(defaults_, featherMode_));
         if (keyCode == keys_.binding().keyCode && !ScrubInputPolicy::hasShortcutModifier(event.flags())) {
             return pressDecision(event, static_cast<std::uint16_t>(keyCode));
         }
@@ -193,10 +192,8 @@ bool BrushSizeScrubController::handleMotion(SessionEvent& event) {
     if (std::isfinite(delta) && std::fabs(delta) <= BrushScrubSpeed::maximumDelta && activeSnapshot_ && currentTarget_ &&
         now - activeSnapshot_->stamp < 0.4) {
         // A value of another kind under the key counts as one that is not a number.
-        const auto& defaults = UserDefaults::standard();
-        const std::string key = settingKey("Sensitivity");
         double sensitivity = BrushScrubSpeed::defaultSensitivity;
-        if (defaults.contains(key)) sensitivity = defaults.number(key).value_or(std::nan(""));
+        if (auto stored = defaults_.object(sensitivityKey_)) sensitivity = stored->numberValue().value_or(std::nan(""));
         sensitivity = BrushScrubSpeed::validated(sensitivity);
         const double target = std::min(1.0, std::max(activeSnapshot_->control.minimum,
                                                      *currentTarget_ + BrushScrubSpeed::delta(delta, sensitivity)));
@@ -226,7 +223,8 @@ void BrushSizeScrubController::scheduleBannerUpdate() {
 }
 
 void BrushSizeScrubController::startCursorHold() {
-    if (!CorrectionPreferencePolicy::storedBoolean(UserDefaults::standard(), "quickEditHoldsCursorBrush").value_or(false) ||
+    static const std::string holdsCursorKey = "quickEditHoldsCursorBrush";
+    if (!CorrectionPreferencePolicy::storedBoolean(defaults_, holdsCursorKey).value_or(false) ||
         ownsCursorHold_ || !pointer_.anchor()) {
         return;
     }
@@ -263,10 +261,16 @@ void BrushSizeScrubController::end(const std::string& reason) {
         ownsCursorHold_ = false;
         ForegroundCursorHold::shared().end("released");
     }
-    writer_.cancelPending();
-    banner_->updateBrushSize(false, std::nullopt, "");
     bannerUpdatePending_ = false;
-    if (!shouldLog) return;
+    if (!shouldLog) {
+        // Idle since the last end: every claim sets `arming_` or `currentTarget_` until an end, and
+        // only a claimed press queues a write or shows the banner, so the last end's cancel and
+        // hide still hold and there is nothing of the writer's or the banner's to undo.
+        return;
+    }
+    writer_.cancelPending();
+    static const std::string noCaption;
+    banner_->updateBrushSize(false, std::nullopt, noCaption);
 
     const auto stats = writer_.takeStats();
     const double mean = motion_.moves < 1 ? 0 : motion_.sumOffset / static_cast<double>(motion_.moves);

@@ -18,6 +18,7 @@
 #include "Platform/RunLoop.hpp"
 #include "Platform/SessionEvent.hpp"
 #include "Platform/SharedInstances.hpp"
+#include "Platform/Workspace.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -156,8 +157,10 @@ private:
 
     const char* mode() const { return featherMode_ ? "feather" : "size"; }
     const char* caption() const { return featherMode_ ? "Brush feather" : "Brush size"; }
-    std::string settingKey(const char* suffix) const;
     bool switchedOn() const;
+    // Whether `front` is Lightroom; an application's bundle identifier never changes, so the
+    // answer for the last application asked about is kept.
+    bool lightroomInFront(const RunningApplicationPtr& front);
     BrushSizeScrubController& other() const;
 
     bool handleMotion(SessionEvent& event);
@@ -174,6 +177,13 @@ private:
     MotionStats motion_;
     std::string gestureTool_ = "-";
     bool featherMode_;
+    // The standard user defaults and this scrub's keys in them ("brushSizeScrub…" or
+    // "brushFeatherScrub…"), read on every tick and every motion.
+    UserDefaults& defaults_;
+    const std::string enabledKey_;
+    const std::string sensitivityKey_;
+    std::weak_ptr<RunningApplication> askedFront_;
+    bool askedFrontIsLightroom_ = false;
     std::shared_ptr<Cache> cache_ = std::make_shared<Cache>();
     std::optional<Snapshot> snapshot_;
     std::optional<Snapshot> activeSnapshot_;

@@ -12,11 +12,6 @@
 namespace kestrune {
 namespace {
 
-bool lightroomInFront(const RunningApplicationPtr& front) {
-    return front && front->bundleIdentifier() ==
-                        std::optional<std::string>(LightroomClassic::kBundleIdentifier);
-}
-
 std::optional<std::string> currentTool() {
     auto context = KeyboardHostContext::read(1);
     return context ? std::optional<std::string>(context->tool) : std::nullopt;
@@ -24,8 +19,19 @@ std::optional<std::string> currentTool() {
 
 }  // namespace
 
+bool BrushSizeScrubController::lightroomInFront(const RunningApplicationPtr& front) {
+    if (!front) return false;
+    if (askedFront_.lock() != front) {
+        const auto identifier = front->bundleIdentifier();
+        askedFront_ = front;
+        askedFrontIsLightroom_ = identifier && *identifier == LightroomClassic::kBundleIdentifier;
+    }
+    return askedFrontIsLightroom_;
+}
+
 void BrushSizeScrubController::refresh() {
-    const double now = uptime();
+    // The clock is read only when an arming or an owned key waits on it.
+    const double now = arming_ || keys_.ownedKey() ? uptime() : 0;
     // 1. An arming that takes too long.
     if (arming_ && now - armedAt_ > (waitingForRetouchSize_ ? 1.2 : 0.7)) end("arming-timeout");
     // 2. A key released without its key-up reaching the tap.
@@ -49,10 +55,12 @@ void BrushSizeScrubController::refresh() {
         hardwareLostAt_.reset();
     }
     // 3. Off, or Lightroom in the background.
-    auto front = ForegroundCursorHold::shared().effectiveFrontmost();
-    if (!switchedOn() || !lightroomInFront(front)) {
+    //    (The front application is asked for only when the switch is on.)
+    static const std::string offOrBehind = "refresh-foreground-or-disabled";
+    RunningApplicationPtr front;
+    if (!switchedOn() || !lightroomInFront(front = ForegroundCursorHold::shared().effectiveFrontmost())) {
         snapshot_.reset();
-        end("refresh-foreground-or-disabled");
+        end(offOrBehind);
         return;
     }
     // 4. While the other scrub's press is claimed, this one does nothing.

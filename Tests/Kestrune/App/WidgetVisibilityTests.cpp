@@ -1,12 +1,18 @@
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
 #include "Kestrune/App/LaunchedShellTest.hpp"
 #include "Kestrune/Interface/WidgetDragSession.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Widget/RecordedEditsController.hpp"
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Kestrune/Widget/WidgetEditingFadeController.hpp"
 #include "Platform/Files.hpp"
 
 #include <gmock/gmock.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -52,6 +58,40 @@ TEST_F(WidgetVisibilityTest, TheWidgetShowsOnceACatalogReadFoundTheCatalogWindow
     sim().lightroom().bringForward();
     sim().settle();
     EXPECT_TRUE(panel().isVisible());
+}
+
+// Each timer tick reads the switch as it is then, also when nothing else told the rule of the
+// change; the front application's identity is asked of each application that comes to the front.
+TEST_F(WidgetVisibilityTest, TheNextTickFollowsTheStoredSwitchAndTheFrontApplication) {
+    ASSERT_TRUE(settled());
+    auto& session = sim().session();
+    const auto lightroomApp = session.findRunning(LightroomClassic::kBundleIdentifier);
+    const auto editor = session.launchApplication(std::string("com.example.editor"), "Editor", false);
+    const auto unnamed = session.launchApplication(std::nullopt, "Helper", false);
+    struct Row {
+        const char* change;
+        std::function<void()> apply;
+        std::function<void()> undo;
+    };
+    const std::vector<Row> rows = {
+        {"hidden stored", [&] { defaults().set("widgetHidden", PlistValue(true)); },
+         [&] { defaults().set("widgetHidden", PlistValue(false)); }},
+        {"hidden stored as a text", [&] { defaults().set("widgetHidden", PlistValue("YES")); },
+         [&] { defaults().remove("widgetHidden"); }},
+        {"another application in front", [&] { session.activateApplication(editor); },
+         [&] { session.activateApplication(lightroomApp); }},
+        {"an application without identifier in front", [&] { session.activateApplication(unnamed); },
+         [&] { session.activateApplication(lightroomApp); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.change);
+        row.apply();
+        sim().advance(0.25);
+        EXPECT_FALSE(panel().isVisible()) << "the tick after the change";
+        row.undo();
+        sim().advance(0.25);
+        EXPECT_TRUE(panel().isVisible()) << "the tick after the change was undone";
+    }
 }
 
 TEST_F(WidgetVisibilityTest, OnlyLargeWindowsOverlappingAScreenEnoughCount) {

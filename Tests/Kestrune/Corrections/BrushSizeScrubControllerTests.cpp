@@ -1,9 +1,14 @@
 // What the brush scenarios do not show: one controller's claim stills the other's tick, a
-// published slider prepares the banner, a tick never queues a second job, and the canvas check's
-// shortcut while the pointer is held.
+// published slider prepares the banner, a tick never queues a second job, each tick follows the
+// switch and the front application as they are then, and the canvas check's shortcut while the
+// pointer is held.
 #include "BrushTest.hpp"
 
 #include "Kestrune/Corrections/BrushSizeScrubController.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
+
+#include <functional>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -71,6 +76,45 @@ TEST_F(BrushSizeScrubControllerTest, ATickWhileAJobRunsSkipsItsWork) {
     sim().settle();
     Controller::shared().refresh();
     EXPECT_EQ(sim().queues().pendingCount(), before + 1) << "the job ended: the next tick starts one";
+}
+
+// Each tick reads the switch and the front application afresh: a change between two ticks drops
+// the slider at the next one, and undoing it brings a scan back at the one after.
+TEST_F(BrushSizeScrubControllerTest, TheNextTickFollowsTheSwitchAndTheFrontApplication) {
+    auto& session = sim().session();
+    const auto finder = session.findRunning(SimulatedSession::kFinderBundleIdentifier);
+    const auto lightroomApp = session.findRunning(LightroomClassic::kBundleIdentifier);
+    ASSERT_TRUE(finder);
+    ASSERT_TRUE(lightroomApp);
+    struct Row {
+        const char* change;
+        Controller& controller;
+        std::function<void()> apply;
+        std::function<void()> undo;
+    };
+    const std::vector<Row> rows = {
+        {"size switched off", Controller::shared(), [&] { defaults().set("brushSizeScrubEnabled", PlistValue(false)); },
+         [&] { defaults().set("brushSizeScrubEnabled", PlistValue(true)); }},
+        {"feather switched off", Controller::feather(),
+         [&] { defaults().set("brushFeatherScrubEnabled", PlistValue(false)); },
+         [&] { defaults().set("brushFeatherScrubEnabled", PlistValue(true)); }},
+        {"feather's switch removed", Controller::feather(), [&] { defaults().remove("brushFeatherScrubEnabled"); },
+         [&] { defaults().set("brushFeatherScrubEnabled", PlistValue(true)); }},
+        {"Finder in front", Controller::shared(), [&] { session.activateApplication(finder); },
+         [&] { session.activateApplication(lightroomApp); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.change);
+        advance(Controller::kRefreshInterval);
+        ASSERT_TRUE(row.controller.snapshot());
+        row.apply();
+        advance(Controller::kRefreshInterval);
+        EXPECT_FALSE(row.controller.snapshot()) << "the tick after the change";
+        EXPECT_TRUE(row.controller.lastKnownSnapshot());
+        row.undo();
+        advance(Controller::kRefreshInterval);
+        EXPECT_TRUE(row.controller.snapshot()) << "the tick after the change was undone";
+    }
 }
 
 TEST_F(BrushSizeScrubControllerTest, TheCanvasCheckNeedsLightroomInFrontWithInputAllowed) {
