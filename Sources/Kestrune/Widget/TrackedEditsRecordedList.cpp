@@ -19,13 +19,25 @@ void TrackedEditsService::refreshRecordedList(const std::optional<std::string>& 
 }
 
 const std::optional<RecordedEditsProjection>& TrackedEditsService::projection(const std::string& state,
+                                                                            const std::vector<std::string_view>& lines,
                                                                             const std::shared_ptr<const std::string>& list) {
     const ExclusionMemo& excluded = exclusions();
     auto& memo = projectionMemo_;
-    if (!memo.filled || memo.list != list || memo.exclusionsRevision != excluded.revision || memo.state != state) {
+    const bool fullState = lines.size() >= 9;
+    auto sameState = [&] {
+        if (!memo.filled || memo.fullState != fullState) return false;
+        if (!fullState) return memo.shortState == state;
+        for (std::size_t i = 0; i < memo.kStateLines.size(); ++i) {
+            if (memo.stateLines[i] != lines[memo.kStateLines[i]]) return false;
+        }
+        return true;
+    };
+    if (!sameState() || memo.list != list || memo.exclusionsRevision != excluded.revision) {
         memo.filled = true;
         memo.projection = RecordedEditsProjection::make(state, *list, *excluded.list);
-        memo.state = state;
+        memo.fullState = fullState;
+        memo.shortState = fullState ? std::string() : state;
+        for (std::size_t i = 0; fullState && i < memo.kStateLines.size(); ++i) memo.stateLines[i] = lines[memo.kStateLines[i]];
         memo.list = list;
         memo.exclusionsRevision = excluded.revision;
     }
@@ -46,7 +58,7 @@ void TrackedEditsService::refreshRecordedList(const std::string& state, const st
 
     const auto list = listRecord_.read();
     static const std::optional<RecordedEditsProjection> none;
-    const auto& projection = list ? this->projection(state, list) : none;
+    const auto& projection = list ? this->projection(state, lines, list) : none;
     if (!projection) return recordedListReadFailed(lines.size() < 9 ? kRestartForListStatus : kUpdatingListStatus);
 
     recordedReadGrace.failedAt.reset();

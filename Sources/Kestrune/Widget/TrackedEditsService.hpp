@@ -373,15 +373,21 @@ private:
         std::vector<bool> flags;
     };
     const ExclusionMemo& exclusions() const;
-    // The projection of the list for the state text and the exclusions.
+    // The projection of the list for the state and the exclusions. Of a state of 9 lines or more
+    // the projection reads only the tags (lines 0 and 7), the count (line 3) and the owner (line
+    // 8), so that a new heartbeat alone does not make it again; a shorter state is kept whole.
     struct ProjectionMemo {
-        std::string state;
+        static constexpr std::array<std::size_t, 4> kStateLines{0, 3, 7, 8};
+        bool fullState = false;                  // the state had 9 lines or more
+        std::array<std::string, 4> stateLines;   // its lines kStateLines
+        std::string shortState;                  // a shorter state's whole text
         std::shared_ptr<const std::string> list;
         std::uint64_t exclusionsRevision = 0;
         bool filled = false;
         std::optional<RecordedEditsProjection> projection;
     };
     const std::optional<RecordedEditsProjection>& projection(const std::string& state,
+                                                             const std::vector<std::string_view>& lines,
                                                              const std::shared_ptr<const std::string>& list);
     // `recordedFeedbackContext`, kept in place so that an unchanged context is not built again.
     const std::optional<RecordedUpdateFeedback::Context>& feedbackContext() const;

@@ -6,6 +6,7 @@
 #include "Kestrune/Widget/RecordedEditsController.hpp"
 #include "Kestrune/Widget/RecordedEditsView.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <QLabel>
 
@@ -111,6 +112,19 @@ TEST_F(TrackedEditsListTest, ARecordOrTheExclusionsChangedAloneShowAtTheNextPoll
     write("Kestrune.tracked-list", "v1\n" + plugin().owner() + "\nExposure2012\tExposure2012\t0.9\nContrast2012\tContrast2012\t12");
     sim().advance(0.1);
     EXPECT_THAT(t.recordedEntries.get(), ElementsAre(RecordedEditEntry{"Exposure2012", "Exposure2012", "0.9"}, contrast));
+    EXPECT_EQ(t.recordedListStatus.get(), "");
+    // The state record rewritten with a new heartbeat and another count, the list left as it was:
+    // the list no longer matches it, and after a second of such reads the status says so.
+    const std::string written = read("Kestrune.tracked-state");
+    const auto state = Unicode::splitAtLineFeeds(written);
+    ASSERT_EQ(state.size(), 13u);
+    std::string recount;
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        recount += (i ? "\n" : "") + (i == 1 ? std::to_string(sim().clock().now()) : i == 3 ? "3" : std::string(state[i]));
+    }
+    write("Kestrune.tracked-state", recount);
+    sim().advance(1.1);
+    EXPECT_EQ(t.recordedListStatus.get(), EditsService::kUpdatingListStatus);
 }
 
 TEST_F(TrackedEditsListTest, TheWindowOpensAtTheMouseWithTheList) {
