@@ -52,6 +52,19 @@ std::optional<std::string> LightroomPlugin::readRecordIn(const std::filesystem::
     return record(pathIn(folder, name), maximumSize, source);
 }
 
+LightroomPluginRecord::LightroomPluginRecord(const std::filesystem::path& folder, std::string_view name,
+                                             std::uintmax_t maximumSize)
+    : path_(pathIn(folder, name)), maximumSize_(maximumSize) {}
+
+std::shared_ptr<const std::string> LightroomPluginRecord::read() {
+    auto bytes = recordCache().read(path_, maximumSize_);
+    if (bytes != bytes_) {
+        valid_ = bytes && Unicode::isValidUtf8(*bytes);
+        bytes_ = std::move(bytes);
+    }
+    return valid_ ? bytes_ : nullptr;
+}
+
 std::string LightroomPlugin::timeText(double unixSeconds) {
     std::string text = ExchangeText::shortest(unixSeconds);
     if (text.find('.') == std::string::npos) text += ".0";

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,27 @@ struct LightroomPlugin {
     // A whole number as the plug-in writes it: an optional "+" or "-", then decimal digits only,
     // within 64 bits; none for anything else (the empty text included).
     static std::optional<std::int64_t> integer(std::string_view text);
+};
+
+// One record of a folder that one reader polls many times a second through the record cache: its
+// path is made once, and bytes that the cache hands over again (the file did not change) are not
+// checked again. One per reader; not to be shared between threads.
+class LightroomPluginRecord {
+public:
+    LightroomPluginRecord(const std::filesystem::path& folder, std::string_view name,
+                          std::uintmax_t maximumSize = LightroomPlugin::kMaximumRecordSize);
+
+    // The record's text now, as `LightroomPlugin::readRecord` reads it; null when there is none.
+    // While the file does not change the same text is given again, as the same pointer, so that
+    // what a reader worked out from it can be kept as long as the pointer stays.
+    std::shared_ptr<const std::string> read();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::uintmax_t maximumSize_;
+    std::shared_ptr<const std::string> bytes_;  // the bytes the cache gave last
+    bool valid_ = false;                        // whether they are UTF-8
 };
 
 }  // namespace kestrune

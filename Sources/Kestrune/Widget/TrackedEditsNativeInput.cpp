@@ -51,17 +51,17 @@ void TrackedEditsService::observeHistoryInput(TrackedHistoryInput::Kind kind) {
     }
 }
 
-void TrackedEditsService::publishHistoryCoverage() {
+void TrackedEditsService::publishHistoryCoverage() { publishHistoryCoverage(nullptr); }
+
+void TrackedEditsService::publishHistoryCoverage(const GenerationMemo* generation) {
     auto& clock = Platform::current().clock;
     const double uptime = clock.uptime();
     if (uptime - lastCoverage < kCoverageInterval) return;
     lastCoverage = uptime;
-    auto generation = readText(LightroomPlugin::kGenerationFile);
-    if (!generation) return;
+    if (!generation) generation = &readGeneration();
+    if (!generation->text) return;
     const bool ready = historyObserverReady && historyObserverReady();
-    if (auto text = historyInput.coveragePayload(*generation, clock.now(), ready)) {
-        Files::replaceFrequentlyWritten(directory_, directory_ / kHistoryCoverageFile, *text, "Kestrune");
-    }
+    if (auto text = historyInput.coveragePayload(*generation->text, clock.now(), ready)) coverageFile_.replace(*text);
 }
 
 void TrackedEditsService::observeNativeInput(const SessionEvent& event) {

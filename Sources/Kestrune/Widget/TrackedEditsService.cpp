@@ -29,7 +29,14 @@
 namespace kestrune {
 TrackedEditsService::TrackedEditsService()
     : nativePresentationReader(NativeDevelopPresentationReader::create()),
-      directory_(Platform::current().home.pluginExchange()) {}
+      directory_(Platform::current().home.pluginExchange()),
+      recordingOptionsFile_(directory_, directory_ / LightroomPlugin::kRecordingOptionsFile, "Kestrune"),
+      coverageFile_(directory_, directory_ / kHistoryCoverageFile, "Kestrune"),
+      generationRecord_(directory_, LightroomPlugin::kGenerationFile),
+      stateRecord_(directory_, LightroomPlugin::kStateFile),
+      moduleRecord_(directory_, LightroomPlugin::kModuleFile),
+      visualSelectionRecord_(directory_, LightroomPlugin::kVisualSelectionFile),
+      listRecord_(directory_, LightroomPlugin::kListFile, LightroomPlugin::kMaximumListSize) {}
 
 TrackedEditsService::~TrackedEditsService() {
     *alive_ = false;
@@ -41,6 +48,71 @@ TrackedEditsService::~TrackedEditsService() {
 
 std::optional<std::string> TrackedEditsService::readText(const char* name, std::uintmax_t maximumSize) const {
     return LightroomPlugin::readRecordIn(directory_, name, maximumSize);
+}
+
+TrackedEditsService::Pass::Pass(const TrackedEditsService& service) : service_(service), outermost_(!service.inPass_) {
+    if (!outermost_) return;
+    service_.inPass_ = true;
+    service_.exclusionsReadInPass_ = false;
+}
+
+TrackedEditsService::Pass::~Pass() {
+    if (outermost_) service_.inPass_ = false;
+}
+
+const TrackedEditsService::GenerationMemo& TrackedEditsService::readGeneration() {
+    auto text = generationRecord_.read();
+    if (!text) {
+        generationMemo_ = GenerationMemo{};
+    } else if (text != generationMemo_.text) {
+        generationMemo_.trimmed = Unicode::trimmed(*text);
+        generationMemo_.isUuid = Uuid::parse(*text).has_value();
+        generationMemo_.trimmedIsUuid = Uuid::parse(*generationMemo_.trimmed).has_value();
+        generationMemo_.text = std::move(text);
+    }
+    return generationMemo_;
+}
+
+const TrackedEditsService::StateMemo& TrackedEditsService::readState() {
+    auto text = stateRecord_.read();
+    if (text != stateMemo_.text || stateMemo_.revision == 0) {
+        stateMemo_.text = std::move(text);
+        stateMemo_.lines = Unicode::splitAtLineFeeds(stateMemo_.text ? std::string_view(*stateMemo_.text) : std::string_view());
+        ++stateMemo_.revision;
+    }
+    return stateMemo_;
+}
+
+const std::string* TrackedEditsService::currentModule(const std::string& generation, double now) {
+    auto text = moduleRecord_.read();
+    if (!text) {
+        moduleMemo_ = ModuleMemo{};
+        return nullptr;
+    }
+    if (text != moduleMemo_.text || generation != moduleMemo_.generation) {
+        moduleMemo_.writtenAt = DevelopModuleSnapshot::writtenAt(*text, generation);
+        // Judged at its own time of writing, a record passes every check that the time has no part in.
+        auto snapshot = moduleMemo_.writtenAt ? DevelopModuleSnapshot::parse(*text, generation, *moduleMemo_.writtenAt)
+                                              : std::nullopt;
+        if (!snapshot) moduleMemo_.writtenAt.reset();
+        moduleMemo_.module = snapshot ? std::move(snapshot->module) : std::string();
+        moduleMemo_.generation = generation;
+        moduleMemo_.text = std::move(text);
+    }
+    if (!moduleMemo_.writtenAt || !DevelopModuleSnapshot::isCurrent(*moduleMemo_.writtenAt, now)) return nullptr;
+    return &moduleMemo_.module;
+}
+
+PluginHeartbeat TrackedEditsService::heartbeat(const StateMemo& state, double now) {
+    if (heartbeatMemo_.stateRevision != state.revision || heartbeatMemo_.visualSelection != visualSelectionText) {
+        heartbeatMemo_.stateRevision = state.revision;
+        heartbeatMemo_.visualSelection = visualSelectionText;
+        heartbeatMemo_.sinceZero = PluginHeartbeat::read(state.lines, visualSelectionText, 0.0);
+    }
+    // 0 minus the heartbeat's time, plus now, is exactly now minus that time.
+    PluginHeartbeat result = heartbeatMemo_.sinceZero;
+    result.age += now;
+    return result;
 }
 
 void TrackedEditsService::updateAllSettingsMode(std::uint64_t flags) {
@@ -66,10 +138,8 @@ void TrackedEditsService::start() {
         refreshVisualState(false);
     };
     // 2. The visual timer keeps running while a menu is open.
-    visualTimer_ = platform.mainLoop.scheduleTimer(kVisualInterval, true, RunLoopMode::common, whileAlive([this] {
-        readVisualSelection();
-        refreshRecordedUpdateEmphasis();
-    }));
+    visualTimer_ = platform.mainLoop.scheduleTimer(kVisualInterval, true, RunLoopMode::common,
+                                                   whileAlive([this] { visualTick(); }));
     // 3. Auto Sync as the event monitor reports it.
     observers_.push_back(platform.notifications.addObserver(kNativeAutoSyncChanged, nullptr, DeliveryQueue::main,
                                                             [this, alive](const Notification& notification) {
@@ -128,26 +198,48 @@ void TrackedEditsService::willTerminate() {
     localModifiers_.reset();
 }
 
-void TrackedEditsService::publishRecordingOptions() {
-    auto generation = LightroomPlugin::readGeneration(directory_);
-    if (!generation || !Uuid::parse(*generation)) return;
-    const std::string flag = SyncExclusionPreferences::legacyExcluded(UserDefaults::standard(), "remove") ? "1" : "0";
-    const std::string key = *generation + flag;
+void TrackedEditsService::publishRecordingOptions() { publishRecordingOptions(readGeneration()); }
+
+void TrackedEditsService::publishRecordingOptions(const GenerationMemo& generation) {
+    if (!generation.trimmed || !generation.trimmedIsUuid) return;
+    const bool excluded = SyncExclusionPreferences::legacyExcluded(UserDefaults::standard(), "remove");
     auto& clock = Platform::current().clock;
     const double uptime = clock.uptime();
-    if (key == lastRecordingOptionsKey_ && uptime - lastRecordingOptionsWrite_ < kRecordingOptionsRefresh) return;
-    lastRecordingOptionsKey_ = key;
+    if (*generation.trimmed == lastRecordingOptionsGeneration_ && excluded == lastRecordingOptionsExcluded_ &&
+        uptime - lastRecordingOptionsWrite_ < kRecordingOptionsRefresh) {
+        return;
+    }
+    lastRecordingOptionsGeneration_ = *generation.trimmed;
+    lastRecordingOptionsExcluded_ = excluded;
     lastRecordingOptionsWrite_ = uptime;
-    const std::string text = "v1\n" + *generation + "\n" + LightroomPlugin::timeText(clock.now()) + "\n" + flag;
+    const std::string text =
+        "v1\n" + *generation.trimmed + "\n" + LightroomPlugin::timeText(clock.now()) + "\n" + (excluded ? "1" : "0");
     // Rewritten every half second while the plug-in runs: a message for it, not data to keep.
-    Files::replaceFrequentlyWritten(directory_, directory_ / LightroomPlugin::kRecordingOptionsFile, text, "Kestrune");
+    recordingOptionsFile_.replace(text);
+}
+
+namespace {
+
+// Writes a published text only when it differs, without making a string of it otherwise.
+void publishTrackedText(PublishedIfChanged<std::string>& published, std::string_view text) {
+    if (published.get() != text) published = std::string(text);
+}
+
+}  // namespace
+
+void TrackedEditsService::visualTick() {
+    const Pass pass(*this);
+    readVisualSelection();
+    refreshRecordedUpdateEmphasis();
 }
 
 void TrackedEditsService::poll() {
     auto& platform = Platform::current();
-    // 1.
-    publishRecordingOptions();
-    publishHistoryCoverage();
+    const Pass pass(*this);
+    // 1. The generation is read once for the whole pass.
+    const GenerationMemo& generation = readGeneration();
+    publishRecordingOptions(generation);
+    publishHistoryCoverage(&generation);
     // 2. While the widget is dragged nothing is read.
     if (WidgetDragSession::active()) {
         refreshVisualState(true);
@@ -155,26 +247,24 @@ void TrackedEditsService::poll() {
     }
     // 3 to 6.
     updateAllSettingsMode(platform.windowServer.modifierFlags());
-    const std::string state = readText(LightroomPlugin::kStateFile).value_or("");
-    const auto lines = Unicode::splitAtLineFeeds(state);
+    const StateMemo& stateRecord = readState();
+    static const std::string unreadable;
+    const std::string& state = stateRecord.text ? *stateRecord.text : unreadable;
+    const auto& lines = stateRecord.lines;
     std::optional<int> host;
     if (auto running = LightroomClassic::runningApplications(); !running.empty()) host = running.front()->processIdentifier();
-    const auto generation = LightroomPlugin::readGeneration(directory_);
     const double now = platform.clock.now();
     const double uptime = platform.clock.uptime();
 
     // 7 and 8. The plug-in's module record for this run.
-    std::optional<DevelopModuleSnapshot> module;
-    if (host && generation) {
-        if (auto text = readText(LightroomPlugin::kModuleFile)) module = DevelopModuleSnapshot::parse(*text, *generation, now);
-    }
-    developModuleAvailable = module && module->module == "develop";
+    const std::string* module = host && generation.trimmed ? currentModule(*generation.trimmed, now) : nullptr;
+    developModuleAvailable = module && *module == "develop";
     pluginSilent = !module;
-    if (onModuleObservation) onModuleObservation(host, module ? std::optional<std::string>(module->module) : std::nullopt);
+    if (onModuleObservation) onModuleObservation(host, module ? std::optional<std::string>(*module) : std::nullopt);
 
     // 9. The copy request in flight settles, or is given up when the plug-in went silent.
-    const auto heartbeat = PluginHeartbeat::read(lines, visualSelectionText, now);
-    syncDispatch.observe(state, generation, host, now);
+    const auto heartbeat = this->heartbeat(stateRecord, now);
+    syncDispatch.observe(state, generation.trimmed, host, now);
     switch (syncDispatch.expire(heartbeat.overdue(), uptime)) {
     case RecordedSyncDispatch::Release::heartbeatStale:
         trackedEditsLog().error("copy request released: the plug-in's heartbeat is %{public}.1f s old", {heartbeat.age});
@@ -218,7 +308,7 @@ void TrackedEditsService::poll() {
     // 14 and 15.
     supportsFullSync = lines.size() == 13 && available && lines[7] == "v3" && lines[9] == "dispatch-v1";
     if (available) {
-        currentPhotoIdentity = lines.size() >= 9 ? std::string(lines[8]) : std::string();
+        publishTrackedText(currentPhotoIdentity, lines.size() >= 9 ? lines[8] : std::string_view());
         selected = LightroomPlugin::integer(lines[2]).value_or(0);
         count = LightroomPlugin::integer(lines[3]).value_or(0);
         if (count == 0) {
@@ -228,7 +318,7 @@ void TrackedEditsService::poll() {
         }
         paused = lines[4] == "paused";
         busy = lines[5] == "busy";
-        error = std::string(lines[6]);
+        publishTrackedText(error, lines[6]);
     }
 
     // 16. A silent plug-in is asked to start its tracking again, at most every 10 s.
@@ -237,7 +327,7 @@ void TrackedEditsService::poll() {
     }
 
     // 17.
-    refreshRecordedList(state);
+    refreshRecordedList(state, lines);
     // 18. A native sync request while the plug-in waits busy for its outcome.
     if (!token && available && supportsFullSync && busy && takeNativeRequest()) return;
     // 19.

@@ -4,16 +4,21 @@
 #include "CorrectionCore/PublishedIfChanged.hpp"
 #include "CorrectionCore/PublishedValue.hpp"
 #include "CorrectionFeature/NativeDevelopPresentationSample.hpp"
+#include "Kestrune/Observation/LightroomPlugin.hpp"
 #include "Kestrune/Sync/SnapshotReadGrace.hpp"
 #include "Kestrune/Widget/PhotoResetInput.hpp"
+#include "Kestrune/Widget/PluginHeartbeat.hpp"
 #include "Kestrune/Widget/RecordedEditEntry.hpp"
+#include "Kestrune/Widget/RecordedEditsProjection.hpp"
 #include "Kestrune/Widget/RecordedSyncDispatch.hpp"
 #include "Kestrune/Widget/RecordedUpdateFeedback.hpp"
 #include "Kestrune/Widget/TechnicalSyncWindow.hpp"
 #include "Kestrune/Widget/TrackedHistoryInput.hpp"
+#include "Kestrune/Widget/VisualSelectionSnapshot.hpp"
 #include "Kestrune/Widget/WidgetVisualPresentationGate.hpp"
 #include "Kestrune/Widget/WidgetVisualState.hpp"
 #include "Platform/AXElement.hpp"
+#include "Platform/Files.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/PlistValue.hpp"
 #include "Platform/RunLoop.hpp"
@@ -35,6 +40,7 @@ namespace kestrune {
 
 class NativeDevelopPresentationReader;
 class RecordedEditsController;
+class SyncExclusionCatalog;
 class SyncExclusionsWindow;
 class SyncPreparationCover;
 
@@ -125,6 +131,8 @@ public:
     bool isStarted() const { return started_; }
     // One pass of the 0.1 s poll (run by its timer).
     void poll();
+    // One tick of the 0.1 s visual timer: the visual selection, then the update emphasis.
+    void visualTick();
     // Writes the recording options when due (every poll).
     void publishRecordingOptions();
     // The widget's main action: all settings or the recorded edits, from the user's preference and
@@ -305,6 +313,100 @@ public:
 
 private:
     std::optional<std::string> readText(const char* name, std::uintmax_t maximumSize = 64 * 1024) const;
+
+    // What the poll and the visual timer work out from the plug-in's records and the user's
+    // exclusions, kept between their passes and worked out again only when what it came from
+    // changed. Times are never kept in place of a check: what depends on the time is judged
+    // again on every pass.
+
+    // The generation file as read, and the forms in which its readers compare it.
+    struct GenerationMemo {
+        std::shared_ptr<const std::string> text;  // untrimmed; null when it cannot be read
+        std::optional<std::string> trimmed;       // none when it cannot be read
+        bool isUuid = false;                      // the untrimmed text is a UUID
+        bool trimmedIsUuid = false;
+    };
+    const GenerationMemo& readGeneration();
+    // The state record as read and split (an unreadable record is the empty text, one empty
+    // line); `revision` changes whenever the text does.
+    struct StateMemo {
+        std::shared_ptr<const std::string> text;
+        std::vector<std::string_view> lines;  // views into `text`
+        std::uint64_t revision = 0;
+    };
+    const StateMemo& readState();
+    // The module record's name for the (trimmed) generation when it is current at `now`, or null.
+    const std::string* currentModule(const std::string& generation, double now);
+    struct ModuleMemo {
+        std::shared_ptr<const std::string> text;
+        std::string generation;
+        std::optional<double> writtenAt;  // none: refused whatever the time
+        std::string module;
+    };
+    // The heartbeat of the state record and the visual selection at `now`.
+    PluginHeartbeat heartbeat(const StateMemo& state, double now);
+    struct HeartbeatMemo {
+        std::uint64_t stateRevision = 0;
+        std::string visualSelection;
+        PluginHeartbeat sinceZero;  // its age counted at time 0: minus the heartbeat's time
+    };
+    // A visual-selection text judged once at its own time of writing, so that each pass has only
+    // its age left to check.
+    struct VisualSelectionMemo {
+        std::string text;
+        std::string generation;
+        bool filled = false;
+        std::optional<VisualSelectionSnapshot> snapshot;
+        double writtenAt = 0;
+        // `VisualSelectionSnapshot::parse(text, generation, now)`, kept here; null when none.
+        const VisualSelectionSnapshot* at(std::string_view text, std::string_view generation, double now);
+    };
+    // The stored visual selection at `now`, or null.
+    const VisualSelectionSnapshot* storedVisualSelection(double now) const;
+    // The user's exclusions as the list and the emphasis use them. Within a pass of the poll or
+    // the visual timer the user defaults are asked once; outside one, on every call.
+    struct ExclusionMemo {
+        std::array<std::optional<PlistValue>, 4> stored;
+        const SyncExclusionCatalog* catalog = nullptr;
+        std::uint64_t revision = 0;
+        std::optional<RecordedEditsExclusions> list;
+        std::vector<bool> flags;
+    };
+    const ExclusionMemo& exclusions() const;
+    // The projection of the list for the state and the exclusions. Of a state of 9 lines or more
+    // the projection reads only the tags (lines 0 and 7), the count (line 3) and the owner (line
+    // 8), so that a new heartbeat alone does not make it again; a shorter state is kept whole.
+    struct ProjectionMemo {
+        static constexpr std::array<std::size_t, 4> kStateLines{0, 3, 7, 8};
+        bool fullState = false;                  // the state had 9 lines or more
+        std::array<std::string, 4> stateLines;   // its lines kStateLines
+        std::string shortState;                  // a shorter state's whole text
+        std::shared_ptr<const std::string> list;
+        std::uint64_t exclusionsRevision = 0;
+        bool filled = false;
+        std::optional<RecordedEditsProjection> projection;
+    };
+    const std::optional<RecordedEditsProjection>& projection(const std::string& state,
+                                                             const std::vector<std::string_view>& lines,
+                                                             const std::shared_ptr<const std::string>& list);
+    // `recordedFeedbackContext`, kept in place so that an unchanged context is not built again.
+    const std::optional<RecordedUpdateFeedback::Context>& feedbackContext() const;
+    // While one is alive, the code it encloses is one pass (the outermost one counts).
+    class Pass {
+    public:
+        explicit Pass(const TrackedEditsService& service);
+        ~Pass();
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+    private:
+        const TrackedEditsService& service_;
+        bool outermost_;
+    };
+    void publishRecordingOptions(const GenerationMemo& generation);
+    // With `generation` null the generation file is read when the coverage is due.
+    void publishHistoryCoverage(const GenerationMemo* generation);
+    void refreshRecordedList(const std::string& state, const std::vector<std::string_view>& lines);
     void nativeAutoSyncChanged(const Notification& notification);
     void willTerminate();
     void advanceStage(const AXElementRef& application, const AXElementRef& sync, const AXElementRef& paste, double now);
@@ -325,16 +427,30 @@ private:
     ObserverHandle globalModifiers_;
     ObserverHandle localModifiers_;
     std::vector<ObserverHandle> observers_;
-    std::string lastRecordingOptionsKey_;
+    std::string lastRecordingOptionsGeneration_;
+    bool lastRecordingOptionsExcluded_ = false;
     double lastRecordingOptionsWrite_ = -std::numeric_limits<double>::infinity();
+    Files::FrequentlyWrittenFile recordingOptionsFile_;
+    Files::FrequentlyWrittenFile coverageFile_;
+    LightroomPluginRecord generationRecord_;
+    LightroomPluginRecord stateRecord_;
+    LightroomPluginRecord moduleRecord_;
+    LightroomPluginRecord visualSelectionRecord_;
+    LightroomPluginRecord listRecord_;
+    GenerationMemo generationMemo_;
+    StateMemo stateMemo_;
+    ModuleMemo moduleMemo_;
+    HeartbeatMemo heartbeatMemo_;
+    VisualSelectionMemo visualFileMemo_;            // the file's text, as read
+    mutable VisualSelectionMemo visualStoredMemo_;  // `visualSelectionText`
+    ProjectionMemo projectionMemo_;
+    mutable ExclusionMemo exclusionMemo_;
+    mutable std::optional<RecordedUpdateFeedback::Context> feedbackContext_;
+    mutable std::uint64_t feedbackContextExclusions_ = 0;  // the exclusions' revision its flags are from
+    mutable bool inPass_ = false;
+    mutable bool exclusionsReadInPass_ = false;
     std::unique_ptr<SyncExclusionsWindow> exclusionsWindow_;
     std::unique_ptr<SyncPreparationCover> preparationCover_;
-    // The exclusion flags and the stored exclusions they were worked out from.
-    struct ExclusionFeedbackMemo {
-        std::array<std::optional<PlistValue>, 4> stored;
-        std::vector<bool> flags;
-    };
-    mutable std::optional<ExclusionFeedbackMemo> exclusionFeedbackMemo_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

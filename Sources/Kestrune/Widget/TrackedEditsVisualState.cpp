@@ -9,7 +9,7 @@
 #include "Kestrune/Widget/TrackedEditsService.hpp"
 #include "Kestrune/Widget/VisualSelectionSnapshot.hpp"
 #include "Platform/Platform.hpp"
-#include "Platform/Uuid.hpp"
+#include "Platform/Unicode.hpp"
 
 namespace kestrune {
 
@@ -17,17 +17,40 @@ bool TrackedEditsService::lightroomFrontmost() const {
     return LightroomClassic::frontmost() != nullptr;
 }
 
+const VisualSelectionSnapshot* TrackedEditsService::VisualSelectionMemo::at(std::string_view givenText,
+                                                                            std::string_view givenGeneration, double now) {
+    if (!filled || text != givenText || generation != givenGeneration) {
+        filled = true;
+        text.assign(givenText);
+        generation.assign(givenGeneration);
+        snapshot.reset();
+        // Judged at its own time of writing, a text passes every check that the time has no part in.
+        const auto lines = Unicode::splitAtLineFeeds(text);
+        if (auto time = lines.size() == 5 ? Unicode::parseDecimal(lines[2]) : std::nullopt) {
+            writtenAt = *time;
+            snapshot = VisualSelectionSnapshot::parse(text, generation, writtenAt);
+        }
+    }
+    if (!snapshot) return nullptr;
+    const double age = now - writtenAt;
+    return age >= 0 && age <= VisualSelectionSnapshot::kMaximumAge ? &*snapshot : nullptr;
+}
+
+const VisualSelectionSnapshot* TrackedEditsService::storedVisualSelection(double now) const {
+    return visualStoredMemo_.at(visualSelectionText, visualGeneration, now);
+}
+
 void TrackedEditsService::readVisualSelection() {
     // The generation exactly as written: a line break after it is not this run's name.
-    auto generation = readText(LightroomPlugin::kGenerationFile);
-    if (generation && Uuid::parse(*generation)) {
-        if (*generation != visualGeneration) {
-            visualGeneration = *generation;
+    const GenerationMemo& generation = readGeneration();
+    if (generation.text && generation.isUuid) {
+        if (*generation.text != visualGeneration) {
+            visualGeneration = *generation.text;
             visualSelectionText.clear();
         }
-        if (auto text = readText(LightroomPlugin::kVisualSelectionFile);
-            text && VisualSelectionSnapshot::parse(*text, visualGeneration, Platform::current().clock.now())) {
-            visualSelectionText = *text;
+        if (auto text = visualSelectionRecord_.read();
+            text && visualFileMemo_.at(*text, visualGeneration, Platform::current().clock.now())) {
+            if (visualSelectionText != *text) visualSelectionText = *text;
         }
     }
     refreshVisualState(true);
@@ -38,7 +61,7 @@ void TrackedEditsService::refreshVisualState(bool requestNative) {
     // 1 and 2. The service's state, with the selection of a fresh visual report of this photo.
     WidgetVisualState state{selected, displayCount, autoSyncActive, allSettingsMode, false};
     if (available && !currentPhotoIdentity->empty()) {
-        if (auto snapshot = VisualSelectionSnapshot::parse(visualSelectionText, visualGeneration, clock.now())) {
+        if (const auto* snapshot = storedVisualSelection(clock.now())) {
             if (snapshot->owner == currentPhotoIdentity.get()) {
                 state.selected = snapshot->selected;
             } else {
@@ -75,32 +98,57 @@ void TrackedEditsService::publishVisualState(const WidgetVisualState& state) {
     if (visualState.get() != state) visualState = state;
 }
 
-std::vector<bool> TrackedEditsService::exclusionFeedbackState() const {
+const TrackedEditsService::ExclusionMemo& TrackedEditsService::exclusions() const {
+    if (inPass_ && exclusionsReadInPass_) return exclusionMemo_;
     const auto& defaults = UserDefaults::standard();
     auto stored = SyncExclusionPreferences::storedValues(defaults);
-    if (exclusionFeedbackMemo_ && exclusionFeedbackMemo_->stored == stored) return exclusionFeedbackMemo_->flags;
-    const auto excluded = SyncExclusionPreferences::load(defaults);
-    std::vector<bool> flags;
-    const auto& options = SyncExclusionCatalog::shared().options();
-    flags.reserve(options.size());
-    for (const auto& option : options) flags.push_back(excluded.count(option.id) > 0);
-    exclusionFeedbackMemo_ = ExclusionFeedbackMemo{std::move(stored), flags};
-    return flags;
+    exclusionsReadInPass_ = inPass_;
+    const auto& catalog = SyncExclusionCatalog::shared();
+    // Equal stored values load equal ids from one catalog.
+    if (exclusionMemo_.list && exclusionMemo_.catalog == &catalog && exclusionMemo_.stored == stored) return exclusionMemo_;
+    const auto excluded = SyncExclusionPreferences::load(defaults, catalog);
+    exclusionMemo_.stored = std::move(stored);
+    exclusionMemo_.catalog = &catalog;
+    ++exclusionMemo_.revision;
+    exclusionMemo_.list.emplace(excluded);
+    exclusionMemo_.flags.clear();
+    exclusionMemo_.flags.reserve(catalog.options().size());
+    for (const auto& option : catalog.options()) exclusionMemo_.flags.push_back(excluded.count(option.id) > 0);
+    return exclusionMemo_;
+}
+
+std::vector<bool> TrackedEditsService::exclusionFeedbackState() const { return exclusions().flags; }
+
+const std::optional<RecordedUpdateFeedback::Context>& TrackedEditsService::feedbackContext() const {
+    const VisualSelectionSnapshot* snapshot = nullptr;
+    if (available && supportsFullSync && !paused && !busy && !initiating && !dispatchPending && !autoSyncActive && !token &&
+        error->empty()) {
+        snapshot = storedVisualSelection(Platform::current().clock.now());
+    }
+    if (!snapshot || snapshot->owner != currentPhotoIdentity.get()) {
+        feedbackContext_.reset();
+        feedbackContextExclusions_ = 0;
+        return feedbackContext_;
+    }
+    // Written field by field, and only where it differs, so that an unchanged context costs no copy.
+    auto& context = feedbackContext_ ? *feedbackContext_ : feedbackContext_.emplace();
+    if (context.owner != currentPhotoIdentity.get()) context.owner = currentPhotoIdentity.get();
+    if (context.generation != visualGeneration) context.generation = visualGeneration;
+    if (const auto& excluded = exclusions(); feedbackContextExclusions_ != excluded.revision) {
+        context.exclusions = excluded.flags;
+        feedbackContextExclusions_ = excluded.revision;
+    }
+    context.selected = snapshot->selected;
+    return feedbackContext_;
 }
 
 std::optional<RecordedUpdateFeedback::Context> TrackedEditsService::recordedFeedbackContext() const {
-    if (!available || !supportsFullSync || paused || busy || initiating || dispatchPending || autoSyncActive || token ||
-        !error->empty()) {
-        return std::nullopt;
-    }
-    auto snapshot = VisualSelectionSnapshot::parse(visualSelectionText, visualGeneration, Platform::current().clock.now());
-    if (!snapshot || snapshot->owner != currentPhotoIdentity.get()) return std::nullopt;
-    return RecordedUpdateFeedback::Context{currentPhotoIdentity, visualGeneration, exclusionFeedbackState(),
-                                           snapshot->selected};
+    return feedbackContext();
 }
 
 void TrackedEditsService::refreshRecordedUpdateEmphasis() {
-    auto context = visualPresentationGate.holding ? std::nullopt : recordedFeedbackContext();
+    static const std::optional<RecordedUpdateFeedback::Context> none;
+    const auto& context = visualPresentationGate.holding ? none : feedbackContext();
     const double emphasis = recordedUpdateFeedback.emphasis(context, Platform::current().clock.uptime());
     if (emphasis != recordedUpdateEmphasis.get()) recordedUpdateEmphasis = emphasis;
 }

@@ -6,6 +6,7 @@
 #include "Kestrune/Widget/RecordedEditsController.hpp"
 #include "Kestrune/Widget/RecordedEditsView.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <QLabel>
 
@@ -91,6 +92,39 @@ TEST_F(TrackedEditsListTest, StatusesForExcludedEmptyAndOlderRecords) {
     plugin().switches(Plugin::Record::state).staleBy = 5;
     sim().advance(1.3);
     EXPECT_EQ(t.recordedListStatus.get(), EditsService::kWaitingForPluginMessage);
+}
+
+TEST_F(TrackedEditsListTest, ARecordOrTheExclusionsChangedAloneShowAtTheNextPoll) {
+    auto& t = tracked();
+    plugin().stop();  // from here on only the test writes a record
+    using ::testing::ElementsAre;
+    const RecordedEditEntry exposure{"Exposure2012", "Exposure2012", "0.5"};
+    const RecordedEditEntry contrast{"Contrast2012", "Contrast2012", "12"};
+    ASSERT_THAT(t.recordedEntries.get(), ElementsAre(exposure, contrast));
+    defaults().set("syncExclusionOptions", std::string("exposure"));
+    sim().advance(0.1);
+    EXPECT_THAT(t.recordedEntries.get(), ElementsAre(contrast)) << "the same records under other exclusions";
+    EXPECT_EQ(t.displayCount.get(), 1);
+    defaults().set("syncExclusionOptions", std::string());
+    sim().advance(0.1);
+    EXPECT_THAT(t.recordedEntries.get(), ElementsAre(exposure, contrast));
+    // The list rewritten while the state record stays as it was.
+    write("Kestrune.tracked-list", "v1\n" + plugin().owner() + "\nExposure2012\tExposure2012\t0.9\nContrast2012\tContrast2012\t12");
+    sim().advance(0.1);
+    EXPECT_THAT(t.recordedEntries.get(), ElementsAre(RecordedEditEntry{"Exposure2012", "Exposure2012", "0.9"}, contrast));
+    EXPECT_EQ(t.recordedListStatus.get(), "");
+    // The state record rewritten with a new heartbeat and another count, the list left as it was:
+    // the list no longer matches it, and after a second of such reads the status says so.
+    const std::string written = read("Kestrune.tracked-state");
+    const auto state = Unicode::splitAtLineFeeds(written);
+    ASSERT_EQ(state.size(), 13u);
+    std::string recount;
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        recount += (i ? "\n" : "") + (i == 1 ? std::to_string(sim().clock().now()) : i == 3 ? "3" : std::string(state[i]));
+    }
+    write("Kestrune.tracked-state", recount);
+    sim().advance(1.1);
+    EXPECT_EQ(t.recordedListStatus.get(), EditsService::kUpdatingListStatus);
 }
 
 TEST_F(TrackedEditsListTest, TheWindowOpensAtTheMouseWithTheList) {
@@ -285,6 +319,38 @@ TEST_F(WidgetVisualStateTest, TheVisualSelectionOfThePhotoGivesTheSelectedCount)
     sim().advance(0.25);
     EXPECT_EQ(t.visualGeneration, plugin().generation());
     EXPECT_NE(t.visualSelectionText.find(plugin().generation()), std::string::npos);
+}
+
+TEST_F(WidgetVisualStateTest, RecordsLeftAsTheyAreAreJudgedByTheirAgeOnEveryPass) {
+    toFinder();  // the gate is bypassed: every change shows at once
+    plugin().setVisualSelectedCount(5);
+    auto& t = tracked();
+    sim().advance(0.2);
+    ASSERT_EQ(t.visualState->selected, 5);
+    plugin().stop();  // from here on only the test writes a record
+    sim().advance(0.7);
+    EXPECT_EQ(t.visualState->selected, 3) << "the report went out of date without being rewritten";
+    EXPECT_TRUE(t.available.get());
+    EXPECT_TRUE(t.developModuleAvailable.get());
+
+    // A report from 0.3 s ahead is refused until its time has come, and counts from then on.
+    const auto ahead = [&](double by, int selected) {
+        return "visual-selection-v1\n" + plugin().generation() + "\n" + std::to_string(sim().clock().now() + by) + "\n" +
+               std::to_string(selected) + "\n" + plugin().owner();
+    };
+    write("Kestrune.tracked-visual-selection", ahead(0.3, 6));
+    sim().advance(0.1);
+    EXPECT_EQ(t.visualState->selected, 3) << "written ahead of now";
+    sim().advance(0.3);
+    EXPECT_EQ(t.visualState->selected, 6) << "the same file, now current";
+    sim().advance(0.7);
+    EXPECT_EQ(t.visualState->selected, 3);
+
+    // The state and module records, never rewritten, go out of date 4 s after they were written.
+    sim().advance(2.5);
+    EXPECT_FALSE(t.available.get());
+    EXPECT_FALSE(t.developModuleAvailable.get());
+    EXPECT_TRUE(t.pluginSilent.get());
 }
 
 TEST_F(WidgetVisualStateTest, CopyEnabledNeedsARunningCopyableState) {
