@@ -1,7 +1,9 @@
 // Budget: a throttled tick of the first-run autopilot (all well, the settings window hidden,
 // the last full check under 15 s ago) ≤ 2 µs — it runs every 2 s for the whole run; a full tick
 // with the real connection capture (the bundled plug-in installed and answering) ≤ 6 ms; one
-// FirstRunGuidance::make ≤ 5 µs.
+// FirstRunGuidance::make ≤ 5 µs; a tick of a first run (Lightroom running, no plug-in installed,
+// the guidance asking to close Lightroom, so that every 2 s tick is a full check) once its files
+// are older than the file system’s timestamp granularity and nothing changes ≤ 30 µs.
 // For reference, without a budget: the throttled tick right after the plug-in rewrote its records
 // (as it does every few seconds while Lightroom runs), which has to read the changed records again,
 // beside the same tick with a heartbeat check that reads every record on every call.
@@ -16,8 +18,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace kestrune {
 namespace {
@@ -84,6 +88,29 @@ BENCHMARK(throttledTickAfterPluginWritesReadingEveryTime)->Unit(benchmark::kNano
 
 void fullTick(benchmark::State& state) { readyTicks(state, true); }
 BENCHMARK(fullTick)->Unit(benchmark::kMicrosecond);
+
+// The idle first run: every tick is a full check of a connection that does not change.
+void firstRunTick(benchmark::State& state) {
+    SimulatedPlatform sim(Connected::options());
+    // The exchange folder is there, as in a session whose Lightroom has run.
+    std::filesystem::create_directories(sim.home().pluginExchange());
+    sim.lightroom().install("14.1");
+    sim.lightroom().start();
+    FirstRunAutopilot autopilot(FirstRunEnvironment::live());
+    autopilot.tick(true);
+    // Files changed within the last second may still change unseen: the steady state begins once
+    // they are older.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    autopilot.tick(true);
+    if (autopilot.snapshot.get()->issue() != ConnectionSnapshot::Issue::pluginMissing ||
+        autopilot.guidance->level != FirstRunGuidance::Level::action) {
+        state.SkipWithError("not the first run's guidance");
+        return;
+    }
+    for (auto _ : state) autopilot.tick(false);
+    if (autopilot.guidance->level != FirstRunGuidance::Level::action) state.SkipWithError("the guidance changed");
+}
+BENCHMARK(firstRunTick)->Unit(benchmark::kMicrosecond);
 
 void makeGuidance(benchmark::State& state) {
     ConnectionSnapshot snapshot;

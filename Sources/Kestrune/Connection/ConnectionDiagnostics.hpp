@@ -23,10 +23,13 @@ struct HeartbeatRecords {
     void readModule(const std::filesystem::path& exchangeFolder);
 
     bool freshAt(double now) const;
+    // Whether a state record's time lies within the 5 s before `now` (at most 2 s after it).
+    static bool heartbeatCurrent(double heartbeat, double now);
 };
 
-// The connection check: gathers a fresh ConnectionSnapshot on each call; nothing is cached and
-// nothing written.
+// The connection check: gathers a fresh ConnectionSnapshot on each call and writes nothing. A
+// manifest or Info.plist whose file status did not change since the last call is not read again
+// (FileStamp); everything else is asked anew.
 struct ConnectionDiagnostics {
     // Main thread only. Never fails: whatever cannot be read counts as absent or false.
     static ConnectionSnapshot capture();

@@ -212,11 +212,13 @@ std::optional<double> PluginInstaller::installedAt() const {
     return Unicode::parseDecimal(Unicode::trimmed(text.value()));
 }
 
-bool PluginInstaller::previousPluginPresent() const {
-    if (!PluginFiles::exists(previousPlugin())) return false;
-    auto link = PluginFiles::isSymbolicLink(previousPlugin());
+bool PluginInstaller::previousPluginPresent() const { return previousPluginPresentAt(previousPlugin()); }
+
+bool PluginInstaller::previousPluginPresentAt(const fs::path& previous) {
+    if (!PluginFiles::exists(previous)) return false;
+    auto link = PluginFiles::isSymbolicLink(previous);
     if (!link || link.value()) return false;
-    auto info = PluginFiles::readText(previousPlugin() / kInfoFile);
+    auto info = PluginFiles::readText(previous / kInfoFile);
     return info && info.value().find(kPreviousToolkitLine) != std::string::npos;
 }
 

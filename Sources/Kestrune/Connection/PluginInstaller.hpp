@@ -68,8 +68,10 @@ struct PluginInstaller {
 
     // Unix seconds of the last successful installation, or none.
     std::optional<double> installedAt() const;
-    // Whether the maker's earlier plug-in is installed.
+    // Whether the maker's earlier plug-in is installed; the second form for its folder as
+    // `previousPlugin()` names it, for a caller that asks often.
     bool previousPluginPresent() const;
+    static bool previousPluginPresentAt(const std::filesystem::path& previousPlugin);
     // Moves the earlier plug-in into the backups folder; false when it is not there or cannot be moved.
     bool retirePrevious() const;
     void recordInstallation(double now) const;

@@ -1,6 +1,7 @@
 #include "Kestrune/Connection/UnifiedCorrectionModule.hpp"
 
 #include "Kestrune/Connection/PluginFiles.hpp"
+#include "Platform/FileTreeIdentity.hpp"
 #include "Platform/WatchedFileTree.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Uuid.hpp"
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <cerrno>
 #include <mutex>
@@ -154,14 +156,41 @@ ReadyAnswer& lastReadyAnswer() {
 
 // The identity of the plug-in trees that ready() reads. They are asked for every 2 s while the
 // setup or settings pages show, and change only when a plug-in is installed or edited: they are
-// walked again when their folders report a change, or after 10 s for what a watch cannot see.
-std::optional<std::string> treeIdentity(std::vector<fs::path> roots) {
-    static constexpr double kTrusted = 10;
+// walked again when their folders report a change, and their identity is taken afresh after 10 s
+// for what a watch cannot see. That audit only walks the trees; the watched tree, which on its
+// own would also gather and watch every folder again, is made anew only when the audit found a
+// change its watches missed. The trees' places derive from the installation's source and support
+// folders alone, so they are made again only when one of these moves.
+std::optional<std::string> treeIdentity(const KestruneModuleInstallation& installation) {
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kTrusted = std::chrono::seconds(10);
+    // The watched tree is never walked for its age: the audit sees to that.
+    static constexpr double kYear = 365.0 * 24 * 3600;
     static std::mutex mutex;
     static std::unique_ptr<WatchedFileTree> watched;
+    static std::string source;
+    static std::string support;
+    static Clock::time_point auditedAt;
     std::lock_guard lock(mutex);
-    if (!watched || watched->roots() != roots) watched = std::make_unique<WatchedFileTree>(std::move(roots), kTrusted);
-    return watched->identity();
+    const auto& main = installation.main;
+    if (!watched || source != main.source.native() || support != main.support.native()) {
+        std::vector<fs::path> roots{main.source, main.destination(), UnifiedCorrectionModule::legacyModule(installation)};
+        if (!watched || watched->roots() != roots) watched = std::make_unique<WatchedFileTree>(std::move(roots), kYear);
+        source = main.source.native();
+        support = main.support.native();
+    }
+    const auto walks = watched->walks();
+    auto identity = watched->identity();
+    const auto now = Clock::now();
+    if (watched->walks() != walks) {
+        auditedAt = now;
+        return identity;
+    }
+    if (now - auditedAt < kTrusted) return identity;
+    auditedAt = now;
+    auto current = FileTreeIdentity::of(watched->roots());
+    if (current != identity) watched = std::make_unique<WatchedFileTree>(std::vector<fs::path>(watched->roots()), kYear);
+    return current;
 }
 
 }  // namespace
@@ -170,7 +199,7 @@ bool UnifiedCorrectionModule::ready(const KestruneModuleInstallation& installati
     // The answer reads and compares every file of the carried and the installed plug-in. While
     // none of them changed (the same items with the same identity, size and times), the last
     // answer stands; the identity is taken first, so a change during the check is seen next time.
-    const auto files = treeIdentity({installation.main.source, installation.main.destination(), legacyModule(installation)});
+    const auto files = treeIdentity(installation);
     auto& last = lastReadyAnswer();
     if (files) {
         std::lock_guard lock(last.mutex);

@@ -69,6 +69,7 @@ struct ConnectionPageModel {
         std::optional<Progress> progress;
         std::vector<Button> buttons;
         std::optional<std::string> lastChecked;
+        bool operator==(const Status&) const = default;
     };
 
     struct Step {
@@ -79,18 +80,22 @@ struct ConnectionPageModel {
         std::string explanation;
         std::optional<std::string> note;  // the line under the row
         std::optional<Button> button;
+        bool operator==(const Step&) const = default;
     };
 
     struct Notice {
         std::string title;
         std::string detail;
         Button button;
+        bool operator==(const Notice&) const = default;
     };
 
     Status status;
     bool showsSteps = false;
     std::vector<Step> steps;
     std::vector<Notice> notices;
+
+    bool operator==(const ConnectionPageModel&) const = default;
 
     // `formatTime` formats a wall-clock time as the time of day alone, in the short style (false)
     // or the standard style with seconds (true); by default in the user's locale and time zone.

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include <algorithm>
+
 namespace kestrune {
 namespace {
 
@@ -168,6 +170,7 @@ QWidget* ConnectionSetupView::makeStatusBlock() {
         auto* checked = setupText(*status.lastChecked, ViewFonts::caption2(), block);
         fade(checked, 0.4);
         column->addWidget(checked);
+        lastChecked_ = checked;
     }
     row->addLayout(column, 1);
     return block;
@@ -205,22 +208,62 @@ QWidget* ConnectionSetupView::makeNotice(const ConnectionPageModel::Notice& noti
     return box;
 }
 
-void ConnectionSetupView::rebuild() {
-    ConnectionPageModel::Input input;
-    input.snapshot = autopilot_.snapshot.get();
-    input.guidance = autopilot_.guidance;
-    input.notices = autopilot_.notices;
-    input.lastChecked = autopilot_.lastChecked.get();
-    input.pluginInstalledAt = autopilot_.pluginInstalledAt.get();
-    page_ = ConnectionPageModel::make(input);
-    // Actions that cannot be carried out here (a download without a download page) get no button.
-    std::erase_if(page_.status.buttons, [this](const ConnectionPageModel::Button& button) {
-        return button.action && !autopilot_.offers(*button.action);
-    });
-    // The setup window follows setup by itself and keeps its pacing and completion wait.
-    if (isInitialSetup_ && content_) return;
+ConnectionSetupView::Values ConnectionSetupView::currentValues() const {
+    Values values;
+    values.input.snapshot = autopilot_.snapshot.get();
+    values.input.guidance = autopilot_.guidance;
+    values.input.notices = autopilot_.notices;
+    values.input.lastChecked = autopilot_.lastChecked.get();
+    values.input.pluginInstalledAt = autopilot_.pluginInstalledAt.get();
+    for (FirstRunAction action : allFirstRunActions()) values.offered.push_back(autopilot_.offers(action));
+    return values;
+}
 
+ConnectionPageModel ConnectionSetupView::makePage(const Values& values) {
+    ConnectionPageModel page = ConnectionPageModel::make(values.input);
+    // Actions that cannot be carried out here (a download without a download page) get no button.
+    const auto& actions = allFirstRunActions();
+    std::erase_if(page.status.buttons, [&](const ConnectionPageModel::Button& button) {
+        if (!button.action) return false;
+        const auto at = std::find(actions.begin(), actions.end(), *button.action);
+        return at != actions.end() && !values.offered[static_cast<std::size_t>(at - actions.begin())];
+    });
+    return page;
+}
+
+const ConnectionPageModel& ConnectionSetupView::page() const {
+    if (pending_) {
+        page_ = makePage(*pending_);
+        pending_.reset();
+    }
+    return page_;
+}
+
+void ConnectionSetupView::rebuild() {
+    // The setup window follows setup by itself and keeps its pacing and completion wait.
+    if (isInitialSetup_ && content_) {
+        pending_ = currentValues();
+        return;
+    }
+    pending_.reset();
+    ConnectionPageModel next = makePage(currentValues());
+    if (content_ && !isInitialSetup_) {
+        // Most checks change no more than the time of the check: the page stays, its line follows.
+        ConnectionPageModel shown = page_;
+        shown.status.lastChecked = next.status.lastChecked;
+        if (shown == next && (page_.status.lastChecked.has_value() == next.status.lastChecked.has_value())) {
+            if (lastChecked_ && next.status.lastChecked) lastChecked_->setText(QString::fromStdString(*next.status.lastChecked));
+            page_ = std::move(next);
+            return;
+        }
+    }
+    page_ = std::move(next);
+    drawContent();
+}
+
+void ConnectionSetupView::drawContent() {
     delete content_;
+    lastChecked_ = nullptr;
     content_ = new QWidget(this);
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -6,7 +6,10 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
+class QLabel;
 class QScrollArea;
 
 namespace kestrune {
@@ -23,8 +26,8 @@ public:
     ConnectionSetupView(bool isInitialSetup, FirstRunAutopilot& autopilot, QWidget* parent = nullptr);
 
     bool isInitialSetup() const { return isInitialSetup_; }
-    // The page as drawn last.
-    const ConnectionPageModel& page() const { return page_; }
+    // The page as drawn last: from setup's values at the last redraw.
+    const ConnectionPageModel& page() const;
     // Redraws from setup's current values.
     void rebuild();
     // A button of the page, by its title (the first one found), or null.
@@ -37,6 +40,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Setup's values at a redraw and which actions it offered then.
+    struct Values {
+        ConnectionPageModel::Input input;
+        std::vector<bool> offered;  // by the order of allFirstRunActions()
+    };
+    Values currentValues() const;
+    static ConnectionPageModel makePage(const Values& values);
+    void drawContent();
     void press(const ConnectionPageModel::Button& button);
     QWidget* makeStatusBlock();
     QWidget* makeStep(const ConnectionPageModel::Step& step, QWidget* parent);
@@ -45,8 +56,12 @@ private:
 
     bool isInitialSetup_;
     FirstRunAutopilot& autopilot_;
-    ConnectionPageModel page_;
+    // The setup window draws setup by itself: there the page is made only when asked for, from
+    // the values of the last redraw.
+    mutable ConnectionPageModel page_;
+    mutable std::optional<Values> pending_;
     QWidget* content_ = nullptr;
+    QLabel* lastChecked_ = nullptr;  // the status block's time of the last check
     ObserverHandle changes_;
     ObserverHandle snapshots_;
     bool firstSnapshotDelivery_ = true;

@@ -3,6 +3,7 @@
 #include "CorrectionFeature/AccessibilityPromptGate.hpp"
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Connection/ConnectionDiagnostics.hpp"
+#include "Kestrune/Connection/FileStamp.hpp"
 #include "Kestrune/Setup/ConnectionSetupView.hpp"
 #include "Kestrune/Connection/HeartbeatMonitor.hpp"
 #include "Kestrune/Connection/LightroomPluginEnabler.hpp"
@@ -70,8 +71,20 @@ FirstRunEnvironment FirstRunEnvironment::live() {
         if (!app) return std::nullopt;
         return app->launchDate();
     };
-    env.pluginInstalledAt = [installer] { return installer->installedAt(); };
-    env.legacyPluginPresent = [installer] { return installer->previousPluginPresent(); };
+    // Asked on every tick: the record is read again only when its file's stamp changed, and the
+    // earlier plug-in's place is made once.
+    auto installedAt = std::make_shared<StampedAnswer<std::optional<double>>>();
+    env.pluginInstalledAt = [installer, installedAt, record = installer->installationRecord().native()] {
+        return installedAt->get(record, [&](bool& read) {
+            auto at = installer->installedAt();
+            // A record that is there but gives no time is read again next time.
+            read = at.has_value();
+            return at;
+        });
+    };
+    env.legacyPluginPresent = [previous = installer->previousPlugin()] {
+        return PluginInstaller::previousPluginPresentAt(previous);
+    };
     env.install = [installer, lightroomRuns](const std::optional<std::string>& version) -> std::optional<SetupError> {
         auto installed = PluginInstallation::run(*installer, version, lightroomRuns);
         if (!installed) return SetupError(installed.error());

@@ -1,6 +1,7 @@
 #include "Kestrune/Connection/ConnectionTest.hpp"
 
 #include "Kestrune/Connection/ConnectionDiagnostics.hpp"
+#include "Kestrune/Connection/FileStamp.hpp"
 #include "Kestrune/Connection/HeartbeatMonitor.hpp"
 
 #include <charconv>
@@ -81,6 +82,56 @@ TEST_F(ConnectionDiagnosticsTest, ReadsWhatItCanAndCountsTheRestAsAbsent) {
     // The carried manifest unreadable: the bundle is damaged, whatever is installed.
     fs::remove(carried() / "KestrunePlugin.json");
     EXPECT_EQ(ConnectionDiagnostics::capture().issue(), Issue::bundleUnavailable);
+}
+
+// A capture reads a manifest or Lightroom's Info.plist again only when its file changed: every
+// change between two captures shows in the second one.
+TEST_F(ConnectionDiagnosticsTest, EveryChangedFileShowsInTheNextCapture) {
+    // Every stamp counts as settled at once, so that the captures keep what they read.
+    const FileStamp::SettleTime trustAtOnce(0);
+    lightroom().install("14.1");
+    installCopy();
+    const fs::path installed = destination() / "KestrunePlugin.json";
+    const fs::path info = lightroom().bundlePath() / "Contents" / "Info.plist";
+    // A rewrite of the same size: the old file stays linked beside it, so the new one cannot
+    // reuse its inode, and the platform gives both the same modification time.
+    int kept = 0;
+    auto rewrite = [&](const fs::path& path, const std::function<void()>& write) {
+        fs::create_hard_link(path, sim().home().home / ("kept" + std::to_string(++kept)));
+        write();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool pluginInstalled;
+        std::optional<std::string> pluginVersion, requiredPluginVersion, lightroomVersion;
+    };
+    const std::vector<Step> steps = {
+        {"as installed", [] {}, true, "1.0.0", "1.0.0", "14.1"},
+        {"captured again", [] {}, true, "1.0.0", "1.0.0", "14.1"},
+        {"the installed manifest of another version",
+         [&] { rewrite(installed, [&] { write(installed, manifestText("1.0.1")); }); }, true, "1.0.1", "1.0.0", "14.1"},
+        {"the installed manifest removed", [&] { fs::remove(installed); }, true, std::nullopt, "1.0.0", "14.1"},
+        {"and back", [&] { write(installed, manifestText("1.0.0")); }, true, "1.0.0", "1.0.0", "14.1"},
+        {"damaged", [&] { write(installed, "{\"schema\": 1"); }, true, std::nullopt, "1.0.0", "14.1"},
+        {"mended", [&] { write(installed, manifestText("1.0.0")); }, true, "1.0.0", "1.0.0", "14.1"},
+        {"the carried manifest of another version",
+         [&] { rewrite(carried() / "KestrunePlugin.json", [&] { setCarriedVersion("1.0.2"); }); }, true, "1.0.0", "1.0.2",
+         "14.1"},
+        {"Lightroom updated", [&] { rewrite(info, [&] { lightroom().install("14.2"); }); }, true, "1.0.0", "1.0.2", "14.2"},
+        {"Lightroom's Info.plist unreadable", [&] { write(info, "junk"); }, true, "1.0.0", "1.0.2", std::nullopt},
+        {"Lightroom installed again", [&] { lightroom().install("14.3"); }, true, "1.0.0", "1.0.2", "14.3"},
+        {"the plug-in removed", [&] { fs::remove_all(destination()); }, false, std::nullopt, "1.0.2", "14.3"},
+        {"installed again", [&] { installCopy(); }, true, "1.0.2", "1.0.2", "14.3"},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const auto snapshot = ConnectionDiagnostics::capture();
+        EXPECT_EQ(snapshot.pluginInstalled, step.pluginInstalled) << step.name;
+        EXPECT_EQ(snapshot.pluginVersion, step.pluginVersion) << step.name;
+        EXPECT_EQ(snapshot.requiredPluginVersion, step.requiredPluginVersion) << step.name;
+        EXPECT_EQ(snapshot.lightroomVersion, step.lightroomVersion) << step.name;
+    }
 }
 
 TEST_F(ConnectionDiagnosticsTest, FindsLightroomThroughTheRunningApplicationOrTheWorkspace) {

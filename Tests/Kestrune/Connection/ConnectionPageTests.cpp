@@ -8,6 +8,8 @@
 #include "Kestrune/App/ShellFixtures.hpp"
 #include "Support/PlatformTest.hpp"
 
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <gmock/gmock.h>
 
@@ -253,6 +255,54 @@ TEST_F(ConnectionSetupViewTest, TheCheckPageForcesACheckWhenShownAndHandsButtons
     EXPECT_EQ(view.page().status.title, "Connected");
     EXPECT_EQ(view.button("Show plug-in folder"), nullptr);
     EXPECT_EQ(analytics().snapshot(), sampled) << "the check page reports nothing";
+}
+
+TEST_F(ConnectionSetupViewTest, ACheckThatChangesOnlyItsTimeRedrawsOnlyThatLine) {
+    bench.run();
+    autopilot().snapshot = snapshotWith(Issue::waitingForPlugin);
+    autopilot().guidance = guidanceOf(Level::action, "Kestrune is not answering");
+    autopilot().lastChecked = std::optional<double>(1'800'000'000);
+    ConnectionSetupView view(false, autopilot());
+    view.show();
+    sim().settle();
+    auto lastChecked = [&]() -> std::string {
+        for (auto* label : view.findChildren<QLabel*>()) {
+            if (label->text().startsWith("Last checked: ")) return label->text().toStdString();
+        }
+        return "<none>";
+    };
+    const std::string first = lastChecked();
+    ASSERT_EQ(first, view.page().status.lastChecked.value_or(""));
+    QPointer<QWidget> button = view.button("Open Accessibility permissions\u2026");
+    ASSERT_TRUE(button);
+
+    autopilot().lastChecked = std::optional<double>(1'800'000'000 + 3725);
+    sim().settle();
+    EXPECT_NE(lastChecked(), first);
+    EXPECT_EQ(lastChecked(), view.page().status.lastChecked.value_or("")) << "the line shows the latest check";
+    EXPECT_EQ(view.button("Open Accessibility permissions\u2026"), button.data()) << "the rest of the page stays";
+
+    autopilot().guidance = guidanceOf(Level::ready, "Connected");
+    autopilot().snapshot = testing::readySnapshot();
+    sim().settle();
+    EXPECT_EQ(view.page().status.title, "Connected");
+    EXPECT_FALSE(button) << "another page is drawn anew";
+    EXPECT_EQ(view.button("Show plug-in folder"), nullptr);
+    EXPECT_EQ(lastChecked(), view.page().status.lastChecked.value_or(""));
+}
+
+TEST_F(ConnectionSetupViewTest, TheSetupWindowsPageFollowsSetup) {
+    bench.run();
+    ConnectionSetupView view(true, autopilot());
+    view.show();  // a check at once
+    sim().settle();
+    EXPECT_EQ(view.page().status.title, autopilot().guidance->title);
+    for (const char* title : {"Installing the plug-in", "Open Lightroom"}) {
+        autopilot().guidance = guidanceOf(Level::working, title);
+        sim().settle();
+        EXPECT_EQ(view.page().status.title, title);
+        EXPECT_EQ(view.page().status.level, Level::working);
+    }
 }
 
 TEST_F(ConnectionSetupViewTest, InitialSetupShowsSetupAndReportsEverySnapshot) {

@@ -4,6 +4,7 @@
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Kestrune/Connection/ConnectionDiagnostics.hpp"
 #include "Kestrune/Connection/ConnectionTest.hpp"
+#include "Kestrune/Connection/FileStamp.hpp"
 #include "Kestrune/Observation/FrontmostApplication.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Setup/PermissionHelperPanel.hpp"
@@ -151,6 +152,27 @@ TEST_F(FirstRunEndToEndTest, StepsAsideForTheAccessibilitySettingsAndComesBack) 
     sim().advance(0.2);
     EXPECT_EQ(posted, std::vector<std::string>{ShellNotifications::kestruneSettings});
     EXPECT_FALSE(PermissionHelperPanel::shared().isShown());
+}
+
+TEST_F(FirstRunEndToEndTest, TheInstallationTimeAndTheEarlierPluginFollowTheirFiles) {
+    // Every stamp counts as settled at once, so that the environment keeps what it read.
+    const FileStamp::SettleTime trustAtOnce(0);
+    auto env = FirstRunEnvironment::live();
+    EXPECT_EQ(env.pluginInstalledAt(), std::nullopt);
+    EXPECT_FALSE(env.legacyPluginPresent());
+    for (double time : {1'800'000'000.0, 1'800'000'100.0, 1'800'000'200.0}) {
+        installer().recordInstallation(time);
+        EXPECT_EQ(env.pluginInstalledAt(), time);
+        EXPECT_EQ(env.pluginInstalledAt(), time) << "asked again";
+    }
+    fs::remove(installer().installationRecord());
+    EXPECT_EQ(env.pluginInstalledAt(), std::nullopt);
+    installPrevious();
+    EXPECT_TRUE(env.legacyPluginPresent());
+    installPrevious("com.example.other");
+    EXPECT_FALSE(env.legacyPluginPresent()) << "another maker's plug-in";
+    fs::remove_all(previous());
+    EXPECT_FALSE(env.legacyPluginPresent());
 }
 
 TEST_F(FirstRunEndToEndTest, TheEnvironmentsOwnOperations) {
