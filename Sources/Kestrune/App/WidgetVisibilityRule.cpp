@@ -158,7 +158,7 @@ void WidgetVisibilityRule::update() {
     }
     static const std::string hiddenKey = "widgetHidden";
     static const std::string traceKey = kTraceSwitch;
-    const bool eligible = isLightroom(candidate) && !defaults_.boolean(hiddenKey);
+    const bool eligible = isLightroom_(candidate) && !defaults_.boolean(hiddenKey);
 
     WindowList list;
     if (eligible) {
@@ -199,16 +199,6 @@ void WidgetVisibilityRule::update() {
         static const std::vector<const PlistValue*> none;
         trace(frontName, eligible, onScreen, show, list ? scan_.windows : none);
     }
-}
-
-bool WidgetVisibilityRule::isLightroom(const RunningApplicationPtr& application) {
-    if (!application) return false;
-    if (askedApplication_.lock() != application) {
-        const auto identifier = application->bundleIdentifier();
-        askedApplication_ = application;
-        askedApplicationIsLightroom_ = identifier && *identifier == LightroomClassic::kBundleIdentifier;
-    }
-    return askedApplicationIsLightroom_;
 }
 
 void WidgetVisibilityRule::scanWindows(const WindowList& list, int pid) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kestrune/Observation/CatalogWindowReadiness.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/Panels.hpp"
 #include "Platform/PlistValue.hpp"
@@ -70,9 +71,6 @@ public:
 
 private:
     bool cachedCatalogReady(int pid);
-    // Whether the application is Lightroom; an application's bundle identifier never changes, so
-    // the answer for the last application asked about is kept.
-    bool isLightroom(const RunningApplicationPtr& application);
     // Finds the process's windows in the list and whether one of them counts as on screen on
     // `displays_`, unless the same list was looked through for the same process and displays
     // last time.
@@ -104,8 +102,8 @@ private:
     WindowScan scan_;
     // The displays of this update (kept, so that its storage stays from one update to the next).
     std::vector<Rect> displays_;
-    std::weak_ptr<RunningApplication> askedApplication_;
-    bool askedApplicationIsLightroom_ = false;
+    // Whether the update's candidate is Lightroom.
+    LightroomClassic::Recognizer isLightroom_;
     int windowListScans_ = 0;
     bool stopped_ = false;
 };

@@ -10,6 +10,7 @@
 #include "Kestrune/Corrections/BrushSizeControl.hpp"
 #include "Kestrune/Corrections/BrushSizeWriter.hpp"
 #include "Kestrune/Keyboard/CorrectionPreferencePolicy.hpp"
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Observation/LightroomInputFocus.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Logger.hpp"
@@ -158,9 +159,6 @@ private:
     const char* mode() const { return featherMode_ ? "feather" : "size"; }
     const char* caption() const { return featherMode_ ? "Brush feather" : "Brush size"; }
     bool switchedOn() const;
-    // Whether `front` is Lightroom; an application's bundle identifier never changes, so the
-    // answer for the last application asked about is kept.
-    bool lightroomInFront(const RunningApplicationPtr& front);
     BrushSizeScrubController& other() const;
 
     bool handleMotion(SessionEvent& event);
@@ -182,8 +180,8 @@ private:
     UserDefaults& defaults_;
     const std::string enabledKey_;
     const std::string sensitivityKey_;
-    std::weak_ptr<RunningApplication> askedFront_;
-    bool askedFrontIsLightroom_ = false;
+    // Whether the front application of a tick is Lightroom.
+    LightroomClassic::Recognizer lightroomInFront_;
     std::shared_ptr<Cache> cache_ = std::make_shared<Cache>();
     std::optional<Snapshot> snapshot_;
     std::optional<Snapshot> activeSnapshot_;

@@ -19,16 +19,6 @@ std::optional<std::string> currentTool() {
 
 }  // namespace
 
-bool BrushSizeScrubController::lightroomInFront(const RunningApplicationPtr& front) {
-    if (!front) return false;
-    if (askedFront_.lock() != front) {
-        const auto identifier = front->bundleIdentifier();
-        askedFront_ = front;
-        askedFrontIsLightroom_ = identifier && *identifier == LightroomClassic::kBundleIdentifier;
-    }
-    return askedFrontIsLightroom_;
-}
-
 void BrushSizeScrubController::refresh() {
     // The clock is read only when an arming or an owned key waits on it.
     const double now = arming_ || keys_.ownedKey() ? uptime() : 0;
@@ -58,7 +48,7 @@ void BrushSizeScrubController::refresh() {
     //    (The front application is asked for only when the switch is on.)
     static const std::string offOrBehind = "refresh-foreground-or-disabled";
     RunningApplicationPtr front;
-    if (!switchedOn() || !lightroomInFront(front = ForegroundCursorHold::shared().effectiveFrontmost())) {
+    if (!switchedOn() || !lightroomInFront_(front = ForegroundCursorHold::shared().effectiveFrontmost())) {
         snapshot_.reset();
         end(offOrBehind);
         return;

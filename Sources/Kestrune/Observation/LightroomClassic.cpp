@@ -22,6 +22,15 @@ bool LightroomClassic::isLightroom(const RunningApplicationPtr& application) {
     return application && application->bundleIdentifier() == kBundleIdentifier;
 }
 
+bool LightroomClassic::Recognizer::operator()(const RunningApplicationPtr& application) {
+    if (!application) return false;
+    if (asked_.lock() != application) {
+        asked_ = application;
+        askedIsLightroom_ = isLightroom(application);
+    }
+    return askedIsLightroom_;
+}
+
 RunningApplicationPtr LightroomClassic::frontmost() {
     auto front = FrontmostTracker::shared().application();
     return isLightroom(front) ? front : nullptr;

@@ -4,6 +4,7 @@
 #include "CorrectionFeature/LightroomLabels.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,18 @@ struct LightroomClassic {
     static bool isLightroom(const RunningApplicationPtr& application);
     // The frontmost application as FrontmostTracker has it, when that is Lightroom; otherwise none.
     static RunningApplicationPtr frontmost();
+
+    // isLightroom for callers that ask about the same application many times a second: an
+    // application's bundle identifier never changes, so the answer for the last application asked
+    // about is kept (the application held weakly). Not thread-safe.
+    class Recognizer {
+    public:
+        bool operator()(const RunningApplicationPtr& application);
+
+    private:
+        std::weak_ptr<RunningApplication> asked_;
+        bool askedIsLightroom_ = false;
+    };
 };
 
 }  // namespace kestrune
