@@ -131,7 +131,8 @@ const std::optional<RecordedUpdateFeedback::Context>& TrackedEditsService::feedb
         return feedbackContext_;
     }
     // Written field by field, and only where it differs, so that an unchanged context costs no copy.
-    auto& context = feedbackContext_ ? *feedbackContext_ : feedbackContext_.emplace();
+    if (!feedbackContext_) feedbackContext_ = RecordedUpdateFeedback::Context{};
+    auto& context = *feedbackContext_;
     if (context.owner != currentPhotoIdentity.get()) context.owner = currentPhotoIdentity.get();
     if (context.generation != visualGeneration) context.generation = visualGeneration;
     if (const auto& excluded = exclusions(); feedbackContextExclusions_ != excluded.revision) {
