@@ -149,7 +149,9 @@ std::optional<FileStatus> status(const char* path) {
     struct stat info {};
     if (::lstat(path, &info) != 0) return std::nullopt;
     FileStatus result;
+    result.device = static_cast<std::uint64_t>(info.st_dev);
     result.inode = static_cast<std::uint64_t>(info.st_ino);
+    result.mode = static_cast<std::uint32_t>(info.st_mode);
     result.size = static_cast<std::int64_t>(info.st_size);
     result.modified = {static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
     result.changed = {static_cast<std::int64_t>(info.st_ctim.tv_sec), static_cast<std::int64_t>(info.st_ctim.tv_nsec)};

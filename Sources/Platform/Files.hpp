@@ -66,14 +66,16 @@ struct FileStatus {
         std::int64_t nanoseconds = 0;
         bool operator==(const Time&) const = default;
     };
+    std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint32_t mode = 0;  // type and permissions
     std::int64_t size = 0;
     Time modified;  // last change of the contents
     Time changed;   // last change of the contents or the attributes (a rename included)
     bool regular = false;
     bool operator==(const FileStatus&) const = default;
 };
-// None when the path cannot be reached.
+// None when the path cannot be reached (errno then says why).
 std::optional<FileStatus> status(const std::filesystem::path& path);
 // The same for a path given as text: no path object is built, for callers that ask many times a
 // second.

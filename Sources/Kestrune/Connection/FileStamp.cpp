@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
-#include <sys/stat.h>
 
 namespace kestrune {
 namespace {
@@ -18,19 +17,11 @@ std::atomic<double>& settle() {
 
 FileStamp FileStamp::of(const char* path) {
     FileStamp stamp;
-    struct stat info {};
-    if (::lstat(path, &info) != 0) {
-        stamp.error = errno;
-        return stamp;
+    if (auto status = Files::status(path)) {
+        stamp.status = *status;
+    } else {
+        stamp.error = errno != 0 ? errno : EIO;
     }
-    stamp.device = static_cast<std::uint64_t>(info.st_dev);
-    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
-    stamp.mode = static_cast<std::uint32_t>(info.st_mode);
-    stamp.size = static_cast<std::int64_t>(info.st_size);
-    stamp.modified[0] = info.st_mtim.tv_sec;
-    stamp.modified[1] = info.st_mtim.tv_nsec;
-    stamp.changed[0] = info.st_ctim.tv_sec;
-    stamp.changed[1] = info.st_ctim.tv_nsec;
     return stamp;
 }
 
@@ -42,7 +33,8 @@ bool FileStamp::settled(double seconds) const {
     // moves with every change, also one that sets the modification time back.
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const double age = static_cast<double>(now.tv_sec - changed[0]) + static_cast<double>(now.tv_nsec - changed[1]) / 1e9;
+    const double age = static_cast<double>(now.tv_sec - status.changed.seconds) +
+                       static_cast<double>(now.tv_nsec - status.changed.nanoseconds) / 1e9;
     return age >= seconds;
 }
 

@@ -1,25 +1,22 @@
 #pragma once
 
+#include "Platform/Files.hpp"
+
 #include <cstdint>
 #include <string>
 #include <utility>
 
 namespace kestrune {
 
-// What the file system says of one item, a final link not followed: its device, inode, type and
-// permissions, size, and the times of its last content and status changes to the nanosecond, or
-// the error that kept it from saying. Any write, rename, removal, replacement or change of
+// What the file system says of one item, a final link not followed (Files::status: its device,
+// inode, type and permissions, size, and the times of its last content and status changes to the
+// nanosecond), or the error that kept it from saying. Any write, rename, removal, replacement or change of
 // permissions gives another stamp, except a change within the file system's timestamp
 // granularity of the last one: a stamp counts as settled only once that change is `settle`
 // seconds old by the system's clock.
 struct FileStamp {
     int error = 0;  // errno of the status query; 0 when it answered
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint32_t mode = 0;
-    std::int64_t size = 0;
-    std::int64_t modified[2] = {0, 0};  // seconds, nanoseconds
-    std::int64_t changed[2] = {0, 0};
+    Files::FileStatus status;
 
     static FileStamp of(const char* path);
 
