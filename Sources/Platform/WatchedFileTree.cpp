@@ -62,7 +62,14 @@ void WatchedFileTree::watchFolders() {
 std::optional<std::string> WatchedFileTree::identity(double settled) {
     const bool reported = changeReported();
     const auto now = SteadyClock::now();
-    if (identity_ && !reported && now - walkedAt_ < trusted_) return identity_;
+    if (identity_ && !reported) {
+        if (now - walkedAt_ < trusted_) return identity_;
+        // Due for its age alone: the trees are walked, and their folders gathered and watched again
+        // only when the walk finds a change the watches missed.
+        walkedAt_ = now;
+        ++walks_;
+        if (FileTreeIdentity::of(roots_, settled) == identity_) return identity_;
+    }
     // The watches are set before the walk: a change made while it runs is reported next time.
     watchFolders();
     walkedAt_ = now;

@@ -19,7 +19,8 @@ namespace kestrune {
 // identity it took last. A folder the system does not watch (missing, no notifications left)
 // reports every time, so its trees are walked every time. What a watch cannot see (a change made
 // through a hard link from elsewhere, a file system that reports nothing) is seen once the last
-// walk is `trusted` seconds old. Not thread-safe.
+// walk is `trusted` seconds old; such a walk gathers and watches the trees' folders again only
+// when it finds a change. Not thread-safe.
 class WatchedFileTree {
 public:
     WatchedFileTree(std::vector<std::filesystem::path> roots, double trusted);

@@ -88,5 +88,26 @@ TEST_F(WatchedFileTreeTest, AnIdentityPastItsTrustIsTakenAgainAndOneWithheldIsNe
     EXPECT_EQ(recent.walks(), 2);
 }
 
+// A change no watch reports (written through a hard link from outside the trees) is found by the
+// walk that the last identity's age calls for, and the trees are watched again from there.
+TEST_F(WatchedFileTreeTest, AWalkForItsAgeFindsAChangeTheWatchesMissed) {
+    make();
+    std::filesystem::create_directories(folder / "outside");
+    const auto link = folder / "outside" / "Init.lua";
+    std::filesystem::remove(link);
+    std::filesystem::create_hard_link(tree / "module" / "Init.lua", link);
+    WatchedFileTree watched({tree}, 0);
+    const auto before = watched.identity(0);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(watched.identity(0), before) << "unchanged: the walk for its age finds the same trees";
+    std::ofstream(link, std::ios::app) << ", written elsewhere";
+    const auto after = watched.identity(0);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, FileTreeIdentity::of({tree}, 0));
+    EXPECT_EQ(watched.identity(0), after);
+    std::ofstream(tree / "module" / "New.lua") << "";
+    EXPECT_EQ(watched.identity(0), FileTreeIdentity::of({tree}, 0)) << "still watched after the walk";
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -1,7 +1,6 @@
 #include "Kestrune/Connection/UnifiedCorrectionModule.hpp"
 
 #include "Kestrune/Connection/PluginFiles.hpp"
-#include "Platform/FileTreeIdentity.hpp"
 #include "Platform/WatchedFileTree.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Uuid.hpp"
@@ -9,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <cerrno>
 #include <mutex>
@@ -156,41 +154,24 @@ ReadyAnswer& lastReadyAnswer() {
 
 // The identity of the plug-in trees that ready() reads. They are asked for every 2 s while the
 // setup or settings pages show, and change only when a plug-in is installed or edited: they are
-// walked again when their folders report a change, and their identity is taken afresh after 10 s
-// for what a watch cannot see. That audit only walks the trees; the watched tree, which on its
-// own would also gather and watch every folder again, is made anew only when the audit found a
-// change its watches missed. The trees' places derive from the installation's source and support
-// folders alone, so they are made again only when one of these moves.
+// walked again when their folders report a change, or after 10 s for what a watch cannot see. The
+// trees' places derive from the installation's source and support folders alone, so they are made
+// again only when one of these moves.
 std::optional<std::string> treeIdentity(const KestruneModuleInstallation& installation) {
-    using Clock = std::chrono::steady_clock;
-    static constexpr auto kTrusted = std::chrono::seconds(10);
-    // The watched tree is never walked for its age: the audit sees to that.
-    static constexpr double kYear = 365.0 * 24 * 3600;
+    static constexpr double kTrusted = 10;
     static std::mutex mutex;
     static std::unique_ptr<WatchedFileTree> watched;
     static std::string source;
     static std::string support;
-    static Clock::time_point auditedAt;
     std::lock_guard lock(mutex);
     const auto& main = installation.main;
     if (!watched || source != main.source.native() || support != main.support.native()) {
         std::vector<fs::path> roots{main.source, main.destination(), UnifiedCorrectionModule::legacyModule(installation)};
-        if (!watched || watched->roots() != roots) watched = std::make_unique<WatchedFileTree>(std::move(roots), kYear);
+        if (!watched || watched->roots() != roots) watched = std::make_unique<WatchedFileTree>(std::move(roots), kTrusted);
         source = main.source.native();
         support = main.support.native();
     }
-    const auto walks = watched->walks();
-    auto identity = watched->identity();
-    const auto now = Clock::now();
-    if (watched->walks() != walks) {
-        auditedAt = now;
-        return identity;
-    }
-    if (now - auditedAt < kTrusted) return identity;
-    auditedAt = now;
-    auto current = FileTreeIdentity::of(watched->roots());
-    if (current != identity) watched = std::make_unique<WatchedFileTree>(std::vector<fs::path>(watched->roots()), kYear);
-    return current;
+    return watched->identity();
 }
 
 }  // namespace
