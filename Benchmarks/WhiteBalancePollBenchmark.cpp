@@ -5,7 +5,8 @@
 // Budget: one poll of the switched-on white-balance companion while nothing is held (status read,
 // the "axis" and "client" heartbeat writes, probe requests, presentation), which runs ten times a
 // second all day while Lightroom is in front: ≤ 60 µs. The same poll with Lightroom in German, whose
-// translation table (about 1 MB here) goes with every readiness request: ≤ 60 µs as well.
+// translation table (about 1 MB here) goes with every readiness request: ≤ 60 µs as well. The
+// same poll while the module writes a record only before every third one, as it does live: ≤ 50 µs.
 #include "CorrectionFeature/CompanionModel.hpp"
 
 #include "BenchmarkSupport.hpp"
@@ -21,14 +22,16 @@ namespace kestrune {
 namespace {
 
 // Turns of the virtual run loop of `interval` each, timed; between them (not timed) the module
-// answers and the probes' samples arrive. The counter says on how many turns `counted` held.
+// answers (before every `moduleEvery`-th turn) and the probes' samples arrive. The counter says on
+// how many turns `counted` held.
 void measureTurns(benchmark::State& state, SimulatedPlatform& sim, SimulatedCorrectionModule& module, double interval,
-                  const char* counter, const std::function<bool()>& counted) {
+                  const char* counter, const std::function<bool()>& counted, int moduleEvery = 1) {
     std::vector<double> samples;
     std::size_t turns = 0;
+    int turn = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        module.tick();
+        if (turn++ % moduleEvery == 0) module.tick();
         sim.queues().pump();
         sim.runLoop().runUntilIdle();
         turns += counted() ? 1 : 0;
@@ -71,8 +74,9 @@ void pollTick(benchmark::State& state) {
 }
 BENCHMARK(pollTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
-// Idle polls of the companion switched on as `switchedOn` does, `prepare` given to it.
-void measureIdlePolls(benchmark::State& state, const std::function<void(SimulatedPlatform&)>& prepare) {
+// Idle polls of the companion switched on as `switchedOn` does, `prepare` given to it, the module
+// answering before every `moduleEvery`-th poll.
+void measureIdlePolls(benchmark::State& state, const std::function<void(SimulatedPlatform&)>& prepare, int moduleEvery = 1) {
     SimulatedPlatform sim;
     auto session = switchedOn(sim, [&] {
         if (prepare) prepare(sim);
@@ -81,11 +85,16 @@ void measureIdlePolls(benchmark::State& state, const std::function<void(Simulate
     auto& model = session.second;
     module->stop();
     measureTurns(state, sim, *module, CompanionModel::kIdleSpacing, "polls_with_a_ready_record",
-                 [&] { return model->currentStatus() && !model->hold().held(); });
+                 [&] { return model->currentStatus() && !model->hold().held(); }, moduleEvery);
 }
 
 void idlePollTick(benchmark::State& state) { measureIdlePolls(state, {}); }
 BENCHMARK(idlePollTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// As in a live session, where the module writes a new record about every third idle poll: two
+// polls of three find the mode folder as it was.
+void idlePollTickBetweenRecords(benchmark::State& state) { measureIdlePolls(state, {}, 3); }
+BENCHMARK(idlePollTickBetweenRecords)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 void idlePollTickInGerman(benchmark::State& state) {
     measureIdlePolls(state, [](SimulatedPlatform& sim) {

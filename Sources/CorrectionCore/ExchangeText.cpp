@@ -22,6 +22,12 @@ std::string fixed(double value, int decimals) {
     return std::string(buffer, end);
 }
 
+void appendSixDecimals(std::string& text, double value) {
+    char buffer[400];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (error == std::errc()) text.append(buffer, end);
+}
+
 std::string shortest(double value) {
     char buffer[400];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);

@@ -29,13 +29,15 @@ struct Decoded {
     std::optional<ScrubStatus> record;  // the parse without the freshness test
 };
 
-const Decoded& decoded(const std::shared_ptr<const std::string>& data) {
+// A new version takes the oldest slot, but never `keep`, a slot whose record the caller still reads.
+const Decoded& decoded(const std::shared_ptr<const std::string>& data, const Decoded* keep = nullptr) {
     thread_local std::array<Decoded, 8> memo;
     thread_local std::size_t next = 0;
     for (const auto& entry : memo) {
         // The address alone could be a new string where a forgotten one lay.
         if (entry.raw == data.get() && entry.data.lock() == data) return entry;
     }
+    if (&memo[next] == keep) next = (next + 1) % memo.size();
     Decoded& slot = memo[next];
     next = (next + 1) % memo.size();
     slot.raw = data.get();
@@ -114,20 +116,23 @@ std::optional<ScrubStatus> ScrubStatus::read(const std::filesystem::path& folder
     }
     auto generation = utf8File(paths.generation);
     if (!generation) return std::nullopt;
-    // The newer record is copied out of this thread's decoded slots at once: a slot found again from
-    // an earlier read can be the next one taken, by the other file or the generation read again.
-    std::optional<ScrubStatus> current;
+    // The newer record is copied once, at the end: the other file's decoding never takes the slot
+    // of the record chosen so far, and the generation read again is only compared with the first
+    // read, so it takes no slot at all.
+    const Decoded* chosen = nullptr;
     for (const auto* path : {&paths.statusA, &paths.statusB}) {
-        auto text = utf8File(*path);
+        auto text = ScrubFileCache::shared().data(*path);
         if (!text) continue;
-        const auto& record = decoded(text).record;
-        if (!record || !isFresh(record->timestamp, now) || record->generation != *generation) continue;
-        if (!current || record->timestamp > current->timestamp) current = *record;
+        const auto& entry = decoded(text, chosen);
+        const auto& record = entry.record;
+        if (!entry.utf8 || !record || !isFresh(record->timestamp, now) || record->generation != *generation) continue;
+        if (!chosen || record->timestamp > chosen->record->timestamp) chosen = &entry;
     }
-    if (!current) return std::nullopt;
-    auto again = utf8File(paths.generation);
-    if (!again || *again != *generation) return std::nullopt;
-    return current;
+    if (!chosen) return std::nullopt;
+    // Bytes equal to the generation's are UTF-8 as well.
+    auto again = ScrubFileCache::shared().data(paths.generation);
+    if (!again || (again != generation && *again != *generation)) return std::nullopt;
+    return chosen->record;
 }
 
 bool ScrubStatus::mayHideMaskGuidesDuringCorrection() const {

@@ -1,6 +1,7 @@
 #include "CorrectionFeature/CompanionModel.hpp"
 #include "CorrectionFeature/LightroomLabels.hpp"
 
+#include "CorrectionCore/ExchangeText.hpp"
 #include "CorrectionCore/ScrubDoubleTapPreference.hpp"
 #include "CorrectionCore/ScrubInputPolicy.hpp"
 #include "CorrectionFeature/CompanionRuns.hpp"
@@ -12,7 +13,6 @@
 #include "Platform/Platform.hpp"
 #include "Platform/UserDefaults.hpp"
 
-#include <charconv>
 
 namespace kestrune {
 namespace {
@@ -21,13 +21,6 @@ namespace {
 std::weak_ptr<CompanionModel>& activeModel() {
     static std::weak_ptr<CompanionModel> model;
     return model;
-}
-
-// `value` with six decimals, as ExchangeText::fixed writes it, appended to `text`.
-void appendSixDecimals(std::string& text, double value) {
-    char buffer[400];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    if (error == std::errc()) text.append(buffer, end);
 }
 
 // Another running copy of this application (same bundle identifier, another process).
@@ -220,10 +213,7 @@ void CompanionModel::shutdown() {
 
 RunningApplicationPtr CompanionModel::frontmost() const { return ForegroundCursorHold::shared().effectiveFrontmost(); }
 
-bool CompanionModel::lightroomFrontmost() const {
-    auto front = frontmost();
-    return front && front->bundleIdentifier() == std::optional<std::string>(correction::LightroomLabels::kBundleIdentifier);
-}
+bool CompanionModel::lightroomFrontmost() const { return correction::LightroomLabels::isLightroom(frontmost()); }
 
 bool CompanionModel::hostGraceOver() const {
     return !waitingForHostSince_ || wallClockWaitOver(Platform::current().clock.now(), *waitingForHostSince_, kHostGrace);
@@ -314,8 +304,8 @@ void CompanionModel::poll() {
         writeClient(true);
         lastClientWrite_ = platform.clock.now();
     }
-    if (lightroomFrontmost()) {
-        inputFocus_->request(frontmost()->processIdentifier());
+    if (auto front = frontmost(); correction::LightroomLabels::isLightroom(front)) {
+        inputFocus_->request(front->processIdentifier());
         if (currentStatus_ && (currentStatus_->phase == "ready" || currentStatus_->phase == "active" ||
                                currentStatus_->phase == "paused")) {
             readiness_->request(currentStatus_->owner, currentStatus_->generation);
@@ -486,7 +476,7 @@ void CompanionModel::writeClient(bool on) {
     // The heartbeat's text is composed in a kept buffer: no line list or number text is built for it.
     auto& text = fileText_;
     text.assign("v1\n");
-    appendSixDecimals(text, Platform::current().clock.now());
+    ExchangeText::appendSixDecimals(text, Platform::current().clock.now());
     text.append(on ? "\nenabled\n" : "\ndisabled\n");
     if (!write("client", text)) setMessage("noConnection");
 }
@@ -497,7 +487,7 @@ void CompanionModel::writeAxisLease() {
     text.assign("v1\n");
     text.append(currentStatus_->generation);
     text.push_back('\n');
-    appendSixDecimals(text, Platform::current().clock.now());
+    ExchangeText::appendSixDecimals(text, Platform::current().clock.now());
     text.push_back('\n');
     text.append(WhiteBalanceMotion::toString(wbMotion_.selection()));
     text.push_back('\n');

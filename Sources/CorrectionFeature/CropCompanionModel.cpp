@@ -87,10 +87,7 @@ void CropCompanionModel::showNotice(double now, double seconds) {
     noticeFor_ = seconds;
 }
 
-bool CropCompanionModel::foreground() const {
-    auto front = frontmost();
-    return front && front->bundleIdentifier() == std::optional<std::string>(correction::LightroomLabels::kBundleIdentifier);
-}
+bool CropCompanionModel::foreground() const { return correction::LightroomLabels::isLightroom(frontmost()); }
 
 bool CropCompanionModel::focusIs(QuorInputFocus::State state) const {
     if (!focusSample_) return false;

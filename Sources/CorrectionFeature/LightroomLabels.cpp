@@ -58,6 +58,12 @@ bool trimmedAtEnds(UChar32 c) { return c == ':' || c == 0xFF1A || c == ' '; }
 
 }  // namespace
 
+bool LightroomLabels::isLightroom(const RunningApplicationPtr& application) {
+    if (!application) return false;
+    const auto identifier = application->bundleIdentifier();
+    return identifier && *identifier == kBundleIdentifier;
+}
+
 LightroomLabels LightroomLabels::current() { return *currentShared(); }
 
 std::shared_ptr<const LightroomLabels> LightroomLabels::currentShared() {

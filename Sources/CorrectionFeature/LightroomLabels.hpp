@@ -21,6 +21,9 @@ struct LightroomLabels {
     static constexpr const char* kBundleIdentifier = "com.adobe.LightroomClassicCC7";
     static constexpr double kProcessCheckInterval = 0.5;
 
+    // Whether `application` is Lightroom (its bundle identifier is kBundleIdentifier).
+    static bool isLightroom(const RunningApplicationPtr& application);
+
     std::map<std::string, std::string, std::less<>> translations;
     std::string language = "en";  // the localization, "en", or "unavailable" without a bundle
 

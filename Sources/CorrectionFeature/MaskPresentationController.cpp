@@ -17,10 +17,6 @@ RunningApplicationPtr lightroom() {
     return running.empty() ? nullptr : running.front();
 }
 
-bool isLightroom(const RunningApplicationPtr& application) {
-    return application && application->bundleIdentifier() == std::optional<std::string>(correction::LightroomLabels::kBundleIdentifier);
-}
-
 }  // namespace
 
 MaskPresentationController& MaskPresentationController::shared() {
@@ -77,7 +73,7 @@ std::optional<MaskPresentationController::Context> MaskPresentationController::W
 
 bool MaskPresentationController::Worker::current(const Context& context) {
     if (desired() != context) return false;
-    if (!isLightroom(ForegroundCursorHold::shared().effectiveFrontmost())) return false;
+    if (!correction::LightroomLabels::isLightroom(ForegroundCursorHold::shared().effectiveFrontmost())) return false;
     auto status = ScrubStatus::read(context.root, Platform::current().clock.now());
     if (!status || status->owner != context.owner || status->generation != context.generation) return false;
     return status->mayRetainHiddenMaskGuides();

@@ -89,9 +89,7 @@ void QuorNativeReadiness::request(const std::string& owner, const std::string& g
     const double time = platform.clock.uptime();
     if (time - lastRequest_ < kRequestSpacing) return;
     auto front = ForegroundCursorHold::shared().effectiveFrontmost();
-    if (!front || front->bundleIdentifier() != std::optional<std::string>(correction::LightroomLabels::kBundleIdentifier)) {
-        return;
-    }
+    if (!correction::LightroomLabels::isLightroom(front)) return;
     if (owner.empty() || generation.empty()) return;
     lastRequest_ = time;
     // The labels travel with the request as the shared value they are, not as a copy of their table.

@@ -26,9 +26,11 @@ std::shared_ptr<const std::string> FileSnapshotCache::read(const std::string& pa
     const std::string folder = watches_ ? folderOf(path) : std::string();
     Folder* watched = nullptr;
     std::uint64_t reported = 0;
-    {
+    // Only a watched folder's entries are ever trusted: a cache that asks on every read looks its
+    // entry up once, after the status query.
+    if (watches_) {
         std::lock_guard guard(lock_);
-        if (watches_) watched = takeReportedChanges(folder, false);
+        watched = takeReportedChanges(folder, false);
         if (auto found = entries_.find(path);
             found != entries_.end() && found->second.trusted && now - found->second.checkedAt < kStatusInterval) {
             if (!found->second.data) return nullptr;  // known to be missing
@@ -74,7 +76,7 @@ std::shared_ptr<const std::string> FileSnapshotCache::read(const std::string& pa
     // query no longer matches (and, in a watched folder, a reported change), so the newer bytes
     // are read then.
     guard.unlock();
-    auto bytes = Files::readRegularFile(path, maximumSize);
+    auto bytes = Files::readRegularFile(path.c_str(), maximumSize);
     guard.lock();
     if (!bytes) return nullptr;
     auto shared = std::make_shared<const std::string>(std::move(*bytes));

@@ -166,7 +166,16 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize,
                                            std::error_code& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    return readRegularFile(path.c_str(), maxSize, error);
+}
+
+std::optional<std::string> readRegularFile(const char* path, std::uintmax_t maxSize) {
+    std::error_code error;
+    return readRegularFile(path, maxSize, error);
+}
+
+std::optional<std::string> readRegularFile(const char* path, std::uintmax_t maxSize, std::error_code& error) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         error = lastError();
         return std::nullopt;

@@ -89,6 +89,9 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
 // a regular file, or the system's error (permission denied, …).
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uintmax_t maxSize,
                                            std::error_code& error);
+// The same for a path given as text, for callers that read many times a second.
+std::optional<std::string> readRegularFile(const char* path, std::uintmax_t maxSize, std::error_code& error);
+std::optional<std::string> readRegularFile(const char* path, std::uintmax_t maxSize);
 
 // Creates `path` and its missing parents. Only the folders it creates get a mode (the last one
 // `mode`); an existing folder keeps its own. The last component is never followed: when it is
