@@ -13,7 +13,6 @@
 #include "Platform/Platform.hpp"
 #include "Platform/UserDefaults.hpp"
 
-
 namespace kestrune {
 namespace {
 
