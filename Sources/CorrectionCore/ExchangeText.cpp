@@ -16,15 +16,14 @@
 namespace kestrune::ExchangeText {
 
 std::string fixed(double value, int decimals) {
-    char buffer[400];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (error != std::errc()) return std::string();
-    return std::string(buffer, end);
+    std::string text;
+    appendFixed(text, value, decimals);
+    return text;
 }
 
-void appendSixDecimals(std::string& text, double value) {
+void appendFixed(std::string& text, double value, int decimals) {
     char buffer[400];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (error == std::errc()) text.append(buffer, end);
 }
 

@@ -13,8 +13,8 @@ namespace kestrune::ExchangeText {
 
 // `value` with `decimals` digits after the point ("%.6f" of the POSIX locale).
 std::string fixed(double value, int decimals);
-// `fixed(value, 6)` appended to `text`, with no text of its own made for it.
-void appendSixDecimals(std::string& text, double value);
+// `fixed(value, decimals)` appended to `text`, with no text of its own made for it.
+void appendFixed(std::string& text, double value, int decimals);
 // The shortest plain decimal text (no exponent) that reads back as the same number.
 std::string shortest(double value);
 // The lines, each followed by "\n".

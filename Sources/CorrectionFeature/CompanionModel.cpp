@@ -475,7 +475,7 @@ void CompanionModel::writeClient(bool on) {
     // The heartbeat's text is composed in a kept buffer: no line list or number text is built for it.
     auto& text = fileText_;
     text.assign("v1\n");
-    ExchangeText::appendSixDecimals(text, Platform::current().clock.now());
+    ExchangeText::appendFixed(text, Platform::current().clock.now(), 6);
     text.append(on ? "\nenabled\n" : "\ndisabled\n");
     if (!write("client", text)) setMessage("noConnection");
 }
@@ -486,7 +486,7 @@ void CompanionModel::writeAxisLease() {
     text.assign("v1\n");
     text.append(currentStatus_->generation);
     text.push_back('\n');
-    ExchangeText::appendSixDecimals(text, Platform::current().clock.now());
+    ExchangeText::appendFixed(text, Platform::current().clock.now(), 6);
     text.push_back('\n');
     text.append(WhiteBalanceMotion::toString(wbMotion_.selection()));
     text.push_back('\n');

@@ -19,7 +19,7 @@ std::optional<std::string> LightroomClassic::version(const std::filesystem::path
 }
 
 bool LightroomClassic::isLightroom(const RunningApplicationPtr& application) {
-    return application && application->bundleIdentifier() == kBundleIdentifier;
+    return correction::LightroomLabels::isLightroom(application);
 }
 
 bool LightroomClassic::Recognizer::operator()(const RunningApplicationPtr& application) {
