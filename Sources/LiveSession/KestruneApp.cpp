@@ -26,9 +26,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// The two ends of the code that only a start runs. The link places that code between them, side by
+// side (kestrune-start-functions.txt); once the start has settled the application lets go of its
+// pages. They are never called; their bodies differ, so that no compiler folds them into one.
+extern "C" [[gnu::noinline, gnu::used]] void kestruneStartCodeBegins() { asm volatile("# the start's code begins"); }
+extern "C" [[gnu::noinline, gnu::used]] void kestruneStartCodeEnds() { asm volatile("# the start's code ends"); }
+
 namespace kestrune::KestruneApp {
 namespace {
 
+// Seconds after the launch completed at which the code only a start runs is let go of.
+constexpr double kStartSettles = 10.0;
 
 int signalPipe[2] = {-1, -1};
 
@@ -173,6 +181,12 @@ int main(int argc, char** argv) {
         delegate->applicationDidFinishLaunching();
         log.notice("launch completed in %.3f s", {platform.clock.uptime() - started});
         giveBackRelocationTables();
+        // What the launch set going (the first checks of a plug-in installed meanwhile, the first
+        // answers of the session's services) runs within its first seconds.
+        platform.mainLoop.asyncAfter(kStartSettles, [] {
+            giveBackCode(reinterpret_cast<const void*>(&kestruneStartCodeBegins),
+                         reinterpret_cast<const void*>(&kestruneStartCodeEnds));
+        });
     });
     int status = QApplication::exec();
     lightroomWindow.reset();

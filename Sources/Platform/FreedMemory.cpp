@@ -65,8 +65,51 @@ int findTables(dl_phdr_info* info, std::size_t, void* data) {
     return 1;
 }
 
+// Whether [begin, end) lies in one loaded segment that holds code and cannot be written: its pages
+// are the file's own, so letting go of them loses nothing.
+struct CodeRange {
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+    bool inCode = false;
+};
+
+int findCode(dl_phdr_info* info, std::size_t, void* data) {
+    auto& range = *static_cast<CodeRange*>(data);
+    for (ElfW(Half) index = 0; index < info->dlpi_phnum; ++index) {
+        const ElfW(Phdr)& header = info->dlpi_phdr[index];
+        if (header.p_type != PT_LOAD || (header.p_flags & PF_X) == 0 || (header.p_flags & PF_W) != 0) continue;
+        const std::uintptr_t first = info->dlpi_addr + header.p_vaddr;
+        if (range.begin >= first && range.end <= first + header.p_memsz) {
+            range.inCode = true;
+            return 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 #endif
+
+std::size_t giveBackCode(const void* begin, const void* end) {
+#if defined(__GLIBC__)
+    CodeRange range{reinterpret_cast<std::uintptr_t>(begin), reinterpret_cast<std::uintptr_t>(end)};
+    if (range.end <= range.begin) return 0;
+    ::dl_iterate_phdr(findCode, &range);
+    if (!range.inCode) return 0;
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0) return 0;
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    const std::uintptr_t first = (range.begin + page - 1) & ~(page - 1);
+    const std::uintptr_t last = range.end & ~(page - 1);
+    if (last <= first) return 0;
+    if (::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) return 0;
+    return last - first;
+#else
+    (void)begin;
+    (void)end;
+    return 0;
+#endif
+}
 
 std::size_t giveBackRelocationTables() {
     std::size_t given = 0;
