@@ -100,7 +100,7 @@ TEST(FreedMemoryTest, NothingButCodeIsLetGo) {
         {"the program's own data", kept, kept + sizeof kept},
         {"a range that ends before it begins", code + 8192, code},
         {"a range from this program's code into a library's", code,
-         reinterpret_cast<const void*>(&std::strlen)},
+         reinterpret_cast<const void*>(&::getpid)},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
