@@ -87,6 +87,19 @@ int findCode(dl_phdr_info* info, std::size_t, void* data) {
     return 0;
 }
 
+// Lets go of the pages that lie wholly within [begin, end): those at its ends hold other things
+// too. Returns the bytes let go.
+std::size_t letGoPagesWithin(std::uintptr_t begin, std::uintptr_t end) {
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0) return 0;
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const std::uintptr_t last = end & ~(page - 1);
+    if (last <= first) return 0;
+    if (::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) return 0;
+    return last - first;
+}
+
 }  // namespace
 #endif
 
@@ -96,14 +109,7 @@ std::size_t giveBackCode(const void* begin, const void* end) {
     if (range.end <= range.begin) return 0;
     ::dl_iterate_phdr(findCode, &range);
     if (!range.inCode) return 0;
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pageSize <= 0) return 0;
-    const auto page = static_cast<std::uintptr_t>(pageSize);
-    const std::uintptr_t first = (range.begin + page - 1) & ~(page - 1);
-    const std::uintptr_t last = range.end & ~(page - 1);
-    if (last <= first) return 0;
-    if (::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) return 0;
-    return last - first;
+    return letGoPagesWithin(range.begin, range.end);
 #else
     (void)begin;
     (void)end;
@@ -116,16 +122,9 @@ std::size_t giveBackRelocationTables() {
 #if defined(__GLIBC__)
     Tables tables;
     ::dl_iterate_phdr(findTables, &tables);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pageSize <= 0) return 0;
-    const auto page = static_cast<std::uintptr_t>(pageSize);
     for (int table = 0; table < 3; ++table) {
         if (tables.start[table] == 0 || tables.size[table] == 0) continue;
-        // Only the pages the table fills: those at its ends hold other sections too.
-        const std::uintptr_t first = (tables.start[table] + page - 1) & ~(page - 1);
-        const std::uintptr_t end = (tables.start[table] + tables.size[table]) & ~(page - 1);
-        if (end <= first) continue;
-        if (::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED) == 0) given += end - first;
+        given += letGoPagesWithin(tables.start[table], tables.start[table] + tables.size[table]);
     }
 #endif
     return given;
