@@ -31,18 +31,21 @@ inline std::string_view nextPart(std::string_view& input) {
     return part;
 }
 
-// A folder of the harness's own below the temporary folder, removed when the process ends.
+// A folder of the harness's own below the temporary folder, removed when the process ends. Its
+// path is never destroyed: the handler that removes it is given to atexit while the path is being
+// made, so a path held by value would be destroyed before the handler runs.
 inline const std::filesystem::path& workFolder() {
-    static const std::filesystem::path folder = [] {
+    static const std::filesystem::path* const folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
+        auto* made = new std::filesystem::path(pattern);
         std::atexit([] {
             std::error_code error;
             std::filesystem::remove_all(workFolder(), error);
         });
-        return std::filesystem::path(pattern);
+        return made;
     }();
-    return folder;
+    return *folder;
 }
 
 // The simulated session of the whole run, its temporary folder inside the work folder, its log not
