@@ -19,8 +19,8 @@ std::size_t giveBackRelocationTables();
 // Lets go of the pages of code that lie wholly between `begin` and `end`, for code that has run and
 // will not run again (what only a start does, where the link placed it side by side): they stay
 // mapped for the life of the process otherwise. A page run again is only read again from the file
-// (a debugger's breakpoint set in it goes with it). Nothing is let go unless the range lies in the read-only code of one loaded object. Returns the
-// bytes let go.
+// (a debugger's breakpoint set in it goes with it). Nothing is let go unless the range lies in the
+// read-only code of one loaded object. Returns the bytes let go.
 std::size_t giveBackCode(const void* begin, const void* end);
 
 }  // namespace kestrune
