@@ -310,25 +310,37 @@ inline bool hasWindowManager(const std::string& display) {
     return found;
 }
 
+// The value of `name` in an environment list, or "".
+inline std::string environmentValue(const std::vector<std::string>& environment, const std::string& name) {
+    const std::string prefix = name + "=";
+    for (const auto& entry : environment) {
+        if (entry.rfind(prefix, 0) == 0) return entry.substr(prefix.size());
+    }
+    return "";
+}
+
 // Starts fluxbox on the display with the style overlay the README gives (styles then set no
 // wallpaper, so fluxbox never runs its wallpaper setter, which on a bare server shows an xmessage)
-// and waits until it manages the display; its settings files and log go into `folder`. Answers
-// "" once it runs, else why not.
+// and waits until it manages the display; its settings files and log go into `folder`. As the
+// README's recipe does, it makes `~/.fluxbox` first: a fluxbox that finds no such folder makes it
+// and writes its default settings over the file it was given, overlay and all. Answers "" once it
+// runs, else why not.
 inline std::string startFluxbox(Child& windowManager, const fs::path& folder, const std::vector<std::string>& environment) {
     const fs::path overlay = folder / "fluxbox-overlay";
     const fs::path init = folder / "fluxbox-init";
     std::ofstream(overlay) << "background: unset\n";
     std::ofstream(init) << "session.styleOverlay: " << overlay.string() << "\n";
+    if (const std::string home = environmentValue(environment, "HOME"); !home.empty()) {
+        std::error_code ignored;
+        fs::create_directories(fs::path(home) / ".fluxbox", ignored);
+    }
     // fluxbox writes a warning for each setting its file lacks, more than a pipe holds, and stops
     // while it holds the server until someone reads them: they go to a file of their own.
     const fs::path log = folder / "fluxbox.log";
     if (!spawn(windowManager, {"sh", "-c", "exec fluxbox -rc \"$0\" 2>\"$1\"", init.string(), log.string()}, environment)) {
         return "fluxbox cannot run (scripts/install-deps installs it)";
     }
-    std::string display;
-    for (const auto& entry : environment) {
-        if (entry.rfind("DISPLAY=", 0) == 0) display = entry.substr(8);
-    }
+    const std::string display = environmentValue(environment, "DISPLAY");
     if (waitUntil(20, [&] { return hasWindowManager(display); })) return "";
     std::ifstream said(log);
     std::stringstream text;
