@@ -3,7 +3,11 @@
 // 1,000 active Lightroom menu entries, Lightroom answering Accessibility at once. The events mix
 // unassigned keys, remapped keys with repeats, a catalog command that presses its menu item, a
 // command rewritten to its documented key, and their key-ups. Percentiles of single calls are
-// reported as the counters p50_us and p99_us.
+// reported as the counters p50_us and p99_us. The session starts as the application's does: the
+// launch loads the assignments before the tap is enabled (with the argument 1 they are stored in
+// the older keys, so that this load migrates them, as on the first start after an update). The
+// run's first press counts among the samples and is also reported alone as first_press_us, ≤ 500
+// µs: it runs the callback's code for the first time, and finds the assignments decoded.
 #include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
 #include "Kestrune/Commands/KeyboardActionController.hpp"
 #include "Kestrune/Keyboard/NativeKeyboardMenuCatalog.hpp"
@@ -17,6 +21,7 @@
 #include "Simulator/SimulatedPlatform.hpp"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -56,6 +61,17 @@ ShortcutStoreState assignments() {
     return state;
 }
 
+// The same assignments in the older keys, as an earlier version stored them: one key per command
+// and the remaps as one JSON array.
+void storeInOlderKeys(UserDefaults& defaults, const ShortcutStoreState& state) {
+    auto data = [](const nlohmann::json& json) {
+        std::string text = json.dump();
+        return PlistValue(PlistValue::Data(text.begin(), text.end()));
+    };
+    for (const auto& [id, shortcut] : state.commands) defaults.set(ShortcutStore::kLegacyCommandPrefix + id, data(shortcut));
+    defaults.set(ShortcutStore::kLegacyRemapsKey, data(state.remaps));
+}
+
 struct Step {
     std::uint32_t type;
     std::uint16_t code;
@@ -80,7 +96,12 @@ void tapCallback(benchmark::State& state) {
     Files::writeAtomically(exchange / "Kestrune.tracked-keyboard-context",
                            "keyboard-context-v1\n" + std::string(kGeneration) + "\n" +
                                KeyboardActionController::timeText(sim.clock().now()) + "\ndevelop\n");
-    sim.defaults().set(ShortcutStore::kAssignmentsKey, PlistValue(*ShortcutStore::encode(assignments())));
+    if (state.range(0) == 1) {
+        storeInOlderKeys(sim.defaults(), assignments());
+    } else {
+        sim.defaults().set(ShortcutStore::kAssignmentsKey, PlistValue(*ShortcutStore::encode(assignments())));
+    }
+    ShortcutStore::load(sim.defaults());  // the launch's load
 
     LightroomMenuService service;
     TrackedEditsService tracked;
@@ -124,6 +145,10 @@ void tapCallback(benchmark::State& state) {
         lightroom.menus().clearPresses();
         state.ResumeTiming();
     }
+    state.counters["first_press_us"] = freshKeyDowns.front();
+    // For reference: the slowest event of the first round, where each kind of key is pressed for
+    // the first time (first in the process only for the argument run first, or alone).
+    state.counters["first_round_max_us"] = *std::max_element(samples.begin(), samples.begin() + std::size(cycle));
     std::sort(samples.begin(), samples.end());
     std::sort(freshKeyDowns.begin(), freshKeyDowns.end());
     state.counters["p50_us"] = samples[samples.size() / 2];
@@ -136,7 +161,7 @@ void tapCallback(benchmark::State& state) {
     state.counters["beeps"] = static_cast<double>(sim.session().beepCount());
     KeyboardLayoutInfo::reset();
 }
-BENCHMARK(tapCallback)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(tapCallback)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace
 }  // namespace kestrune

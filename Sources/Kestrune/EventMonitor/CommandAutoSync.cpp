@@ -216,10 +216,6 @@ void ShiftClickSyncMonitor::observeCommandDoubleTap(std::uint32_t type, const Se
         resetDoubleTap();
         return;
     }
-    auto resetTaps = [this] {
-        commandDoubleTap.pressed.reset();
-        commandDoubleTap.firstRelease.reset();
-    };
     // 4. A modifier change.
     if (type == Type::flagsChanged) {
         const double time = event.timestampSeconds();
@@ -229,7 +225,7 @@ void ShiftClickSyncMonitor::observeCommandDoubleTap(std::uint32_t type, const Se
         if (commandDown) {
             commandDoubleTap.commandWasDown = true;
             if (others) {
-                resetTaps();
+                resetCommandTaps();
             } else if (!wasDown) {
                 commandDoubleTap.pressed = time;
             }
@@ -237,7 +233,7 @@ void ShiftClickSyncMonitor::observeCommandDoubleTap(std::uint32_t type, const Se
         }
         commandDoubleTap.commandWasDown = false;
         if (others) {
-            resetTaps();
+            resetCommandTaps();
             return;
         }
         if (!wasDown || !commandDoubleTap.pressed) return;
@@ -266,7 +262,7 @@ void ShiftClickSyncMonitor::observeCommandDoubleTap(std::uint32_t type, const Se
     // 5. Other input ends the taps.
     if (type == Type::keyDown || type == Type::leftMouseDown || type == Type::rightMouseDown || type == Type::scrollWheel ||
         type == Type::leftMouseDragged) {
-        resetTaps();
+        resetCommandTaps();
     }
 }
 

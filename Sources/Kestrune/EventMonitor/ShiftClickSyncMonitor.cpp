@@ -143,6 +143,11 @@ void ShiftClickSyncMonitor::installClickEventTap() {
 
 void ShiftClickSyncMonitor::resetDoubleTap() { commandDoubleTap = CommandDoubleTapGesture{}; }
 
+void ShiftClickSyncMonitor::resetCommandTaps() {
+    commandDoubleTap.pressed.reset();
+    commandDoubleTap.firstRelease.reset();
+}
+
 void ShiftClickSyncMonitor::advanceHandoff() {
     ++commandDoubleTapHandoff.inputGeneration;
     commandDoubleTapHandoff.deadline.reset();
@@ -213,6 +218,14 @@ TapVerdict ShiftClickSyncMonitor::tapCallback(std::uint32_t type, SessionEvent& 
         if (relativeHeldDown) traceRelative(RelativeClientPhase::mouseDown, flags);
     }
 
+    // Every key-down ends the Command taps and cancels a pending hand-off, before any consumer may
+    // take it: a Command shortcut typed between two taps (which the engine swallows, or rewrites
+    // and tags) makes them no double tap.
+    if (type == Type::keyDown) {
+        resetCommandTaps();
+        advanceHandoff();
+    }
+
     // 4. The key-action engine.
     if (KeyboardActionController::shared().process(type, event, service_, tracked_)) {
         if (type == Type::keyDown) suppressCommand();
@@ -242,8 +255,9 @@ TapVerdict ShiftClickSyncMonitor::tapCallback(std::uint32_t type, SessionEvent& 
     // A Command hold is timed from its own press: the loop may not have seen the last release.
     if (type == Type::flagsChanged && !held(ModifierRole::autoSync, flags)) commandHeldSince.reset();
     if (type == Type::scrollWheel && lightroomFrontmost()) invalidateHighlightForScroll(event.location());
-    if (type == Type::keyDown || type == Type::leftMouseDown || type == Type::rightMouseDown ||
-        type == Type::scrollWheel || type == Type::leftMouseDragged) {
+    // (A key-down advanced it before the consumers.)
+    if (type == Type::leftMouseDown || type == Type::rightMouseDown || type == Type::scrollWheel ||
+        type == Type::leftMouseDragged) {
         advanceHandoff();
     }
 

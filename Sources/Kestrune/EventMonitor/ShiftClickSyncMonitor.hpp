@@ -265,7 +265,10 @@ private:
     // The key code that types "Z" on the current keyboard layout.
     static std::uint16_t zKeyCode();
 
+    // The full reset of the double-tap recogniser, and the reset of its taps alone (the press
+    // and the first release; whether Command was down stays known).
     void resetDoubleTap();
+    void resetCommandTaps();
     void advanceHandoff();
     void suppressCommand();
     void handleTapDisabled();

@@ -102,11 +102,7 @@ private:
     std::uint64_t hash_ = 0xCBF29CE484222325ULL;
 };
 
-std::map<std::string, std::size_t> counted(const std::vector<std::string>& ids) {
-    std::map<std::string, std::size_t> counts;
-    for (const auto& id : ids) ++counts[id];
-    return counts;
-}
+std::set<std::string> idSet(const std::vector<std::string>& ids) { return {ids.begin(), ids.end()}; }
 
 }  // namespace
 
@@ -185,7 +181,7 @@ KeyboardPresetContent KeyboardPresetContent::resolved(const std::vector<NativeKe
 }
 
 bool KeyboardPresetContent::sameKeys(const KeyboardPresetContent& other) const {
-    return store.commands == other.store.commands && counted(store.disabled) == counted(other.store.disabled) &&
+    return store.commands == other.store.commands && idSet(store.disabled) == idSet(other.store.disabled) &&
            store.remaps == other.store.remaps && hold == other.hold && cropCommitOnRepeat == other.cropCommitOnRepeat;
 }
 

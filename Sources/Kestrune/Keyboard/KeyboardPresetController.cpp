@@ -116,6 +116,7 @@ void KeyboardPresetController::syncWithLive() {
     if (applying_) return;
     std::uint64_t fingerprint = KeyboardPresetContent::fingerprint(defaults_);
     if (fingerprint == lastFingerprint_ && find(activeID)) return;
+    reloadIfStoredChanged();
     lastFingerprint_ = fingerprint;
     // Stored assignments that do not read would capture as nothing assigned: nothing is taken into
     // a preset until they read again.
@@ -163,6 +164,7 @@ bool KeyboardPresetController::writeLive(const KeyboardPresetContent& content) {
 }
 
 void KeyboardPresetController::apply(const std::string& id) {
+    reloadIfStoredChanged();
     auto chosen = preset(id);
     if (!chosen) return;
     if (!writeLive(chosen->content.resolved(catalog_()))) return;
@@ -173,6 +175,7 @@ void KeyboardPresetController::apply(const std::string& id) {
 }
 
 KeyboardPreset KeyboardPresetController::createFromCurrent(const std::string& name) {
+    reloadIfStoredChanged();
     syncWithLive();
     KeyboardPreset made{newUserID(), uniqueName(clean(name)), std::nullopt, KeyboardPresetContent::capture(defaults_)};
     append(made);
@@ -183,6 +186,7 @@ KeyboardPreset KeyboardPresetController::createFromCurrent(const std::string& na
 }
 
 void KeyboardPresetController::rename(const std::string& id, const std::string& name) {
+    reloadIfStoredChanged();
     const auto& presets = userPresets.get();
     auto found = std::find_if(presets.begin(), presets.end(), [&](const KeyboardPreset& p) { return p.id == id; });
     if (found == presets.end()) return;
@@ -195,6 +199,7 @@ void KeyboardPresetController::rename(const std::string& id, const std::string& 
 }
 
 void KeyboardPresetController::duplicate(const std::string& id) {
+    reloadIfStoredChanged();
     syncWithLive();
     auto source = preset(id);
     if (!source) return;
@@ -214,6 +219,7 @@ void KeyboardPresetController::duplicate(const std::string& id) {
 }
 
 void KeyboardPresetController::remove(const std::string& id) {
+    reloadIfStoredChanged();
     const auto& presets = userPresets.get();
     if (std::none_of(presets.begin(), presets.end(), [&](const KeyboardPreset& p) { return p.id == id; })) return;
     syncWithLive();
@@ -281,13 +287,18 @@ void KeyboardPresetController::append(KeyboardPreset preset) {
 
 bool KeyboardPresetController::reloadIfStoredChanged() {
     if (defaults_.object(kPresetsKey) == lastStored_) return false;
+    // A live change not yet followed is still to be followed, now by the list taken in.
+    const std::uint64_t followed = lastFingerprint_;
     userPresets = std::vector<KeyboardPreset>{};
     load();
+    lastFingerprint_ = followed;
     return true;
 }
 
 void KeyboardPresetController::persist() {
-    // A list stored meanwhile by another writer is taken in rather than written over.
+    // Every operation takes in a list another writer stored before it acts, so the list here is
+    // normally the stored one; should one have been stored while it acted, that list is taken in
+    // rather than written over.
     if (reloadIfStoredChanged()) return;
     PlistValue::Dictionary writes;
     if (auto encoded = encodeList(userPresets)) {

@@ -107,7 +107,8 @@ private:
     const KeyboardPreset* find(const std::string& id) const;
     void persist();
     // When the stored list is not the one last read or written here (another writer, a settings
-    // import, stored one meanwhile), takes that list in and answers true.
+    // import, stored one meanwhile), takes that list in and answers true. A live change not yet
+    // followed stays to be followed.
     bool reloadIfStoredChanged();
     void scheduleSync();
     // Writes content into the live settings without taking the write for a user edit; false when it

@@ -146,7 +146,15 @@ std::optional<std::vector<std::uint8_t>> ShortcutStore::encode(const ShortcutSto
 
 std::shared_ptr<const LoadedAssignments> ShortcutStore::loadAssignments(UserDefaults& defaults) {
     auto stored = defaults.object(kAssignmentsKey);
-    if (!stored || !stored->isData()) return withEnabled(migrate(defaults));
+    if (!stored || !stored->isData()) {
+        // The bytes the migration stored come with their state: the load after it (the first key
+        // press, after the launch's load) is served without decoding them.
+        auto migrated = withEnabled(migrate(defaults));
+        if (auto written = defaults.object(kAssignmentsKey); written && written->isData()) {
+            decodeMemo().store(*written->dataValue(), migrated);
+        }
+        return migrated;
+    }
     if (auto loaded = decodeShared(*stored->dataValue())) return loaded;
     return withEnabled(ShortcutStoreState::empty());
 }

@@ -1,4 +1,5 @@
 #include "Kestrune/EventMonitor/ShiftClickSyncMonitor.hpp"
+#include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Kestrune/Widget/TrackedEditsTest.hpp"
 #include "Support/ScenarioRunner.hpp"
 
@@ -15,7 +16,7 @@ namespace Flags = SessionEventFlags;
 //
 // "setup": {"hints": bool ("showAutoSyncHint"), "autoSync": bool, "selection": text or null,
 //           "menuItem": "normal" | "disabled" | "pressError" | "pressIgnored" | "pressLate",
-//           "settings": {key: value}}
+//           "settings": {key: value}, "assignments": the stored assignments (their JSON form)}
 // "steps": each one of
 //   {"down": ["command", "control", …]}   the modifiers now held (a modifier change)
 //   {"key": code}                          a key pressed and released with the held modifiers
@@ -36,6 +37,10 @@ public:
         defaults().set(ShiftClickSyncMonitor::kShowAutoSyncHintKey, PlistValue(setup.value("hints", true)));
         const json settings = setup.value("settings", json::object());
         for (auto item = settings.begin(); item != settings.end(); ++item) defaults().set(item.key(), PlistValue(item->get<bool>()));
+        if (setup.contains("assignments")) {
+            defaults().set(ShortcutStore::kAssignmentsKey,
+                           PlistValue(*ShortcutStore::encode(setup["assignments"].get<ShortcutStoreState>())));
+        }
         lightroom().setAutoSync(setup.value("autoSync", false));
         if (setup.contains("menuItem")) lightroom().setAutoSyncMenuItemBehavior(behavior(setup["menuItem"]));
         plugin().writeSelection(setup.contains("selection") && setup["selection"].is_null()

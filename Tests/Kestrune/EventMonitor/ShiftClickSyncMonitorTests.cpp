@@ -186,18 +186,24 @@ TEST_F(ShiftClickSyncMonitorTest, TheEarlyMouseGateOwnsAControlClickWhileTheRela
     EXPECT_TRUE(inject(Type::leftMouseDown, Flags::control).delivered) << "the role is switched off";
 }
 
-TEST_F(ShiftClickSyncMonitorTest, KeysTheEngineSwallowsOrThatCarryTheTagMarkTheCommandHold) {
+TEST_F(ShiftClickSyncMonitorTest, KeysTheEngineSwallowsOrThatCarryTheTagMarkTheCommandHoldAndEndItsTaps) {
     storeRemap();
     ShortcutStoreState state = ShortcutStore::load(defaults());
     state.commands["widget"] = RecordedShortcut{3, 0, "F"};
     defaults().set(ShortcutStore::kAssignmentsKey, PlistValue(*ShortcutStore::encode(state)));
     startTrusted();
 
+    monitor->commandDoubleTap.firstRelease = 1.0;
+    monitor->commandDoubleTapHandoff.deadline = 5.0;
     EXPECT_FALSE(inject(Type::keyDown, 0, 3).delivered);
     EXPECT_TRUE(monitor->commandSuppressed);
     EXPECT_EQ(hookCalls, 0) << "a swallowed key reaches no observer";
+    EXPECT_FALSE(monitor->commandDoubleTap.firstRelease) << "a swallowed key ends the taps";
+    EXPECT_FALSE(monitor->commandDoubleTapHandoff.deadline);
+    EXPECT_EQ(monitor->commandDoubleTapHandoff.inputGeneration, 1);
 
     monitor->commandSuppressed = false;
+    monitor->commandDoubleTap.firstRelease = 2.0;
     freshState();
     tracked.photoResetInput.click = PhotoResetInput::Click{"NONCE", "GENERATION", "PHOTO", platform().clock.now(), Rect(0, 0, 1, 1)};
     SessionEvent own = SessionEvent::keyboard(6, true);
@@ -208,7 +214,8 @@ TEST_F(ShiftClickSyncMonitorTest, KeysTheEngineSwallowsOrThatCarryTheTagMarkTheC
     EXPECT_EQ(hookCalls, 1);
     EXPECT_FALSE(tracked.photoResetInput.click) << "the reset observer saw the key and cancelled the press";
     EXPECT_EQ(historyKinds(), std::vector<std::string>{"undo"});
-    EXPECT_EQ(monitor->commandDoubleTapHandoff.inputGeneration, 0) << "own events skip the bookkeeping";
+    EXPECT_FALSE(monitor->commandDoubleTap.firstRelease) << "a tagged key ends the taps";
+    EXPECT_EQ(monitor->commandDoubleTapHandoff.inputGeneration, 2);
 
     // A passing key pressed with Command held marks the hold while no Auto Sync was switched by it.
     monitor->commandSuppressed = false;

@@ -233,7 +233,7 @@ TEST_F(KeyboardPresetContentTest, ResolvesStoredMenuIDsToTheItemsLightroomShowsN
     }
 }
 
-TEST_F(KeyboardPresetContentTest, SameKeysIgnoresVersionPathsAndTheOrderOfDisabledIds) {
+TEST_F(KeyboardPresetContentTest, SameKeysIgnoresVersionPathsAndTheOrderAndRepetitionsOfDisabledIds) {
     KeyboardPresetContent base;
     base.store.commands = {{"crop", key(8, kCommand, "C")}};
     base.store.disabled = {"a", "b", "b"};
@@ -250,7 +250,9 @@ TEST_F(KeyboardPresetContentTest, SameKeysIgnoresVersionPathsAndTheOrderOfDisabl
     EXPECT_TRUE(base.sameKeys(changed([](C c) { c.store.version = 1; })));
     EXPECT_TRUE(base.sameKeys(changed([](C c) { c.menuPaths = {{"menu.x", {"View"}}}; })));
     EXPECT_TRUE(base.sameKeys(changed([](C c) { c.store.disabled = {"b", "a", "b"}; })));
-    EXPECT_FALSE(base.sameKeys(changed([](C c) { c.store.disabled = {"a", "b"}; })));
+    EXPECT_TRUE(base.sameKeys(changed([](C c) { c.store.disabled = {"a", "b"}; })));
+    EXPECT_FALSE(base.sameKeys(changed([](C c) { c.store.disabled = {"b", "b"}; })));
+    EXPECT_FALSE(base.sameKeys(changed([](C c) { c.store.disabled = {"a", "b", "c"}; })));
     EXPECT_FALSE(base.sameKeys(changed([](C c) { std::swap(c.store.remaps[0], c.store.remaps[1]); })));
     EXPECT_FALSE(base.sameKeys(changed([](C c) { c.store.remaps[0].id = Uuid::random(); })));
     EXPECT_FALSE(base.sameKeys(changed([](C c) { c.store.commands["crop"].modifiers |= 0x1; })));

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 namespace kestrune {
 namespace {
 
@@ -113,6 +115,20 @@ TEST_F(KeyboardPresetControllerTest, ChangesWithABuiltInActiveSelectAPresetWithE
     sim().settle();
     EXPECT_EQ(controller.preset(controller.activeID.get())->name, "Empty one");
     EXPECT_EQ(controller.userPresets->size(), 3u);
+}
+
+TEST_F(KeyboardPresetControllerTest, APresetThatRepeatsADisabledIdIsRecognised) {
+    KeyboardPresetController controller(defaults());
+    controller.apply("builtin.default");
+    // A preset file from outside may name a disabled command twice; the live settings hold it once.
+    const std::string file = R"({"format": "Kestrune Keyboard Preset", "version": 1, "name": "Crop off",
+        "content": {"store": {"version": 2, "commands": {}, "disabled": ["crop", "crop"], "remaps": []}}})";
+    auto imported = std::get<KeyboardPreset>(controller.importPreset(std::vector<std::uint8_t>(file.begin(), file.end())));
+    KeyboardAssignments::setEnabled(false, "crop", defaults());
+    sim().settle();
+    EXPECT_EQ(controller.activeID.get(), imported.id);
+    EXPECT_EQ(names(controller), (PresetNames{"My preset", "Crop off"}));
+    EXPECT_FALSE(controller.notice.get());
 }
 
 TEST_F(KeyboardPresetControllerTest, TenChangesInOneTurnCauseOneSync) {
@@ -286,6 +302,45 @@ TEST_F(KeyboardPresetControllerTest, AListAnotherWriterStoredIsTakenInRatherThan
     EXPECT_EQ(controller.activeID.get(), "user.imported");
     EXPECT_EQ(storedPresets().size(), 1u);
     EXPECT_EQ(storedPresets().front().id, "user.imported");
+}
+
+// Another writer stores a list the controller has not read yet; then an operation of the
+// controller runs. Whatever it does, it does to the list that stays stored: the active preset holds
+// the live keys, and a notice names a preset of that list.
+TEST_F(KeyboardPresetControllerTest, OperationsAfterAnotherWriterStoredAListActOnThatList) {
+    struct Case {
+        const char* name;
+        std::function<void(KeyboardPresetController&)> before;  // before the other writer
+        std::function<void(KeyboardPresetController&)> operation;
+        std::string activeName;
+        std::optional<std::string> notice;
+    };
+    const Case cases[] = {
+        {"a live change with a built-in active", [](auto& c) { c.apply("builtin.default"); },
+         [this](auto&) { assign("crop", 40); }, "Default copy", "Saved as \u201CDefault copy\u201D."},
+        {"apply", [](auto&) {}, [](auto& c) { c.apply("builtin.two-hands"); }, "Kestrune Two Hands", std::nullopt},
+        {"duplicate", [](auto&) {}, [](auto& c) { c.duplicate("builtin.two-hands"); }, "Kestrune Two Hands copy",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        KeyboardPresetContent{}.write(defaults());
+        defaults().remove(KeyboardPresetController::kPresetsKey);
+        KeyboardPresetController controller(defaults());
+        c.before(controller);
+        sim().settle();
+        storePresets({userPreset("user.imported", "Imported", {{"dust", key(4, 0, "H")}})});
+        c.operation(controller);
+        sim().settle();
+
+        EXPECT_EQ(names(controller).front(), "Imported") << c.name;
+        EXPECT_EQ(storedPresets(), controller.userPresets.get()) << c.name;
+        EXPECT_EQ(defaults().string(KeyboardPresetController::kActiveKey), controller.activeID.get()) << c.name;
+        auto active = controller.preset(controller.activeID.get());
+        ASSERT_TRUE(active) << c.name;
+        EXPECT_EQ(active->name, c.activeName) << c.name;
+        EXPECT_TRUE(active->content.resolved({}).sameKeys(KeyboardPresetContent::capture(defaults()))) << c.name;
+        EXPECT_EQ(controller.notice.get(), c.notice) << c.name;
+    }
 }
 
 TEST_F(KeyboardPresetControllerTest, APresetThatCannotBeWrittenLeavesEverythingAsItWas) {

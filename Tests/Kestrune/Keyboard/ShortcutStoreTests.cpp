@@ -144,11 +144,17 @@ TEST_F(ShortcutStoreTest, StoredStateLoadsExactlyAsStored) {
     EXPECT_EQ(ShortcutStore::load(defaults()), ShortcutStoreState::empty());
 }
 
-TEST_F(ShortcutStoreTest, RepeatedLoadsOfUnchangedBytesShareOneDecodedState) {
+TEST_F(ShortcutStoreTest, RepeatedLoadsOfUnchangedBytesShareOneDecodedStateFromTheMigrationOn) {
     ShortcutStoreState first;
     first.commands = {{"crop", key(8, 0, "C")}};
     ShortcutStoreState second;
     second.commands = {{"crop", key(9, 0, "V")}};
+
+    // A load that migrates: the next load is served the state of the bytes the migration stored.
+    defaults().set("keyboard.command.crop", shortcutData(key(8, 0, "C")));
+    auto migrated = ShortcutStore::loadShared(defaults());
+    EXPECT_EQ(*migrated, first);
+    EXPECT_EQ(ShortcutStore::loadShared(defaults()).get(), migrated.get());
 
     store(first);
     auto a = ShortcutStore::loadShared(defaults());
