@@ -47,9 +47,9 @@ const Decoded& decoded(const std::shared_ptr<const std::string>& data, const Dec
     return slot;
 }
 
-// The text of a file read through the cache, when it is UTF-8.
-std::shared_ptr<const std::string> utf8File(const std::string& path) {
-    auto data = ScrubFileCache::shared().data(path);
+// The text of a file, when it is UTF-8.
+std::shared_ptr<const std::string> utf8File(const ScrubStatus::FileSource& files, const std::string& path) {
+    auto data = files(path);
     if (!data || !decoded(data).utf8) return nullptr;
     return data;
 }
@@ -102,6 +102,10 @@ std::optional<ScrubStatus> ScrubStatus::parse(std::string_view text, std::option
 }
 
 std::optional<ScrubStatus> ScrubStatus::read(const std::filesystem::path& folder, double now) {
+    return read(folder, now, [](const std::string& path) { return ScrubFileCache::shared().data(path); });
+}
+
+std::optional<ScrubStatus> ScrubStatus::read(const std::filesystem::path& folder, double now, const FileSource& files) {
     // The three paths of the folder last asked for on this thread: the companions ask for the same
     // folder many times a second.
     struct Paths {
@@ -114,14 +118,14 @@ std::optional<ScrubStatus> ScrubStatus::read(const std::filesystem::path& folder
         paths.statusA = paths.folder + "/status-a";
         paths.statusB = paths.folder + "/status-b";
     }
-    auto generation = utf8File(paths.generation);
+    auto generation = utf8File(files, paths.generation);
     if (!generation) return std::nullopt;
     // The newer record is copied once, at the end: the other file's decoding never takes the slot
     // of the record chosen so far, and the generation read again is only compared with the first
     // read, so it takes no slot at all.
     const Decoded* chosen = nullptr;
     for (const auto* path : {&paths.statusA, &paths.statusB}) {
-        auto text = ScrubFileCache::shared().data(*path);
+        auto text = files(*path);
         if (!text) continue;
         const auto& entry = decoded(text, chosen);
         const auto& record = entry.record;
@@ -129,8 +133,9 @@ std::optional<ScrubStatus> ScrubStatus::read(const std::filesystem::path& folder
         if (!chosen || record->timestamp > chosen->record->timestamp) chosen = &entry;
     }
     if (!chosen) return std::nullopt;
-    // Bytes equal to the generation's are UTF-8 as well.
-    auto again = ScrubFileCache::shared().data(paths.generation);
+    // The run may have ended while the records were read: a record is given only when the
+    // generation is the same after them as before. Bytes equal to the generation's are UTF-8 as well.
+    auto again = files(paths.generation);
     if (!again || (again != generation && *again != *generation)) return std::nullopt;
     return chosen->record;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,7 +42,12 @@ struct ScrubStatus {
     static std::optional<ScrubStatus> parse(std::string_view text, std::optional<double> now);
     // The current record of a mode folder: the newer valid record of "status-a" and "status-b"
     // ("status-a" on equal times) of the run named by "generation", or none. Any thread.
+    // Bound: a record is given only while "generation" names its run both before and after the read.
     static std::optional<ScrubStatus> read(const std::filesystem::path& folder, double now);
+    // The bytes of a file, null when there are none to be had.
+    using FileSource = std::function<std::shared_ptr<const std::string>(const std::string& path)>;
+    // The same with the files taken from `files`; the one above takes them from ScrubFileCache.
+    static std::optional<ScrubStatus> read(const std::filesystem::path& folder, double now, const FileSource& files);
 
     // Whether a record stamped `timestamp` is fresh at `now`.
     static bool isFresh(double timestamp, double now);

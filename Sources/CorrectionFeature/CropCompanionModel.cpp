@@ -284,11 +284,11 @@ void CropCompanionModel::poll() {
 }
 
 void CropCompanionModel::pollHolding(double now, double uptime) {
-    if (!foreground()) {
-        if (hostGraceOver()) {
-            trace("cancel: Lightroom not in front");
-            cancel();
-        }
+    // While Lightroom is asked to the front, the poll goes on: the intent stays fresh and a
+    // record that blocks input still ends the mode.
+    if (!foreground() && hostGraceOver()) {
+        trace("cancel: Lightroom not in front");
+        cancel();
         return;
     }
     if (!hold_.observe(status_)) {

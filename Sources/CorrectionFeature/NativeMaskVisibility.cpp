@@ -114,9 +114,8 @@ std::optional<NativeMaskVisibility::Pins> NativeMaskVisibility::popupMode() {
         if (auto mode = modeOf(popup_)) return mode;
         popup_.reset();
     }
-    if (pending_.empty() || searched_.exhausted()) {
-        pending_.clear();
-        searched_ = AXVisits(kElementsPerFullSearch);
+    if (pending_.empty()) {
+        searched_ = AXVisits(kUnlimited);
         auto windows = read(app_, "AXWindows");
         if (windows.elements()) pending_ = *windows.elements();
     }

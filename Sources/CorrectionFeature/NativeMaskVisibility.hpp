@@ -6,6 +6,7 @@
 #include "Platform/AXVisits.hpp"
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -24,8 +25,6 @@ public:
     static constexpr float kMessagingTimeout = 0.008f;
     static constexpr int kElementsPerSearch = 250;
     static constexpr std::size_t kChildrenPerElement = 80;
-    // Elements one search from the windows enters at most, over all calls; then it starts again.
-    static constexpr std::size_t kElementsPerFullSearch = 20 * kElementsPerSearch;
 
     explicit NativeMaskVisibility(int pid);
 
@@ -54,9 +53,14 @@ private:
     correction::LightroomLabels labels_;
     std::map<Pins, AXElementRef> pinItems_;
     AXElementRef popup_;
+    static constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
+    // The elements still to visit; a search goes on from them at the next call and starts again
+    // from the windows only once they ran out.
     std::vector<AXElementRef> pending_;
-    // What the search from the windows entered so far; each element once.
-    AXVisits searched_{kElementsPerFullSearch};
+    // What the search from the windows entered so far, each element once, so that an element
+    // listed under several parents (or under itself) neither repeats nor keeps the search going
+    // round: the search ends with the tree, however large it is.
+    AXVisits searched_{kUnlimited};
 };
 
 }  // namespace kestrune

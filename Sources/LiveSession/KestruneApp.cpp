@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
         // A closed terminal (SIGHUP) ends the application as Ctrl-C and SIGTERM do. SIGUSR1 asks
-        // for the processor time used so far, and how much of it the simulated Lightroom took.
+        // for the processor time used so far, how much of it the simulated Lightroom took, and how
+        // many times the process's threads went to sleep.
         for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) std::signal(signal, forwardSignal);
     }
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
@@ -168,8 +169,11 @@ int main(int argc, char** argv) {
             ::getrusage(RUSAGE_SELF, &usage);
             const double used = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-            log.notice("processor time: %.6f s, of which the simulated Lightroom %.6f s",
-                       {used, SimulatedProcessorTime::seconds()});
+            // The process's own count covers every thread it ran, those that ended included; from
+            // outside, the kernel only shows the threads still running.
+            log.notice("processor time: %.6f s, of which the simulated Lightroom %.6f s; "
+                       "its threads went to sleep %ld times",
+                       {used, SimulatedProcessorTime::seconds(), usage.ru_nvcsw});
             return;
         }
         log.notice("received signal %d", {int(byte)});

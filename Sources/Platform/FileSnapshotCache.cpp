@@ -21,7 +21,7 @@ std::string folderOf(const std::string& path) {
 }  // namespace
 
 std::shared_ptr<const std::string> FileSnapshotCache::read(const std::string& path, std::uintmax_t maximumSize) {
-    const auto now = SteadyClock::now();
+    const auto now = now_();
     // Only a cache that watches folders needs the file's.
     const std::string folder = watches_ ? folderOf(path) : std::string();
     Folder* watched = nullptr;

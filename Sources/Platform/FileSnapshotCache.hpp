@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,16 +28,22 @@ namespace kestrune {
 // Only regular files are read, never through a final symbolic link and never waiting on a special
 // file (a FIFO, a device). Any thread: the lock guards the entries, the folders' watches and the
 // counters and is never held while a file's status is asked or a file is read.
+//
+// Bound: a read gives the file as it is, except that a change no watch reports shows at most 1 s late.
 class FileSnapshotCache {
 public:
     enum class StatusQueries {
         unlessWatched,  // a file of a watched folder is trusted while no change is reported, up to 1 s
         everyRead,      // every read asks for the file's status
     };
+    using SteadyClock = std::chrono::steady_clock;
+    // Where the second of trust is measured: the steady clock, unless a test gives its own.
+    using Now = std::function<SteadyClock::time_point()>;
 
     // The cache forgets every entry when it would hold more than `capacity` files.
-    explicit FileSnapshotCache(std::size_t capacity = 256, StatusQueries queries = StatusQueries::unlessWatched)
-        : capacity_(capacity), watches_(queries == StatusQueries::unlessWatched) {}
+    explicit FileSnapshotCache(std::size_t capacity = 256, StatusQueries queries = StatusQueries::unlessWatched,
+                               Now now = SteadyClock::now)
+        : capacity_(capacity), watches_(queries == StatusQueries::unlessWatched), now_(std::move(now)) {}
     FileSnapshotCache(const FileSnapshotCache&) = delete;
     FileSnapshotCache& operator=(const FileSnapshotCache&) = delete;
 
@@ -52,7 +59,6 @@ public:
     std::int64_t statusQueries() const;
 
 private:
-    using SteadyClock = std::chrono::steady_clock;
     struct Entry {
         Files::FileStatus status;
         std::shared_ptr<const std::string> data;
@@ -72,6 +78,7 @@ private:
 
     std::size_t capacity_;
     bool watches_;
+    Now now_;
     mutable std::mutex lock_;
     std::map<std::string, Entry, std::less<>> entries_;
     std::map<std::string, Folder, std::less<>> folders_;

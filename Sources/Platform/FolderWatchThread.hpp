@@ -26,22 +26,32 @@ namespace kestrune {
 // When the folder cannot be watched (missing, no notifications to be had) `start` gives null;
 // when the watch is lost later (the folder or a folder on its path removed or renamed and not
 // there again) the thread ends and the folder is never settled again.
-class FolderWatchThread {
+// What a reader asks of a folder's watch (FolderWatchThread below): whether it has handled every
+// change it was told of, at which epoch, and whether it lost the folder.
+class FolderWatch {
+public:
+    virtual ~FolderWatch() = default;
+    // The current epoch when the folder is settled; none while a report waits or is handled, or
+    // once the watch is lost.
+    virtual std::optional<std::uint64_t> settled() const = 0;
+    // The epoch now (even while settled, odd while a report is handled).
+    virtual std::uint64_t epoch() const = 0;
+    // The watch was lost and the thread has ended.
+    virtual bool lost() const = 0;
+};
+
+class FolderWatchThread final : public FolderWatch {
 public:
     using Handler = std::function<void(const FolderChanges::Report&)>;
 
     static std::unique_ptr<FolderWatchThread> start(const std::filesystem::path& folder, Handler onChange);
-    ~FolderWatchThread();
+    ~FolderWatchThread() override;
     FolderWatchThread(const FolderWatchThread&) = delete;
     FolderWatchThread& operator=(const FolderWatchThread&) = delete;
 
-    // The current epoch when the folder is settled; none while a report waits or is handled, or
-    // once the watch is lost.
-    std::optional<std::uint64_t> settled() const;
-    // The epoch now (even while settled, odd while a report is handled).
-    std::uint64_t epoch() const { return epoch_.load(); }
-    // The watch was lost and the thread has ended.
-    bool lost() const { return lost_.load(); }
+    std::optional<std::uint64_t> settled() const override;
+    std::uint64_t epoch() const override { return epoch_.load(); }
+    bool lost() const override { return lost_.load(); }
 
 private:
     FolderWatchThread(const std::filesystem::path& folder, Handler onChange);

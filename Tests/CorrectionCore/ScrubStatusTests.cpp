@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -139,6 +140,36 @@ TEST_F(ScrubStatusReadTest, AnUnchangedRecordSurvivesTheFilesDecodedAfterIt) {
     });
     reader.join();
     EXPECT_EQ(owners, std::vector<std::string>(20, "1"));
+}
+
+// The module may begin a new run while a read is between the generation and the records: the
+// records of a run that ended meanwhile are not given.
+TEST_F(ScrubStatusReadTest, ARunThatEndsWhileTheRecordsAreReadGivesNoRecord) {
+    write("status-a", RecordLines().set(6, "1").text());
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool given;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changes", [] {}, true},
+        {"the same run written again", [&] { write("generation", kGeneration); }, true},
+        {"another run", [&] { write("generation", "00000000-0000-4000-8000-000000000000"); }, false},
+        {"the generation removed", [&] { std::filesystem::remove(folder / "generation"); }, false},
+    };
+    for (const auto& item : cases) {
+        write("generation", kGeneration);
+        bool changed = false;
+        auto files = [&](const std::string& path) {
+            auto data = ScrubFileCache::shared().data(path);
+            if (!changed && path.ends_with("/status-a")) {
+                changed = true;
+                item.meanwhile();
+            }
+            return data;
+        };
+        EXPECT_EQ(ScrubStatus::read(folder, kNow, files).has_value(), item.given) << item.what;
+    }
 }
 
 TEST_F(ScrubStatusReadTest, SkipsOversizedUndecodableAndForeignFiles) {

@@ -38,6 +38,13 @@ protected:
         auto first = text->find('\n');
         return std::stod(text->substr(first + 1, text->find('\n', first + 1) - first - 1));
     }
+    // When the crop intent was written: its fourth line.
+    std::optional<double> cropIntentTime() {
+        const auto intent = Files::readRegularFile(folder("KestruneCropScrub") / "intent", 1024).value_or("");
+        const auto fields = Unicode::splitAtLineFeeds(intent);
+        if (fields.size() < 4) return std::nullopt;
+        return Unicode::parseDecimal(fields[3]);
+    }
 };
 
 TEST_F(CorrectionFacadeTest, ANewFacadeCostsNothing) {
@@ -125,6 +132,13 @@ protected:
     void key(std::uint16_t code, bool down) {
         sim().eventStream().inject(SessionEvent::keyboard(code, down));
         sim().settle();
+    }
+    // The plug-in's crop module, answering the crop folder.
+    std::unique_ptr<SimulatedCorrectionModule> startCropModule() {
+        auto crop = SimulatedCorrectionModule::forLightroom(SimulatedCorrectionModule::Mode::crop, sim().lightroom(),
+                                                             sim().home().pluginExchange(), sim().clock());
+        crop->start(sim().runLoop());
+        return crop;
     }
     std::unique_ptr<SimulatedCorrectionModule> module;
 };
@@ -339,9 +353,7 @@ TEST_F(CompanionTest, NoWaitLastsUntilAWallClockSetBackPassesItsOldTime) {
 }
 
 TEST_F(CompanionTest, NoCropWaitLastsUntilAWallClockSetBackPassesItsOldTime) {
-    auto cropModule = SimulatedCorrectionModule::forLightroom(SimulatedCorrectionModule::Mode::crop, sim().lightroom(),
-                                                               sim().home().pluginExchange(), sim().clock());
-    cropModule->start(sim().runLoop());
+    auto cropModule = startCropModule();
     auto crop = CropCompanionModel::make();
     crop->setEnabled(true);
     sim().advance(0.3);
@@ -367,10 +379,7 @@ TEST_F(CompanionTest, NoCropWaitLastsUntilAWallClockSetBackPassesItsOldTime) {
     sim().advance(0.3);
     sim().clock().setNow(sim().clock().now() - 3600);
     sim().advance(0.5);
-    const auto intent = Files::readRegularFile(folder("KestruneCropScrub") / "intent", 1024).value_or("");
-    const auto fields = Unicode::splitAtLineFeeds(intent);
-    ASSERT_GE(fields.size(), 4u) << intent;
-    EXPECT_NEAR(Unicode::parseDecimal(fields[3]).value_or(0), sim().clock().now(), 0.15) << intent;
+    EXPECT_NEAR(cropIntentTime().value_or(0), sim().clock().now(), 0.15);
     crop->toggleLockedMode();
     ASSERT_FALSE(crop->holding());
     sim().advance(0.3);
@@ -382,6 +391,28 @@ TEST_F(CompanionTest, NoCropWaitLastsUntilAWallClockSetBackPassesItsOldTime) {
     sim().clock().setNow(sim().clock().now() - 3600);
     sim().advance(2.5);
     EXPECT_FALSE(crop->holding()) << "Lightroom's time to come forward is over";
+}
+
+// The facade's toggle with Lightroom behind another application: while Lightroom comes forward the
+// crop poll goes on, so the intent stays fresh and a record that blocks input ends the mode.
+TEST_F(CompanionTest, TheCropPollGoesOnWhileLightroomComesForward) {
+    auto cropModule = startCropModule();
+    auto crop = CropCompanionModel::make();
+    crop->setEnabled(true);
+    sim().advance(0.3);
+    sim().session().activateApplication(sim().session().findRunning(SimulatedSession::kFinderBundleIdentifier));
+    sim().session().setRequestedActivationDelay(30);
+    crop->toggleLockedMode();
+    ASSERT_TRUE(crop->holding());
+    sim().advance(1.0);
+    ASSERT_TRUE(crop->holding()) << "Lightroom still has time to come forward";
+    EXPECT_NEAR(cropIntentTime().value_or(0), sim().clock().now(), 0.15) << "the intent went stale";
+
+    cropModule->switches().inputMode = "blocked";
+    cropModule->switches().message = "crop-frame-unavailable";
+    sim().advance(0.3);
+    EXPECT_FALSE(crop->holding()) << "a record that blocks input waited for Lightroom";
+    EXPECT_TRUE(sim().logged("crop cancel: plug-in blocked crop-frame-unavailable"));
 }
 
 TEST_F(CompanionTest, AFailedRequestWriteDropsTheMode) {
@@ -436,9 +467,7 @@ TEST_F(CompanionTest, ShutdownAndSleep) {
 }
 
 TEST_F(CompanionTest, AnotherCorrectionEndsTheHold) {
-    auto cropModule = SimulatedCorrectionModule::forLightroom(SimulatedCorrectionModule::Mode::crop, sim().lightroom(),
-                                                               sim().home().pluginExchange(), sim().clock());
-    cropModule->start(sim().runLoop());
+    auto cropModule = startCropModule();
     auto exposure = CompanionModel::make(false);
     auto crop = CropCompanionModel::make();
     exposure->setEnabled(true);

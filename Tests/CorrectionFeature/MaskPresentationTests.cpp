@@ -47,19 +47,53 @@ TEST_F(NativeMaskVisibilityTest, ReadsAndSelectsInEnglishAndGerman) {
     }
 }
 
+// The search takes at most 250 elements a call and goes on where the last call stopped, however
+// many elements lie before the pop-up.
 TEST_F(NativeMaskVisibilityTest, ThePopUpDeepInTheWindowIsFoundOverSeveralCalls) {
-    sim().lightroom().develop().switches().popupDepth = 60;
+    struct Case {
+        int depth;
+        int siblings;
+        int fewestCalls;
+    };
+    // Seven elements a level; then eighty, as many children as the search takes of an element:
+    // some 6,400 elements before the pop-up.
+    for (const Case& item : {Case{60, 6, 2}, Case{80, 79, 26}}) {
+        sim().lightroom().develop().switches().popupDepth = item.depth;
+        sim().lightroom().develop().switches().siblingsPerLevel = item.siblings;
+        start();
+        auto native = handles();
+        int calls = 0;
+        std::optional<Pins> mode;
+        while (!mode && calls < 100) {
+            native.deadline = later(0.12);
+            mode = native.popupMode();
+            ++calls;
+        }
+        EXPECT_EQ(mode, Pins::autoShow) << item.depth << " levels";
+        EXPECT_GE(calls, item.fewestCalls) << item.depth << " levels";
+        sim().lightroom().quit();
+    }
+}
+
+// A search that has seen every element starts again from the windows at the next call: a pop-up
+// that came up meanwhile is found.
+TEST_F(NativeMaskVisibilityTest, ASearchThatRanOutStartsAgainFromTheWindows) {
+    auto& develop = sim().lightroom().develop();
+    develop.switches().popupMissing = true;
     start();
     auto native = handles();
-    int calls = 0;
+    for (int call = 0; call < 20; ++call) {
+        native.deadline = later(0.12);
+        ASSERT_FALSE(native.popupMode());
+    }
+    develop.switches().popupMissing = false;
+    develop.buildToolbar(sim().lightroom().mainWindowNode());
     std::optional<Pins> mode;
-    while (!mode && calls < 20) {
+    for (int call = 0; call < 20 && !mode; ++call) {
         native.deadline = later(0.12);
         mode = native.popupMode();
-        ++calls;
     }
     EXPECT_EQ(mode, Pins::autoShow);
-    EXPECT_GT(calls, 1) << "at most 250 elements per call";
 }
 
 TEST_F(NativeMaskVisibilityTest, OnlyUnderViewAndMissingOrRefusedItems) {

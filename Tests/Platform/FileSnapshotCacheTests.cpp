@@ -128,6 +128,32 @@ TEST_F(FileSnapshotCacheTest, AWatchedFolderSparesTheStatusQueriesAndStillShowsE
     EXPECT_EQ(cache.diskReads(), reads);
 }
 
+// A change the folder's notifications never tell of, the file rewritten through a hard link in
+// another folder, shows once the file of the watched folder has been trusted for a second.
+TEST_F(FileSnapshotCacheTest, AChangeNoWatchReportsShowsWithinASecond) {
+    FileSnapshotCache::SteadyClock::time_point now{};
+    FileSnapshotCache timed(256, FileSnapshotCache::StatusQueries::unlessWatched, [&] { return now; });
+    auto text = [&](const std::filesystem::path& path) {
+        auto bytes = timed.read(path.string(), 1024);
+        return bytes ? *bytes : "<none>";
+    };
+    std::filesystem::create_directories(folder / "mode");
+    std::filesystem::create_directories(folder / "elsewhere");
+    const auto path = folder / "mode" / "status";
+    rewriteInPlace(path, "first");
+    std::filesystem::create_hard_link(path, folder / "elsewhere" / "link");
+    EXPECT_EQ(text(path), "first");
+    EXPECT_EQ(text(path), "first");  // the folder is watched since the first read
+    {
+        std::ofstream out(folder / "elsewhere" / "link", std::ios::trunc);
+        out << "written through the link";
+    }
+    now += std::chrono::milliseconds(900);
+    EXPECT_EQ(text(path), "first") << "trusted within the second";
+    now += std::chrono::milliseconds(200);
+    EXPECT_EQ(text(path), "written through the link");
+}
+
 TEST_F(FileSnapshotCacheTest, AMissingFileOfAWatchedFolderIsNotAskedAgainUntilItIsMade) {
     rewriteInPlace(folder / "neighbour", "n");
     EXPECT_EQ(read(folder / "neighbour"), "n");  // the folder is watched from here on

@@ -37,11 +37,11 @@ TopHintPanel::Environment sessionEnvironment() {
         return HintScreen{toHint(main->frame), toHint(main->visibleFrame)};
     };
     environment.mouseLocation = [] {
-        auto& windowServer = Platform::current().windowServer;
-        auto pointer = windowServer.pointerLocation().value_or(Point{});
-        auto main = windowServer.mainScreen();
-        double mainHeight = main ? main->frame.height() : 0;
-        return std::pair<double, double>{pointer.x, mainHeight - pointer.y};
+        // The pointer's place counts from the top left of the first display (the one with the
+        // menu bar); the screens' frames from that display's bottom left.
+        const Point onScreen = Platform::current().windowServer.pointerLocation().value_or(Point{});
+        const Point pointer = flippedPoint(onScreen, SessionScreen::mainDisplayHeight());
+        return std::pair<double, double>{pointer.x, pointer.y};
     };
     return environment;
 }
@@ -104,10 +104,12 @@ void TopHintPanel::show(const std::string& text, double seconds) {
     panel->setProperty("ignoresMouseEvents", true);
     panel->setProperty("hintFrame", QRectF(layout->panel.x, layout->panel.y, layout->panel.width, layout->panel.height));
 
-    // Where the session's screen shows the hint.
-    double primaryTop = input.mainScreen ? input.mainScreen->frame.maxY() : layout->panel.maxY();
-    panel->setGeometry(SessionScreen::windowRectFromTop(
-        Rect(layout->panel.x, primaryTop - layout->panel.maxY(), layout->panel.width, layout->panel.height)));
+    // Where the session's screen shows the hint: windows count from the top left of the first
+    // display (the one with the menu bar), whichever display is the main one.
+    const HintScreen& first = input.screens.empty() ? *input.mainScreen : input.screens.front();
+    const Rect panelFrame(layout->panel.x, layout->panel.y, layout->panel.width, layout->panel.height);
+    const Rect fromTop = flippedRect(panelFrame, first.frame.height);
+    panel->setGeometry(SessionScreen::windowRectFromTop(fromTop));
 
     auto* label = new QLabel(qtext, panel.get());
     label->setFont(font);
@@ -123,7 +125,7 @@ void TopHintPanel::show(const std::string& text, double seconds) {
     panel_->show();
     // The window list knows the hint, so hit tests aimed at Lightroom look through it.
     OwnWindow window;
-    window.frame = Rect(layout->panel.x, primaryTop - layout->panel.maxY(), layout->panel.width, layout->panel.height);
+    window.frame = fromTop;
     window.level = kWindowLevel;
     window.ignoresMouseEvents = true;
     window.title = "Hint";

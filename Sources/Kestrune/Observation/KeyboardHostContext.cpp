@@ -79,8 +79,9 @@ constexpr double kWatchRetry = 1.0;
 
 }  // namespace
 
-KeyboardHostContextFileCache::KeyboardHostContextFileCache(const Clock& clock, std::filesystem::path folder, Reader read)
-    : clock_(clock), folder_(std::move(folder)), read_(std::move(read)) {}
+KeyboardHostContextFileCache::KeyboardHostContextFileCache(const Clock& clock, std::filesystem::path folder, Reader read,
+                                                           WatchStarter startWatch)
+    : clock_(clock), folder_(std::move(folder)), read_(std::move(read)), startWatch_(std::move(startWatch)) {}
 
 KeyboardHostContextFileCache::~KeyboardHostContextFileCache() {
     std::lock_guard lock(lock_);
@@ -102,7 +103,7 @@ std::shared_ptr<const KeyboardHostContextFileCache::Value> KeyboardHostContextFi
 void KeyboardHostContextFileCache::watch(double uptime) {
     if (uptime < nextWatchAttempt_) return;
     nextWatchAttempt_ = uptime + kWatchRetry;
-    watch_ = FolderWatchThread::start(folder_, [this](const FolderChanges::Report& report) {
+    watch_ = startWatch_(folder_, [this](const FolderChanges::Report& report) {
         const bool concerned = report.everything ||
                                std::any_of(report.entries.begin(), report.entries.end(), [](const std::string& name) {
                                    return name == LightroomPlugin::kGenerationFile ||
@@ -123,6 +124,8 @@ std::shared_ptr<const KeyboardHostContextFileCache::Prepared> KeyboardHostContex
         std::lock_guard guard(preparedLock_);
         taken = prepared_;
     }
+    // Taken while the watch is still where it was found settled: once it has begun on a report,
+    // what was prepared before may lack that change.
     if (!taken || watch_->epoch() != *epoch) return nullptr;
     if (uptime - taken->loadedAt >= kPreparedLifetime) return nullptr;
     return taken;
@@ -130,7 +133,7 @@ std::shared_ptr<const KeyboardHostContextFileCache::Prepared> KeyboardHostContex
 
 std::shared_ptr<const KeyboardHostContextFileCache::Value> KeyboardHostContextFileCache::load(double uptime) {
     std::optional<std::uint64_t> epoch;
-    const FolderWatchThread* watched = nullptr;
+    const FolderWatch* watched = nullptr;
     std::uint64_t ticket = 0;
     {
         std::lock_guard lock(lock_);

@@ -78,6 +78,8 @@ struct KeyboardHostContext {
 // and that read is kept as the prepared load when the watch saw no change meanwhile. Both the
 // watch and the loads read the files with `read`, the plug-in records' own readers by default,
 // straight from the files. Times are the platform clock's uptime.
+//
+// Bound: a change shows at the loads from 0.1 s after it on; one that no watch sees, within 1.1 s.
 class KeyboardHostContextFileCache {
 public:
     struct Value {
@@ -86,9 +88,15 @@ public:
     };
     // Both files read from a folder; none when either could not be read. Any thread.
     using Reader = std::function<std::shared_ptr<const Value>(const std::filesystem::path& folder)>;
+    // Starts watching a folder, handing every report to the handler on a thread of its own; null
+    // when the folder cannot be watched.
+    using WatchStarter =
+        std::function<std::unique_ptr<FolderWatch>(const std::filesystem::path& folder, FolderWatchThread::Handler onChange)>;
 
-    // Reads the two files in `folder` with `read`, timed by `clock`.
-    KeyboardHostContextFileCache(const Clock& clock, std::filesystem::path folder, Reader read = readFiles);
+    // Reads the two files in `folder` with `read`, timed by `clock`, and watches the folder with
+    // what `startWatch` starts.
+    KeyboardHostContextFileCache(const Clock& clock, std::filesystem::path folder, Reader read = readFiles,
+                                 WatchStarter startWatch = FolderWatchThread::start);
     ~KeyboardHostContextFileCache();
     KeyboardHostContextFileCache(const KeyboardHostContextFileCache&) = delete;
     KeyboardHostContextFileCache& operator=(const KeyboardHostContextFileCache&) = delete;
@@ -121,6 +129,7 @@ private:
     const Clock& clock_;
     const std::filesystem::path folder_;
     const Reader read_;
+    const WatchStarter startWatch_;
     mutable std::mutex lock_;
     double lifetime_ = kLifetime;
     double stamp_ = -std::numeric_limits<double>::infinity();
@@ -135,7 +144,7 @@ private:
     mutable std::mutex preparedLock_;
     std::shared_ptr<const Prepared> prepared_;
     // The exchange folder's watch; its thread uses the members above, so it ends first.
-    std::unique_ptr<FolderWatchThread> watch_;
+    std::unique_ptr<FolderWatch> watch_;
 };
 
 }  // namespace kestrune

@@ -81,23 +81,47 @@ TEST_F(TopHintPanelTest, FollowsTheMouseToASecondaryScreenAndShowsNothingWithout
     EXPECT_FALSE(hints.isShowing());
 }
 
+// The session's pointer and window list count from the top left of the first display (the one
+// with the menu bar), whichever display holds the key window and so is the main screen.
 TEST_F(TopHintPanelTest, TheSharedPanelFollowsTheSessionsPointerAndJoinsTheWindowList) {
-    // Two displays side by side; the pointer (top-left coordinates) on the second one.
-    sim().windowServer().setScreens({{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), 1, Rect(0, 0, 1440, 900)},
-                                     {Rect(1440, 0, 1920, 1080), Rect(1440, 0, 1920, 1055), 2, Rect(1440, -180, 1920, 1080)}});
-    sim().windowServer().setPointerLocation(Point{2000, 400});
-    auto& hints = TopHintPanel::shared();
-    hints.show("Kestrune is ready.", 6);
-    ASSERT_TRUE(hints.isShowing());
-    auto frame = hints.panel()->property("hintFrame").toRectF();
-    EXPECT_NEAR(frame.center().x(), 1440 + 960, 1);
-    auto own = platform().windowServer.ownWindows();
-    ASSERT_EQ(own.size(), 1u);
-    EXPECT_EQ(own[0].level, 5);
-    EXPECT_TRUE(own[0].ignoresMouseEvents);
-    sim().advance(6.1);
-    EXPECT_FALSE(hints.isShowing());
-    EXPECT_TRUE(platform().windowServer.ownWindows().empty());
+    struct Case {
+        std::size_t mainDisplay;
+        Point pointer;     // top-left coordinates
+        double centreX;    // of the hint
+        double listTop;    // of its window-list entry, top-left coordinates
+    };
+    // The first display's visible frame starts 25 points under its top; the second display's top
+    // lies 180 points above the first's and its visible frame starts 25 points under it.
+    const std::vector<Case> cases = {
+        {0, Point{2000, 400}, 1440 + 960, -180 + 25 + 26},
+        {1, Point{2000, 400}, 1440 + 960, -180 + 25 + 26},
+        {1, Point{700, 100}, 720, 25 + 26},
+        {1, Point{700, 600}, 720, 25 + 26},
+    };
+    for (const auto& item : cases) {
+        const std::string label = "main display " + std::to_string(item.mainDisplay) + ", pointer at " +
+                                  std::to_string(int(item.pointer.x)) + ", " + std::to_string(int(item.pointer.y));
+        sim().windowServer().setScreens(
+            {{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), 1, Rect(0, 0, 1440, 900)},
+             {Rect(1440, 0, 1920, 1080), Rect(1440, 0, 1920, 1055), 2, Rect(1440, -180, 1920, 1080)}},
+            item.mainDisplay);
+        sim().windowServer().setPointerLocation(item.pointer);
+        auto& hints = TopHintPanel::shared();
+        hints.show("Kestrune is ready.", 6);
+        ASSERT_TRUE(hints.isShowing()) << label;
+        auto frame = hints.panel()->property("hintFrame").toRectF();
+        EXPECT_NEAR(frame.center().x(), item.centreX, 1) << label;
+        EXPECT_EQ(hints.panel()->geometry().top(), item.listTop) << label;
+        auto own = platform().windowServer.ownWindows();
+        ASSERT_EQ(own.size(), 1u) << label;
+        EXPECT_NEAR(own[0].frame.midX(), item.centreX, 1) << label;
+        EXPECT_EQ(own[0].frame.minY(), item.listTop) << label;
+        EXPECT_EQ(own[0].level, 5);
+        EXPECT_TRUE(own[0].ignoresMouseEvents);
+        sim().advance(6.1);
+        EXPECT_FALSE(hints.isShowing()) << label;
+        EXPECT_TRUE(platform().windowServer.ownWindows().empty()) << label;
+    }
 }
 
 TEST_F(TopHintPanelTest, RendersLegibly) {

@@ -253,6 +253,45 @@ TEST_F(KeyboardHostContextTest, AChangeTheWatchCannotSeeShowsAfterASecondOfUptim
     EXPECT_EQ(files.fileLoads(), loads + 1) << "the read that showed the change was not kept";
 }
 
+// A load takes what the watch prepared only when the watch is still at the epoch at which it was
+// found settled: a report its thread began on meanwhile may be of a change the prepared load lacks.
+TEST_F(KeyboardHostContextTest, APreparedLoadIsLeftWhenTheWatchBeganOnAReportMeanwhile) {
+    // A watch whose thread the test plays: settled at an epoch, and, when told, beginning on a
+    // report right after a reader found it settled.
+    struct Watch : FolderWatch {
+        mutable std::uint64_t at = 2;
+        bool beginsAReport = false;
+        std::optional<std::uint64_t> settled() const override {
+            const std::uint64_t found = at;
+            if (beginsAReport) at = found + 1;
+            return found;
+        }
+        std::uint64_t epoch() const override { return at; }
+        bool lost() const override { return false; }
+    };
+    for (const bool beginsAReport : {false, true}) {
+        writeExchange(LightroomPlugin::kGenerationFile, kGeneration);
+        writeRecord(0.0, "crop");
+        Watch* watch = nullptr;
+        KeyboardHostContextFileCache files(sim().clock(), exchange(), KeyboardHostContextFileCache::readFiles,
+                                           [&](const std::filesystem::path&, FolderWatchThread::Handler) {
+                                               auto made = std::make_unique<Watch>();
+                                               watch = made.get();
+                                               return made;
+                                           });
+        // Read while the watch is settled: kept as the watch's load.
+        const double start = sim().clock().uptime();
+        ASSERT_NE(files.load(start), nullptr);
+        ASSERT_NE(watch, nullptr);
+        writeRecord(0.0, "masking");
+        watch->beginsAReport = beginsAReport;
+        const auto value = files.load(start + 0.2);
+        ASSERT_NE(value, nullptr);
+        EXPECT_NE(value->text.find(beginsAReport ? "masking" : "crop"), std::string::npos) << value->text;
+        EXPECT_EQ(files.fileLoads(), beginsAReport ? 2 : 1);
+    }
+}
+
 // A load that goes to the files reads them with no lock held, so that a load from the event
 // tap's callback meanwhile never waits for a slow read elsewhere (a writer's queue): it is served
 // as the cache would serve it alone. The slow load stores nothing older than what came after it.
