@@ -12,6 +12,20 @@
 
 namespace kestrune {
 
+// What a reader asks of a folder's watch (FolderWatchThread below is one): whether it has handled
+// every change it was told of, at which epoch, and whether it lost the folder.
+class FolderWatch {
+public:
+    virtual ~FolderWatch() = default;
+    // The current epoch when the folder is settled; none while a report waits or is handled, or
+    // once the watch is lost.
+    virtual std::optional<std::uint64_t> settled() const = 0;
+    // The epoch now (even while settled, odd while a report is handled).
+    virtual std::uint64_t epoch() const = 0;
+    // The watch was lost and the thread has ended.
+    virtual bool lost() const = 0;
+};
+
 // A thread of its own that waits on one folder's change notifications (FolderChanges) and hands
 // every report to `onChange` on that thread as soon as the kernel queues it (the first report,
 // everything, right after the thread starts), so that what depends
@@ -26,20 +40,6 @@ namespace kestrune {
 // When the folder cannot be watched (missing, no notifications to be had) `start` gives null;
 // when the watch is lost later (the folder or a folder on its path removed or renamed and not
 // there again) the thread ends and the folder is never settled again.
-// What a reader asks of a folder's watch (FolderWatchThread below): whether it has handled every
-// change it was told of, at which epoch, and whether it lost the folder.
-class FolderWatch {
-public:
-    virtual ~FolderWatch() = default;
-    // The current epoch when the folder is settled; none while a report waits or is handled, or
-    // once the watch is lost.
-    virtual std::optional<std::uint64_t> settled() const = 0;
-    // The epoch now (even while settled, odd while a report is handled).
-    virtual std::uint64_t epoch() const = 0;
-    // The watch was lost and the thread has ended.
-    virtual bool lost() const = 0;
-};
-
 class FolderWatchThread final : public FolderWatch {
 public:
     using Handler = std::function<void(const FolderChanges::Report&)>;
