@@ -366,6 +366,38 @@ TEST_F(EditorPageViewTest, TheHintBannerTheRevealAndTheMoreMenu) {
     EXPECT_EQ(sheetTitle(), "Reset keyboard shortcuts?");
 }
 
+// A search lists its results from the top, its best match first in view, wherever the list stood
+// before; so does every new query typed after it.
+TEST_F(EditorPageViewTest, ANewSearchShowsItsResultsFromTheTop) {
+    model->selectFilter(KeyboardAssignmentsModel::Filter::mine);
+    show();
+    page->resize(820, 300);
+    sim().settle();
+    auto* bar = page->list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the configured list scrolls";
+    bar->setValue(bar->maximum());
+    sim().settle();
+    page->searchBox()->field()->setFocus();
+    for (const char* query : {"next photo", "e"}) {
+        SCOPED_TRACE(query);
+        const int before = bar->value();
+        ASSERT_GT(before, 0);
+        page->searchBox()->field()->selectAll();
+        QTest::keyClicks(page->searchBox()->field(), query);
+        sim().settle();
+        ASSERT_EQ(model->search(), query);
+        ASSERT_GT(bar->maximum(), 0) << "the results are longer than the view";
+        EXPECT_EQ(bar->value(), 0);
+        ASSERT_FALSE(page->list()->rows().empty());
+        const std::string first = page->list()->rows().front().id;
+        QWidget* shown = page->list()->widgetFor(first);
+        ASSERT_TRUE(shown) << first;
+        EXPECT_EQ(shown->mapTo(page->list()->viewport(), QPoint(0, 0)).y(), 0) << first;
+        bar->setValue(bar->maximum());
+        sim().settle();
+    }
+}
+
 TEST_F(EditorPageViewTest, HoldAndBrushRowsSwitchAndExplain) {
     model->selectFilter(KeyboardAssignmentsModel::Filter::mine);
     show();
