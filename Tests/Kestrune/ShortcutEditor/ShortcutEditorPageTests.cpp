@@ -126,6 +126,42 @@ TEST_F(EditorPageViewTest, TheToolbarGivesTheSearchBoxItsRoomAndFollowsThePage) 
     EXPECT_FALSE(page->searchBox()->clearButton());
 }
 
+// The search box's magnifier: as tall as the 11-point symbol it draws (not a small character of
+// a fallback font), in the secondary colour, and in the primary one while the field has the focus.
+TEST_F(EditorPageViewTest, TheSearchMagnifierIsDrawnAtItsSizeAndDarkensWithTheFocus) {
+    show();
+    struct Ink {
+        int top = -1, bottom = -1;
+        int darkest = 255;
+    };
+    auto magnifierInk = [this] {
+        const QImage image = page->searchBox()->grab().toImage();
+        const int ground = qGray(image.pixel(2, image.height() / 2));
+        Ink ink;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 4; x < 7 + 11 + 3; ++x) {
+                const int gray = qGray(image.pixel(x, y));
+                if (ground - gray < 40) continue;
+                if (ink.top < 0) ink.top = y;
+                ink.bottom = y;
+                ink.darkest = std::min(ink.darkest, gray);
+            }
+        }
+        return ink;
+    };
+    const Ink idle = magnifierInk();
+    ASSERT_GE(idle.top, 0) << "no magnifier drawn";
+    EXPECT_GE(idle.bottom - idle.top + 1, 9) << "rows " << idle.top << " to " << idle.bottom;
+    page->searchBox()->field()->setFocus();
+    sim().settle();
+    ASSERT_TRUE(page->searchBox()->field()->hasFocus());
+    const Ink focused = magnifierInk();
+    EXPECT_LT(focused.darkest + 40, idle.darkest) << "primary while focused, secondary otherwise";
+    page->searchBox()->field()->clearFocus();
+    sim().settle();
+    EXPECT_EQ(magnifierInk().darkest, idle.darkest);
+}
+
 TEST_F(EditorPageViewTest, TheListMakesWidgetsOnlyForRowsInViewAndOpensGroups) {
     show();
     const auto headers = std::count_if(page->items().begin(), page->items().end(), [](const ShortcutListItem& item) {
