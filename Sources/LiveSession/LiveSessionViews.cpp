@@ -1,11 +1,13 @@
 #include "LiveSession/LiveSessionViews.hpp"
 
 #include "Kestrune/Interface/MenuItemViewWidget.hpp"
+#include "Kestrune/Interface/MenuKeyEquivalent.hpp"
 #include "Kestrune/Interface/PanelWindow.hpp"
 #include "Kestrune/Interface/PointerFeed.hpp"
 #include "Kestrune/Interface/QtPlainTitle.hpp"
 #include "Platform/SessionScreen.hpp"
 #include "Kestrune/Interface/VectorImageRenderer.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 #include "Platform/Platform.hpp"
 #include "Simulator/SimulatedMac.hpp"
 
@@ -257,6 +259,9 @@ void LiveSessionViews::followStatusItem(SimulatedStatusItem& item) {
 
 void LiveSessionViews::fill(QMenu& view, const std::shared_ptr<Menu>& menu) {
     view.clear();
+    // The views' menu font, as the items' own views draw, whatever font a desktop's theme gives
+    // its menus.
+    view.setFont(ViewFonts::menuFont(false, false));
     for (std::size_t index = 0; index < menu->items.size(); ++index) {
         const MenuItem& item = menu->items[index];
         if (item.hidden) continue;
@@ -276,13 +281,15 @@ void LiveSessionViews::fill(QMenu& view, const std::shared_ptr<Menu>& menu) {
             fill(*sub, item.submenu);
             continue;
         }
-        QAction* action = view.addAction(qtPlainTitle(item.title));
+        // The key is shown with the Mac's glyphs (⌘Q); Qt's Control stands for Command.
+        const MenuKeyEquivalent key = MenuKeyEquivalent::of(item);
+        QAction* action = view.addAction(key.qtMenuText(qtPlainTitle(item.title)));
         action->setEnabled(menu->isItemEnabled(item));
         if (!item.toolTip.empty()) action->setToolTip(QString::fromStdString(item.toolTip));
         action->setCheckable(item.checked);
         action->setChecked(item.checked);
         if (!item.keyEquivalent.empty()) {
-            action->setShortcut(QKeySequence(QString::fromStdString("Ctrl+" + item.keyEquivalent)));
+            action->setShortcut(QKeySequence(QString::fromStdString((key.shift ? "Ctrl+Shift+" : "Ctrl+") + item.keyEquivalent)));
         }
         std::weak_ptr<Menu> weak = menu;
         QObject::connect(action, &QAction::triggered, &view, [this, weak, index] {

@@ -2,6 +2,7 @@
 
 #include "LiveSession/LightroomPicture.hpp"
 #include "Kestrune/Interface/LocalEventBridge.hpp"
+#include "Kestrune/Interface/MenuKeyEquivalent.hpp"
 #include "Kestrune/Interface/QtPlainTitle.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Platform/SessionScreen.hpp"
@@ -705,21 +706,20 @@ bool SimulatedLightroomWindow::refresh() {
 
 namespace {
 
-// A menu item's key equivalent as the menu shows it: the modifier marks (1 Shift, 2 Option,
-// 4 Control, 8 without Command) and the character.
-QString keyEquivalent(const SimulatedAXNode& item) {
+// A menu item's key equivalent: its character and its modifiers (1 Shift, 2 Option, 4 Control,
+// 8 without Command).
+MenuKeyEquivalent keyEquivalent(const SimulatedAXNode& item) {
+    MenuKeyEquivalent key;
     auto character = item.storedValue(AXAttribute::menuItemCmdChar);
-    if (!character || !character->string() || character->string()->empty()) return {};
+    if (!character || !character->string()) return key;
     const int modifiers = static_cast<int>(item.storedValue(AXAttribute::menuItemCmdModifiers)
                                                .value_or(AXValue(0)).number().value_or(0));
-    QString marks;
-    if (modifiers & 4) marks += QString::fromUtf8("⌃");
-    if (modifiers & 2) marks += QString::fromUtf8("⌥");
-    if (modifiers & 1) marks += QString::fromUtf8("⇧");
-    if (!(modifiers & 8)) marks += QString::fromUtf8("⌘");
-    // A space draws nothing: the menu names its key.
-    if (*character->string() == " ") return marks + QStringLiteral("Space");
-    return marks + QString::fromStdString(*character->string()).toUpper();
+    key.character = *character->string();
+    key.control = modifiers & 4;
+    key.option = modifiers & 2;
+    key.shift = modifiers & 1;
+    key.command = !(modifiers & 8);
+    return key;
 }
 
 void hashMenus(DrawnHash& hash, const SimulatedAXNode& node) {
@@ -782,8 +782,7 @@ void SimulatedLightroomWindow::fillMenu(QMenu& menu, const std::shared_ptr<Simul
         }
         if (submenu) continue;
         // The key equivalent is shown, not bound: keys reach Lightroom through the event stream.
-        const QString shortcut = keyEquivalent(*item);
-        QAction* action = menu.addAction(shortcut.isEmpty() ? title : title + "\t" + shortcut);
+        QAction* action = menu.addAction(keyEquivalent(*item).qtMenuText(title));
         action->setEnabled(LightroomViewSupport::isEnabled(*item));
         const auto mark = item->storedValue(AXAttribute::menuItemMarkChar);
         const bool checked = mark && !mark->isNone();

@@ -204,8 +204,7 @@ protected:
         const auto started = startServer(server, std::to_string(kWidth) + "x" + std::to_string(kHeight), why);
         if (!started) return false;
         display = *started;
-        environment = environmentWith({"DISPLAY=" + display, "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=", "KESTRUNE_HOME=",
-                                       "KESTRUNE_LIGHTROOM=running"});
+        environment = applicationEnvironment(display, "running");
         return true;
     }
     // The programs a bare X server needs for the application: a window manager, a tray host for

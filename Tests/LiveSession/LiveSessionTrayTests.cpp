@@ -2,15 +2,18 @@
 // opens its menu as a click on the status item does. Offscreen there is no tray; the views are
 // told to make the icon all the same.
 #include "Kestrune/Interface/KestruneStatusIcon.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 #include "LiveSession/LiveSessionViews.hpp"
 #include "Simulator/SimulatedMac.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QtGlobal>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,53 @@ TEST_F(LiveSessionTrayTest, TheIconWaitsForItsPictureAndALeftClickOpensTheMenu) 
     // A double click opens nothing of its own.
     emit icon->activated(QSystemTrayIcon::DoubleClick);
     EXPECT_FALSE(shown->isVisible());
+}
+
+// The status menu as the other menus draw it: in the views' menu font, even where the desktop's
+// theme gives menus a font of its own, and its keys with the Mac's glyphs, still bound to Qt's
+// Control (which stands for Command).
+TEST_F(LiveSessionTrayTest, TheMenuDrawsInTheViewsFontWithTheMacsKeyGlyphs) {
+    struct ThemeMenuFont {
+        ThemeMenuFont() { QApplication::setFont(QFont("DejaVu Sans", 9), "QMenu"); }
+        ~ThemeMenuFont() { ViewFonts::useForApplication(); }
+    } theme;
+    LiveSessionViews views(sim().mac(), LiveSessionViews::Tray::always);
+    auto item = platform().statusBar.addStatusItem(StatusBar::kSquareLength);
+    item->setImage(KestruneStatusIcon::make());
+    auto menu = std::make_shared<Menu>();
+    struct Entry {
+        const char* title;
+        const char* key;
+        const char* shown;
+        QKeySequence bound;
+    };
+    const Entry entries[] = {
+        {"Settings\u2026", ",", "Settings\u2026\t\u2318,", QKeySequence("Ctrl+,")},
+        {"Show tips", "", "Show tips", QKeySequence()},
+        {"Quit Kestrune", "q", "Quit Kestrune\t\u2318Q", QKeySequence("Ctrl+Q")},
+        {"Quit All", "Q", "Quit All\t\u21e7\u2318Q", QKeySequence("Ctrl+Shift+Q")},
+    };
+    for (const Entry& entry : entries) {
+        MenuItem added = MenuItem::standard(entry.title, "act", entry.key);
+        added.perform = [] {};
+        menu->items.push_back(added);
+    }
+    item->setMenu(menu);
+    const auto& simulated = *sim().menus().statusItems().front();
+    QMenu* shown = views.trayMenu(simulated);
+    ASSERT_TRUE(shown);
+    emit views.trayIcon(simulated)->activated(QSystemTrayIcon::Trigger);
+    ASSERT_TRUE(shown->isVisible());
+    const QFont expected = ViewFonts::menuFont(false, false);
+    EXPECT_EQ(shown->font().family().toStdString(), expected.family().toStdString());
+    EXPECT_EQ(shown->font().pixelSize(), expected.pixelSize());
+    ASSERT_EQ(shown->actions().size(), std::size(entries));
+    for (std::size_t index = 0; index < std::size(entries); ++index) {
+        SCOPED_TRACE(entries[index].title);
+        EXPECT_EQ(shown->actions()[int(index)]->text().toStdString(), entries[index].shown);
+        EXPECT_EQ(shown->actions()[int(index)]->shortcut().toString().toStdString(), entries[index].bound.toString().toStdString());
+    }
+    shown->hide();
 }
 
 }  // namespace

@@ -213,6 +213,14 @@ inline std::optional<std::string> startServer(Child& server, const std::string& 
     return display;
 }
 
+// The environment in which the built application runs on `display`, on the home its command line
+// names, with `lightroom` as KESTRUNE_LIGHTROOM ("running" starts the simulated Lightroom in front;
+// empty leaves it installed and not running).
+inline std::vector<std::string> applicationEnvironment(const std::string& display, const std::string& lightroom) {
+    return environmentWith({"DISPLAY=" + display, "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=", "KESTRUNE_HOME=",
+                            "KESTRUNE_LIGHTROOM=" + lightroom});
+}
+
 // The root window of the display as an image.
 inline QImage grabScreen(const std::string& display) {
     int screenNumber = 0;

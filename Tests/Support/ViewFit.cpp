@@ -60,11 +60,12 @@ QString wholeTextOf(const QLabel& label, const QWidget& view) {
 
 // The part of `widget`'s box that its ancestors up to `view` leave visible, in its own
 // coordinates. Content scrolled out of a scroll area's viewport is not cut off: the walk stops
-// at a viewport.
+// at a viewport. A window of its own (a popover, a tip) is clipped by nothing beyond it.
 QRect visiblePart(const QWidget& widget, const QWidget& view) {
     QRect visible = widget.rect();
     const QWidget* child = &widget;
-    for (const QWidget* parent = widget.parentWidget(); parent && child != &view; parent = parent->parentWidget()) {
+    for (const QWidget* parent = widget.parentWidget(); parent && child != &view && !child->isWindow();
+         parent = parent->parentWidget()) {
         if (qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) &&
             static_cast<const QAbstractScrollArea*>(parent->parentWidget())->viewport() == parent) {
             break;
@@ -164,7 +165,8 @@ void checkText(QWidget& widget, QWidget& view, std::vector<std::string>& problem
         m.text = text->toPlainText();
     }
     if (!holdsText) return;
-    const std::string who = describe(widget, m.text);
+    std::string who = describe(widget, m.text);
+    if (widget.window() != view.window()) who += " (in its " + describe(*widget.window(), widget.window()->windowTitle()) + " window)";
     if (widget.width() <= 0 || widget.height() <= 0) {
         problems.push_back(who + " is laid out " + sizeText(widget.size()));
         return;
@@ -281,6 +283,15 @@ void checkHiddenInToolTip(const QLabel& label, const QList<QWidget*>& shown, std
     }
 }
 
+// The windows inside `view` that show now (the popovers, tips and sheets it put up).
+QList<QWidget*> shownWindows(QWidget& view) {
+    QList<QWidget*> windows;
+    for (QWidget* widget : view.findChildren<QWidget*>()) {
+        if (widget->isWindow() && widget->isVisible()) windows.push_back(widget);
+    }
+    return windows;
+}
+
 }  // namespace
 
 std::vector<std::string> viewFitProblems(QWidget& view) {
@@ -309,12 +320,18 @@ std::vector<std::string> viewFitProblems(QWidget& view) {
 }
 
 void expectViewFits(QWidget& view, const std::string& name) {
-    // Grabbing lays the view out and polishes it exactly as it is drawn.
+    // Grabbing lays the view out and polishes it exactly as it is drawn; so are the windows it
+    // shows (a popover, a tip), each drawn as a picture of its own.
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const QPixmap picture = view.grab();
+    std::vector<std::pair<std::string, QPixmap>> pictures = {{name, view.grab()}};
+    for (QWidget* window : shownWindows(view)) {
+        pictures.emplace_back(name + "-" + std::to_string(pictures.size()), window->grab());
+    }
     for (const std::string& problem : viewFitProblems(view)) ADD_FAILURE() << name << ": " << problem;
     if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
-        EXPECT_TRUE(picture.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"))) << name;
+        for (const auto& [file, picture] : pictures) {
+            EXPECT_TRUE(picture.save(QString::fromStdString(std::string(folder) + "/" + file + ".png"))) << file;
+        }
     }
 }
 

@@ -36,9 +36,9 @@ SettingsHelpPopover::SettingsHelpPopover(const std::string& title, const std::st
     stack->addWidget(title_);
     stack->addWidget(explanation_);
     setFixedWidth(260);
-    // Grows with the text instead of cutting it off.
-    const int textWidth = 260 - 24;
-    setFixedHeight(12 + title_->heightForWidth(textWidth) + 8 + explanation_->heightForWidth(textWidth) + 12);
+    // Grows with the text instead of cutting it off: as tall as its texts need at the width they
+    // have inside the margins and the frame.
+    setFixedHeight(heightForWidth(260));
 }
 
 void SettingsHelpPopover::keyPressEvent(QKeyEvent* event) {

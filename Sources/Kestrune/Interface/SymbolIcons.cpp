@@ -513,6 +513,22 @@ const std::map<std::string, Maker>& shapes() {
              hole.addEllipse(QPointF(0.5, 0.5), 0.14, 0.14);
              return Shape{gear.simplified(), hole};
          }},
+        {"magnifyingglass", [](bool bold) {
+             // A lens at the top left and its handle reaching to the bottom right corner.
+             const double width = bold ? 0.13 : 0.1;
+             const QPointF centre(0.41, 0.41);
+             const double radius = 0.31;
+             QPainterPath lens;
+             lens.addEllipse(centre, radius, radius);
+             QPainterPath path = stroked(lens, width);
+             QPainterPath handle;
+             const double rim = radius * std::numbers::sqrt2 / 2;
+             handle.moveTo(centre + QPointF(rim, rim));
+             handle.lineTo(0.88, 0.88);
+             path.addPath(stroked(handle, width * 1.4));
+             path.setFillRule(Qt::WindingFill);  // the handle's stroke over the ring stays filled
+             return Shape{path, {}};
+         }},
         {"menubar.rectangle", [](bool bold) {
              QPainterPath frame;
              frame.addRoundedRect(QRectF(0.08, 0.18, 0.84, 0.64), 0.1, 0.1);

@@ -332,6 +332,11 @@ void ShortcutEditorPage::refresh() {
         rows.push_back({id, rows_.height(items_[i])});
     }
     list_->setRows(std::move(rows));
+    // A new query shows its results from the top, its best match first, wherever the list stood.
+    if (page.search() != listedSearch_) {
+        listedSearch_ = page.search();
+        list_->verticalScrollBar()->setValue(0);
+    }
 
     // The toolbar.
     search_->refresh();

@@ -93,6 +93,7 @@ private:
     std::optional<Listable> listable_;
     std::vector<ShortcutListItem> items_;
     std::map<std::string, std::size_t> itemIndex_;
+    std::string listedSearch_;  // the search text the list shows the results of
 
     ShortcutPresetBarView* presetBar_ = nullptr;
     QWidget* toolbar_ = nullptr;

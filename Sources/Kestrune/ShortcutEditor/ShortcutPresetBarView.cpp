@@ -103,6 +103,8 @@ private:
     ShortcutPresetBar& bar_;
 };
 
+constexpr int kHintWidth = 280;
+
 // The presets popover; a click outside closes it, which counts as closing the hint.
 class HintPopover : public QFrame {
 public:
@@ -227,7 +229,7 @@ void ShortcutPresetBarView::syncPopover() {
     }
     if (!popover_) {
         popover_ = new HintPopover(this, *model_);
-        popover_->setFixedWidth(280);
+        popover_->setFixedWidth(kHintWidth);
         auto* column = new QVBoxLayout(popover_);
         column->setContentsMargins(14, 14, 14, 14);
         column->setSpacing(8);
@@ -253,7 +255,9 @@ void ShortcutPresetBarView::syncPopover() {
     // Shown only over its own window while that window is in front; it comes up when the window
     // is activated again.
     if (!popover_->isVisible() && window()->isVisible() && window()->isActiveWindow()) {
-        popover_->adjustSize();
+        // As tall as its text needs at the popover's own width (its size hint's height is for
+        // the text's preferred width, which is wider).
+        popover_->setFixedHeight(popover_->heightForWidth(kHintWidth));
         // Below the button, its trailing edge at the button's; above it where the screen ends
         // first, and never past the screen's edges.
         const QPoint corner = button_->mapToGlobal(QPoint(button_->width(), button_->height()));

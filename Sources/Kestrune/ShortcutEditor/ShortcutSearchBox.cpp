@@ -1,12 +1,12 @@
 #include "Kestrune/ShortcutEditor/ShortcutSearchBox.hpp"
 
+#include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
 #include "Kestrune/ShortcutEditor/AssignmentRowStyle.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutEditorPalette.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutToolbarStyle.hpp"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QToolButton>
@@ -14,6 +14,32 @@
 namespace kestrune {
 
 using Palette = ShortcutEditorPalette;
+
+// The search box's "magnifyingglass", at the size of the 11-point font it stands in, in the primary
+// colour while the field has the focus and the secondary one otherwise.
+class ShortcutSearchBox::Magnifier : public QWidget {
+public:
+    static constexpr double kSize = 11;
+
+    explicit Magnifier(QWidget* parent) : QWidget(parent) {
+        setFixedSize(int(kSize), int(kSize));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setFocused(bool focused) {
+        if (focused_ == focused) return;
+        focused_ = focused;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        SymbolIcons::paint(painter, "magnifyingglass", QRectF(rect()), Palette::primary(this, focused_ ? 1 : 0.6));
+    }
+
+private:
+    bool focused_ = false;
+};
 
 ShortcutSearchBox::ShortcutSearchBox(std::function<std::string()> text, std::function<void(const std::string&)> setText,
                                      QWidget* parent)
@@ -23,10 +49,8 @@ ShortcutSearchBox::ShortcutSearchBox(std::function<std::string()> text, std::fun
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(7, 0, 7, 0);
     layout->setSpacing(5);
-    auto* magnifier = new QLabel(QString::fromUtf8("\u2315"), this);
-    magnifier->setFont(Palette::systemFont(11));
-    Palette::makeSecondary(magnifier);
-    layout->addWidget(magnifier);
+    magnifier_ = new Magnifier(this);
+    layout->addWidget(magnifier_);
     field_ = new ShortcutDescriptionField::Field(this);
     field_->setFrame(false);
     field_->setStyleSheet("QLineEdit { background: transparent; border: none; }");
@@ -81,6 +105,7 @@ void ShortcutSearchBox::refresh() {
     view.focusChanged = [self](bool focused) {
         if (!self) return;
         self->focused_ = focused;
+        self->magnifier_->setFocused(focused);
         self->update();
     };
     view.save = [self](const std::string& saved) {

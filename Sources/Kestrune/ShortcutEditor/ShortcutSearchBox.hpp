@@ -33,8 +33,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    class Magnifier;
     std::function<std::string()> text_;
     std::function<void(const std::string&)> setText_;
+    Magnifier* magnifier_ = nullptr;
     ShortcutDescriptionField::Field* field_ = nullptr;
     QToolButton* capture_ = nullptr;
     QToolButton* clear_ = nullptr;

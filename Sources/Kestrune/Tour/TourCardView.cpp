@@ -400,8 +400,11 @@ void TourCardView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // The card's material blurs what lies behind it, so no text behind the card ever shows
+    // through sharply. A window here is given no picture of what lies behind it to blur (not by
+    // the X window system, not offscreen): the card is filled with the material's colour, opaque.
     painter.setPen(QPen(cardPrimary(0.12), 1));
-    painter.setBrush(QColor(248, 248, 250, 242));
+    painter.setBrush(QColor(248, 248, 250));
     painter.drawRoundedRect(card, 14, 14);
 }
 

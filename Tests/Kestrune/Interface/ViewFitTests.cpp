@@ -2,6 +2,7 @@
 #include "Kestrune/Interface/OverlayScrollBar.hpp"
 #include "Support/ViewFit.hpp"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,6 +89,21 @@ TEST(ViewFitTest, NamesTextsThatDoNotFitAndLeavesWrappedAndElidedOnesAlone) {
              label->setGeometry(0, 0, 120, 30);
              label->setText(label->fontMetrics().elidedText(sentence, Qt::ElideRight, 120));
              label->setToolTip(sentence);
+         }, ""},
+        // A popover or tip is a window of its own, placed away from the view that shows it.
+        {"a popover's wrapped label cut at the bottom", [&](QWidget& view) {
+             auto* popover = new QFrame(&view, Qt::Popup);
+             popover->setGeometry(600, 500, 200, 60);
+             auto* label = new QLabel(sentence, popover);
+             label->setWordWrap(true);
+             label->setGeometry(10, 10, 180, label->heightForWidth(180) - 10);
+             popover->show();
+         }, "wraps to"},
+        {"a tip's label whole inside it", [&](QWidget& view) {
+             auto* tip = new QFrame(&view, Qt::ToolTip);
+             tip->setGeometry(600, 500, 200, 40);
+             (new QLabel("Keyboard presets", tip))->setGeometry(10, 10, 180, 20);
+             tip->show();
          }, ""},
         {"a label hidden while its text is a tool tip", [&](QWidget& view) {
              view.setToolTip(sentence);

@@ -10,6 +10,7 @@
 #include "Kestrune/Foundation/ShellNotifications.hpp"
 #include "Kestrune/Foundation/ShortcutReveal.hpp"
 #include "Support/PlatformTest.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,7 @@ TEST_F(SettingsPagesTest, HelpButtonsAndInfoRows) {
     ASSERT_TRUE(helped.helpButton()->isPresented());
     auto* popover = helped.helpButton()->popover();
     EXPECT_EQ(popover->width(), 260);
+    testing::expectViewFits(helped, "settings-help-popover");
     QTest::keyClick(popover, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(helped.helpButton()->isPresented()) << "Escape closes the popover";

@@ -126,6 +126,42 @@ TEST_F(EditorPageViewTest, TheToolbarGivesTheSearchBoxItsRoomAndFollowsThePage) 
     EXPECT_FALSE(page->searchBox()->clearButton());
 }
 
+// The search box's magnifier: as tall as the 11-point symbol it draws (not a small character of
+// a fallback font), in the secondary colour, and in the primary one while the field has the focus.
+TEST_F(EditorPageViewTest, TheSearchMagnifierIsDrawnAtItsSizeAndDarkensWithTheFocus) {
+    show();
+    struct Ink {
+        int top = -1, bottom = -1;
+        int darkest = 255;
+    };
+    auto magnifierInk = [this] {
+        const QImage image = page->searchBox()->grab().toImage();
+        const int ground = qGray(image.pixel(2, image.height() / 2));
+        Ink ink;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 4; x < 7 + 11 + 3; ++x) {
+                const int gray = qGray(image.pixel(x, y));
+                if (ground - gray < 40) continue;
+                if (ink.top < 0) ink.top = y;
+                ink.bottom = y;
+                ink.darkest = std::min(ink.darkest, gray);
+            }
+        }
+        return ink;
+    };
+    const Ink idle = magnifierInk();
+    ASSERT_GE(idle.top, 0) << "no magnifier drawn";
+    EXPECT_GE(idle.bottom - idle.top + 1, 9) << "rows " << idle.top << " to " << idle.bottom;
+    page->searchBox()->field()->setFocus();
+    sim().settle();
+    ASSERT_TRUE(page->searchBox()->field()->hasFocus());
+    const Ink focused = magnifierInk();
+    EXPECT_LT(focused.darkest + 40, idle.darkest) << "primary while focused, secondary otherwise";
+    page->searchBox()->field()->clearFocus();
+    sim().settle();
+    EXPECT_EQ(magnifierInk().darkest, idle.darkest);
+}
+
 TEST_F(EditorPageViewTest, TheListMakesWidgetsOnlyForRowsInViewAndOpensGroups) {
     show();
     const auto headers = std::count_if(page->items().begin(), page->items().end(), [](const ShortcutListItem& item) {
@@ -364,6 +400,38 @@ TEST_F(EditorPageViewTest, TheHintBannerTheRevealAndTheMoreMenu) {
     ASSERT_TRUE(sim().menus().choose(*menu, ShortcutMoreButton::kResetItem));
     sim().settle();
     EXPECT_EQ(sheetTitle(), "Reset keyboard shortcuts?");
+}
+
+// A search lists its results from the top, its best match first in view, wherever the list stood
+// before; so does every new query typed after it.
+TEST_F(EditorPageViewTest, ANewSearchShowsItsResultsFromTheTop) {
+    model->selectFilter(KeyboardAssignmentsModel::Filter::mine);
+    show();
+    page->resize(820, 300);
+    sim().settle();
+    auto* bar = page->list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the configured list scrolls";
+    bar->setValue(bar->maximum());
+    sim().settle();
+    page->searchBox()->field()->setFocus();
+    for (const char* query : {"next photo", "e"}) {
+        SCOPED_TRACE(query);
+        const int before = bar->value();
+        ASSERT_GT(before, 0);
+        page->searchBox()->field()->selectAll();
+        QTest::keyClicks(page->searchBox()->field(), query);
+        sim().settle();
+        ASSERT_EQ(model->search(), query);
+        ASSERT_GT(bar->maximum(), 0) << "the results are longer than the view";
+        EXPECT_EQ(bar->value(), 0);
+        ASSERT_FALSE(page->list()->rows().empty());
+        const std::string first = page->list()->rows().front().id;
+        QWidget* shown = page->list()->widgetFor(first);
+        ASSERT_TRUE(shown) << first;
+        EXPECT_EQ(shown->mapTo(page->list()->viewport(), QPoint(0, 0)).y(), 0) << first;
+        bar->setValue(bar->maximum());
+        sim().settle();
+    }
 }
 
 TEST_F(EditorPageViewTest, HoldAndBrushRowsSwitchAndExplain) {

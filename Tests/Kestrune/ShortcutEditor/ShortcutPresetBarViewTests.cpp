@@ -4,6 +4,7 @@
 #include "Kestrune/Keyboard/KeyboardTestSupport.hpp"
 #include "Kestrune/Interface/FloatingPanel.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "Support/ViewFit.hpp"
 
 #include <QApplication>
 #include <QDialog>
@@ -108,6 +109,9 @@ TEST_F(PresetBarViewTest, ThePopoverAppearsOnceSetupIsDoneAndRemembersItWasClose
     sim().settle();
     ASSERT_TRUE(view->hintPopover());
     EXPECT_TRUE(view->hintPopover()->isVisible());
+    // Its text wraps inside the popover's own width, every line whole.
+    EXPECT_EQ(view->hintPopover()->width(), 280);
+    testing::expectViewFits(window, "preset-bar-hint");
     auto* gotIt = view->hintPopover()->findChild<QPushButton*>();
     ASSERT_TRUE(gotIt);
     EXPECT_EQ(gotIt->text(), "Got it");

@@ -9,7 +9,9 @@
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLabel>
+#include <QPainterPath>
 #include <QTextBrowser>
 
 namespace kestrune {
@@ -244,6 +246,36 @@ TEST_F(TourPresenterTest, TheCardSitsBesideTheWidgetAboveItsLevelAndKeepsOneHeig
     widget = Rect(900, 200, 300, 44);
     controller.tick();
     EXPECT_EQ(card(), TourPlacement::frame(Size{320, height}, *widget, visible, 14));
+}
+
+// Whatever lies behind the card (Lightroom's panels and their texts) does not show through it: drawn
+// over black and over white, the card's inside is the same.
+TEST_F(TourPresenterTest, TheCardHidesWhatLiesBehindIt) {
+    controller.tick();
+    sim().settle();
+    TourCardView& card = view();
+    auto over = [&card](QColor behind) {
+        QImage image(card.size(), QImage::Format_ARGB32);
+        image.fill(behind);
+        card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QImage black = over(Qt::black);
+    const QImage white = over(Qt::white);
+    // Inside the border and clear of the rounded corners.
+    QPainterPath inside;
+    inside.addRoundedRect(QRectF(card.rect()).adjusted(2, 2, -2, -2), 12, 12);
+    int compared = 0, through = 0;
+    for (int y = 0; y < black.height(); ++y) {
+        for (int x = 0; x < black.width(); ++x) {
+            if (!inside.contains(QPointF(x + 0.5, y + 0.5))) continue;
+            ++compared;
+            const QColor a = black.pixelColor(x, y), b = white.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 3) ++through;
+        }
+    }
+    EXPECT_GT(compared, 320 * 200);
+    EXPECT_EQ(through, 0) << "of " << compared << " pixels inside the card";
 }
 
 TEST_F(TourPresenterTest, ADraggedCardStaysWhereTheUserPutItAlsoInALaterTour) {
