@@ -6,7 +6,8 @@
 // photos selected, a Shift-click on a panel's caption gives the two others the current photo's
 // exposure, and after a second hold the widget's copy button gives them the new one (seen in the
 // filmstrip's thumbnails); the Plug-in Manager and Synchronize Settings open and close by each of
-// their buttons without a crash. A second run assigns a shortcut in the settings window's shortcut
+// their buttons without a crash. That run is made in each language Lightroom comes in (English,
+// German, Russian), chosen with the application's --lightroom-language. A second run assigns a shortcut in the settings window's shortcut
 // editor as a person does (Option-Command-N for "Filmstrip: next photo", a command the plug-in
 // carries out) and presses it over Lightroom's window: the filmstrip moves; a remap reaches
 // Lightroom as its target key; Reset Crop (a press of Lightroom's menu item) stands a photo
@@ -26,6 +27,7 @@
 #include "Kestrune/ShortcutEditor/ShortcutSearchBox.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutToolbarButtons.hpp"
 #include "LiveSession/XvfbSupport.hpp"
+#include "Simulator/SimulatedLightroomStrings.hpp"
 #include "Support/BuildPaths.hpp"
 #include "Support/PlatformTest.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -250,9 +252,10 @@ protected:
     // Starts the application and places its Lightroom window; makes this process's twin of it and
     // finds the canvas on the screen, once the window draws the filmstrip.
     void launch() {
-        ASSERT_TRUE(spawn(application, {std::string(kestrune::testing::builtBundle()) + "/Contents/MacOS/kestrune",
-                                        "--background", "--home", home.string()},
-                          environment));
+        std::vector<std::string> arguments = {std::string(kestrune::testing::builtBundle()) + "/Contents/MacOS/kestrune",
+                                              "--background", "--home", home.string()};
+        if (!language.empty()) arguments.insert(arguments.end(), {"--lightroom-language", language});
+        ASSERT_TRUE(spawn(application, arguments, environment));
         ASSERT_TRUE(application.waitFor("launch completed", 60)) << application.errText;
         std::optional<std::string> found;
         ASSERT_TRUE(waitUntil(10, [&] { return (found = windowNamed(SimulatedLightroomWindow::kTitle, environment)).has_value(); }));
@@ -266,8 +269,9 @@ protected:
             return geometry && geometry->width() == 1500 && geometry->height() == 920;
         }));
 
-        // The twin: the same Lightroom, laid out in a window of the same size.
-        lightroom().install();
+        // The twin: the same Lightroom in the same language, laid out in a window of the same size.
+        lightroom().install("14.1", SimulatedLightroomStrings::languages());
+        if (!language.empty()) lightroom().setAppleLanguages(std::vector<std::string>{language});
         lightroom().start();
         lightroom().setModule("develop");
         lightroom().developLabels().show();
@@ -291,7 +295,7 @@ protected:
 
         // The photo is drawn: the first filmstrip cell framed as the current one.
         ASSERT_TRUE(waitUntil(10, [&] { return currentPhotoDrawn(0); })) << "the window shows no filmstrip where its twin draws it";
-        save(grabScreen(display), "by-hand-start.png");
+        save(grabScreen(display), "by-hand-" + (language.empty() ? "" : language + "-") + "start.png");
     }
     // The widget's copy button on the screen. The widget is the floating panel titled Kestrune:
     // its body (the drag handle, then the button) is centred in the panel's width, at its top;
@@ -337,6 +341,8 @@ protected:
         return whitePixels(grabScreen(display), cell.adjusted(-3, -3, 3, 3)) > 20;
     }
 
+    // The language the application is told to start Lightroom in; none: Lightroom's own choice.
+    std::string language;
     Child server, windowManager, tray, compositor;
     std::unique_ptr<XConnection> x;
     std::unique_ptr<testing::TemporaryFolder> desktopFolder;
@@ -345,9 +351,17 @@ protected:
     Child application;  // ended before the display and the desktop
 };
 
-TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWithAutoRepeatOn) {
+// The same run in each language Lightroom comes in, chosen as a user chooses it.
+class LiveSessionByHandInEachLanguage : public LiveSessionByHandUnderXvfb, public ::testing::WithParamInterface<std::string> {
+protected:
+    LiveSessionByHandInEachLanguage() { language = GetParam(); }
+    std::string label(const char* key) { return SimulatedLightroomStrings::label(language, key); }
+};
+
+TEST_P(LiveSessionByHandInEachLanguage, HoldsHoverSyncCopyAndLightroomsDialogsWorkWithAutoRepeatOn) {
     std::string why;
     if (!startDisplay(why)) GTEST_SKIP() << why;
+    const std::string shot = "by-hand-" + language + "-";
     ASSERT_NO_FATAL_FAILURE(startDesktop());
     ASSERT_NO_FATAL_FAILURE(prepareHome(""));
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -372,7 +386,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         return highlight.has_value();
     })) << "no hover highlight over the caption drawn at " << caption.x() << "," << caption.y() << " " << caption.width()
         << "x" << caption.height() << "\n" << loggedSince(0);
-    save(grabScreen(display), "by-hand-hover-highlight.png");
+    save(grabScreen(display), shot + "hover-highlight.png");
     // Around the caption's words, a few points of margin on each side.
     const auto where = ::testing::PrintToString(std::vector<int>{caption.x(), caption.y(), caption.width(), caption.height()}) +
                        " in " +
@@ -396,7 +410,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         ASSERT_TRUE(xdo({"mousemove_relative", "--", "8", "0"}));
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
     }
-    save(grabScreen(display), "by-hand-exposure-hold.png");
+    save(grabScreen(display), shot + "exposure-hold.png");
     ASSERT_TRUE(xdo({"keyup", "w"}));
     ASSERT_TRUE(waitUntil(5, [&] { return count(loggedSince(since), "W release") >= 1; })) << loggedSince(since);
     EXPECT_EQ(count(loggedSince(since), "W press admitted"), 1u) << loggedSince(since);
@@ -405,7 +419,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         screen = grabScreen(display);
         return brightness(screen, sample) > before + 5;
     })) << "the photo did not brighten: " << before << " then " << brightness(screen, sample);
-    save(screen, "by-hand-after-hold.png");
+    save(screen, shot + "after-hold.png");
 
     // A key held for a second reaches Lightroom as one key-down, repeats, one key-up.
     since = mark();
@@ -421,14 +435,14 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
 
     // Lightroom's dialogs open and close by each of their buttons; the application lives on.
     struct Closing {
-        const char* dialog;
+        std::string dialog;
         bool pluginManager;  // opened by its shortcut, else Synchronize Settings from the menu bar
-        const char* button;  // as Lightroom titles it
+        std::string button;  // as Lightroom titles it
     };
     const Closing closings[] = {
-        {"Lightroom Plug-in Manager", true, "Done"},
-        {"Synchronize Settings", false, "Cancel"},
-        {"Synchronize Settings", false, "Synchronize"},
+        {label("AgPluginManager/Title"), true, label("AgPluginManager/Done")},
+        {label("AgLibrary/Develop/SynchronizeTitle"), false, label("AgAppController/Cancel")},
+        {label("AgLibrary/Develop/SynchronizeTitle"), false, label("AgLibrary/Develop/SynchronizeAction")},
     };
     // Three photos selected: a click on the first cell and a Shift-click on the third. A selected
     // cell stands on a lit ground a little wider than the cell.
@@ -444,7 +458,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         screen = grabScreen(display);
         return selected(0) && selected(1) && selected(2);
     })) << "the filmstrip shows no selection of three photos";
-    save(screen, "by-hand-three-selected.png");
+    save(screen, shot + "three-selected.png");
     // The plug-in reports the selection on its next round, as Lightroom's plug-in does.
     const fs::path exchange = library / "Application Support/Adobe/Lightroom";
     auto readFile = [](const fs::path& file) {
@@ -487,7 +501,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         return synced[0] > unsynced[0] + 5 && synced[1] > unsynced[1] + 5;
     })) << "the others stayed as they were: " << describe(unsynced) << " then " << describe(synced) << "\n"
         << loggedSince(since);
-    save(screen, "by-hand-shift-click-synced.png");
+    save(screen, shot + "shift-click-synced.png");
 
     // A second hold, the mouse moved to the left this time: the current photo darker, recorded as
     // the photo's exposure edit; the others keep the synced value.
@@ -514,7 +528,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         return !secondValue.empty() && secondValue != firstValue;
     })) << "the plug-in recorded no new exposure edit: \"" << firstValue << "\" then \"" << secondValue << "\"";
     const std::vector<double> beforeCopy = others();
-    save(screen, "by-hand-second-hold.png");
+    save(screen, shot + "second-hold.png");
     EXPECT_NEAR(beforeCopy[0], synced[0], 3) << "the hold changed only the current photo";
     EXPECT_NEAR(beforeCopy[1], synced[1], 3) << "the hold changed only the current photo";
 
@@ -532,7 +546,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         })) << "the copy changed nothing: " << describe(beforeCopy) << " then " << describe(copied) << " (button clicked at "
             << button.x() << "," << button.y() << ")\n"
             << loggedSince(since);
-        save(screen, "by-hand-widget-copied.png");
+        save(screen, shot + "widget-copied.png");
     }
     for (const auto& closing : closings) {
         ASSERT_TRUE(xdo({"windowactivate", "--sync", window}));
@@ -563,7 +577,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
             }
             ASSERT_TRUE(item) << path.at(1) << " is not an enabled item of " << path.at(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            save(grabScreen(display), "by-hand-menu.png");
+            save(grabScreen(display), shot + "menu.png");
             ASSERT_TRUE(xdo({"key", "--delay", "40", "--repeat", std::to_string(downs), "Down"}));
             ASSERT_TRUE(xdo({"key", "Return"}));
             item->trigger();
@@ -581,10 +595,10 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         QApplication::processEvents();
         QPushButton* button = nullptr;
         for (auto* candidate : shown.front()->findChildren<QPushButton*>()) {
-            if (candidate->text() == closing.button) button = candidate;
+            if (candidate->text().toStdString() == closing.button) button = candidate;
         }
         ASSERT_TRUE(button) << closing.button;
-        save(grabScreen(display), std::string("by-hand-") + closing.button + "-open.png");
+        save(grabScreen(display), shot + closing.button + "-open.png");
         // The buttons of the foot stand at the dialog's bottom right corner, whatever its size.
         const QPoint fromCorner = shown.front()->rect().bottomRight() - button->mapTo(shown.front(), button->rect().center());
         const QPoint at = placed->bottomRight() - fromCorner;
@@ -600,7 +614,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         twin->refresh();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    save(grabScreen(display), "by-hand-end.png");
+    save(grabScreen(display), shot + "end.png");
 
     // Closing the window ends the application cleanly.
     std::optional<int> status;
@@ -610,6 +624,10 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
     }
     EXPECT_EQ(status, 0) << application.errText;
 }
+
+INSTANTIATE_TEST_SUITE_P(LightroomLanguages, LiveSessionByHandInEachLanguage,
+                         ::testing::ValuesIn(SimulatedLightroomStrings::languages()),
+                         [](const auto& info) { return info.param; });
 
 // The pixels of an area drawn in the canvas's own dark neutral grey, where no photo covers it.
 int uncovered(const QImage& image, QRect area) {
