@@ -12,22 +12,27 @@
 // carries out) and presses it over Lightroom's window: the filmstrip moves; a remap reaches
 // Lightroom as its target key; Reset Crop (a press of Lightroom's menu item) stands a photo
 // straightened by an X hold straight again; the widget's copy of all settings gives another photo
-// the exposure, white balance and straighten angle. Where the test clicks it learns from twins of
+// the exposure, white balance and straighten angle. A third run, on a home still to grant the
+// Accessibility permission, opens the permission guide from setup and drags its row onto the side
+// strip's switch with the mouse: the permission is granted. Where the test clicks it learns from twins of
 // the windows made in this process on the simulated platform (the same layout and fonts). The
 // screen is saved in KESTRUNE_RENDER_DIR when that is set. Skips, saying why, only when Xvfb
 // cannot be started.
 #include "LiveSession/SimulatedLightroomDialog.hpp"
 #include "LiveSession/SimulatedLightroomWindow.hpp"
+#include "LiveSession/AccessibilitySwitch.hpp"
 #include "LiveSession/LivePlatform.hpp"
 #include "Kestrune/App/QuickPanelModel.hpp"
 #include "Kestrune/App/WidgetPanelController.hpp"
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
 #include "Kestrune/Settings/KestruneSettingsView.hpp"
+#include "Kestrune/Setup/PermissionHelperPanel.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutKeyField.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutSearchBox.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutToolbarButtons.hpp"
 #include "LiveSession/XvfbSupport.hpp"
 #include "Simulator/SimulatedLightroomStrings.hpp"
+#include "Platform/Files.hpp"
 #include "Support/BuildPaths.hpp"
 #include "Support/PlatformTest.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -253,7 +258,8 @@ protected:
     // finds the canvas on the screen, once the window draws the filmstrip.
     void launch() {
         std::vector<std::string> arguments = {std::string(kestrune::testing::builtBundle()) + "/Contents/MacOS/kestrune",
-                                              "--background", "--home", home.string()};
+                                              "--home", home.string()};
+        if (background) arguments.push_back("--background");
         if (!language.empty()) arguments.insert(arguments.end(), {"--lightroom-language", language});
         ASSERT_TRUE(spawn(application, arguments, environment));
         ASSERT_TRUE(application.waitFor("launch completed", 60)) << application.errText;
@@ -343,6 +349,8 @@ protected:
 
     // The language the application is told to start Lightroom in; none: Lightroom's own choice.
     std::string language;
+    // Whether the application starts as a login item does, without its settings window.
+    bool background = true;
     Child server, windowManager, tray, compositor;
     std::unique_ptr<XConnection> x;
     std::unique_ptr<testing::TemporaryFolder> desktopFolder;
@@ -628,6 +636,133 @@ TEST_P(LiveSessionByHandInEachLanguage, HoldsHoverSyncCopyAndLightroomsDialogsWo
 INSTANTIATE_TEST_SUITE_P(LightroomLanguages, LiveSessionByHandInEachLanguage,
                          ::testing::ValuesIn(SimulatedLightroomStrings::languages()),
                          [](const auto& info) { return info.param; });
+
+// The longest run of one row of `image` within `area` whose pixels are all near `colour`, as
+// {length, its middle}.
+std::pair<int, QPoint> longestRun(const QImage& image, QRect area, QColor colour) {
+    area = area.intersected(image.rect());
+    std::pair<int, QPoint> best{0, QPoint()};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int run = 0;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            const QColor c = x <= area.right() ? image.pixelColor(x, y) : QColor();
+            const bool near = x <= area.right() && std::abs(c.red() - colour.red()) < 40 &&
+                              std::abs(c.green() - colour.green()) < 40 && std::abs(c.blue() - colour.blue()) < 40;
+            if (near) {
+                ++run;
+                continue;
+            }
+            if (run > best.first) best = {run, QPoint(x - 1 - run / 2, y)};
+            run = 0;
+        }
+    }
+    return best;
+}
+
+// Setup asks for the Accessibility permission; its button opens the permission guide, whose drag
+// row is dragged with the mouse onto the side strip's Accessibility switch (the session's stand-in
+// for System Settings' list) as a person drags it: the switch is marked while the drag is over it,
+// and the drop grants the permission, which the session keeps; the guide confirms and goes.
+TEST_F(LiveSessionByHandUnderXvfb, DraggingThePermissionGuidesRowOntoTheSideStripsSwitchGrantsThePermission) {
+    std::string why;
+    if (!startDisplay(why)) GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    ASSERT_NO_FATAL_FAILURE(prepareHome(""));
+    // The user is still to set up and grant the permission; the settings window opens at start.
+    const fs::path preferences = library / "Preferences/com.kestrune.app.plist";
+    std::string settings = *Files::readRegularFile(preferences, 1 << 20);
+    const std::string completed = "<key>setupCompleted</key><true/>";
+    ASSERT_NE(settings.find(completed), std::string::npos);
+    settings.erase(settings.find(completed), completed.size());
+    ASSERT_TRUE(Files::writeAtomically(preferences, settings));
+    const fs::path permission = LivePlatform::sessionFolder(home) / "Library/Application Support/com.apple.TCC/simulated-accessibility";
+    fs::remove(permission);
+    background = false;
+    ASSERT_NO_FATAL_FAILURE(launch());
+
+    // Setup's "Open Accessibility Settings…": the accent-filled button of the settings window.
+    std::optional<std::string> settingsWindow;
+    ASSERT_TRUE(waitUntil(10, [&] { return (settingsWindow = windowNamed("Kestrune Settings", environment)).has_value(); }));
+    ASSERT_TRUE(xdo({"windowactivate", "--sync", *settingsWindow}));
+    const QColor accent(0, 122, 255);
+    std::pair<int, QPoint> button;
+    std::optional<QRect> settingsArea;
+    ASSERT_TRUE(waitUntil(10, [&] {
+        settingsArea = geometryOf(*settingsWindow);
+        if (!settingsArea) return false;
+        // Below the tab bar, whose selected tab is accent-filled too but narrow.
+        button = longestRun(grabScreen(display), settingsArea->adjusted(0, 80, 0, 0), accent);
+        return button.first >= 150;
+    })) << "no \"Open Accessibility Settings…\" button in the settings window";
+    save(grabScreen(display), "by-hand-permission-setup.png");
+    ASSERT_TRUE(click(button.second));
+
+    // The guide: the application's panel of the card's size, titled Kestrune.
+    std::optional<QRect> card;
+    ASSERT_TRUE(waitUntil(10, [&] {
+        for (const auto id : windowsNamed("Kestrune", environment)) {
+            auto area = geometryOf(std::to_string(id));
+            if (area && area->width() == int(PermissionHelperPanel::kWidth) && area->height() == int(PermissionHelperPanel::kHeight)) {
+                card = area;
+            }
+        }
+        return card.has_value();
+    })) << "the permission guide did not come up\n" << loggedSince(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    save(grabScreen(display), "by-hand-permission-guide.png");
+    // Where its drag row and the side strip's switch are, from twins laid out alike.
+    PermissionHelperPanel::Model model;
+    PermissionHelperView guideTwin(model);
+    const QPoint row = centreOnDisplay(guideTwin.dragRow(), *card);
+    const auto switches = twin->findChildren<AccessibilitySwitch*>();
+    ASSERT_EQ(switches.size(), 1u);
+    const QPoint target = client.topLeft() + switches.front()->mapTo(twin.get(), switches.front()->rect().center());
+    const QRect strip(client.right() - 280, client.top(), 280, client.height());
+    ASSERT_FALSE(switches.front()->isChecked());
+
+    // Pressed on the row and moved onto the switch: the switch is marked under the drag (its line
+    // above the strip's other rows depends on how the lines above it wrap, so the hand looks).
+    ASSERT_TRUE(xdo({"mousemove", "--sync", std::to_string(row.x()), std::to_string(row.y())}));
+    ASSERT_TRUE(xdo({"mousedown", "1"}));
+    const QPoint start(target.x(), target.y() - 24);
+    for (int step = 1; step <= 16; ++step) {
+        const QPoint at = row + (start - row) * step / 16;
+        ASSERT_TRUE(xdo({"mousemove", std::to_string(at.x()), std::to_string(at.y())}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    // The mark's outline runs across the strip, broken only where the dragged icon (48 wide) lies.
+    auto markedOnScreen = [&] { return longestRun(grabScreen(display), strip, accent).first >= 80; };
+    bool marked = false;
+    for (int y = start.y(); y <= target.y() + 24 && !marked; y += 4) {
+        ASSERT_TRUE(xdo({"mousemove", std::to_string(target.x()), std::to_string(y)}));
+        marked = waitUntil(0.3, markedOnScreen);
+    }
+    save(grabScreen(display), "by-hand-permission-drag.png");
+    EXPECT_TRUE(marked) << "the switch was not marked under the drag";
+    ASSERT_TRUE(xdo({"mouseup", "1"}));
+
+    // The permission is granted and kept; the guide confirms and goes.
+    EXPECT_TRUE(waitUntil(5, [&] { return Files::readRegularFile(permission, 64) == std::optional<std::string>("granted"); }))
+        << loggedSince(0);
+    EXPECT_TRUE(waitUntil(5, [&] {
+        for (const auto id : windowsNamed("Kestrune", environment)) {
+            auto area = geometryOf(std::to_string(id));
+            if (area && area->size() == card->size()) return false;
+        }
+        return true;
+    })) << "the guide stayed";
+    save(grabScreen(display), "by-hand-permission-granted.png");
+    // The mark went with the drag.
+    EXPECT_FALSE(markedOnScreen());
+    ASSERT_TRUE(alive()) << application.errText;
+
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 30 && !status; ++attempt) {
+        ASSERT_TRUE(closeWindow(display, std::uint32_t(std::stoul(window))));
+        status = application.wait(1);
+    }
+    EXPECT_EQ(status, 0) << application.errText;
+}
 
 // The pixels of an area drawn in the canvas's own dark neutral grey, where no photo covers it.
 int uncovered(const QImage& image, QRect area) {
