@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
     LiveSessionViews views(live.mac());
     // The simulated Lightroom runs in front, in Develop, in its own window beside the application.
     std::unique_ptr<SimulatedLightroomWindow> lightroomWindow;
+    // The language chosen is Lightroom's preference, which the next run keeps.
     if (options.lightroomLanguage) {
-        live.lightroom().install("14.1", {"en", "de", "ru"});
         live.lightroom().setAppleLanguages(std::vector<std::string>{*options.lightroomLanguage});
         if (live.lightroom().isRunning()) live.lightroom().restart();
     }

@@ -3,6 +3,7 @@
 #include "Kestrune/Foundation/AppRelauncher.hpp"
 #include "Kestrune/Updates/UpdateWindow.hpp"
 #include "LiveSession/LiveInstallation.hpp"
+#include "Simulator/SimulatedLightroomStrings.hpp"
 
 #include <cstdlib>
 
@@ -103,7 +104,9 @@ LivePlatform::LivePlatform(Options options) {
         Files::writeAtomically(openTool, openToolScript(executableName, home.home), 0755);
     }
     mac_->session().keepTrustAcrossRuns();
-    mac_->lightroom().install();
+    // Lightroom comes in every language it offers; the one it shows is its own preference, kept in
+    // the home like its other preferences.
+    mac_->lightroom().install("14.1", SimulatedLightroomStrings::languages());
     // Lightroom loads the plug-in when it starts with the plug-in installed and enabled.
     plugin_ = std::make_unique<LiveLightroomPlugin>(mac_->lightroom(), home, runLoop_, clock_);
     // KESTRUNE_LIGHTROOM=running starts the simulated Lightroom in front, with its catalog window up.

@@ -1,5 +1,6 @@
 #include "LiveSession/SimulatedLightroomWindow.hpp"
 
+#include "LiveSession/AccessibilitySwitch.hpp"
 #include "LiveSession/LightroomPicture.hpp"
 #include "Kestrune/Interface/LocalEventBridge.hpp"
 #include "Kestrune/Interface/MenuKeyEquivalent.hpp"
@@ -404,9 +405,10 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
     auto* column = strip_ = new QVBoxLayout(strip);
     frontmost_ = new QLabel(strip);
     frontmost_->setWordWrap(true);
-    trusted_ = new QCheckBox("Accessibility permission granted", strip);
+    trusted_ = new AccessibilitySwitch(mac_.session(), [this] { refresh(); }, strip);
     trustHint_ = new QLabel(QString::fromUtf8("Kestrune asks for the Accessibility permission. This session has no "
-                                              "System Settings window: grant it with the switch above."),
+                                              "System Settings window: grant it with the switch above, or drag "
+                                              "Kestrune's icon from its guide onto the switch."),
                             strip);
     trustHint_->setWordWrap(true);
     trustHint_->setStyleSheet(
@@ -424,11 +426,6 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
     column->addWidget(opened_);
     column->addWidget(new QLabel("Events Lightroom received:", strip));
     column->addWidget(received_, 1);
-    QObject::connect(trusted_, &QCheckBox::toggled, this, [this](bool on) {
-        if (mac_.session().isProcessTrusted() != on) mac_.session().setTrusted(on);
-        refresh();
-    });
-    trusted_->setFocusPolicy(Qt::NoFocus);
     setFocusProxy(canvas_);
     canvas_->setFocus();
     auto* row = new QHBoxLayout(this);

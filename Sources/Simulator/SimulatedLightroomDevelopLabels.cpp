@@ -285,7 +285,39 @@ const SimulatedLightroomStrings::Table& SimulatedLightroomStrings::developLabels
         {"AgDevelop/Localized/MaskGroup/Window/Title", "Masken"},
         {"AgDevelop/Localized/MaskGroup/AddMaskGroup", "Neue Maske erstellen"},
     };
-    return language == "de" ? german : english;
+    static const Table russian = {
+        {"AgDevelop/CameraRawPanel/Profile", "Профиль"},
+        {"AgDevelop/CameraRawPanel/Detail/Sharpening", "Резкость"},
+        {"AgDevelop/CameraRawPanel/Detail/Amount", "Количество"},
+        {"AgDevelop/CameraRawPanel/Detail/NoiseReduction", "Уменьшение шума"},
+        {"AgDevelop/CameraRawPanel/Detail/Luminance", "Яркость"},
+        {"AgCameraRawNamedSettings/SaveNamedDialog/Detail", "Детали"},
+        {"AgCameraRawNamedSettings/SaveNamedDialog/LensCorrections", "Коррекция объектива"},
+        {"AgCameraRawNamedSettings/SaveNamedDialog/Effects", "Эффекты"},
+        {"AgDevelop/CameraRawPanel/LensCorrection/LensMake", "Производитель"},
+        {"AgDevelop/CameraRawPanel/LensCorrection/LensProfileFilename", "Профиль"},
+        {"AgDevelop/CameraRawPanel/LensCorrection/Distortion", "Дисторсия"},
+        {"AgDevelop/CameraRawPanel/Transform", "Трансформирование"},
+        {"AgDevelop/CameraRawPanel/Transform/Vertical", "По вертикали"},
+        {"AgDevelop/CameraRawPanel/Detail/Grain", "Зерно"},
+        {"AgDevelop/CameraRawPanel/Detail/Size", "Размер"},
+        {"AgDevelop/CameraRawPanel/Detail/Roughness", "Неровность"},
+        {"AgDevelop/CameraRawPanel/Effects/PostCrop", "Виньетирование после обрезки"},
+        {"AgDevelop/Localized/Mask/Kind", "Кисть"},
+        {"AgDevelop/Localized/Mask/Count", "1 из 1"},
+        {"AgDevelop/Localized/Mask/Reset", "Сбросить"},
+        {"AgCameraRawUI/GrainAmount", "Количество"},
+        {"AgDevelop/Localized/Color", "Цвет"},
+        {"AgDevelop/Localized/Hue", "Цветовой тон"},
+        {"AgDevelop/Localized/Grain/Label", "Зерно"},
+        {"AgDevelop/Panel/BasicAdjustments", "Основные"},
+        {"AgDevelop/Localized/MaskGroup/Panel/Title", "Маски"},
+        {"AgDevelop/Localized/MaskGroup/Window/Title", "Маски"},
+        {"AgDevelop/Localized/MaskGroup/AddMaskGroup", "Создать новую маску"},
+    };
+    if (language == "de") return german;
+    if (language == "ru") return russian;
+    return english;
 }
 
 }  // namespace kestrune

@@ -256,7 +256,7 @@ void SimulatedLightroomMenus::build(const SimulatedAXNode::Ptr& application) {
                                  Spec("Paste Metadata", "Metadaten einfügen", "Вставить метаданные").key("V", 9, 3)}));
     } else if (module == "develop") {
         bar.push_back(
-            Spec("Develop", "Entwickeln", "Разработка")
+            Spec("Develop", "Entwickeln", "Обработка")
                 .menu({Spec("New Snapshot...", "Neuer Schnappschuss...", "Новый снимок...").key("N", 45, 0),
                        Spec("New Preset...", "Neue Vorgabe...", "Новый стиль...").key("N", 45, 1),
                        Spec("Auto Tone", "Automatischer Tonwert", "Автотон")

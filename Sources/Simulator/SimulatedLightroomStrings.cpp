@@ -83,7 +83,8 @@ const SimulatedLightroomStrings::Table english = {
     {"AgDevelop/Panel/SynchronizeButton/WithDialog", "Sync..."},
     {"AgDevelop/Panel/SynchronizeButton/Auto", "Auto Sync"},
     {"AgDevelop/AutoSyncSwitch/Enable/Tooltip", "Enable auto-sync changes to all selected images"},
-    {"AgDevelop/AutoSyncSwitch/Disable/Tooltip", "Disable auto-sync changes to all selected images"},    {"AgMenu/App", "Lightroom Classic"},
+    {"AgDevelop/AutoSyncSwitch/Disable/Tooltip", "Disable auto-sync changes to all selected images"},
+    {"AgMenu/App", "Lightroom Classic"},
     {"AgMenu/App/Preferences", "Preferences..."},
     {"AgMenu/App/CatalogSettings", "Catalog Settings..."},
     {"AgMenu/File", "&File"},
@@ -199,7 +200,8 @@ const SimulatedLightroomStrings::Table german = {
     {"AgDevelop/AutoSyncSwitch/Enable/Tooltip",
      "Automatisches Synchronisieren der Änderungen mit allen ausgewählten Bildern aktivieren"},
     {"AgDevelop/AutoSyncSwitch/Disable/Tooltip",
-     "Automatisches Synchronisieren der Änderungen mit allen ausgewählten Bildern deaktivieren"},    {"AgMenu/App", "Lightroom Classic"},
+     "Automatisches Synchronisieren der Änderungen mit allen ausgewählten Bildern deaktivieren"},
+    {"AgMenu/App", "Lightroom Classic"},
     {"AgMenu/App/Preferences", "Voreinstellungen..."},
     {"AgMenu/App/CatalogSettings", "Katalogeinstellungen..."},
     {"AgMenu/File", "&Datei"},
@@ -235,31 +237,119 @@ const SimulatedLightroomStrings::Table german = {
     {"AgDevelop/Toolbar/OverlayItem/Never", "Nie"},
 };
 
-// Russian: the menu texts the application looks for, and the Develop captions it reads back.
 const SimulatedLightroomStrings::Table russian = {
     {"AgCameraRawUI/Exposure", "Экспонир."},
     {"AgCameraRawUI/Contrast", "Контраст"},
+    {"AgCameraRawUI/Highlights", "Светлые участки"},
+    {"AgCameraRawUI/Shadows", "Тени"},
+    {"AgCameraRawUI/Whites", "Белые"},
+    {"AgCameraRawUI/Blacks", "Черные"},
     {"AgCameraRawUI/Temp", "Температура"},
     {"AgCameraRawUI/Tint", "Оттенок"},
+    {"AgCameraRawUI/Texture", "Текстура"},
+    {"AgCameraRawUI/Clarity", "Четкость"},
+    {"AgCameraRawUI/DehazeAmount", "Удаление дымки"},
+    {"AgCameraRawUI/Vibrance", "Красочность"},
+    {"AgCameraRawUI/Saturation", "Насыщенность"},
+    {"AgDevelop/CameraRawPanel/Basic/Tone", "Тон"},
+    {"AgDevelop/CameraRawPanel/Basic/Presence", "Присутствие"},
+    {"AgCameraRawUI/WhiteBalance/Short", "ББ"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Basic", "Основные"},
+    {"AgDevelop/ColorAdjustments/ColorMixer/Title", "Микшер цветов"},
+    {"AgCameraRawUI/HSLAdjustment/Hue", "Цветовой тон"},
+    {"AgCameraRawUI/HSLAdjustment/Luminance", "Яркость"},
+    {"AgCameraRawUI/HSLAdjustment/Red", "Красный"},
+    {"AgCameraRawUI/HSLAdjustment/Orange", "Оранжевый"},
+    {"AgCameraRawUI/HSLAdjustment/Yellow", "Желтый"},
+    {"AgCameraRawUI/HSLAdjustment/Green", "Зеленый"},
+    {"AgCameraRawUI/HSLAdjustment/Aqua", "Голубой"},
+    {"AgCameraRawUI/HSLAdjustment/Blue", "Синий"},
+    {"AgCameraRawUI/HSLAdjustment/Purple", "Фиолетовый"},
+    {"AgCameraRawUI/HSLAdjustment/Magenta", "Пурпурный"},
     {"AgDevelop/Menu/Settings", "&Настройки"},
     {"AgDevelop/Menu/Photo/AutoSync", "Включить автосинхронизацию"},
     {"AgDevelop/Menu/Develop/SyncSettingsWithDialog", "Синхронизировать настройки..."},
+    {"AgLibrary/Develop/SynchronizeTitle", "Синхронизация настроек"},
+    {"AgDevelop/PasteSettings/Dialogs/Masks/Title", "Вставка настроек"},
+    {"AgLibrary/Develop/SynchronizeAction", "Синхронизировать"},
+    {"AgAppController/Cancel", "Отмена"},
+    {"AgCameraRawNamedSettings/NamedSettingsControls/CheckAll", "Отметить все"},
+    {"AgCameraRawNamedSettings/NamedSettingsControls/CheckNone", "Снять все"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/MaskGroup", "Маскирование"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/ProcessVersion", "Версия процесса"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Transform", "Трансформирование"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/UprightMode", "Режим Upright"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/UprightTransforms", "Трансформирование Upright"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/ManualTransforms", "Трансформирование вручную"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Crop", "Обрезка"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/StraightenAngle", "Угол выпрямления"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/CropAspectRatio", "Соотношение сторон"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Remove", "Удаление"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/SpotRemoval", "Удаление пятен"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/ManualRemove", "Удаление вручную"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/GrayscaleMix", "Микширование Ч/Б"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/TreatmentAndProfile", "Обработка и профиль"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/WhiteBalance", "Баланс белого"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Exposure", "Экспозиция"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Contrast", "Контраст"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/ToneCurve", "Тоновая кривая"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/ColorGrading", "Цветокоррекция"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Sharpening", "Резкость"},
+    {"AgCameraRawNamedSettings/SaveNamedDialog/Calibration", "Калибровка"},
     {"AgDevelop/Menu/Tools", "&Инструменты"},
     {"AgDevelop/Menu/View/Crop", "&Обрезка"},
     {"AgDevelop/Menu/View/SpotRemoval", "&Удаление"},
     {"AgDevelop/Menu/View/MaskGroup", "&Маскирование"},
     {"AgDevelop/Menu/View/Redeye", "Удаление эффекта &красных глаз"},
+    {"AgDevelop/Toolbar/Localized/BrushSize", "Размер"},
+    {"AgDevelop/Toolbar/Localized/BrushFeather", "Растушевка"},
+    {"AgDevelop/Toolbar/Localized/BrushFlow", "Поток"},
+    {"AgDevelop/Toolbar/Localized/BrushDensity", "Плотность"},
+    {"AgDevelop/Toolbar/Retouch/Size", "Размер"},
+    {"AgDevelop/Spot/Feather", "Растушевка"},
+    {"AgDevelop/Spot/Opacity", "Непрозрачность"},
     {"AgDevelop/Menu/Photo/ResetCrop", "Сбросить &обрезку"},
     {"AgDevelop/Panel/ResetButton", "Сбросить"},
+    {"AgDevelop/Panel/CopyFromPreviousButton", "Предыд."},
+    {"AgDevelop/Panel/SynchronizeButton", "Синхр."},
+    {"AgDevelop/Panel/SynchronizeButton/WithDialog", "Синхр. ..."},
+    {"AgDevelop/Panel/SynchronizeButton/Auto", "Автосинхр."},
+    {"AgDevelop/AutoSyncSwitch/Enable/Tooltip", "Включить автосинхронизацию изменений для всех выбранных изображений"},
+    {"AgDevelop/AutoSyncSwitch/Disable/Tooltip", "Отключить автосинхронизацию изменений для всех выбранных изображений"},
     {"AgMenu/App", "Lightroom Classic"},
     {"AgMenu/App/Preferences", "Установки..."},
     {"AgMenu/App/CatalogSettings", "Настройки каталога..."},
     {"AgMenu/File", "&Файл"},
     {"AgMenu/File/NewCatalog", "Новый каталог..."},
     {"AgMenu/File/PluginManager", "Менеджер внешних модулей..."},
-    {"AgDevelop/AutoSyncSwitch/Enable/Tooltip", "Включить автосинхронизацию изменений для всех выбранных изображений"},
-    {"AgDevelop/AutoSyncSwitch/Disable/Tooltip", "Отключить автосинхронизацию изменений для всех выбранных изображений"},
+    {"AgPluginManager/Title", "Менеджер внешних модулей Lightroom"},
+    {"AgPluginManager/Add", "Добавить"},
+    {"AgPluginManager/Remove", "Удалить"},
+    {"AgPluginManager/Done", "Готово"},
+    {"AgPluginManager/ShowInFinder", "Показать в Finder"},
+    {"AgPluginManager/Enable", "Включить"},
+    {"AgPluginManager/Disable", "Отключить"},
+    {"AgPluginManager/Reload", "Перезагрузить внешний модуль"},
+    {"AgPluginManager/Status/Running", "Установлен и работает"},
+    {"AgPluginManager/Status/Enabled", "Включен"},
+    {"AgPluginManager/Status/Disabled", "Отключен"},
+    {"AgPluginManager/StatusSection", "Состояние"},
+    {"AgPluginManager/StatusText/Running", "Этот внешний модуль включен и работает."},
+    {"AgPluginManager/StatusText/Enabled", "Этот внешний модуль включен. Lightroom загружает его при запуске."},
+    {"AgPluginManager/StatusText/Disabled", "Этот внешний модуль отключен."},
+    {"AgPluginManager/Path", "Путь:"},
+    {"AgPluginManager/BuiltIn", "Входит в состав Lightroom"},
     {"AgDevelop/Menu/View", "&Вид"},
+    {"AgDevelop/Menu/View/ToolOverlay", "&Наложение инструмента"},
+    {"AgDevelop/Menu/View/ToolOverlay/AutoShow", "&Автоматически показывать"},
+    {"AgDevelop/Menu/View/ToolOverlay/AlwaysShow", "&Всегда показывать"},
+    {"AgDevelop/Menu/View/ToolOverlay/ShowSelected", "Показывать &выбранное"},
+    {"AgDevelop/Menu/View/ToolOverlay/NeverShow", "&Никогда не показывать"},
+    {"AgDevelop/Toolbar/OverlayItem/Tooltip", "Показать или скрыть наложение инструмента (H)"},
+    {"AgDevelop/Toolbar/OverlayItem/Auto", "Автоматически"},
+    {"AgDevelop/Toolbar/OverlayItem/Always", "Всегда"},
+    {"AgDevelop/Toolbar/OverlayItem/Selected", "Выбранное"},
+    {"AgDevelop/Toolbar/OverlayItem/Never", "Никогда"},
 };
 
 const std::string* find(const SimulatedLightroomStrings::Table& table, const std::string& key) {
@@ -271,6 +361,11 @@ const std::string* find(const SimulatedLightroomStrings::Table& table, const std
 
 }  // namespace
 
+const std::vector<std::string>& SimulatedLightroomStrings::languages() {
+    static const std::vector<std::string> all = {"en", "de", "ru"};
+    return all;
+}
+
 const SimulatedLightroomStrings::Table& SimulatedLightroomStrings::table(const std::string& language) {
     auto joined = [](const Table& base, const Table& more) {
         Table all = base;
@@ -279,8 +374,9 @@ const SimulatedLightroomStrings::Table& SimulatedLightroomStrings::table(const s
     };
     static const Table en = joined(english, developLabels("en"));
     static const Table de = joined(german, developLabels("de"));
+    static const Table ru = joined(russian, developLabels("ru"));
     if (language == "de") return de;
-    if (language == "ru") return russian;
+    if (language == "ru") return ru;
     return en;
 }
 

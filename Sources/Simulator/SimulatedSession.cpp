@@ -1,5 +1,6 @@
 #include "Simulator/SimulatedSession.hpp"
 
+#include "Platform/Bundle.hpp"
 #include "Platform/Files.hpp"
 
 #include <algorithm>
@@ -391,6 +392,21 @@ void SimulatedSession::setTrusted(bool trusted, bool announce) {
         Files::writeAtomically(trustFile(), trusted ? "granted" : "denied");
     }
     if (changed && announce) distributedCenter_.post(kAccessibilityApiNotification);
+}
+
+bool SimulatedSession::isOwnBundle(const std::filesystem::path& bundle) {
+    // A folder's address may end in "/".
+    std::filesystem::path folder = bundle.lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    std::error_code error;
+    if (folder.extension() != ".app" || !std::filesystem::is_directory(folder, error)) return false;
+    return Bundle(folder).bundleIdentifier() == std::optional<std::string>(kOwnBundleIdentifier);
+}
+
+bool SimulatedSession::addToAccessibilityList(const std::filesystem::path& bundle) {
+    if (!isOwnBundle(bundle)) return false;
+    setTrusted(true);
+    return true;
 }
 
 std::filesystem::path SimulatedSession::trustFile() const {

@@ -157,6 +157,13 @@ public:
     void keepTrustAcrossRuns();
     std::filesystem::path trustFile() const;
     int promptCount() const;
+    // Whether `bundle` is this application's own bundle: a folder named "….app" whose Info.plist
+    // gives this application's identifier.
+    static bool isOwnBundle(const std::filesystem::path& bundle);
+    // An application dropped into the Accessibility list, as System Settings takes one: this
+    // application's own bundle is listed switched on, which grants the permission. Answers whether
+    // it was this application's.
+    bool addToAccessibilityList(const std::filesystem::path& bundle);
 
     // The system beeps played so far.
     int beepCount() const;

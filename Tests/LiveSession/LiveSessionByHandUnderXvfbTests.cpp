@@ -6,26 +6,33 @@
 // photos selected, a Shift-click on a panel's caption gives the two others the current photo's
 // exposure, and after a second hold the widget's copy button gives them the new one (seen in the
 // filmstrip's thumbnails); the Plug-in Manager and Synchronize Settings open and close by each of
-// their buttons without a crash. A second run assigns a shortcut in the settings window's shortcut
+// their buttons without a crash. That run is made in each language Lightroom comes in (English,
+// German, Russian), chosen with the application's --lightroom-language. A second run assigns a shortcut in the settings window's shortcut
 // editor as a person does (Option-Command-N for "Filmstrip: next photo", a command the plug-in
 // carries out) and presses it over Lightroom's window: the filmstrip moves; a remap reaches
 // Lightroom as its target key; Reset Crop (a press of Lightroom's menu item) stands a photo
 // straightened by an X hold straight again; the widget's copy of all settings gives another photo
-// the exposure, white balance and straighten angle. Where the test clicks it learns from twins of
+// the exposure, white balance and straighten angle. A third run, on a home still to grant the
+// Accessibility permission, opens the permission guide from setup and drags its row onto the side
+// strip's switch with the mouse: the permission is granted. Where the test clicks it learns from twins of
 // the windows made in this process on the simulated platform (the same layout and fonts). The
 // screen is saved in KESTRUNE_RENDER_DIR when that is set. Skips, saying why, only when Xvfb
 // cannot be started.
 #include "LiveSession/SimulatedLightroomDialog.hpp"
 #include "LiveSession/SimulatedLightroomWindow.hpp"
+#include "LiveSession/AccessibilitySwitch.hpp"
 #include "LiveSession/LivePlatform.hpp"
 #include "Kestrune/App/QuickPanelModel.hpp"
 #include "Kestrune/App/WidgetPanelController.hpp"
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
 #include "Kestrune/Settings/KestruneSettingsView.hpp"
+#include "Kestrune/Setup/PermissionHelperPanel.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutKeyField.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutSearchBox.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutToolbarButtons.hpp"
 #include "LiveSession/XvfbSupport.hpp"
+#include "Simulator/SimulatedLightroomStrings.hpp"
+#include "Platform/Files.hpp"
 #include "Support/BuildPaths.hpp"
 #include "Support/PlatformTest.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -249,9 +256,11 @@ protected:
     // Starts the application and places its Lightroom window; makes this process's twin of it and
     // finds the canvas on the screen, once the window draws the filmstrip.
     void launch() {
-        ASSERT_TRUE(spawn(application, {std::string(kestrune::testing::builtBundle()) + "/Contents/MacOS/kestrune",
-                                        "--background", "--home", home.string()},
-                          environment));
+        std::vector<std::string> arguments = {std::string(kestrune::testing::builtBundle()) + "/Contents/MacOS/kestrune",
+                                              "--home", home.string()};
+        if (background) arguments.push_back("--background");
+        if (!language.empty()) arguments.insert(arguments.end(), {"--lightroom-language", language});
+        ASSERT_TRUE(spawn(application, arguments, environment));
         ASSERT_TRUE(application.waitFor("launch completed", 60)) << application.errText;
         std::optional<std::string> found;
         ASSERT_TRUE(waitUntil(10, [&] { return (found = windowNamed(SimulatedLightroomWindow::kTitle, environment)).has_value(); }));
@@ -265,8 +274,9 @@ protected:
             return geometry && geometry->width() == 1500 && geometry->height() == 920;
         }));
 
-        // The twin: the same Lightroom, laid out in a window of the same size.
-        lightroom().install();
+        // The twin: the same Lightroom in the same language, laid out in a window of the same size.
+        lightroom().install("14.1", SimulatedLightroomStrings::languages());
+        if (!language.empty()) lightroom().setAppleLanguages(std::vector<std::string>{language});
         lightroom().start();
         lightroom().setModule("develop");
         lightroom().developLabels().show();
@@ -290,7 +300,7 @@ protected:
 
         // The photo is drawn: the first filmstrip cell framed as the current one.
         ASSERT_TRUE(waitUntil(10, [&] { return currentPhotoDrawn(0); })) << "the window shows no filmstrip where its twin draws it";
-        save(grabScreen(display), "by-hand-start.png");
+        save(grabScreen(display), "by-hand-" + (language.empty() ? "" : language + "-") + "start.png");
     }
     // The widget's copy button on the screen. The widget is the floating panel titled Kestrune:
     // its body (the drag handle, then the button) is centred in the panel's width, at its top;
@@ -336,6 +346,10 @@ protected:
         return whitePixels(grabScreen(display), cell.adjusted(-3, -3, 3, 3)) > 20;
     }
 
+    // The language the application is told to start Lightroom in; none: Lightroom's own choice.
+    std::string language;
+    // Whether the application starts as a login item does, without its settings window.
+    bool background = true;
     Child server, windowManager, tray, compositor;
     std::unique_ptr<XConnection> x;
     std::unique_ptr<testing::TemporaryFolder> desktopFolder;
@@ -344,9 +358,17 @@ protected:
     Child application;  // ended before the display and the desktop
 };
 
-TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWithAutoRepeatOn) {
+// The same run in each language Lightroom comes in, chosen as a user chooses it.
+class LiveSessionByHandInEachLanguage : public LiveSessionByHandUnderXvfb, public ::testing::WithParamInterface<std::string> {
+protected:
+    LiveSessionByHandInEachLanguage() { language = GetParam(); }
+    std::string label(const char* key) { return SimulatedLightroomStrings::label(language, key); }
+};
+
+TEST_P(LiveSessionByHandInEachLanguage, HoldsHoverSyncCopyAndLightroomsDialogsWorkWithAutoRepeatOn) {
     std::string why;
     if (!startDisplay(why)) GTEST_SKIP() << why;
+    const std::string shot = "by-hand-" + language + "-";
     ASSERT_NO_FATAL_FAILURE(startDesktop());
     ASSERT_NO_FATAL_FAILURE(prepareHome(""));
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -371,7 +393,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         return highlight.has_value();
     })) << "no hover highlight over the caption drawn at " << caption.x() << "," << caption.y() << " " << caption.width()
         << "x" << caption.height() << "\n" << loggedSince(0);
-    save(grabScreen(display), "by-hand-hover-highlight.png");
+    save(grabScreen(display), shot + "hover-highlight.png");
     // Around the caption's words, a few points of margin on each side.
     const auto where = ::testing::PrintToString(std::vector<int>{caption.x(), caption.y(), caption.width(), caption.height()}) +
                        " in " +
@@ -395,7 +417,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         ASSERT_TRUE(xdo({"mousemove_relative", "--", "8", "0"}));
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
     }
-    save(grabScreen(display), "by-hand-exposure-hold.png");
+    save(grabScreen(display), shot + "exposure-hold.png");
     ASSERT_TRUE(xdo({"keyup", "w"}));
     ASSERT_TRUE(waitUntil(5, [&] { return count(loggedSince(since), "W release") >= 1; })) << loggedSince(since);
     EXPECT_EQ(count(loggedSince(since), "W press admitted"), 1u) << loggedSince(since);
@@ -404,7 +426,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         screen = grabScreen(display);
         return brightness(screen, sample) > before + 5;
     })) << "the photo did not brighten: " << before << " then " << brightness(screen, sample);
-    save(screen, "by-hand-after-hold.png");
+    save(screen, shot + "after-hold.png");
 
     // A key held for a second reaches Lightroom as one key-down, repeats, one key-up.
     since = mark();
@@ -420,14 +442,14 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
 
     // Lightroom's dialogs open and close by each of their buttons; the application lives on.
     struct Closing {
-        const char* dialog;
+        std::string dialog;
         bool pluginManager;  // opened by its shortcut, else Synchronize Settings from the menu bar
-        const char* button;  // as Lightroom titles it
+        std::string button;  // as Lightroom titles it
     };
     const Closing closings[] = {
-        {"Lightroom Plug-in Manager", true, "Done"},
-        {"Synchronize Settings", false, "Cancel"},
-        {"Synchronize Settings", false, "Synchronize"},
+        {label("AgPluginManager/Title"), true, label("AgPluginManager/Done")},
+        {label("AgLibrary/Develop/SynchronizeTitle"), false, label("AgAppController/Cancel")},
+        {label("AgLibrary/Develop/SynchronizeTitle"), false, label("AgLibrary/Develop/SynchronizeAction")},
     };
     // Three photos selected: a click on the first cell and a Shift-click on the third. A selected
     // cell stands on a lit ground a little wider than the cell.
@@ -443,7 +465,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         screen = grabScreen(display);
         return selected(0) && selected(1) && selected(2);
     })) << "the filmstrip shows no selection of three photos";
-    save(screen, "by-hand-three-selected.png");
+    save(screen, shot + "three-selected.png");
     // The plug-in reports the selection on its next round, as Lightroom's plug-in does.
     const fs::path exchange = library / "Application Support/Adobe/Lightroom";
     auto readFile = [](const fs::path& file) {
@@ -486,7 +508,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         return synced[0] > unsynced[0] + 5 && synced[1] > unsynced[1] + 5;
     })) << "the others stayed as they were: " << describe(unsynced) << " then " << describe(synced) << "\n"
         << loggedSince(since);
-    save(screen, "by-hand-shift-click-synced.png");
+    save(screen, shot + "shift-click-synced.png");
 
     // A second hold, the mouse moved to the left this time: the current photo darker, recorded as
     // the photo's exposure edit; the others keep the synced value.
@@ -513,7 +535,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         return !secondValue.empty() && secondValue != firstValue;
     })) << "the plug-in recorded no new exposure edit: \"" << firstValue << "\" then \"" << secondValue << "\"";
     const std::vector<double> beforeCopy = others();
-    save(screen, "by-hand-second-hold.png");
+    save(screen, shot + "second-hold.png");
     EXPECT_NEAR(beforeCopy[0], synced[0], 3) << "the hold changed only the current photo";
     EXPECT_NEAR(beforeCopy[1], synced[1], 3) << "the hold changed only the current photo";
 
@@ -531,7 +553,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         })) << "the copy changed nothing: " << describe(beforeCopy) << " then " << describe(copied) << " (button clicked at "
             << button.x() << "," << button.y() << ")\n"
             << loggedSince(since);
-        save(screen, "by-hand-widget-copied.png");
+        save(screen, shot + "widget-copied.png");
     }
     for (const auto& closing : closings) {
         ASSERT_TRUE(xdo({"windowactivate", "--sync", window}));
@@ -562,7 +584,7 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
             }
             ASSERT_TRUE(item) << path.at(1) << " is not an enabled item of " << path.at(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            save(grabScreen(display), "by-hand-menu.png");
+            save(grabScreen(display), shot + "menu.png");
             ASSERT_TRUE(xdo({"key", "--delay", "40", "--repeat", std::to_string(downs), "Down"}));
             ASSERT_TRUE(xdo({"key", "Return"}));
             item->trigger();
@@ -580,10 +602,10 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         QApplication::processEvents();
         QPushButton* button = nullptr;
         for (auto* candidate : shown.front()->findChildren<QPushButton*>()) {
-            if (candidate->text() == closing.button) button = candidate;
+            if (candidate->text().toStdString() == closing.button) button = candidate;
         }
         ASSERT_TRUE(button) << closing.button;
-        save(grabScreen(display), std::string("by-hand-") + closing.button + "-open.png");
+        save(grabScreen(display), shot + closing.button + "-open.png");
         // The buttons of the foot stand at the dialog's bottom right corner, whatever its size.
         const QPoint fromCorner = shown.front()->rect().bottomRight() - button->mapTo(shown.front(), button->rect().center());
         const QPoint at = placed->bottomRight() - fromCorner;
@@ -599,9 +621,140 @@ TEST_F(LiveSessionByHandUnderXvfb, HoldsHoverSyncCopyAndLightroomsDialogsWorkWit
         twin->refresh();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    save(grabScreen(display), "by-hand-end.png");
+    save(grabScreen(display), shot + "end.png");
 
     // Closing the window ends the application cleanly.
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 30 && !status; ++attempt) {
+        ASSERT_TRUE(closeWindow(display, std::uint32_t(std::stoul(window))));
+        status = application.wait(1);
+    }
+    EXPECT_EQ(status, 0) << application.errText;
+}
+
+INSTANTIATE_TEST_SUITE_P(LightroomLanguages, LiveSessionByHandInEachLanguage,
+                         ::testing::ValuesIn(SimulatedLightroomStrings::languages()),
+                         [](const auto& info) { return info.param; });
+
+// The longest run of one row of `image` within `area` whose pixels are all near `colour`, as
+// {length, its middle}.
+std::pair<int, QPoint> longestRun(const QImage& image, QRect area, QColor colour) {
+    area = area.intersected(image.rect());
+    std::pair<int, QPoint> best{0, QPoint()};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int run = 0;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            const QColor c = x <= area.right() ? image.pixelColor(x, y) : QColor();
+            const bool near = x <= area.right() && std::abs(c.red() - colour.red()) < 40 &&
+                              std::abs(c.green() - colour.green()) < 40 && std::abs(c.blue() - colour.blue()) < 40;
+            if (near) {
+                ++run;
+                continue;
+            }
+            if (run > best.first) best = {run, QPoint(x - 1 - run / 2, y)};
+            run = 0;
+        }
+    }
+    return best;
+}
+
+// Setup asks for the Accessibility permission; its button opens the permission guide, whose drag
+// row is dragged with the mouse onto the side strip's Accessibility switch (the session's stand-in
+// for System Settings' list) as a person drags it: the switch is marked while the drag is over it,
+// and the drop grants the permission, which the session keeps; the guide confirms and goes.
+TEST_F(LiveSessionByHandUnderXvfb, DraggingThePermissionGuidesRowOntoTheSideStripsSwitchGrantsThePermission) {
+    std::string why;
+    if (!startDisplay(why)) GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    ASSERT_NO_FATAL_FAILURE(prepareHome(""));
+    // The user is still to set up and grant the permission; the settings window opens at start.
+    const fs::path preferences = library / "Preferences/com.kestrune.app.plist";
+    std::string settings = *Files::readRegularFile(preferences, 1 << 20);
+    const std::string completed = "<key>setupCompleted</key><true/>";
+    ASSERT_NE(settings.find(completed), std::string::npos);
+    settings.erase(settings.find(completed), completed.size());
+    ASSERT_TRUE(Files::writeAtomically(preferences, settings));
+    const fs::path permission = LivePlatform::sessionFolder(home) / "Library/Application Support/com.apple.TCC/simulated-accessibility";
+    fs::remove(permission);
+    background = false;
+    ASSERT_NO_FATAL_FAILURE(launch());
+
+    // Setup's "Open Accessibility Settings…": the accent-filled button of the settings window.
+    std::optional<std::string> settingsWindow;
+    ASSERT_TRUE(waitUntil(10, [&] { return (settingsWindow = windowNamed("Kestrune Settings", environment)).has_value(); }));
+    ASSERT_TRUE(xdo({"windowactivate", "--sync", *settingsWindow}));
+    const QColor accent(0, 122, 255);
+    std::pair<int, QPoint> button;
+    std::optional<QRect> settingsArea;
+    ASSERT_TRUE(waitUntil(10, [&] {
+        settingsArea = geometryOf(*settingsWindow);
+        if (!settingsArea) return false;
+        // Below the tab bar, whose selected tab is accent-filled too but narrow.
+        button = longestRun(grabScreen(display), settingsArea->adjusted(0, 80, 0, 0), accent);
+        return button.first >= 150;
+    })) << "no \"Open Accessibility Settings…\" button in the settings window";
+    save(grabScreen(display), "by-hand-permission-setup.png");
+    ASSERT_TRUE(click(button.second));
+
+    // The guide: the application's panel of the card's size, titled Kestrune.
+    std::optional<QRect> card;
+    ASSERT_TRUE(waitUntil(10, [&] {
+        for (const auto id : windowsNamed("Kestrune", environment)) {
+            auto area = geometryOf(std::to_string(id));
+            if (area && area->width() == int(PermissionHelperPanel::kWidth) && area->height() == int(PermissionHelperPanel::kHeight)) {
+                card = area;
+            }
+        }
+        return card.has_value();
+    })) << "the permission guide did not come up\n" << loggedSince(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    save(grabScreen(display), "by-hand-permission-guide.png");
+    // Where its drag row and the side strip's switch are, from twins laid out alike.
+    PermissionHelperPanel::Model model;
+    PermissionHelperView guideTwin(model);
+    const QPoint row = centreOnDisplay(guideTwin.dragRow(), *card);
+    const auto switches = twin->findChildren<AccessibilitySwitch*>();
+    ASSERT_EQ(switches.size(), 1u);
+    const QPoint target = client.topLeft() + switches.front()->mapTo(twin.get(), switches.front()->rect().center());
+    const QRect strip(client.right() - 280, client.top(), 280, client.height());
+    ASSERT_FALSE(switches.front()->isChecked());
+
+    // Pressed on the row and moved onto the switch: the switch is marked under the drag (its line
+    // above the strip's other rows depends on how the lines above it wrap, so the hand looks).
+    ASSERT_TRUE(xdo({"mousemove", "--sync", std::to_string(row.x()), std::to_string(row.y())}));
+    ASSERT_TRUE(xdo({"mousedown", "1"}));
+    const QPoint start(target.x(), target.y() - 24);
+    for (int step = 1; step <= 16; ++step) {
+        const QPoint at = row + (start - row) * step / 16;
+        ASSERT_TRUE(xdo({"mousemove", std::to_string(at.x()), std::to_string(at.y())}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    // The mark's outline runs across the strip, broken only where the dragged icon (48 wide) lies.
+    auto markedOnScreen = [&] { return longestRun(grabScreen(display), strip, accent).first >= 80; };
+    bool marked = false;
+    for (int y = start.y(); y <= target.y() + 24 && !marked; y += 4) {
+        ASSERT_TRUE(xdo({"mousemove", std::to_string(target.x()), std::to_string(y)}));
+        marked = waitUntil(0.3, markedOnScreen);
+    }
+    save(grabScreen(display), "by-hand-permission-drag.png");
+    EXPECT_TRUE(marked) << "the switch was not marked under the drag";
+    ASSERT_TRUE(xdo({"mouseup", "1"}));
+
+    // The permission is granted and kept; the guide confirms and goes.
+    EXPECT_TRUE(waitUntil(5, [&] { return Files::readRegularFile(permission, 64) == std::optional<std::string>("granted"); }))
+        << loggedSince(0);
+    EXPECT_TRUE(waitUntil(5, [&] {
+        for (const auto id : windowsNamed("Kestrune", environment)) {
+            auto area = geometryOf(std::to_string(id));
+            if (area && area->size() == card->size()) return false;
+        }
+        return true;
+    })) << "the guide stayed";
+    save(grabScreen(display), "by-hand-permission-granted.png");
+    // The mark went with the drag.
+    EXPECT_FALSE(markedOnScreen());
+    ASSERT_TRUE(alive()) << application.errText;
+
     std::optional<int> status;
     for (int attempt = 0; attempt < 30 && !status; ++attempt) {
         ASSERT_TRUE(closeWindow(display, std::uint32_t(std::stoul(window))));

@@ -1,6 +1,7 @@
 // The simulated Lightroom's window: what it draws of Lightroom's state and how the user's input
 // over it reaches the session's event stream. With KESTRUNE_RENDER_DIR set, the drawings are
 // written there as PNG files for a person to look at.
+#include "LiveSession/AccessibilitySwitch.hpp"
 #include "LiveSession/LightroomPicture.hpp"
 #include "LiveSession/LightroomWindowInput.hpp"
 #include "LiveSession/SimulatedLightroomWindow.hpp"
@@ -9,15 +10,19 @@
 #include "Kestrune/Interface/FloatingPanel.hpp"
 #include "Kestrune/Settings/KestruneSettingsWindow.hpp"
 #include "Kestrune/Sync/SyncExclusionsWindow.hpp"
+#include "Platform/Files.hpp"
+#include "Platform/PlistValue.hpp"
 #include "Platform/SessionScreen.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -286,6 +291,52 @@ TEST_F(SimulatedLightroomWindowTest, SideStripFollowsTheSessionAndClosingTheWind
     window->onClose = [&] { ++closed; };
     window->close();
     EXPECT_EQ(closed, 1);
+}
+
+// The permission's switch takes the application's bundle dropped on it, as System Settings' list
+// does: marked while the drag is over it, the permission granted by the drop and shown. A drag of
+// anything else is refused as it enters, and marks nothing.
+TEST_F(SimulatedLightroomWindowTest, ThePermissionsSwitchTakesTheApplicationDroppedOnIt) {
+    auto* trust = window->findChild<AccessibilitySwitch*>();
+    ASSERT_TRUE(trust);
+    const std::filesystem::path own = platform().mainBundle.bundlePath();
+    ASSERT_TRUE(SimulatedSession::isOwnBundle(own)) << own;
+    const auto other = sim().session().systemRoot() / "Other.app";
+    Files::createDirectory(other / "Contents");
+    Files::writeAtomically(other / "Contents/Info.plist",
+                           PlistValue(PlistValue::Dictionary{{"CFBundleIdentifier", PlistValue("com.example.other")}}).toXml());
+    auto offered = [](const QList<QUrl>& urls) {
+        auto data = std::make_unique<QMimeData>();
+        data->setUrls(urls);
+        return data;
+    };
+    const QPoint middle = trust->rect().center();
+    auto enters = [&](const QMimeData& data) {
+        QDragEnterEvent enter(middle, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(trust, &enter);
+        return enter.isAccepted();
+    };
+    const auto web = offered({QUrl("https://kestrune.test/Kestrune.app")});
+    const auto another = offered({QUrl::fromLocalFile(QString::fromStdString(other.string()))});
+    auto text = std::make_unique<QMimeData>();
+    text->setText(QString::fromStdString(own.string()));
+    for (const QMimeData* refused : {web.get(), another.get(), text.get()}) {
+        EXPECT_FALSE(enters(*refused)) << refused->text().toStdString();
+        EXPECT_FALSE(trust->isDropMarked());
+    }
+
+    // Among other files, the application's bundle is the one taken.
+    const auto application = offered({QUrl::fromLocalFile(QString::fromStdString(other.string())),
+                                       QUrl::fromLocalFile(QString::fromStdString(own.string()))});
+    ASSERT_TRUE(enters(*application));
+    EXPECT_TRUE(trust->isDropMarked());
+    EXPECT_FALSE(sim().session().isProcessTrusted()) << "nothing before the drop";
+    QDropEvent drop(QPointF(middle), Qt::CopyAction | Qt::LinkAction, application.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(trust, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(sim().session().isProcessTrusted());
+    EXPECT_TRUE(trust->isChecked());
+    EXPECT_FALSE(trust->isDropMarked());
 }
 
 TEST_F(SimulatedLightroomWindowTest, TheMenuBarShowsLightroomsMenusInItsLanguageAndChoosingAnItemPressesIt) {

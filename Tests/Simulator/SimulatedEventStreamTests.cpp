@@ -1,5 +1,6 @@
 #include "Platform/Accessibility.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/PlistValue.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <algorithm>
@@ -289,6 +290,45 @@ TEST_F(SimulatedEventStreamTest, AKeptPermissionOutlivesTheRunOfTheSession) {
     session().setTrusted(false);
     EXPECT_EQ(Files::readRegularFile(file, 64), "denied");
     EXPECT_FALSE(nextRun());
+}
+
+// An application dropped into the Accessibility list, as System Settings takes one: this
+// application's own bundle grants the permission (announced, and kept); another application's
+// bundle, a folder that is no bundle or nothing at all changes nothing.
+TEST_F(SimulatedEventStreamTest, TheApplicationsOwnBundleDroppedIntoTheAccessibilityListGrantsThePermission) {
+    const auto folder = session().systemRoot() / "Dropped";
+    auto bundle = [&](const std::string& name, const std::string& identifier) {
+        const auto path = folder / name;
+        Files::createDirectory(path / "Contents");
+        Files::writeAtomically(path / "Contents/Info.plist",
+                               PlistValue(PlistValue::Dictionary{{"CFBundleIdentifier", PlistValue(identifier)}}).toXml());
+        return path;
+    };
+    const auto own = bundle("Kestrune.app", SimulatedSession::kOwnBundleIdentifier);
+    struct Refused {
+        std::filesystem::path path;
+        const char* what;
+    };
+    const Refused refused[] = {
+        {bundle("Other.app", "com.example.other"), "another application"},
+        {bundle("Kestrune", SimulatedSession::kOwnBundleIdentifier), "a folder that is no application bundle"},
+        {folder / "Missing.app", "nothing there"},
+    };
+    session().setTrusted(false, false);
+    session().keepTrustAcrossRuns();
+    std::vector<std::string> announced;
+    auto observer = platform().distributedNotifications.addObserver(
+        kAccessibilityApiNotification, nullptr, DeliveryQueue::postingThread,
+        [&](const Notification& notification) { announced.push_back(notification.name); });
+    for (const auto& r : refused) {
+        EXPECT_FALSE(session().addToAccessibilityList(r.path)) << r.what;
+        EXPECT_FALSE(session().isProcessTrusted()) << r.what;
+    }
+    EXPECT_TRUE(announced.empty());
+    EXPECT_TRUE(session().addToAccessibilityList(own / "")) << "its folder's address, ending in \"/\"";
+    EXPECT_TRUE(session().isProcessTrusted());
+    EXPECT_EQ(announced.size(), 1u);
+    EXPECT_EQ(Files::readRegularFile(session().trustFile(), 64), "granted");
 }
 
 TEST_F(SimulatedEventStreamTest, TheSessionCountsBeepsAndAnnouncesSpaceChangesSleepAndSessionSwitches) {

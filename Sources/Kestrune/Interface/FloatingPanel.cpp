@@ -3,6 +3,8 @@
 #include "Kestrune/Interface/PanelWindow.hpp"
 #include "Platform/Platform.hpp"
 
+#include <QPropertyAnimation>
+
 #include <cmath>
 
 namespace kestrune {
@@ -34,6 +36,17 @@ FloatingPanel::~FloatingPanel() {
     stopObserving_();
     panel_->setChangeHandler(nullptr);
     panel_->setMoveHandler(nullptr);
+}
+
+QPropertyAnimation* FloatingPanel::orderFrontFadingIn(double seconds) {
+    setWindowOpacity(0.0);
+    panel_->orderFrontRegardless();
+    auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
+    fade->setDuration(static_cast<int>(std::lround(seconds * 1000)));
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    return fade;
 }
 
 FloatingPanel* FloatingPanel::of(QWidget* widget) {

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QPropertyAnimation;
+
 namespace kestrune {
 
 // Room around a panel's frame for content that hangs outside it (a status line under the bottom
@@ -40,6 +42,10 @@ public:
     // How the window stands for the panel's frame: at its natural size (the default), or exactly
     // over the area the frame marks.
     void setSizing(SessionScreen::Sizing sizing);
+
+    // Orders the panel front regardless of the application's activation, its window at alpha 0
+    // rising to 1 over `seconds`; answers the fade, which ends by itself (and deletes itself).
+    QPropertyAnimation* orderFrontFadingIn(double seconds);
 
     // The floating panel that holds `widget`, if any.
     static FloatingPanel* of(QWidget* widget);

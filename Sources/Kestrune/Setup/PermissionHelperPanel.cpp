@@ -1,18 +1,22 @@
 #include "Kestrune/Setup/PermissionHelperPanel.hpp"
 
-#include "Kestrune/Interface/ViewFonts.hpp"
-#include "Kestrune/Setup/SetupDrawing.hpp"
+#include "Kestrune/Interface/AppIconImage.hpp"
 #include "Kestrune/Interface/FloatingPanel.hpp"
 #include "Kestrune/Interface/QuietHostingView.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
+#include "Kestrune/Setup/SetupDrawing.hpp"
 #include "Platform/NumberRange.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QDrag>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
+#include <QPropertyAnimation>
 #include <QUrl>
 
 #include <algorithm>
@@ -42,7 +46,61 @@ std::optional<std::string> executable(int pid) {
 
 bool isSettingsApp(const std::string& path) { return path.ends_with(kSettingsExecutable) || path.ends_with(kPreferencesExecutable); }
 
+bool darkAppearance() { return Platform::isInstalled() && Platform::current().systemSettings.darkAppearance(); }
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+// The drag row: pressed and moved past the platform's drag distance, it drags the application
+// bundle's file address, shown as the application's icon. The card itself takes no drop.
+class PermissionDragRow final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) pressedAt_ = event->position().toPoint();
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        event->accept();
+        if (!pressedAt_ || !(event->buttons() & Qt::LeftButton)) return;
+        if ((event->position().toPoint() - *pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
+        pressedAt_.reset();
+        auto* drag = new QDrag(this);
+        drag->setMimeData(PermissionHelperView::dragData().release());
+        const QPixmap image = PermissionHelperView::dragImage();
+        drag->setPixmap(image);
+        drag->setHotSpot(QPoint(image.width() / 2, image.height() / 2));
+        // Runs until the drop; nothing of the row is touched after it.
+        drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        pressedAt_.reset();
+        event->accept();
+    }
+
+private:
+    std::optional<QPoint> pressedAt_;
+};
+
 }  // namespace
+
+PermissionHelperColours PermissionHelperColours::of(bool dark, bool done, const QColor& accent) {
+    const QColor ink = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    PermissionHelperColours colours;
+    // The regular material, opaque: without its blur, what lies behind would show through sharply.
+    colours.material = dark ? QColor(40, 40, 42) : QColor(246, 246, 248);
+    colours.primary = SetupDrawing::withAlpha(ink, 0.85);
+    colours.secondary = SetupDrawing::withAlpha(ink, 0.55);
+    colours.rowFill = SetupDrawing::withAlpha(ink, 0.07);
+    colours.rowBorder = SetupDrawing::withAlpha(ink, done ? 0.0 : 0.22);
+    colours.outline = SetupDrawing::withAlpha(accent, 0.5);
+    return colours;
+}
 
 PermissionHelperPanel& PermissionHelperPanel::shared() {
     static SharedInstance<PermissionHelperPanel> instance;
@@ -126,13 +184,13 @@ void PermissionHelperPanel::show() {
         settings.hasShadow = true;
         // The card takes clicks; Accessibility reads and hit tests pass through its quiet host.
         panel_ = std::make_unique<FloatingPanel>(Rect(0, 0, kWidth, kHeight), settings);
-        auto* view = new PermissionHelperView(*model_);
-        panel_->setContent(new QuietHostingView(view));
+        view_ = new PermissionHelperView(*model_);
+        panel_->setContent(new QuietHostingView(view_));
     }
+    view_->refresh();
     reposition();
-    panel_->setWindowOpacity(0.0);
-    panel_->panel()->orderFrontRegardless();
-    panel_->setWindowOpacity(1.0);  // the fade-in of 0.25 s is the window system's
+    if (fade_) fade_->stop();
+    fade_ = panel_->orderFrontFadingIn(kFadeIn);
     if (timer_) timer_->cancel();
     std::weak_ptr<bool> alive = alive_;
     timer_ = Platform::current().mainLoop.scheduleTimer(kFollowInterval, true, RunLoopMode::defaultMode, [this, alive] {
@@ -145,6 +203,7 @@ void PermissionHelperPanel::hide() {
     timer_.reset();
     if (!panel_) return;
     panel_->panel()->orderOut();
+    view_ = nullptr;
     panel_.reset();
 }
 
@@ -209,21 +268,21 @@ PermissionHelperView::PermissionHelperView(PermissionHelperPanel::Model& model, 
     hint_ = new QLabel(QString::fromUtf8(kHint), this);
     hint_->setFont(ViewFonts::system(11.5));
     hint_->setWordWrap(true);
-    hint_->setStyleSheet("color: rgba(0, 0, 0, 0.55);");
     layout->addWidget(hint_);
 
-    dragRow_ = new QWidget(this);
+    dragRow_ = new PermissionDragRow(this);
     dragRow_->setAccessibleName("Kestrune");
     dragRow_->setAccessibleDescription(QString::fromUtf8(kHint));
     auto* row = new QHBoxLayout(dragRow_);
     row->setContentsMargins(8, 5, 8, 5);
     row->setSpacing(9);
-    auto* icon = new SymbolView("puzzlepiece.extension.fill", 30, SetupDrawing::accent(), false, dragRow_);
-    auto* name = new QLabel("Kestrune", dragRow_);
-    name->setFont(ViewFonts::system(12.5, QFont::Medium));
+    icon_ = new AppIconImage(dragRow_);
+    icon_->setFixedSize(kIconSide, kIconSide);
+    name_ = new QLabel("Kestrune", dragRow_);
+    name_->setFont(ViewFonts::system(12.5, QFont::Medium));
     trailing_ = new SymbolView("hand.draw", 13, QColor(0, 0, 0, 140), false, dragRow_);
-    row->addWidget(icon);
-    row->addWidget(name);
+    row->addWidget(icon_);
+    row->addWidget(name_);
     row->addStretch(1);
     row->addWidget(trailing_);
     layout->addWidget(dragRow_);
@@ -241,10 +300,14 @@ PermissionHelperView::~PermissionHelperView() = default;
 
 void PermissionHelperView::refresh() {
     const bool done = model_.done;
+    const auto colours = PermissionHelperColours::of(darkAppearance(), done, SetupDrawing::accent());
     symbol_->setSymbol(done ? "checkmark.circle.fill" : "arrow.right.circle.fill", SetupDrawing::accent());
     title_->setText(QString::fromUtf8(done ? "Done. Back to Kestrune\u2026" : "Switch Kestrune on"));
+    setTextColour(title_, colours.primary);
+    setTextColour(hint_, colours.secondary);
+    setTextColour(name_, colours.primary);
     hint_->setVisible(!done);
-    trailing_->setSymbol(done ? "checkmark" : "hand.draw", QColor(0, 0, 0, 140));
+    trailing_->setSymbol(done ? "checkmark" : "hand.draw", colours.secondary);
     dragRow_->setCursor(done ? Qt::ArrowCursor : Qt::OpenHandCursor);
     update();
 }
@@ -255,20 +318,31 @@ std::unique_ptr<QMimeData> PermissionHelperView::dragData() {
     return data;
 }
 
+QPixmap PermissionHelperView::dragImage() {
+    QPixmap image(kDragImageSide, kDragImageSide);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    AppIconImage::draw(painter, QRectF(image.rect()), AppIconImage::picture(), QColor(128, 128, 128));
+    painter.end();
+    return image;
+}
+
 void PermissionHelperView::paintEvent(QPaintEvent*) {
+    const bool done = model_.done;
+    const auto colours = PermissionHelperColours::of(darkAppearance(), done, SetupDrawing::accent());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-    painter.setPen(QPen(SetupDrawing::withAlpha(SetupDrawing::accent(), 0.5), 1.5));
-    painter.setBrush(QColor(246, 246, 248, 245));
+    painter.setPen(QPen(colours.outline, 1.5));
+    painter.setBrush(colours.material);
     painter.drawRoundedRect(card, 14, 14);
     // The drag row's ground and, while the user is still to act, its dashed border.
     const QRectF row = QRectF(dragRow_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, static_cast<int>(0.07 * 255)));
+    painter.setBrush(colours.rowFill);
     painter.drawRoundedRect(row, 9, 9);
-    if (!model_.done) {
-        QPen dashed(QColor(0, 0, 0, static_cast<int>(0.22 * 255)), 1);
+    if (colours.rowBorder.alpha() > 0) {
+        QPen dashed(colours.rowBorder, 1);
         dashed.setDashPattern({4, 3});
         painter.setPen(dashed);
         painter.setBrush(Qt::NoBrush);

@@ -5,7 +5,11 @@
 #include "Platform/Geometry.hpp"
 #include "Platform/RunLoop.hpp"
 
+#include <QColor>
 #include <QMimeData>
+#include <QPixmap>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +21,7 @@ class QLabel;
 namespace kestrune {
 
 class FloatingPanel;
+class PermissionHelperView;
 class SymbolView;
 
 // The small guide card beside System Settings while the user grants Accessibility: it says what
@@ -36,6 +41,7 @@ public:
     static constexpr int kLevel = 6;
     static constexpr double kFollowInterval = 0.4;
     static constexpr double kConfirmation = 1.3;
+    static constexpr double kFadeIn = 0.25;
 
     static PermissionHelperPanel& shared();
     PermissionHelperPanel();
@@ -57,6 +63,8 @@ public:
     Model& model() { return *model_; }
     // How often the card was given a new frame.
     int frameChanges() const { return frameChanges_; }
+    // The card's latest fade-in (its alpha from 0 to 1 over kFadeIn), while it runs.
+    QPropertyAnimation* fadeIn() const { return fade_; }
 
     // The System Settings (or System Preferences) window in bottom-left screen coordinates, or
     // none: no list, no screen, no such window.
@@ -67,24 +75,49 @@ public:
 private:
     std::shared_ptr<Model> model_;
     std::unique_ptr<FloatingPanel> panel_;
+    PermissionHelperView* view_ = nullptr;
+    QPointer<QPropertyAnimation> fade_;
     TimerHandle timer_;
     std::uint64_t generation_ = 0;  // a show() after showDone() keeps the card
     int frameChanges_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// The guide card's content over the panel's model.
+// What the card is drawn in for an appearance: the regular material behind it, its texts and
+// symbols in the primary and secondary label colours, the drag row's ground (the primary colour at
+// 0.07) and dashed border (at 0.22 while the user is still to act, none once done), and the card's
+// outline (the accent colour at 0.5).
+struct PermissionHelperColours {
+    QColor material;
+    QColor primary;
+    QColor secondary;
+    QColor rowFill;
+    QColor rowBorder;
+    QColor outline;
+
+    static PermissionHelperColours of(bool dark, bool done, const QColor& accent);
+};
+
+// The guide card's content over the panel's model, in the session's appearance.
 class PermissionHelperView : public QWidget {
 public:
+    static constexpr int kIconSide = 30;
+    static constexpr int kDragImageSide = 48;
+
     explicit PermissionHelperView(PermissionHelperPanel::Model& model, QWidget* parent = nullptr);
     ~PermissionHelperView() override;
+    // Shows the model's state in the appearance the session shows now.
     void refresh();
 
     QLabel* titleLabel() const { return title_; }
     QLabel* hintLabel() const { return hint_; }
+    // The row to drag into the Accessibility list: the application's icon and name.
     QWidget* dragRow() const { return dragRow_; }
-    // What dragging the row offers: the application bundle's file address.
+    QWidget* dragRowIcon() const { return icon_; }
+    // What dragging the row offers: the application bundle's file address, shown as the
+    // application's icon at 48 × 48.
     static std::unique_ptr<QMimeData> dragData();
+    static QPixmap dragImage();
 
     static constexpr const char* kHint = "Drag the icon into the list, or turn on the switch next to Kestrune there.";
 
@@ -97,6 +130,8 @@ private:
     QLabel* title_;
     QLabel* hint_;
     QWidget* dragRow_;
+    QWidget* icon_;
+    QLabel* name_;
     SymbolView* trailing_;
     ObserverHandle changes_;
 };

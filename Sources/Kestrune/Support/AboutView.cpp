@@ -10,7 +10,7 @@
 #include "Kestrune/Setup/SettingsPointer.hpp"
 #include "Kestrune/Setup/SettingsPointerOutline.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
-#include "Kestrune/Support/AppIconImage.hpp"
+#include "Kestrune/Interface/AppIconImage.hpp"
 #include "Kestrune/Support/ConnectionCheckSheet.hpp"
 #include "Kestrune/Support/GuideSheet.hpp"
 #include "Kestrune/Support/ReportProblemView.hpp"

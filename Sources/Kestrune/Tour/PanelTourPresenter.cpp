@@ -109,15 +109,9 @@ void PanelTourPresenter::show(const FirstStartTour::Step& step, int index, int c
     }
     place();
     if (!panel_->panel()->isVisible()) {
-        panel_->setWindowOpacity(0.0);
-        panel_->panel()->orderFrontRegardless();
         ++fadeIns_;
         if (fade_) fade_->stop();
-        fade_ = new QPropertyAnimation(panel_, "windowOpacity", panel_);
-        fade_->setDuration(static_cast<int>(kFadeIn * 1000));
-        fade_->setStartValue(0.0);
-        fade_->setEndValue(1.0);
-        fade_->start(QAbstractAnimation::DeleteWhenStopped);
+        fade_ = panel_->orderFrontFadingIn(kFadeIn);
     } else {
         panel_->panel()->orderFrontRegardless();
     }

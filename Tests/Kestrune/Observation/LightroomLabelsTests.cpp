@@ -2,6 +2,7 @@
 
 #include "Kestrune/Observation/LightroomLabels.hpp"
 #include "Platform/Localization.hpp"
+#include "Simulator/SimulatedLightroomStrings.hpp"
 
 namespace kestrune {
 namespace {
@@ -127,6 +128,31 @@ TEST_F(LightroomLabelsTest, ReadsTheTableOfTheLanguageLightroomShows) {
     auto reset = sim().accessibility().elementFor(lightroom().resetButtonNode());
     EXPECT_TRUE(labels.resourceMatches(*copyAttribute(*reset, AXAttribute::title).value.string(),
                                        "AgDevelop/Panel/ResetButton", "Reset"));
+}
+
+// In every language the simulated Lightroom comes in, each caption the application turns back
+// into English is found under the text Lightroom shows for it, and each text it looks for in
+// menus and dialogs has a label, the one Lightroom shows.
+TEST_F(LightroomLabelsTest, EveryLanguageOfLightroomGivesEveryCaptionAndNativeText) {
+    lightroom().install("14.1", SimulatedLightroomStrings::languages());
+    for (const auto& language : SimulatedLightroomStrings::languages()) {
+        SCOPED_TRACE(language);
+        lightroom().setAppleLanguages(std::vector<std::string>{language});
+        lightroom().start();
+        sim().advance(0.6);
+        const auto labels = current();
+        ASSERT_EQ(labels.language(), language);
+        for (const auto& [name, key] : LightroomLabels::keys()) {
+            EXPECT_EQ(labels.canonical(SimulatedLightroomStrings::label(language, key)), name) << key;
+        }
+        for (const auto& [name, key] : LightroomLabels::nativeKeys()) {
+            const auto found = labels.nativeLabels().find(name);
+            ASSERT_NE(found, labels.nativeLabels().end()) << key;
+            EXPECT_EQ(found->second, SimulatedLightroomStrings::label(language, key)) << key;
+        }
+        lightroom().quit();
+        sim().advance(0.6);
+    }
 }
 
 TEST_F(LightroomLabelsTest, EnglishReadsNoFile) {

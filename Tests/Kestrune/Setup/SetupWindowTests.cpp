@@ -4,16 +4,20 @@
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Setup/PermissionHelperPanel.hpp"
 #include "Kestrune/Setup/SetupWindowView.hpp"
+#include "Kestrune/Interface/AppIconImage.hpp"
 #include "Kestrune/Interface/FloatingPanel.hpp"
 #include "Kestrune/App/ShellFixtures.hpp"
 #include "Kestrune/Foundation/ShellNotifications.hpp"
+#include "Support/BuildPaths.hpp"
 #include "Support/PlatformTest.hpp"
 #include "Support/UpdateFixtures.hpp"
 #include "Support/ViewFit.hpp"
 
 #include <gmock/gmock.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
@@ -424,6 +428,129 @@ TEST_F(PermissionHelperTest, AShowDuringTheConfirmationKeepsTheCard) {
     EXPECT_EQ(actions, 1) << "the action still runs";
     EXPECT_TRUE(guide().isShown()) << "the later show is not undone";
     EXPECT_FALSE(guide().model().done);
+}
+
+// The card's colours follow the appearance: its texts and the drag row's ground and border are the
+// primary label colour (dark on the light material, light on the dark one) at their opacities.
+TEST(PermissionHelperColoursTest, FollowTheAppearanceAndTheConfirmation) {
+    const QColor accent(0, 122, 255);
+    struct Case {
+        bool dark;
+        bool done;
+        int ink;       // the primary colour's red, green and blue
+        bool darkGround;
+        double border;
+    };
+    const Case cases[] = {
+        {false, false, 0, false, 0.22},
+        {false, true, 0, false, 0.0},
+        {true, false, 255, true, 0.22},
+        {true, true, 255, true, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dark ? "dark" : "light") + (c.done ? ", done" : ""));
+        const auto colours = PermissionHelperColours::of(c.dark, c.done, accent);
+        EXPECT_EQ(colours.material.lightness() < 80, c.darkGround);
+        EXPECT_EQ(colours.material.alpha(), 255);
+        for (const QColor& ink : {colours.primary, colours.secondary, colours.rowFill, colours.rowBorder}) {
+            EXPECT_EQ(ink.rgb(), QColor(c.ink, c.ink, c.ink).rgb());
+        }
+        EXPECT_NEAR(colours.primary.alphaF(), 0.85, 0.01);
+        EXPECT_NEAR(colours.secondary.alphaF(), 0.55, 0.01);
+        EXPECT_NEAR(colours.rowFill.alphaF(), 0.07, 0.01);
+        EXPECT_NEAR(colours.rowBorder.alphaF(), c.border, 0.01);
+        EXPECT_EQ(colours.outline.rgb(), accent.rgb());
+        EXPECT_NEAR(colours.outline.alphaF(), 0.5, 0.01);
+    }
+}
+
+// Drawn in the dark appearance, the card is a dark card with light texts; in the light one the
+// other way round.
+TEST_F(PermissionHelperTest, TheCardIsDrawnInTheSessionsAppearance) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        sim().systemSettings().setDarkAppearance(dark);
+        PermissionHelperPanel::Model model;
+        PermissionHelperView view(model);
+        view.show();
+        QApplication::processEvents();
+        const QImage drawn = view.grab().toImage();
+        renderSetup(view, dark ? "PermissionGuideDark" : "PermissionGuideLight");
+        // The ground below the drag row, and the lightest and darkest ink of the hint's words.
+        const QColor ground = drawn.pixelColor(PermissionHelperView::kIconSide, drawn.height() - 8);
+        int lightest = 0;
+        int darkest = 255;
+        const QRect hint = view.hintLabel()->geometry();
+        for (int y = hint.top(); y <= hint.bottom(); ++y) {
+            for (int x = hint.left(); x <= hint.right(); ++x) {
+                const int lightness = drawn.pixelColor(x, y).lightness();
+                lightest = std::max(lightest, lightness);
+                darkest = std::min(darkest, lightness);
+            }
+        }
+        if (dark) {
+            EXPECT_LT(ground.lightness(), 80);
+            EXPECT_GT(lightest, ground.lightness() + 60) << "light words on the dark card";
+        } else {
+            EXPECT_GT(ground.lightness(), 200);
+            EXPECT_LT(darkest, ground.lightness() - 60) << "dark words on the light card";
+        }
+    }
+}
+
+// The card fades in over 0.25 s each time it is shown, from alpha 0; a second show fades the same
+// panel in again.
+TEST_F(PermissionHelperTest, TheCardFadesInOverAQuarterOfASecond) {
+    guide().show();
+    auto* panel = guide().panel();
+    QPropertyAnimation* fade = guide().fadeIn();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->targetObject(), panel);
+    EXPECT_EQ(fade->propertyName(), "windowOpacity");
+    EXPECT_EQ(fade->duration(), 250);
+    EXPECT_EQ(fade->startValue().toDouble(), 0.0);
+    EXPECT_EQ(fade->endValue().toDouble(), 1.0);
+    EXPECT_EQ(fade->state(), QAbstractAnimation::Running);
+    EXPECT_LT(panel->windowOpacity(), 1.0) << "not at full alpha at once";
+    fade->setCurrentTime(250);
+    EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1.0);
+
+    guide().show();
+    EXPECT_EQ(guide().panel(), panel);
+    ASSERT_NE(guide().fadeIn(), nullptr);
+    EXPECT_EQ(guide().fadeIn()->state(), QAbstractAnimation::Running);
+    EXPECT_LT(panel->windowOpacity(), 1.0) << "from alpha 0 again";
+}
+
+// The drag row shows the application's icon at 30 × 30, and dragging it offers the bundle's file
+// address with that icon at 48 × 48 (the bundle's picture, not the symbol standing in for it).
+TEST_F(PermissionHelperTest, TheDragRowOffersTheBundleWithTheApplicationsIcon) {
+    const auto shipped = std::filesystem::path(kestrune::testing::builtBundle()) / "Contents/Resources/KestruneAppIcon.icns";
+    ASSERT_TRUE(std::filesystem::copy_file(shipped, platform().mainBundle.resourcesPath() / "KestruneAppIcon.icns"));
+    PermissionHelperPanel::Model model;
+    PermissionHelperView view(model);
+    view.show();
+    QApplication::processEvents();
+    auto* icon = dynamic_cast<AppIconImage*>(view.dragRowIcon());
+    ASSERT_NE(icon, nullptr) << "the application's icon, not a symbol";
+    EXPECT_FALSE(icon->image().isNull());
+    EXPECT_EQ(icon->size(), QSize(30, 30));
+    EXPECT_EQ(view.dragRow()->cursor().shape(), Qt::OpenHandCursor);
+
+    const auto data = PermissionHelperView::dragData();
+    ASSERT_EQ(data->urls().size(), 1);
+    EXPECT_EQ(data->urls().front(), QUrl::fromLocalFile(QString::fromStdString(platform().mainBundle.bundlePath().string())));
+    const QImage image = PermissionHelperView::dragImage().toImage();
+    ASSERT_EQ(image.size(), QSize(48, 48));
+    const QImage expected = icon->image().scaled(48, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (const QPoint at : {QPoint(24, 24), QPoint(12, 12), QPoint(36, 30)}) {
+        const QColor drawn = image.pixelColor(at);
+        const QColor wanted = expected.pixelColor(at);
+        EXPECT_LE(std::abs(drawn.red() - wanted.red()) + std::abs(drawn.green() - wanted.green()) +
+                      std::abs(drawn.blue() - wanted.blue()),
+                  30)
+            << at.x() << "," << at.y();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "Kestrune/ShortcutEditor/CommandGroup.hpp"
 
 #include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
+#include "Simulator/SimulatedLightroomMenus.hpp"
+#include "Simulator/SimulatedLightroomStrings.hpp"
 #include "Support/PlatformTest.hpp"
 
 namespace kestrune {
@@ -81,6 +83,41 @@ TEST_F(CommandGroupTest, TheClassifierRulesInOrder) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(commandGroup(c.command), c.group) << c.command.id << " " << title(c.group);
+    }
+}
+
+// Lightroom's menus file their commands under the same group in each language Lightroom comes in:
+// the top menus' titles are the words the groups know.
+TEST_F(CommandGroupTest, LightroomsMenuCommandsFallInTheSameGroupInEachLanguage) {
+    struct Case {
+        const char* module;
+        const char* item;  // its English path
+        CommandGroup group;
+    };
+    const Case cases[] = {
+        {"develop", "Develop/Auto Tone", CommandGroup::editing},
+        {"develop", "Settings/Reset Crop", CommandGroup::editing},
+        {"develop", "Tools/Crop", CommandGroup::editing},
+        {"develop", "Photo/Create Virtual Copy", CommandGroup::library},
+        {"develop", "File/Export...", CommandGroup::file},
+        {"develop", "View/Loupe", CommandGroup::view},
+        {"library", "Library/Find", CommandGroup::library},
+        {"library", "Metadata/Copy Metadata...", CommandGroup::library},
+        {"library", "Window/Minimize", CommandGroup::view},
+    };
+    auto& lightroom = sim().lightroom();
+    lightroom.install("14.1", SimulatedLightroomStrings::languages());
+    for (const auto& language : SimulatedLightroomStrings::languages()) {
+        lightroom.setAppleLanguages(std::vector<std::string>{language});
+        lightroom.start();
+        for (const auto& c : cases) {
+            lightroom.setModule(c.module);
+            const auto path = lightroom.menus().path(c.item);
+            ASSERT_TRUE(path) << language << ": " << c.item;
+            EXPECT_EQ(commandGroup(groupCommand("menu.1", "Lightroom menu", path)), c.group)
+                << language << ": " << c.item << " shown as " << ::testing::PrintToString(*path);
+        }
+        lightroom.quit();
     }
 }
 

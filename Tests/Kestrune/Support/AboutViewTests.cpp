@@ -14,7 +14,7 @@
 #include "Kestrune/Setup/SettingsPointerOutline.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/App/ShellFixtures.hpp"
-#include "Kestrune/Support/AppIconImage.hpp"
+#include "Kestrune/Interface/AppIconImage.hpp"
 #include "Kestrune/Support/ConnectionCheckSheet.hpp"
 #include "Kestrune/Support/GuideSheet.hpp"
 #include "Kestrune/Support/SendFeedbackView.hpp"

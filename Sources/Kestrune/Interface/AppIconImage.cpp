@@ -1,4 +1,4 @@
-#include "Kestrune/Support/AppIconImage.hpp"
+#include "Kestrune/Interface/AppIconImage.hpp"
 
 #include "Kestrune/Interface/SymbolIcons.hpp"
 #include "Kestrune/Foundation/KestruneBranding.hpp"
@@ -22,13 +22,16 @@ std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
 
 }  // namespace
 
-AppIconImage::AppIconImage(QWidget* parent) : QWidget(parent) {
+AppIconImage::AppIconImage(QWidget* parent) : QWidget(parent), image_(picture()) {
+    setAccessibleName(QString());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QImage AppIconImage::picture() {
     auto& platform = Platform::current();
     auto icon = KestruneBranding::icon(platform.mainBundle);
     if (!icon) icon = platform.application.imageNamed(kApplicationIconName);
-    if (icon) image_ = decode(icon->bytes);
-    setAccessibleName(QString());
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    return icon ? decode(icon->bytes) : QImage();
 }
 
 QImage AppIconImage::decode(const std::string& icns) {
@@ -58,17 +61,21 @@ QImage AppIconImage::decode(const std::string& icns) {
     return best;
 }
 
-void AppIconImage::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void AppIconImage::draw(QPainter& painter, const QRectF& area, const QImage& picture, const QColor& fallback) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!image_.isNull()) {
-        painter.drawImage(rect(), image_);
+    if (!picture.isNull()) {
+        painter.drawImage(area, picture);
         return;
     }
+    SymbolIcons::paint(painter, "app.fill", area, fallback);
+}
+
+void AppIconImage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
     QColor secondary = palette().color(QPalette::WindowText);
     secondary.setAlphaF(0.5);
-    SymbolIcons::paint(painter, "app.fill", QRectF(rect()), secondary);
+    draw(painter, QRectF(rect()), image_, secondary);
 }
 
 }  // namespace kestrune

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QPainter;
+
 #include <string>
 
 namespace kestrune {
@@ -20,6 +22,10 @@ public:
 
     // The largest picture of an icon file (its PNG elements); null when it holds none.
     static QImage decode(const std::string& icns);
+    // The application icon's picture: the bundle's, else the registered one; null when neither is.
+    static QImage picture();
+    // Draws `picture` smoothly over `area`, or the symbol that stands in for a null one in `fallback`.
+    static void draw(QPainter& painter, const QRectF& area, const QImage& picture, const QColor& fallback);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
