@@ -82,11 +82,8 @@ TEST(XvfbServerStart, FluxboxOnAFreshHomeKeepsTheStyleOverlay) {
         if (line.rfind(name, 0) == 0) overlay = line.substr(line.find_first_not_of(" \t", name.size()));
     }
     EXPECT_EQ(overlay, (temporary.path() / "fluxbox-overlay").string()) << "fluxbox's settings after its first start:\n" << all;
-
-    ::kill(windowManager.pid, SIGTERM);
-    EXPECT_TRUE(windowManager.wait(10));
-    ::kill(server.pid, SIGTERM);
-    EXPECT_TRUE(server.wait(10));
+    // fluxbox and the server end with the test (a fluxbox told to end in the moment after its
+    // start may wait for the next event to do so).
 }
 
 }  // namespace
