@@ -255,7 +255,7 @@ void ShortcutDialogContent::showEvent(QShowEvent* event) {
     // On the next turn: the window that hosts the content is on screen by then.
     QPointer<ShortcutRecorder::RecorderButton> recorder(recorder_);
     Platform::current().mainLoop.async([recorder] {
-        if (recorder && recorder->isVisible() && !recorder->isRecording()) recorder->record();
+        if (recorder && recorder->isVisible()) recorder->recordForItsQuestion();
     });
 }
 

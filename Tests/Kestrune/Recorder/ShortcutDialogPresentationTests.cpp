@@ -189,6 +189,51 @@ TEST_F(DialogContentTest, ThePickerTakesTheFirstKeyPressedWithoutAClick) {
     EXPECT_FALSE(plain->pickerRecorder());
 }
 
+// The question "Move … to another key" with its picker, as the recorder and the editor ask it.
+ShortcutDialog pickerQuestion(std::vector<RecordedShortcut>* applied = nullptr) {
+    ShortcutDialog dialog;
+    dialog.title = "Move \u201cCrop\u201d to another key";
+    dialog.detail = "Press a free key for the existing assignment. The key you entered goes to the new one.";
+    dialog.confirmLabel = "Move and Keep Both";
+    dialog.cancelLabel = "Cancel";
+    dialog.picker = ShortcutDialog::KeyPicker{[](const RecordedShortcut&) -> std::optional<std::string> { return std::nullopt; },
+                                              [applied](const RecordedShortcut& key) {
+                                                  if (applied) applied->push_back(key);
+                                              }};
+    return dialog;
+}
+
+TEST_F(DialogContentTest, OneEscapeAnswersAQuestionWhoseFieldListensByItself) {
+    auto content = show(pickerQuestion());
+    QApplication::setActiveWindow(content.get());
+    sim().settle();
+    auto* recorder = content->pickerRecorder();
+    ASSERT_TRUE(recorder && recorder->isRecording());
+    // As the window system delivers keys: to the window, where the recorder's monitor sees them first.
+    QTest::keyClick(content->windowHandle(), Qt::Key_Escape);
+    ASSERT_EQ(answers.size(), 1u) << "the question took the first Escape";
+    EXPECT_EQ(answers[0].kind, OutcomeKind::dismiss);
+    EXPECT_FALSE(recorder->isRecording());
+
+    // Recording the user started again with a click is ended by Escape, as in any recorder; the
+    // question stays.
+    answers.clear();
+    auto again = show(pickerQuestion());
+    QApplication::setActiveWindow(again.get());
+    sim().settle();
+    auto* field = again->pickerRecorder();
+    QTest::keyClick(again->windowHandle(), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(again->picking().picked());
+    field->click();
+    ASSERT_TRUE(field->isRecording());
+    QTest::keyClick(again->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(field->isRecording());
+    EXPECT_TRUE(answers.empty());
+    QTest::keyClick(again->windowHandle(), Qt::Key_Escape);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].kind, OutcomeKind::dismiss);
+}
+
 TEST_F(DialogContentTest, TheDestructiveTint) {
     ShortcutDestructiveButton button("Reset");
     button.show();
@@ -297,6 +342,38 @@ TEST_F(DialogHostTest, AnotherQuestionReplacesTheSheetAndAnAlternativeFollowsIt)
     QTest::keyClick(host->content(), Qt::Key_Escape);
     EXPECT_FALSE(page.dialog.get());
     EXPECT_FALSE(host->sheet());
+}
+
+TEST_F(DialogHostTest, OneEscapeAnswersAPickerQuestionInEveryPresenter) {
+    std::vector<RecordedShortcut> applied;
+    // Presses Escape once at the field of the question's content, once it listens.
+    auto escapeOnce = [&](ShortcutDialogContent* content) {
+        QApplication::setActiveWindow(content->window());
+        sim().settle();
+        auto* recorder = content->pickerRecorder();
+        ASSERT_TRUE(recorder && recorder->isRecording());
+        QTest::keyClick(content->window()->windowHandle(), Qt::Key_Escape);
+    };
+
+    page.dialog = pickerQuestion(&applied);
+    ASSERT_TRUE(host->content());
+    escapeOnce(host->content());
+    EXPECT_FALSE(page.dialog.get()) << "the page's sheet";
+    EXPECT_FALSE(host->sheet());
+
+    ShortcutDialogPresenter::present(pickerQuestion(&applied), &window);
+    ShortcutDialogSheet* sheet = nullptr;
+    for (auto* each : window.findChildren<ShortcutDialogSheet*>()) {
+        if (each->isVisible()) sheet = each;
+    }
+    ASSERT_TRUE(sheet);
+    escapeOnce(sheet->content());
+    EXPECT_FALSE(sheet->isVisible()) << "the sheet of a window";
+
+    sim().session().modalRuns().setResponder(
+        [&](ModalWindow& shown) { escapeOnce(dynamic_cast<ShortcutDialogPanel&>(shown).content()); });
+    EXPECT_EQ(ShortcutDialogPresenter::runModal(pickerQuestion(&applied)).kind, OutcomeKind::dismiss) << "the modal panel";
+    EXPECT_TRUE(applied.empty());
 }
 
 // --- Sheet of a window ---
