@@ -261,10 +261,8 @@ ShortcutDialog ShortcutRecorder::RecorderButton::conflictDialog(const RecordedSh
         alternative = ShortcutDialog::Alternative{"Keep Both\u2026", [key, conflict, button, englishOnly]() {
             if (!button) return ShortcutDialog::cannotAssign({}, true);
             ShortcutDialog::KeyPicker picker;
-            picker.validate = [key, englishOnly](const RecordedShortcut& free) -> std::optional<std::string> {
-                auto issue = KeyboardAssignments::freeKeyIssue(free, key, UserDefaults::standard());
-                if (!issue) return std::nullopt;
-                return ShortcutDialog::reason(*issue, englishOnly);
+            picker.validate = [key, englishOnly](const RecordedShortcut& free) {
+                return ShortcutConflictDialogs::freeKeyReason(free, key, englishOnly);
             };
             picker.apply = [key, conflict, button](const RecordedShortcut& free) {
                 // Nobody would record the key any more: move nothing rather than half the change.
