@@ -6,6 +6,7 @@
 #include "Kestrune/Recorder/KestruneDialogHost.hpp"
 #include "Kestrune/Recorder/ShortcutDialogContent.hpp"
 #include "Kestrune/Recorder/ShortcutDialogPresenter.hpp"
+#include "Platform/SessionScreen.hpp"
 #include "Support/DialogAnswers.hpp"
 #include "Support/PlatformTest.hpp"
 #include "Kestrune/Keyboard/KeyboardTestSupport.hpp"
@@ -406,6 +407,28 @@ TEST_F(DialogHostTest, SheetsOfAWindowChainAlternativesAndIgnoreLateAnswers) {
     EXPECT_EQ(events, (std::vector<std::string>{"next asked", "second confirmed"}));
     EXPECT_TRUE(sheets().empty());
 
+    // The sheet stands out from the page it lies on: an edge apart from its own colour runs down
+    // its sides and along its foot (its top lies against the window's title bar), in either
+    // appearance.
+    for (bool dark : {false, true}) {
+        sim().systemSettings().setDarkAppearance(dark);
+        ShortcutDialogPresenter::present(question(), &window);
+        ASSERT_EQ(sheets().size(), 1u);
+        ShortcutDialogSheet* shown = sheets()[0];
+        const QImage drawn = shown->grab().toImage();
+        const QColor inside = drawn.pixelColor(drawn.width() / 2, 4);
+        const int middle = drawn.height() / 2;
+        for (const QPoint& edge : {QPoint(0, middle), QPoint(drawn.width() - 1, middle), QPoint(drawn.width() / 2, drawn.height() - 1)}) {
+            const QColor seen = drawn.pixelColor(edge);
+            EXPECT_GE(std::abs(seen.lightness() - inside.lightness()), 40)
+                << (dark ? "dark" : "light") << " at " << edge.x() << "," << edge.y();
+        }
+        EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 0), inside) << "no edge against the title bar";
+        EXPECT_EQ(shown->content()->width(), ShortcutDialogContent::kWidth);
+        shown->content()->press(Role::cancel);
+    }
+    sim().systemSettings().setDarkAppearance(false);
+
     // A sheet whose window went away answers nothing.
     auto parent = std::make_unique<QWidget>();
     parent->show();
@@ -484,6 +507,47 @@ TEST_F(ModalDialogTest, TheCallerGetsTheAnswerAfterConfirmAndSecondaryRan) {
     sim().session().modalRuns().setResponder([](ModalWindow&) {});
     EXPECT_THROW(ShortcutDialogPresenter::runModal(clear), std::logic_error);
     EXPECT_EQ(own(settings).alpha, 0.96) << "put back all the same";
+}
+
+TEST_F(ModalDialogTest, TheQuestionIsAFramedWindowCentredOnTheWindowItIsAskedOver) {
+    ShortcutDialog finish;
+    finish.title = "Finish updating Kestrune?";
+    finish.detail = "Lightroom must close to install the update.";
+    finish.confirmLabel = "Close Lightroom and Update";
+    finish.cancelLabel = "Later";
+    std::vector<QRect> asked;
+    answerWith(Role::cancel, [&](ShortcutDialogPanel& panel) {
+        const auto flags = panel.windowFlags();
+        EXPECT_FALSE(flags.testFlag(Qt::FramelessWindowHint)) << "framed by the window system, as an alert";
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint) || flags.testFlag(Qt::WindowMinimizeButtonHint) ||
+                     flags.testFlag(Qt::WindowMaximizeButtonHint))
+            << "no button of the window manager answers it";
+        asked.push_back(panel.frameGeometry());
+    });
+
+    // Over the application's window that is active (away from the middle of the screen).
+    QWidget settings;
+    settings.setWindowTitle("Kestrune Settings");
+    settings.setGeometry(30, 40, 700, 500);
+    settings.show();
+    QApplication::setActiveWindow(&settings);
+    ShortcutDialogPresenter::runModal(finish);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NEAR(asked[0].center().x(), settings.frameGeometry().center().x(), 1);
+    EXPECT_NEAR(asked[0].center().y(), settings.frameGeometry().center().y(), 1);
+
+    // Over no window of the application: in the middle of the session's screen, as its windows are
+    // placed.
+    settings.hide();
+    QApplication::setActiveWindow(nullptr);
+    ShortcutDialogPresenter::runModal(finish);
+    ASSERT_EQ(asked.size(), 2u);
+    const auto middle = SessionScreen::centredOnMainScreen(asked[1].size());
+    ASSERT_TRUE(middle);
+    // Within the window system's frame, which is known only once the question shows.
+    EXPECT_NEAR(asked[1].left(), middle->x(), 4);
+    EXPECT_NEAR(asked[1].top(), middle->y(), 4);
 }
 
 TEST_F(ModalDialogTest, WhileInactiveOrdinaryWindowsAreQuietedForTheQuestion) {
