@@ -153,7 +153,7 @@ ShortcutDialogContent::ShortcutDialogContent(ShortcutDialog dialog, std::functio
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
 
-    title_ = centredLabel(dialog_.title, ViewFonts::system(13, QFont::Bold), dialogPrimary(0.9), this);
+    title_ = centredLabel(dialog_.title, ViewFonts::headline(), dialogPrimary(0.9), this);
     column->addWidget(title_);
 
     for (const auto& keys : ShortcutEditRules::dialogRows(dialog_.keys, dialog_.existingKeys)) {

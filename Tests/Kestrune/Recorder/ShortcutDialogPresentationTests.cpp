@@ -3,6 +3,7 @@
 // dialog is also written there as PNGs (light and dark) to be looked at.
 
 #include "Kestrune/Interface/PanelWindow.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Recorder/KestruneDialogHost.hpp"
 #include "Kestrune/Recorder/ShortcutDialogContent.hpp"
 #include "Kestrune/Recorder/ShortcutDialogPresenter.hpp"
@@ -59,6 +60,13 @@ TEST_F(DialogContentTest, AlwaysThreeHundredNinetyWideLongTextsGrowTaller) {
     EXPECT_EQ(shortOne->width(), 390);
     EXPECT_EQ(wordy->width(), 390);
     EXPECT_GT(wordy->height(), shortOne->height() + 40);
+}
+
+TEST_F(DialogContentTest, TheTitleIsAHeadline) {
+    auto content = show(question());
+    const QFont title = content->titleLabel()->font();
+    EXPECT_EQ(title.weight(), QFont::DemiBold) << "semibold, not bold";
+    EXPECT_EQ(ViewFonts::size(title), 13);
 }
 
 TEST_F(DialogContentTest, KeycapRows) {
