@@ -418,12 +418,16 @@ SimulatedLightroomWindow::SimulatedLightroomWindow(SimulatedMac& mac, RunLoop& l
     opened_->setWordWrap(true);
     opened_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     opened_->hide();
+    beeped_ = new QLabel(strip);
+    beeped_->setWordWrap(true);
+    beeped_->hide();
     received_ = new QListWidget(strip);
     received_->setFocusPolicy(Qt::NoFocus);
     column->addWidget(frontmost_);
     column->addWidget(trusted_);
     column->addWidget(trustHint_);
     column->addWidget(opened_);
+    column->addWidget(beeped_);
     column->addWidget(new QLabel("Events Lightroom received:", strip));
     column->addWidget(received_, 1);
     setFocusProxy(canvas_);
@@ -626,6 +630,7 @@ std::size_t SimulatedLightroomWindow::signature() const {
     hash.integer(holdingThePointer(mac_));
     hash.integer(mac_.session().isProcessTrusted());
     hash.integer(std::uint64_t(mac_.session().promptCount()) + mac_.session().openedURLs().size());
+    hash.integer(std::uint64_t(mac_.session().beepCount()));
     if (plugin_) hash.text(plugin_->stateSignature());
     {
         std::lock_guard lock(log_->mutex);
@@ -672,6 +677,12 @@ void SimulatedLightroomWindow::updateStrip() {
     }
     if (!opened.isEmpty()) opened_->setText("Opened (this session has no browser or text editor to show it):\n" + opened);
     if (opened_->isVisibleTo(this) == opened.isEmpty()) opened_->setVisible(!opened.isEmpty());
+    // The system beeps, which the session cannot sound: counted, so that each new one shows.
+    if (const int beeps = mac_.session().beepCount(); beeps > 0) {
+        beeped_->setText(QString("Kestrune played the system beep %1 (this session has no sound to play it).")
+                             .arg(beeps == 1 ? QString("once") : QString("%1 times").arg(beeps)));
+        if (!beeped_->isVisibleTo(this)) beeped_->show();
+    }
     if (plugin_) {
         // The plug-in runs only inside a running Lightroom.
         const bool lightroom = mac_.lightroom().isRunning();

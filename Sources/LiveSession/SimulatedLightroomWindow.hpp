@@ -89,6 +89,9 @@ public:
     // Accessibility permission and it is not granted: the session has no System Settings window,
     // so the switch is where the user grants it.
     QLabel* accessibilityHint() const { return trustHint_; }
+    // The side strip's note of the system beeps Kestrune played, which the session cannot sound
+    // (a key it swallowed, say); hidden until the first.
+    QLabel* beepNote() const { return beeped_; }
     // Called when the user closes the window.
     std::function<void()> onClose;
     // Adds the plug-in's switches to the side strip: running, silent, and a button for a new run.
@@ -127,6 +130,7 @@ private:
     // The last address or file the session was asked to open (it has no browser or text editor to
     // show it in); hidden until there is one.
     QLabel* opened_ = nullptr;
+    QLabel* beeped_ = nullptr;
     QVBoxLayout* strip_ = nullptr;
     LiveLightroomPlugin* plugin_ = nullptr;
     QCheckBox* pluginRunning_ = nullptr;

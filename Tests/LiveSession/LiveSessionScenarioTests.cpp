@@ -500,7 +500,8 @@ TEST(LiveSessionScenario, EditsAreShownRecordedAndCopiedToTheSelection) {
 const char* const kPluginAssignments = R"({"version": 2, "disabled": [], "remaps": [], "commands": {
     "adobe.9ff88d1c101ee24343b0": {"keyCode": 45, "modifiers": 1572864, "keyName": "N"},
     "adobe.097a2b96434b9e5d6c7f": {"keyCode": 32, "modifiers": 1572864, "keyName": "U"},
-    "adobe.13fd19e282cf4b2c4568": {"keyCode": 38, "modifiers": 1572864, "keyName": "J"}}})";
+    "adobe.13fd19e282cf4b2c4568": {"keyCode": 38, "modifiers": 1572864, "keyName": "J"},
+    "adobe.4a612b11890e85bf735c": {"keyCode": 37, "modifiers": 1572864, "keyName": "L"}}})";
 
 TEST(LiveSessionScenario, ShortcutsForCommandsOfThePluginAndOfLightroomsMenusActInLightroom) {
     LiveWorld world(kPluginAssignments);
@@ -542,6 +543,24 @@ TEST(LiveSessionScenario, ShortcutsForCommandsOfThePluginAndOfLightroomsMenusAct
     EXPECT_DOUBLE_EQ(develop.current().angle, 0);
     world.window().refresh();
     EXPECT_NE(world.window().drawCanvas(), turned) << "the window draws the photo straight";
+
+    // A command of the Library only, pressed in Develop, is swallowed with the system beep, which
+    // the session cannot sound: the side strip says so, and again at the next one.
+    ASSERT_EQ(world.lightroom().module(), "develop");
+    EXPECT_FALSE(world.window().beepNote()->isVisibleTo(&world.window())) << "no beep yet";
+    press(Qt::Key_L);
+    EXPECT_EQ(world.sim().session().beepCount(), beeps + 1);
+    EXPECT_EQ(world.lightroom().module(), "develop");
+    world.window().refresh();
+    ASSERT_TRUE(world.window().beepNote()->isVisibleTo(&world.window()));
+    const QString once = world.window().beepNote()->text();
+    EXPECT_TRUE(once.contains("beep")) << once.toStdString();
+    press(Qt::Key_L);
+    world.window().refresh();
+    EXPECT_NE(world.window().beepNote()->text(), once) << "a second beep shows as well";
+    if (const char* folder = std::getenv("KESTRUNE_RENDER_DIR"); folder && *folder) {
+        world.window().grab().save(QString::fromStdString(std::string(folder) + "/lightroom-window-beeped.png"));
+    }
 }
 
 }  // namespace

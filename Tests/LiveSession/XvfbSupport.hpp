@@ -159,6 +159,14 @@ inline std::optional<std::string> run(std::vector<std::string> arguments, const 
     return text;
 }
 
+// The environment in which the test program runs itself again on `display`, with the toolkit on
+// that display and `variable` set to `value` (which tells the child which part it plays): the
+// child runs the one test its filter names, whatever shard of the program started it.
+inline std::vector<std::string> childEnvironment(const std::string& display, const std::string& variable, const std::string& value) {
+    return environmentWith({"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=", "GTEST_TOTAL_SHARDS=",
+                            "GTEST_SHARD_INDEX=", variable + "=" + value});
+}
+
 // Waits until the display accepts a connection, trying again every 50 ms for up to `seconds`.
 inline bool acceptsConnections(const std::string& display, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

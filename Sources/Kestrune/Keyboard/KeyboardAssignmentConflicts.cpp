@@ -2,6 +2,7 @@
 #include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 
 #include "Kestrune/Keyboard/KeyboardCommand.hpp"
+#include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Kestrune/Keyboard/RecordedShortcutEnglishLabel.hpp"
 
@@ -71,7 +72,8 @@ std::vector<ShortcutConflict> sourceConflicts(const RecordedShortcut& key, const
             if (!ownerScope.overlaps(scope)) continue;
             if (!excludedIsKnown) excludedIsKnown = excluding && KeyboardAssignments::command(*excluding, defaults).has_value();
             bool broad = *excludedIsKnown && (scope.modules.empty() != ownerScope.modules.empty());
-            conflicts.push_back({command->title, ShortcutConflict::Replacement::command(id), {}, {}, false, broad});
+            conflicts.push_back({KeyboardShortcutCatalog::listedTitle(*command), ShortcutConflict::Replacement::command(id), {}, {},
+                                 false, broad});
         } else if (!KeyboardCommand::isMenuID(id)) {
             conflicts.push_back(
                 {KeyboardAssignments::kSavedAssignmentTitle, ShortcutConflict::Replacement::command(id), {}, {}, false, false});
@@ -107,7 +109,8 @@ std::vector<ShortcutConflict> advisoryConflicts(const RecordedShortcut& key, Key
     for (const auto& [id, stored] : loaded.enabled) {
         if ((excluding && *excluding == id) || !sameKey(stored, key)) continue;
         auto command = KeyboardAssignments::command(id, defaults);
-        conflicts.push_back({command ? command->title : KeyboardAssignments::kSavedAssignmentTitle, {}, {}, {}, true, false});
+        conflicts.push_back({command ? KeyboardShortcutCatalog::listedTitle(*command) : KeyboardAssignments::kSavedAssignmentTitle, {},
+                             {}, {}, true, false});
     }
     if (key.modifiers == 0) {
         for (const auto& [id, code] : KeyboardAssignments::holdKeys(defaults)) {
@@ -232,7 +235,8 @@ std::map<std::string, ShortcutConflict> KeyboardAssignments::standingConflicts(U
     for (const auto& [id, key] : loaded->enabled) {
         auto command = KeyboardAssignments::command(id, defaults);
         if (!command) continue;
-        groups[signature(key)].push_back({id, command->title, command->title, command->scope(loaded->enabled)});
+        const std::string title = KeyboardShortcutCatalog::listedTitle(*command);
+        groups[signature(key)].push_back({id, title, title, command->scope(loaded->enabled)});
     }
     for (const auto& remap : loaded->state.remaps) {
         if (!remap.enabled) continue;

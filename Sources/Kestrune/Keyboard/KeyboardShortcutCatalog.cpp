@@ -3,6 +3,7 @@
 #include "Kestrune/Keyboard/AdobeKeyboardCatalog.hpp"
 #include "Kestrune/Keyboard/NativeKeyboardMenuEntry.hpp"
 #include "Kestrune/Keyboard/NativeKeyboardMenuMatching.hpp"
+#include "Kestrune/Keyboard/ShortcutTitleStyle.hpp"
 #include "Kestrune/Foundation/KeyboardLayoutInfo.hpp"
 
 #include <unicode/uchar.h>
@@ -124,6 +125,25 @@ std::optional<std::string> KeyboardShortcutCatalog::builtInRoute(const KeyboardC
     if (command.id == "adobe.9fd49d4d39f7e7e87d75") return std::string("masking");
     if (command.id == "adobe.adbc918a6a8bfd5549a9") return std::string("dust");
     return command.sdkAction();
+}
+
+std::string KeyboardShortcutCatalog::listedTitle(const KeyboardCommand& command) {
+    // A built-in command is listed with the first group whose action it carries out.
+    static const std::unordered_map<std::string, std::string> actionTitles = [] {
+        std::unordered_map<std::string, std::string> titles;
+        for (const auto& group : groups()) {
+            if (group.empty()) continue;
+            if (auto route = builtInRoute(group.front())) titles.try_emplace(*route, group.front().title);
+        }
+        return titles;
+    }();
+    const std::string* title = &command.title;
+    const auto& builtIns = KeyboardCommand::builtIn();
+    const bool builtIn = std::any_of(builtIns.begin(), builtIns.end(), [&](const KeyboardCommand& each) { return each.id == command.id; });
+    if (builtIn) {
+        if (auto found = actionTitles.find(command.id); found != actionTitles.end()) title = &found->second;
+    }
+    return ShortcutTitleStyle::display(shortcutEnglish(*title));
 }
 
 KeyboardShortcutCatalog::Presentation KeyboardShortcutCatalog::presentation(const std::set<std::string>& assigned,

@@ -35,6 +35,10 @@ struct KeyboardShortcutCatalog {
                                                            const std::map<std::uint16_t, std::uint16_t>& localization);
     // The built-in command that carries a documented command out, as a candidate id.
     static std::optional<std::string> builtInRoute(const KeyboardCommand& command);
+    // The title under which the shortcut editor lists a command, so that every message naming it
+    // names it alike: a built-in command that carries out a documented action by that action's
+    // title, any other by its own; in its display form.
+    static std::string listedTitle(const KeyboardCommand& command);
 
     // What the shortcut editor lists: each documented action once (by its assigned rows and
     // built-in twin, the assigned menu commands that are that action and no other, or else its

@@ -1,7 +1,9 @@
 #include "Kestrune/Recorder/ShortcutConflictDialogs.hpp"
 
+#include "Kestrune/Keyboard/KeyboardAssignments.hpp"
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
 #include "Kestrune/Recorder/RecorderEnglish.hpp"
+#include "Platform/UserDefaults.hpp"
 
 namespace kestrune {
 namespace {
@@ -53,15 +55,29 @@ ShortcutDialog ShortcutConflictDialogs::inUse(const std::string& keyLabel, const
     return dialog;
 }
 
-ShortcutDialog ShortcutConflictDialogs::keepBoth(const ShortcutConflict& conflict, bool englishOnly,
+std::optional<std::string> ShortcutConflictDialogs::freeKeyReason(const RecordedShortcut& candidate,
+                                                                  const RecordedShortcut& taking, bool englishOnly) {
+    auto issue = KeyboardAssignments::freeKeyIssue(candidate, taking, UserDefaults::standard());
+    if (!issue) return std::nullopt;
+    return ShortcutDialog::reason(*issue, englishOnly);
+}
+
+ShortcutDialog ShortcutConflictDialogs::keepBoth(const std::string& owner, const std::string& detail, bool englishOnly,
                                                  ShortcutDialog::KeyPicker picker) {
     ShortcutDialog dialog;
-    dialog.title = formatPlaceholder(recorderEnglish("Move \u201c%@\u201d to another key", englishOnly), ownerName(conflict, englishOnly));
-    dialog.detail = recorderEnglish("Press a free key for the existing assignment. The key you entered goes to the new one.", englishOnly);
+    dialog.title = formatPlaceholder(recorderEnglish("Move \u201c%@\u201d to another key", englishOnly), owner);
+    dialog.detail = recorderEnglish(detail, englishOnly);
     dialog.confirmLabel = recorderEnglish("Move and Keep Both", englishOnly);
     dialog.cancelLabel = recorderEnglish("Cancel", englishOnly);
     dialog.picker = std::move(picker);
     return dialog;
+}
+
+ShortcutDialog ShortcutConflictDialogs::keepBoth(const ShortcutConflict& conflict, bool englishOnly,
+                                                 ShortcutDialog::KeyPicker picker) {
+    return keepBoth(ownerName(conflict, englishOnly),
+                    "Press a free key for the existing assignment. The key you entered goes to the new one.", englishOnly,
+                    std::move(picker));
 }
 
 }  // namespace kestrune

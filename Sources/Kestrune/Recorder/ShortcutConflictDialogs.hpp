@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrune/Foundation/RecordedShortcut.hpp"
 #include "Kestrune/Keyboard/ShortcutConflict.hpp"
 #include "Kestrune/Recorder/ShortcutDialog.hpp"
 
@@ -32,7 +33,17 @@ struct ShortcutConflictDialogs {
                                 bool englishOnly, std::function<void()> confirm,
                                 std::optional<ShortcutDialog::Alternative> alternative);
 
-    // "Move “owner” to another key", asking with a key picker for a free key for the other owner.
+    // Why `candidate` cannot be the other owner's new key while `taking` is being assigned (the
+    // sentence of `ShortcutDialog::reason`); none when it is free.
+    static std::optional<std::string> freeKeyReason(const RecordedShortcut& candidate, const RecordedShortcut& taking,
+                                                    bool englishOnly);
+
+    // "Move “owner” to another key" with `detail`, asking with a key picker for a free key to which
+    // the owner moves ("Move and Keep Both", "Cancel"). Every question that keeps both assignments
+    // is this one; its callers differ in the owner, the detail and the picker's rules.
+    static ShortcutDialog keepBoth(const std::string& owner, const std::string& detail, bool englishOnly,
+                                   ShortcutDialog::KeyPicker picker);
+    // The same for the other owner of a conflict, which moves to the free key.
     static ShortcutDialog keepBoth(const ShortcutConflict& conflict, bool englishOnly, ShortcutDialog::KeyPicker picker);
 };
 

@@ -153,7 +153,7 @@ ShortcutDialogContent::ShortcutDialogContent(ShortcutDialog dialog, std::functio
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
 
-    title_ = centredLabel(dialog_.title, ViewFonts::system(13, QFont::Bold), dialogPrimary(0.9), this);
+    title_ = centredLabel(dialog_.title, ViewFonts::headline(), dialogPrimary(0.9), this);
     column->addWidget(title_);
 
     for (const auto& keys : ShortcutEditRules::dialogRows(dialog_.keys, dialog_.existingKeys)) {
@@ -255,7 +255,7 @@ void ShortcutDialogContent::showEvent(QShowEvent* event) {
     // On the next turn: the window that hosts the content is on screen by then.
     QPointer<ShortcutRecorder::RecorderButton> recorder(recorder_);
     Platform::current().mainLoop.async([recorder] {
-        if (recorder && recorder->isVisible() && !recorder->isRecording()) recorder->record();
+        if (recorder && recorder->isVisible()) recorder->recordForItsQuestion();
     });
 }
 

@@ -69,7 +69,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     // A question with a key picker asks the user to press a key: its field records from the
-    // first showing on, without a click.
+    // first showing on, without a click, and Escape pressed meanwhile answers the question.
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -11,9 +11,13 @@
 namespace kestrune {
 
 // A question shown as a sheet of a window: a frameless window-modal dialog at the top centre of
-// its parent window. Escape or a rejection answers `dismiss`.
+// its parent window, edged down its sides and along its foot so that it stands out from the page
+// it covers (its top lies against the window's title bar). Escape or a rejection answers `dismiss`.
 class ShortcutDialogSheet : public QDialog {
 public:
+    // The edge's width around the question's content.
+    static constexpr int kEdge = 1;
+
     ShortcutDialogSheet(ShortcutDialog dialog, std::function<void(const ShortcutDialog::Outcome&)> finish, QWidget* parent);
     ShortcutDialogContent* content() const { return content_; }
     // Places the sheet at the top centre of its parent's window.
@@ -21,11 +25,15 @@ public:
 
     void reject() override;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     ShortcutDialogContent* content_;
 };
 
-// A question in a modal panel of its own (level 8), as `runModal` shows it.
+// A question in a modal panel of its own (level 8), as `runModal` shows it: a titled window that
+// the window system frames, with no close, minimise or zoom button.
 class ShortcutDialogPanel : public QDialog, public ModalWindow {
 public:
     static constexpr int kLevel = 8;
@@ -35,6 +43,8 @@ public:
     ShortcutDialogContent* content() const { return content_; }
     // The panel's number among the application's own windows while it is up, else 0.
     int windowNumber() const { return number_; }
+    // Shows the panel centred on the application's active ordinary window, the one it is asked
+    // over, or without one in the middle of the session's main screen.
     void showCentred();
     void orderOut();
 

@@ -144,6 +144,12 @@ void ShortcutRecorder::RecorderButton::paintEvent(QPaintEvent* event) {
 
 bool ShortcutRecorder::RecorderButton::isFirstResponder() const { return window()->focusWidget() == this; }
 
+void ShortcutRecorder::RecorderButton::recordForItsQuestion() {
+    if (isRecording()) return;
+    record();
+    startedWithQuestion_ = isRecording();
+}
+
 void ShortcutRecorder::RecorderButton::record() {
     if (isRecording()) {
         stop();
@@ -188,8 +194,10 @@ bool ShortcutRecorder::RecorderButton::handle(LocalEvent& event) {
     if (event.type != SessionEventType::keyDown) return false;
     if (event.isARepeat) return true;
     if (event.keyCode == 53) {  // Escape, whatever the modifiers: the only way to cancel
+        // A recording that came with its question passes Escape on to the question as well.
+        const bool passOn = startedWithQuestion_;
         stop();
-        return true;
+        return !passOn;
     }
     finishRecording(recordedKey(event));
     return true;
@@ -197,6 +205,7 @@ bool ShortcutRecorder::RecorderButton::handle(LocalEvent& event) {
 
 void ShortcutRecorder::RecorderButton::stop() {
     monitor_.reset();
+    startedWithQuestion_ = false;
     showIdleFace();
     if (compactKey_) {
         setIcon(QIcon());
@@ -252,10 +261,8 @@ ShortcutDialog ShortcutRecorder::RecorderButton::conflictDialog(const RecordedSh
         alternative = ShortcutDialog::Alternative{"Keep Both\u2026", [key, conflict, button, englishOnly]() {
             if (!button) return ShortcutDialog::cannotAssign({}, true);
             ShortcutDialog::KeyPicker picker;
-            picker.validate = [key, englishOnly](const RecordedShortcut& free) -> std::optional<std::string> {
-                auto issue = KeyboardAssignments::freeKeyIssue(free, key, UserDefaults::standard());
-                if (!issue) return std::nullopt;
-                return ShortcutDialog::reason(*issue, englishOnly);
+            picker.validate = [key, englishOnly](const RecordedShortcut& free) {
+                return ShortcutConflictDialogs::freeKeyReason(free, key, englishOnly);
             };
             picker.apply = [key, conflict, button](const RecordedShortcut& free) {
                 // Nobody would record the key any more: move nothing rather than half the change.

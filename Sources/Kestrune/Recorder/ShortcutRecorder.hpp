@@ -86,6 +86,10 @@ public:
 
     // The button's action: starts recording, or ends a running recording.
     void record();
+    // Starts recording by itself as the question around the button opens: Escape then ends the
+    // recording and goes on to the question, which it answers, instead of only ending the recording.
+    // Recording started again by the user is ended by Escape alone.
+    void recordForItsQuestion();
     // Ends recording and shows the idle face.
     void stop();
     // Handles a recorded key.
@@ -139,6 +143,8 @@ private:
     std::function<void(const std::optional<ShortcutDialog>&)> onConflict_;
     std::function<void(const RecordedShortcut&)> onRecord_;
     ObserverHandle monitor_;
+    // The running recording started by itself with its question (recordForItsQuestion).
+    bool startedWithQuestion_ = false;
     bool compactKey_ = false;
     std::function<void(ShortcutRecorderAppearance)> appearanceChanged_;
     QGraphicsOpacityEffect* pressEffect_ = nullptr;

@@ -50,9 +50,7 @@ std::vector<KeyboardCommand> KeyboardAssignmentsModel::nativeChoices(const Recor
 
 std::optional<std::string> KeyboardAssignmentsModel::freeKeyReason(const RecordedShortcut& candidate,
                                                                    const RecordedShortcut& taking) const {
-    if (auto issue = KeyboardAssignments::freeKeyIssue(candidate, taking, UserDefaults::standard())) {
-        return ShortcutDialog::reason(*issue, true);
-    }
+    if (auto reason = ShortcutConflictDialogs::freeKeyReason(candidate, taking, true)) return reason;
     auto choices = nativeChoices(candidate);
     if (choices.empty()) return std::nullopt;
     return formatPlaceholder(shortcutEnglish("Lightroom already uses this key for \u201c%@\u201d. Choose another one."),
@@ -88,25 +86,32 @@ ShortcutDialog KeyboardAssignmentsModel::keyConflictDialog(const RecordedShortcu
     return ShortcutConflictDialogs::inUse(englishLabel(key), conflict, role, englishOnly, std::move(confirm), std::move(alternative));
 }
 
-ShortcutDialog KeyboardAssignmentsModel::keepBothDialog(const ShortcutConflict& conflict, const RecordedShortcut& taking,
-                                                        std::function<void()> then) {
-    std::weak_ptr<KeyboardAssignmentsModel> weak = weak_from_this();
+ShortcutDialog::KeyPicker KeyboardAssignmentsModel::freeKeyPicker(
+    std::weak_ptr<KeyboardAssignmentsModel> page, const RecordedShortcut& taking,
+    std::function<void(KeyboardAssignmentsModel&, const RecordedShortcut&)> apply) {
     ShortcutDialog::KeyPicker picker;
-    picker.validate = [weak, taking](const RecordedShortcut& candidate) -> std::optional<std::string> {
-        auto model = weak.lock();
+    picker.validate = [page, taking](const RecordedShortcut& candidate) -> std::optional<std::string> {
+        auto model = page.lock();
         if (!model) return std::string();
         return model->freeKeyReason(candidate, taking);
     };
-    picker.apply = [weak, conflict, taking, then](const RecordedShortcut& picked) {
-        auto model = weak.lock();
-        if (!model) return;
+    picker.apply = [page, apply = std::move(apply)](const RecordedShortcut& picked) {
+        if (auto model = page.lock(); model && apply) apply(*model, picked);
+    };
+    return picker;
+}
+
+ShortcutDialog KeyboardAssignmentsModel::keepBothDialog(const ShortcutConflict& conflict, const RecordedShortcut& taking,
+                                                        std::function<void()> then) {
+    auto picker = freeKeyPicker(weak_from_this(), taking,
+                                [conflict, taking, then](KeyboardAssignmentsModel& model, const RecordedShortcut& picked) {
         if (!KeyboardAssignments::relocate(conflict, taking, picked, UserDefaults::standard())) {
-            model->dialog = keyTakenNotice();
+            model.dialog = keyTakenNotice();
             return;
         }
-        model->refreshAssignments();
+        model.refreshAssignments();
         if (then) then();
-    };
+    });
     return ShortcutConflictDialogs::keepBoth(conflict, englishOnly, std::move(picker));
 }
 

@@ -3,6 +3,7 @@
 
 #include "Kestrune/Keyboard/ShortcutStore.hpp"
 #include "Kestrune/Keyboard/RecordedShortcutEnglishLabel.hpp"
+#include "Kestrune/Recorder/ShortcutConflictDialogs.hpp"
 #include "Platform/Unicode.hpp"
 #include "Platform/UserDefaults.hpp"
 
@@ -120,24 +121,12 @@ ShortcutDialog KeyboardAssignmentsModel::overrideLightroomDialog(const RecordedS
         if (auto model = weak.lock()) model->setDraftSource(key, approved, ids);
     };
     question.alternative = ShortcutDialog::Alternative{"Keep Both\u2026", [weak, key, approved, ids, titles] {
-        ShortcutDialog keepBoth;
-        keepBoth.title = formatPlaceholder("Move \u201c%@\u201d to another key", titles);
-        keepBoth.detail = "Press a free key that will send the original shortcut to Lightroom. The key you entered goes to the new assignment.";
-        keepBoth.confirmLabel = "Move and Keep Both";
-        keepBoth.cancelLabel = "Cancel";
-        ShortcutDialog::KeyPicker picker;
-        picker.validate = [weak, key](const RecordedShortcut& candidate) -> std::optional<std::string> {
-            auto model = weak.lock();
-            if (!model) return std::string();
-            return model->freeKeyReason(candidate, key);
-        };
-        picker.apply = [weak, key, approved, ids, titles](const RecordedShortcut& picked) {
-            auto model = weak.lock();
-            if (!model) return;
+        auto picker = freeKeyPicker(weak, key, [key, approved, ids, titles](KeyboardAssignmentsModel& model,
+                                                                            const RecordedShortcut& picked) {
             auto& defaults = UserDefaults::standard();
             if (KeyboardAssignments::freeKeyIssue(picked, key, defaults) || sameKey(picked, key) ||
                 KeyboardAssignments::isSystemKey(key.keyCode)) {
-                model->dialog = keyTakenNotice();
+                model.dialog = keyTakenNotice();
                 return;
             }
             KeyboardRemap kept;
@@ -147,16 +136,17 @@ ShortcutDialog KeyboardAssignmentsModel::overrideLightroomDialog(const RecordedS
             auto remaps = ShortcutStore::load(defaults).remaps;
             remaps.insert(remaps.begin(), kept);
             KeyboardAssignments::setRemaps(remaps, defaults);
-            model->refreshAssignments();
+            model.refreshAssignments();
             // The remap just written sends the entered key on to Lightroom, which the lookup reports
             // as an advisory conflict; it is the user's own choice, so it counts as approved.
             auto withNew = sourceConflict(key, std::nullopt);
             auto stillApproved = approved;
             if (withNew && withNew->advisory && !sourceConflict(key, std::nullopt, kept.id)) stillApproved = withNew;
-            model->setDraftSource(key, stillApproved, ids);
-        };
-        keepBoth.picker = std::move(picker);
-        return keepBoth;
+            model.setDraftSource(key, stillApproved, ids);
+        });
+        return ShortcutConflictDialogs::keepBoth(
+            titles, "Press a free key that will send the original shortcut to Lightroom. The key you entered goes to the new assignment.",
+            false, std::move(picker));
     }};
     return question;
 }

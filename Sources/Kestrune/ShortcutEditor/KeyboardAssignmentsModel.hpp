@@ -254,6 +254,11 @@ public:
     std::vector<KeyboardCommand> nativeChoices(const RecordedShortcut& key) const;
     // Why `candidate` cannot take the other owner's place while `taking` is assigned; none when free.
     std::optional<std::string> freeKeyReason(const RecordedShortcut& candidate, const RecordedShortcut& taking) const;
+    // The key picker of a question that keeps both assignments: a pressed key is checked with the
+    // page's `freeKeyReason` for `taking`, and `apply` runs with the accepted key; a page that is
+    // gone takes no key.
+    static ShortcutDialog::KeyPicker freeKeyPicker(std::weak_ptr<KeyboardAssignmentsModel> page, const RecordedShortcut& taking,
+                                                   std::function<void(KeyboardAssignmentsModel&, const RecordedShortcut&)> apply);
 
     // --- Remap questions ---
     void showIdenticalKeysDialog(const RecordedShortcut& key);

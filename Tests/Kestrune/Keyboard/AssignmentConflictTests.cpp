@@ -87,6 +87,12 @@ TEST_F(AssignmentConflictTest, OwnersOfAKeyByRoleScopeAndKind) {
          commandConflict("Go to Library module", kEveryModule)},
         {"disjoint Develop tools", {{{kMaskingTool, kK}, {kSpotTool, kK}}}, kK, KeyRole::source, kMaskingTool, {}, {}, false,
          std::nullopt},
+        // Owners are named as the shortcut editor lists them: a built-in command by the documented
+        // action it carries out, every title in its display form.
+        {"a built-in command under its documented action", {{{"next", kK}}}, kK, KeyRole::source, {}, {}, {}, false,
+         commandConflict("Filmstrip: next photo", "next")},
+        {"a documented command in its display form", {{{"adobe.9fd49d4d39f7e7e87d75", kK}}}, kK, KeyRole::source, {}, {}, {},
+         false, commandConflict("Open/close Masking", "adobe.9fd49d4d39f7e7e87d75")},
         {"a key of an unknown command", {{{kUnknownAdobe, kK}}}, kK, KeyRole::source, {}, {}, {}, false,
          commandConflict("Saved assignment", kUnknownAdobe)},
         {"a key of an unknown menu command", {{{kUnknownMenu, kK}}}, kK, KeyRole::source, {}, {}, {}, false, std::nullopt},

@@ -3,9 +3,11 @@
 // dialog is also written there as PNGs (light and dark) to be looked at.
 
 #include "Kestrune/Interface/PanelWindow.hpp"
+#include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Recorder/KestruneDialogHost.hpp"
 #include "Kestrune/Recorder/ShortcutDialogContent.hpp"
 #include "Kestrune/Recorder/ShortcutDialogPresenter.hpp"
+#include "Platform/SessionScreen.hpp"
 #include "Support/DialogAnswers.hpp"
 #include "Support/PlatformTest.hpp"
 #include "Kestrune/Keyboard/KeyboardTestSupport.hpp"
@@ -58,6 +60,13 @@ TEST_F(DialogContentTest, AlwaysThreeHundredNinetyWideLongTextsGrowTaller) {
     EXPECT_EQ(shortOne->width(), 390);
     EXPECT_EQ(wordy->width(), 390);
     EXPECT_GT(wordy->height(), shortOne->height() + 40);
+}
+
+TEST_F(DialogContentTest, TheTitleIsAHeadline) {
+    auto content = show(question());
+    const QFont title = content->titleLabel()->font();
+    EXPECT_EQ(title.weight(), QFont::DemiBold) << "semibold, not bold";
+    EXPECT_EQ(ViewFonts::size(title), 13);
 }
 
 TEST_F(DialogContentTest, KeycapRows) {
@@ -189,6 +198,51 @@ TEST_F(DialogContentTest, ThePickerTakesTheFirstKeyPressedWithoutAClick) {
     EXPECT_FALSE(plain->pickerRecorder());
 }
 
+// The question "Move … to another key" with its picker, as the recorder and the editor ask it.
+ShortcutDialog pickerQuestion(std::vector<RecordedShortcut>* applied = nullptr) {
+    ShortcutDialog dialog;
+    dialog.title = "Move \u201cCrop\u201d to another key";
+    dialog.detail = "Press a free key for the existing assignment. The key you entered goes to the new one.";
+    dialog.confirmLabel = "Move and Keep Both";
+    dialog.cancelLabel = "Cancel";
+    dialog.picker = ShortcutDialog::KeyPicker{[](const RecordedShortcut&) -> std::optional<std::string> { return std::nullopt; },
+                                              [applied](const RecordedShortcut& key) {
+                                                  if (applied) applied->push_back(key);
+                                              }};
+    return dialog;
+}
+
+TEST_F(DialogContentTest, OneEscapeAnswersAQuestionWhoseFieldListensByItself) {
+    auto content = show(pickerQuestion());
+    QApplication::setActiveWindow(content.get());
+    sim().settle();
+    auto* recorder = content->pickerRecorder();
+    ASSERT_TRUE(recorder && recorder->isRecording());
+    // As the window system delivers keys: to the window, where the recorder's monitor sees them first.
+    QTest::keyClick(content->windowHandle(), Qt::Key_Escape);
+    ASSERT_EQ(answers.size(), 1u) << "the question took the first Escape";
+    EXPECT_EQ(answers[0].kind, OutcomeKind::dismiss);
+    EXPECT_FALSE(recorder->isRecording());
+
+    // Recording the user started again with a click is ended by Escape, as in any recorder; the
+    // question stays.
+    answers.clear();
+    auto again = show(pickerQuestion());
+    QApplication::setActiveWindow(again.get());
+    sim().settle();
+    auto* field = again->pickerRecorder();
+    QTest::keyClick(again->windowHandle(), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(again->picking().picked());
+    field->click();
+    ASSERT_TRUE(field->isRecording());
+    QTest::keyClick(again->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(field->isRecording());
+    EXPECT_TRUE(answers.empty());
+    QTest::keyClick(again->windowHandle(), Qt::Key_Escape);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].kind, OutcomeKind::dismiss);
+}
+
 TEST_F(DialogContentTest, TheDestructiveTint) {
     ShortcutDestructiveButton button("Reset");
     button.show();
@@ -299,6 +353,38 @@ TEST_F(DialogHostTest, AnotherQuestionReplacesTheSheetAndAnAlternativeFollowsIt)
     EXPECT_FALSE(host->sheet());
 }
 
+TEST_F(DialogHostTest, OneEscapeAnswersAPickerQuestionInEveryPresenter) {
+    std::vector<RecordedShortcut> applied;
+    // Presses Escape once at the field of the question's content, once it listens.
+    auto escapeOnce = [&](ShortcutDialogContent* content) {
+        QApplication::setActiveWindow(content->window());
+        sim().settle();
+        auto* recorder = content->pickerRecorder();
+        ASSERT_TRUE(recorder && recorder->isRecording());
+        QTest::keyClick(content->window()->windowHandle(), Qt::Key_Escape);
+    };
+
+    page.dialog = pickerQuestion(&applied);
+    ASSERT_TRUE(host->content());
+    escapeOnce(host->content());
+    EXPECT_FALSE(page.dialog.get()) << "the page's sheet";
+    EXPECT_FALSE(host->sheet());
+
+    ShortcutDialogPresenter::present(pickerQuestion(&applied), &window);
+    ShortcutDialogSheet* sheet = nullptr;
+    for (auto* each : window.findChildren<ShortcutDialogSheet*>()) {
+        if (each->isVisible()) sheet = each;
+    }
+    ASSERT_TRUE(sheet);
+    escapeOnce(sheet->content());
+    EXPECT_FALSE(sheet->isVisible()) << "the sheet of a window";
+
+    sim().session().modalRuns().setResponder(
+        [&](ModalWindow& shown) { escapeOnce(dynamic_cast<ShortcutDialogPanel&>(shown).content()); });
+    EXPECT_EQ(ShortcutDialogPresenter::runModal(pickerQuestion(&applied)).kind, OutcomeKind::dismiss) << "the modal panel";
+    EXPECT_TRUE(applied.empty());
+}
+
 // --- Sheet of a window ---
 
 TEST_F(DialogHostTest, SheetsOfAWindowChainAlternativesAndIgnoreLateAnswers) {
@@ -328,6 +414,28 @@ TEST_F(DialogHostTest, SheetsOfAWindowChainAlternativesAndIgnoreLateAnswers) {
     sheets()[0]->content()->button(Role::confirm)->click();
     EXPECT_EQ(events, (std::vector<std::string>{"next asked", "second confirmed"}));
     EXPECT_TRUE(sheets().empty());
+
+    // The sheet stands out from the page it lies on: an edge apart from its own colour runs down
+    // its sides and along its foot (its top lies against the window's title bar), in either
+    // appearance.
+    for (bool dark : {false, true}) {
+        sim().systemSettings().setDarkAppearance(dark);
+        ShortcutDialogPresenter::present(question(), &window);
+        ASSERT_EQ(sheets().size(), 1u);
+        ShortcutDialogSheet* shown = sheets()[0];
+        const QImage drawn = shown->grab().toImage();
+        const QColor inside = drawn.pixelColor(drawn.width() / 2, 4);
+        const int middle = drawn.height() / 2;
+        for (const QPoint& edge : {QPoint(0, middle), QPoint(drawn.width() - 1, middle), QPoint(drawn.width() / 2, drawn.height() - 1)}) {
+            const QColor seen = drawn.pixelColor(edge);
+            EXPECT_GE(std::abs(seen.lightness() - inside.lightness()), 40)
+                << (dark ? "dark" : "light") << " at " << edge.x() << "," << edge.y();
+        }
+        EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 0), inside) << "no edge against the title bar";
+        EXPECT_EQ(shown->content()->width(), ShortcutDialogContent::kWidth);
+        shown->content()->press(Role::cancel);
+    }
+    sim().systemSettings().setDarkAppearance(false);
 
     // A sheet whose window went away answers nothing.
     auto parent = std::make_unique<QWidget>();
@@ -407,6 +515,47 @@ TEST_F(ModalDialogTest, TheCallerGetsTheAnswerAfterConfirmAndSecondaryRan) {
     sim().session().modalRuns().setResponder([](ModalWindow&) {});
     EXPECT_THROW(ShortcutDialogPresenter::runModal(clear), std::logic_error);
     EXPECT_EQ(own(settings).alpha, 0.96) << "put back all the same";
+}
+
+TEST_F(ModalDialogTest, TheQuestionIsAFramedWindowCentredOnTheWindowItIsAskedOver) {
+    ShortcutDialog finish;
+    finish.title = "Finish updating Kestrune?";
+    finish.detail = "Lightroom must close to install the update.";
+    finish.confirmLabel = "Close Lightroom and Update";
+    finish.cancelLabel = "Later";
+    std::vector<QRect> asked;
+    answerWith(Role::cancel, [&](ShortcutDialogPanel& panel) {
+        const auto flags = panel.windowFlags();
+        EXPECT_FALSE(flags.testFlag(Qt::FramelessWindowHint)) << "framed by the window system, as an alert";
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint) || flags.testFlag(Qt::WindowMinimizeButtonHint) ||
+                     flags.testFlag(Qt::WindowMaximizeButtonHint))
+            << "no button of the window manager answers it";
+        asked.push_back(panel.frameGeometry());
+    });
+
+    // Over the application's window that is active (away from the middle of the screen).
+    QWidget settings;
+    settings.setWindowTitle("Kestrune Settings");
+    settings.setGeometry(30, 40, 700, 500);
+    settings.show();
+    QApplication::setActiveWindow(&settings);
+    ShortcutDialogPresenter::runModal(finish);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NEAR(asked[0].center().x(), settings.frameGeometry().center().x(), 1);
+    EXPECT_NEAR(asked[0].center().y(), settings.frameGeometry().center().y(), 1);
+
+    // Over no window of the application: in the middle of the session's screen, as its windows are
+    // placed.
+    settings.hide();
+    QApplication::setActiveWindow(nullptr);
+    ShortcutDialogPresenter::runModal(finish);
+    ASSERT_EQ(asked.size(), 2u);
+    const auto middle = SessionScreen::centredOnMainScreen(asked[1].size());
+    ASSERT_TRUE(middle);
+    // Within the window system's frame, which is known only once the question shows.
+    EXPECT_NEAR(asked[1].left(), middle->x(), 4);
+    EXPECT_NEAR(asked[1].top(), middle->y(), 4);
 }
 
 TEST_F(ModalDialogTest, WhileInactiveOrdinaryWindowsAreQuietedForTheQuestion) {

@@ -360,7 +360,7 @@ TEST_F(RecorderTest, ReplacingAnotherCommandsKey) {
     auto dialog = *lastDialog();
     EXPECT_EQ(dialog.title, "Shortcut already in use");
     EXPECT_EQ(dialog.keys, std::vector<std::string>{"\u2318K"});
-    EXPECT_EQ(dialog.detail, "Assigned to \u201cMasking\u201d. The previous custom shortcut will be removed.");
+    EXPECT_EQ(dialog.detail, "Assigned to \u201cOpen/close Masking\u201d. The previous custom shortcut will be removed.");
     EXPECT_EQ(dialog.confirmLabel, "Replace Anyway");
     ASSERT_TRUE(dialog.alternative);
     EXPECT_EQ(dialog.alternative->label, "Keep Both\u2026");
@@ -466,10 +466,10 @@ TEST_F(RecorderTest, KeepBothMovesTheOtherOwnerToAFreeKey) {
     press(40, kCommand);
     ASSERT_TRUE(lastDialog() && lastDialog()->alternative);
     auto move = lastDialog()->alternative->next();
-    EXPECT_EQ(move.title, "Move \u201cMasking\u201d to another key");
+    EXPECT_EQ(move.title, "Move \u201cOpen/close Masking\u201d to another key");
     ASSERT_TRUE(move.picker);
     EXPECT_EQ(move.picker->validate(key(40, kCommand, "K")), "That is the key you are assigning. Choose another one.");
-    EXPECT_EQ(move.picker->validate(key(37, kCommand, "L")), "This key is already used by \u201cRemove\u201d. Choose a free one.");
+    EXPECT_EQ(move.picker->validate(key(37, kCommand, "L")), "This key is already used by \u201cSelect the Spot Removal tool\u201d. Choose a free one.");
     EXPECT_FALSE(move.picker->validate(key(31, kCommand | kShift, "O")));
     move.picker->apply(key(31, kCommand | kShift, "O"));
     auto state = stored();

@@ -92,11 +92,13 @@ TEST_F(RemapQuestionsTest, MovingTheOtherOwnerToAFreeKey) {
     ASSERT_TRUE(conflict);
     int continued = 0;
     auto question = model->keepBothDialog(*conflict, key(40, kCommand, "K"), [&] { ++continued; });
-    EXPECT_EQ(question.title, "Move \u201cMasking\u201d to another key");
+    // The other owner is named as its row in the editor reads.
+    EXPECT_EQ(model->commandTitle(*KeyboardAssignments::command("masking", defaults())), "Open/close Masking");
+    EXPECT_EQ(question.title, "Move \u201cOpen/close Masking\u201d to another key");
     EXPECT_EQ(question.confirmLabel, "Move and Keep Both");
     ASSERT_TRUE(question.picker);
     EXPECT_EQ(question.picker->validate(key(40, kCommand, "K")), "That is the key you are assigning. Choose another one.");
-    EXPECT_EQ(question.picker->validate(key(37, kCommand, "L")), "This key is already used by \u201cRemove\u201d. Choose a free one.");
+    EXPECT_EQ(question.picker->validate(key(37, kCommand, "L")), "This key is already used by \u201cSelect the Spot Removal tool\u201d. Choose a free one.");
     const auto free = key(111, kControl | kOption | kShift, "F12");
     EXPECT_FALSE(question.picker->validate(free));
 
@@ -147,7 +149,7 @@ TEST_F(RemapQuestionsTest, TheLightroomCommandQuestion) {
 TEST_F(RemapQuestionsTest, WhyAKeyIsNotFree) {
     storeState({{"masking", key(40, kCommand, "K")}});
     EXPECT_EQ(model->freeKeyReason(key(40, kCommand, "K"), key(37, kCommand, "L")),
-              "This key is already used by \u201cMasking\u201d. Choose a free one.");
+              "This key is already used by \u201cOpen/close Masking\u201d. Choose a free one.");
     EXPECT_EQ(model->freeKeyReason(key(37, kCommand, "L"), key(37, kCommand, "L")),
               "That is the key you are assigning. Choose another one.");
     EXPECT_FALSE(model->freeKeyReason(key(111, kControl | kOption | kShift, "F12"), key(37, kCommand, "L")));
