@@ -1,19 +1,16 @@
 #include "Kestrune/Recorder/ShortcutDialogPresenter.hpp"
 
 #include "CorrectionFeature/ForegroundCursorHold.hpp"
-#include "Kestrune/Interface/LocalEventBridge.hpp"
 #include "Kestrune/Interface/PanelWindow.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SessionScreen.hpp"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 
-#include <algorithm>
 #include <memory>
 
 namespace kestrune {
@@ -24,19 +21,6 @@ void hostContent(QDialog& dialog, ShortcutDialogContent* content, QMargins aroun
     layout->setContentsMargins(around);
     layout->addWidget(content);
     dialog.setFixedSize(content->size().grownBy(around));
-}
-
-// The application's window the question is asked over: the active one, when it is a framed
-// window of the application (not one of its panels or sheets, nor the window that stands for
-// another application of the session).
-QWidget* windowAskedOver(const QWidget& panel) {
-    QWidget* active = QApplication::activeWindow();
-    if (!active || active == &panel || !active->isVisible() || active->isMinimized()) return nullptr;
-    const Qt::WindowType type = active->windowType();
-    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) return nullptr;
-    if (active->windowFlags().testFlag(Qt::FramelessWindowHint)) return nullptr;
-    if (active->property(LocalEventBridge::kOtherApplicationProperty).toBool()) return nullptr;
-    return active;
 }
 
 }  // namespace
@@ -82,21 +66,12 @@ ShortcutDialogPanel::ShortcutDialogPanel(ShortcutDialog dialog, std::function<vo
 ShortcutDialogPanel::~ShortcutDialogPanel() { orderOut(); }
 
 void ShortcutDialogPanel::showCentred() {
-    if (QWidget* over = windowAskedOver(*this)) {
-        // Centred on that window, kept on the screen that shows its middle. The window manager's
-        // frame is not known before the panel shows: it takes the one around that window.
-        const QRect window = over->frameGeometry();
-        QRect place(QPoint(0, 0), size() + (window.size() - over->size()));
-        place.moveCenter(window.center());
-        if (QScreen* screen = QGuiApplication::screenAt(window.center())) {
-            const QRect area = screen->availableGeometry();
-            place.moveLeft(std::clamp(place.left(), area.left(), std::max(area.left(), area.right() + 1 - place.width())));
-            place.moveTop(std::clamp(place.top(), area.top(), std::max(area.top(), area.bottom() + 1 - place.height())));
-        }
-        move(place.topLeft());
-    } else if (const auto middle = SessionScreen::centredOnMainScreen(size())) {
-        // Over no window: in the middle of the session's screen, where its windows are centred.
+    // Centred on the session's screen, where its windows are centred (the X display may be larger).
+    if (const auto middle = SessionScreen::centredOnMainScreen(size())) {
         move(*middle);
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
     show();
     raise();

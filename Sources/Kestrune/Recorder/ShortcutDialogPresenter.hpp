@@ -43,8 +43,7 @@ public:
     ShortcutDialogContent* content() const { return content_; }
     // The panel's number among the application's own windows while it is up, else 0.
     int windowNumber() const { return number_; }
-    // Shows the panel centred on the application's active ordinary window, the one it is asked
-    // over, or without one in the middle of the session's main screen.
+    // Shows the panel centred on the session's main screen.
     void showCentred();
     void orderOut();
 

@@ -517,7 +517,7 @@ TEST_F(ModalDialogTest, TheCallerGetsTheAnswerAfterConfirmAndSecondaryRan) {
     EXPECT_EQ(own(settings).alpha, 0.96) << "put back all the same";
 }
 
-TEST_F(ModalDialogTest, TheQuestionIsAFramedWindowCentredOnTheWindowItIsAskedOver) {
+TEST_F(ModalDialogTest, TheQuestionIsAFramedWindowCentredOnTheSessionsScreen) {
     ShortcutDialog finish;
     finish.title = "Finish updating Kestrune?";
     finish.detail = "Lightroom must close to install the update.";
@@ -534,28 +534,25 @@ TEST_F(ModalDialogTest, TheQuestionIsAFramedWindowCentredOnTheWindowItIsAskedOve
         asked.push_back(panel.frameGeometry());
     });
 
-    // Over the application's window that is active (away from the middle of the screen).
+    // In the middle of the session's screen, where its windows are centred, also while a window of
+    // the application away from the middle is active.
     QWidget settings;
     settings.setWindowTitle("Kestrune Settings");
     settings.setGeometry(30, 40, 700, 500);
     settings.show();
     QApplication::setActiveWindow(&settings);
     ShortcutDialogPresenter::runModal(finish);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_NEAR(asked[0].center().x(), settings.frameGeometry().center().x(), 1);
-    EXPECT_NEAR(asked[0].center().y(), settings.frameGeometry().center().y(), 1);
-
-    // Over no window of the application: in the middle of the session's screen, as its windows are
-    // placed.
     settings.hide();
     QApplication::setActiveWindow(nullptr);
     ShortcutDialogPresenter::runModal(finish);
     ASSERT_EQ(asked.size(), 2u);
-    const auto middle = SessionScreen::centredOnMainScreen(asked[1].size());
-    ASSERT_TRUE(middle);
-    // Within the window system's frame, which is known only once the question shows.
-    EXPECT_NEAR(asked[1].left(), middle->x(), 4);
-    EXPECT_NEAR(asked[1].top(), middle->y(), 4);
+    for (const QRect& frame : asked) {
+        const auto middle = SessionScreen::centredOnMainScreen(frame.size());
+        ASSERT_TRUE(middle);
+        // Within the window system's frame, which is known only once the question shows.
+        EXPECT_NEAR(frame.left(), middle->x(), 4);
+        EXPECT_NEAR(frame.top(), middle->y(), 4);
+    }
 }
 
 TEST_F(ModalDialogTest, WhileInactiveOrdinaryWindowsAreQuietedForTheQuestion) {
