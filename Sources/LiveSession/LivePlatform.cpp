@@ -92,7 +92,7 @@ LivePlatform::LivePlatform(Options options) {
         trustedCertificates = services_->announcement().authority;
         trustedOrigin = services_->announcement().origin();
     }
-    https_ = std::make_unique<HttpsClientProcess>(runLoop_, HttpsClientProcess::helperPath(options.executable),
+    https_ = std::make_unique<HttpsClientProcess>(runLoop_, bundle_->helperPath(HttpsClientProcess::kHelperName),
                                                   trustedCertificates, trustedOrigin);
     // The session has no macOS "open": it brings its own, which opens this bundle with this home.
     // A relaunch runs this tool or fails; it never falls back to a program of the host's.

@@ -85,10 +85,6 @@ HttpsClientProcess::HttpsClientProcess(RunLoop& mainLoop, std::filesystem::path 
 
 HttpsClientProcess::~HttpsClientProcess() = default;
 
-std::filesystem::path HttpsClientProcess::helperPath(const std::filesystem::path& executable) {
-    return executable.parent_path().parent_path() / "Helpers" / "kestrune-https";
-}
-
 std::vector<std::string> HttpsClientProcess::helperArguments(
     const std::optional<std::filesystem::path>& trustedCertificates, const std::optional<std::string>& trustedOrigin) {
     std::vector<std::string> arguments;

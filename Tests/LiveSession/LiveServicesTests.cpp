@@ -2,11 +2,13 @@
 // each service as the application's own code reads the answers, its signed update feed, its keys
 // kept across starts and trusted for it alone; the application installed in the session's
 // Applications folder with those services configured in its bundle, where the application's own
-// readers find them; and the announcement and version texts those rest on.
+// readers find them, with the build's modules and helper; and the announcement and version texts
+// those rest on.
 #include "AnalyticsCore/AnalyticsConfiguration.hpp"
 #include "AnalyticsCore/AnalyticsTransport.hpp"
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Support/FeedbackDestination.hpp"
+#include "Kestrune/Support/ReportAttachmentLoader.hpp"
 #include "Kestrune/Telemetry/TelemetryService.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "LiveSession/LiveInstallation.hpp"
@@ -14,8 +16,10 @@
 #include "LiveSession/Services/Server/LocalUpdateFeed.hpp"
 #include "Platform/ArchiveTool.hpp"
 #include "Platform/Base64.hpp"
+#include "Platform/BundleModules.hpp"
 #include "Platform/CurlHttpsClient.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/HttpsClientProcess.hpp"
 #include "Platform/PlistValue.hpp"
 #include "Platform/ScreenCapture.hpp"
 #include "Platform/UpdateFeed.hpp"
@@ -23,6 +27,7 @@
 #include "Platform/Uuid.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 #include "Support/BuildPaths.hpp"
+#include "Support/HeicPictures.hpp"
 #include "Support/PumpUntil.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -34,6 +39,8 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <variant>
 
 namespace kestrune {
 namespace {
@@ -47,6 +54,11 @@ std::string contents(const fs::path& file) { return Files::readRegularFile(file,
 mode_t modeOf(const fs::path& file) {
     struct stat status {};
     return ::stat(file.c_str(), &status) == 0 ? (status.st_mode & 0777) : 0;
+}
+
+// The built application installed in the Applications folder of `folder`, for the home `folder`/home.
+std::optional<fs::path> installBuild(const fs::path& folder, std::string& problem) {
+    return LiveInstallation::prepare(Bundle(testing::builtBundle()), folder / "Applications", folder / "home", problem);
 }
 
 // The application's global service hosts go back to the build's when the test ends.
@@ -63,8 +75,7 @@ class LiveServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string problem;
-        auto prepared = LiveInstallation::prepare(Bundle(testing::builtBundle()), folder_.path() / "Applications",
-                                                  folder_.path() / "home", problem);
+        auto prepared = installBuild(folder_.path(), problem);
         ASSERT_TRUE(prepared) << problem;
         installed_ = *prepared;
         startServices();
@@ -296,6 +307,40 @@ TEST(LiveInstallation, InstallsTheBuildKeepsTheVersionOfANewerInstalledBuildAndA
         EXPECT_EQ(contents(bundle.executablePath()), LiveInstallation::launcherScript(build.executablePath(), home));
         EXPECT_EQ(modeOf(bundle.executablePath()), 0755u);
     }
+}
+
+// The application as installed finds its modules and helper where every bundle keeps them: it
+// reads a HEIC picture attached to a report, and each module and the HTTPS helper are there.
+TEST(LiveInstallation, TheInstalledApplicationReadsHeicPicturesAndHasEveryModuleAndHelper) {
+    testing::TemporaryFolder folder("kestrune-live-modules");
+    std::string problem;
+    const auto installed = installBuild(folder.path(), problem);
+    ASSERT_TRUE(installed) << problem;
+    SimulatedPlatform::Options options;
+    options.bundle = *installed;
+    SimulatedPlatform sim(options);
+
+    const auto heic = folder.path() / "IMG_0044.HEIC";
+    ASSERT_TRUE(testing::writeHalvesHeic(heic, 96, 64));
+    const auto loaded = ReportAttachmentLoader::load(heic);
+    ASSERT_TRUE(std::holds_alternative<ReportAttachment>(loaded)) << "the installed application cannot read it";
+    const auto& attachment = std::get<ReportAttachment>(loaded);
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(reinterpret_cast<const uchar*>(attachment.data.data()),
+                                     static_cast<int>(attachment.data.size()), "JPEG"));
+    ASSERT_EQ(picture.size(), QSize(96, 64));
+    EXPECT_GT(QColor(picture.pixel(10, 32)).red(), 180);
+    EXPECT_GT(QColor(picture.pixel(85, 32)).blue(), 180);
+
+    const std::pair<const char*, const char*> modules[] = {{"KestruneHeif.so", "kestrune_read_heif"},
+                                                           {"KestruneCrypto.so", "kestrune_verify_ed25519"},
+                                                           {"KestruneArchive.so", "kestrune_archive_run"}};
+    for (const auto& [name, entry] : modules) {
+        std::string why;
+        EXPECT_NE(BundleModules::entry(name, entry, [&](const std::string& words) { why = words; }), nullptr)
+            << name << ": " << why;
+    }
+    EXPECT_EQ(::access(Bundle(*installed).helperPath(HttpsClientProcess::kHelperName).c_str(), X_OK), 0);
 }
 
 TEST(LiveInstallation, LauncherStartsTheBuildsProgramForTheSessionsHomeWithItsArguments) {

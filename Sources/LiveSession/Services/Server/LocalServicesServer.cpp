@@ -120,6 +120,12 @@ LocalServicesServer::Answer LocalServicesServer::feed() {
     }
     std::vector<LocalUpdateFeed::Item> items;
     for (const auto& build : builds) {
+        // An archive is made once for each build: the installed bundle changes only as an update
+        // replaces it, with a build of another version.
+        if (auto made = archived_.find(build.version); made != archived_.end() && made->second.build == build) {
+            items.push_back(made->second);
+            continue;
+        }
         const auto name = archiveName(build.version);
         const auto archive = folder_ / "downloads" / name;
         std::string problem;
@@ -132,6 +138,7 @@ LocalServicesServer::Answer LocalServicesServer::feed() {
         const auto length = fs::file_size(archive, error);
         if (!signature || error) return {500, "text/plain", "The archive cannot be signed."};
         items.push_back({build, announcement_.origin() + "/downloads/" + name, length, *signature});
+        archived_[build.version] = items.back();
     }
     return {200, "application/rss+xml", LocalUpdateFeed::xml(items)};
 }
