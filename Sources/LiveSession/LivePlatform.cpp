@@ -89,7 +89,7 @@ LivePlatform::LivePlatform(Options options) {
     std::optional<std::filesystem::path> trustedCertificates;
     std::optional<std::string> trustedOrigin;
     if (services_) {
-        trustedCertificates = services_->announcement().authority;
+        trustedCertificates = services_->authority();
         trustedOrigin = services_->announcement().origin();
     }
     https_ = std::make_unique<HttpsClientProcess>(runLoop_, bundle_->helperPath(HttpsClientProcess::kHelperName),

@@ -87,7 +87,7 @@ std::unique_ptr<LiveServices> LiveServices::start(const std::filesystem::path& p
                         : line.empty() ? "the services did not answer in time" : "the services answered with nonsense";
         return nullptr;
     }
-    return std::unique_ptr<LiveServices>(new LiveServices(pid, std::move(*announcement)));
+    return std::unique_ptr<LiveServices>(new LiveServices(pid, std::move(*announcement), folder));
 }
 
 LiveServices::~LiveServices() { end(pid_); }

@@ -30,12 +30,16 @@ public:
     LiveServices& operator=(const LiveServices&) = delete;
 
     const ServicesAnnouncement& announcement() const { return announcement_; }
+    // The certificate of the authority its clients trust for it, in the folder it was given.
+    std::filesystem::path authority() const { return folder_ / ServicesAnnouncement::kAuthority; }
     pid_t pid() const { return pid_; }
 
 private:
-    LiveServices(pid_t pid, ServicesAnnouncement announcement) : pid_(pid), announcement_(std::move(announcement)) {}
+    LiveServices(pid_t pid, ServicesAnnouncement announcement, std::filesystem::path folder)
+        : pid_(pid), announcement_(std::move(announcement)), folder_(std::move(folder)) {}
     pid_t pid_;
     ServicesAnnouncement announcement_;
+    std::filesystem::path folder_;
 };
 
 }  // namespace kestrune

@@ -70,8 +70,9 @@ struct HostsRestored {
 };
 
 // A simulated session's folder with the built application installed in it, and its services
-// started by the program the session starts.
-class LiveServicesTest : public ::testing::Test {
+// started by the program the session starts: in a folder of a plain name, and in one whose name is
+// not UTF-8 (Latin-1 "René", as an older system names a home).
+class LiveServicesTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         std::string problem;
@@ -94,7 +95,7 @@ protected:
     // `origin` (theirs by default).
     std::unique_ptr<CurlHttpsClient> client(std::optional<std::string> origin = std::nullopt) {
         CurlHttpsClient::Options trust;
-        trust.trustedCertificates = announced().authority;
+        trust.trustedCertificates = services_->authority();
         trust.trustedOrigin = origin.value_or(announced().origin());
         return std::make_unique<CurlHttpsClient>(sim_.runLoop(), trust);
     }
@@ -111,13 +112,13 @@ protected:
         return result.value_or(HttpsResult::failed(HttpsFailure::connectionLost, "no completion"));
     }
 
-    testing::TemporaryFolder folder_{"kestrune-live-services"};
+    testing::TemporaryFolder folder_{GetParam()};
     SimulatedPlatform sim_;
     fs::path installed_;
     std::unique_ptr<LiveServices> services_;
 };
 
-TEST_F(LiveServicesTest, AnswersEachServiceAsTheApplicationReadsItsAnswersAndRecordsEveryRequest) {
+TEST_P(LiveServicesTest, AnswersEachServiceAsTheApplicationReadsItsAnswersAndRecordsEveryRequest) {
     auto https = client();
     const std::string origin = announced().origin();
     const Uuid event = Uuid::random();
@@ -158,7 +159,7 @@ TEST_F(LiveServicesTest, AnswersEachServiceAsTheApplicationReadsItsAnswersAndRec
                                                "POST /v1/events 400", "POST /batch/ 200", "GET /v1/other 404"}));
 }
 
-TEST_F(LiveServicesTest, FeedOffersTheInstalledBuildAndOnRequestANewerOneSignedAndReallyArchived) {
+TEST_P(LiveServicesTest, FeedOffersTheInstalledBuildAndOnRequestANewerOneSignedAndReallyArchived) {
     auto https = client();
     const auto installedBuild = LocalUpdateFeed::buildOf(installed_);
     ASSERT_TRUE(installedBuild);
@@ -221,13 +222,13 @@ TEST_F(LiveServicesTest, FeedOffersTheInstalledBuildAndOnRequestANewerOneSignedA
     }
 }
 
-TEST_F(LiveServicesTest, KeepsItsKeysAcrossStartsEndsWithItsOwnerAndIsTrustedOnlyForItsOwnAddress) {
+TEST_P(LiveServicesTest, KeepsItsKeysAcrossStartsEndsWithItsOwnerAndIsTrustedOnlyForItsOwnAddress) {
     for (const char* name : {"authority.pem", "server.pem", "server-key.pem", "update-signing-key.pem"}) {
         EXPECT_EQ(modeOf(servicesFolder() / name), 0600u) << name;
     }
     EXPECT_EQ(modeOf(servicesFolder()), 0700u);
     const auto key = announced().updatePublicKey;
-    const auto authority = contents(announced().authority);
+    const auto authority = contents(services_->authority());
     const pid_t first = services_->pid();
 
     services_.reset();
@@ -236,7 +237,7 @@ TEST_F(LiveServicesTest, KeepsItsKeysAcrossStartsEndsWithItsOwnerAndIsTrustedOnl
 
     startServices();
     EXPECT_EQ(announced().updatePublicKey, key) << "a second start made a new signing key";
-    EXPECT_EQ(contents(announced().authority), authority) << "a second start made a new certificate";
+    EXPECT_EQ(contents(services_->authority()), authority) << "a second start made a new certificate";
     auto https = client();
     const auto answer = exchange(*https, "GET", announced().origin() + "/appcast.xml");
     EXPECT_TRUE(answer.response) << answer.detail;
@@ -248,6 +249,9 @@ TEST_F(LiveServicesTest, KeepsItsKeysAcrossStartsEndsWithItsOwnerAndIsTrustedOnl
     EXPECT_FALSE(refused.response);
     EXPECT_EQ(refused.failure, HttpsFailure::secureConnection) << refused.detail;
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, LiveServicesTest,
+                         ::testing::Values("kestrune-live-services", "kestrune-live-services-Ren\xE9"));
 
 TEST(LiveServicesStart, SaysWhyWhenTheProgramIsMissingEndsOrSaysNonsense) {
     testing::TemporaryFolder folder("kestrune-live-start");
@@ -365,7 +369,7 @@ protected:
         return installed.value_or(into);
     }
     static ServicesAnnouncement announcement() {
-        return {"127.0.0.1:45678", "/session/Services/authority.pem", Base64::encode(std::string(32, '\x07'))};
+        return {"127.0.0.1:45678", Base64::encode(std::string(32, '\x07'))};
     }
     testing::TemporaryFolder folder_{"kestrune-live-configuration"};
     HostsRestored restored_;
@@ -415,33 +419,31 @@ TEST_F(LiveConfigurationTest, ABetaBuildReadsTheTestingFeedAndWithoutServicesNot
 
 // ---- What the services and the session agree on
 
-TEST(ServicesAnnouncement, ReadsOnlyALineThatNamesTheLoopbackServerItsCertificateAndAWholeKey) {
+TEST(ServicesAnnouncement, ReadsOnlyALineThatNamesTheLoopbackServerAndAWholeKey) {
     const std::string key = Base64::encode(std::string(32, 'k'));
-    const ServicesAnnouncement valid{"127.0.0.1:4431", "/home/x/Services/authority.pem", key};
+    const ServicesAnnouncement valid{"127.0.0.1:4431", key};
     const auto parsed = ServicesAnnouncement::parse(valid.line());
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->host, valid.host);
-    EXPECT_EQ(parsed->authority, valid.authority);
     EXPECT_EQ(parsed->updatePublicKey, key);
     EXPECT_EQ(parsed->origin(), "https://127.0.0.1:4431");
 
-    const auto line = [&](const std::string& host, const std::string& authority, const std::string& publicKey) {
-        return nlohmann::json{{"host", host}, {"authority", authority}, {"updatePublicKey", publicKey}}.dump();
+    const auto line = [&](const std::string& host, const std::string& publicKey) {
+        return nlohmann::json{{"host", host}, {"updatePublicKey", publicKey}}.dump();
     };
     const std::string refused[] = {
-        line("example.com:4431", "/a.pem", key),
-        line("127.0.0.1", "/a.pem", key),
-        line("127.0.0.1:", "/a.pem", key),
-        line("127.0.0.1:0", "/a.pem", key),
-        line("127.0.0.1:04431", "/a.pem", key),
-        line("127.0.0.1:65536", "/a.pem", key),
-        line("127.0.0.1:44a", "/a.pem", key),
-        line("127.0.0.1:4431/x", "/a.pem", key),
-        line("127.0.0.1:4431", "a.pem", key),
-        line("127.0.0.1:4431", "/a.pem", Base64::encode(std::string(31, 'k'))),
-        line("127.0.0.1:4431", "/a.pem", "not base64!"),
-        R"({"host":"127.0.0.1:4431","authority":"/a.pem"})",
-        R"({"host":4431,"authority":"/a.pem","updatePublicKey":")" + key + R"("})",
+        line("example.com:4431", key),
+        line("127.0.0.1", key),
+        line("127.0.0.1:", key),
+        line("127.0.0.1:0", key),
+        line("127.0.0.1:04431", key),
+        line("127.0.0.1:65536", key),
+        line("127.0.0.1:44a", key),
+        line("127.0.0.1:4431/x", key),
+        line("127.0.0.1:4431", Base64::encode(std::string(31, 'k'))),
+        line("127.0.0.1:4431", "not base64!"),
+        R"({"host":"127.0.0.1:4431"})",
+        R"({"host":4431,"updatePublicKey":")" + key + R"("})",
         "listening on 4431",
         "",
     };

@@ -72,8 +72,7 @@ std::unique_ptr<LocalServicesServer> LocalServicesServer::open(const fs::path& f
         problem = "no port of 127.0.0.1 can be bound";
         return nullptr;
     }
-    made->announcement_ = {"127.0.0.1:" + std::to_string(port), fs::absolute(certificates.authority),
-                           key->publicKeyBase64()};
+    made->announcement_ = {"127.0.0.1:" + std::to_string(port), key->publicKeyBase64()};
     return made;
 }
 
