@@ -85,6 +85,11 @@ HttpsClientProcess::HttpsClientProcess(RunLoop& mainLoop, std::filesystem::path 
 
 HttpsClientProcess::~HttpsClientProcess() = default;
 
+void HttpsClientProcess::trust(std::optional<std::filesystem::path> trustedCertificates,
+                               std::optional<std::string> trustedOrigin) {
+    arguments_ = helperArguments(trustedCertificates, trustedOrigin);
+}
+
 std::vector<std::string> HttpsClientProcess::helperArguments(
     const std::optional<std::filesystem::path>& trustedCertificates, const std::optional<std::string>& trustedOrigin) {
     std::vector<std::string> arguments;

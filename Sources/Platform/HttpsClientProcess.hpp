@@ -35,6 +35,8 @@ public:
     HttpsClientProcess& operator=(const HttpsClientProcess&) = delete;
 
     std::shared_ptr<HttpsTask> send(HttpsRequest request, Completion completion) override;
+    // The trust of the exchanges sent from now on, as the constructor takes it. Main thread.
+    void trust(std::optional<std::filesystem::path> trustedCertificates, std::optional<std::string> trustedOrigin);
 
     // The helper's arguments for these options.
     static std::vector<std::string> helperArguments(const std::optional<std::filesystem::path>& trustedCertificates,

@@ -84,12 +84,13 @@ protected:
 
     void startServices() {
         std::string problem;
-        services_ = LiveServices::start(servicesProgram(), servicesFolder(), installed_, 10, problem);
+        services_ = LiveServices::start(servicesProgram(), servicesFolder(), installed_, problem);
         ASSERT_TRUE(services_) << problem;
+        ASSERT_TRUE(services_->announcement(10)) << services_->problem();
     }
 
     fs::path servicesFolder() const { return folder_.path() / "Services"; }
-    const ServicesAnnouncement& announced() const { return services_->announcement(); }
+    const ServicesAnnouncement& announced() { return *services_->announcement(0); }
 
     // The real HTTPS client over the virtual main loop, trusting the services' authority for
     // `origin` (theirs by default).
@@ -253,6 +254,32 @@ TEST_P(LiveServicesTest, KeepsItsKeysAcrossStartsEndsWithItsOwnerAndIsTrustedOnl
 INSTANTIATE_TEST_SUITE_P(Folders, LiveServicesTest,
                          ::testing::Values("kestrune-live-services", "kestrune-live-services-Ren\xE9"));
 
+// The services start beside the application's start: they are handed over before they answer,
+// and their announcement is taken when it is first asked for.
+TEST(LiveServicesStart, HandsTheServicesOverBeforeTheyAnswerAndTakesTheAnnouncementWhenAsked) {
+    testing::TemporaryFolder folder("kestrune-live-late");
+    std::string problem;
+    const auto installed = installBuild(folder.path(), problem);
+    ASSERT_TRUE(installed) << problem;
+    // The services program, once this test lets it go on.
+    const auto release = folder.path() / "release";
+    const auto program = folder.path() / "late-services";
+    ASSERT_TRUE(Files::writeAtomically(program,
+                                       "#!/bin/sh\nwhile [ ! -e '" + release.string() + "' ]; do sleep 0.02; done\nexec '" +
+                                           servicesProgram().string() + "' \"$@\"\n",
+                                       0755));
+    const auto servicesFolder = folder.path() / "Services";
+    auto services = LiveServices::start(program, servicesFolder, *installed, problem);
+    ASSERT_TRUE(services) << problem;
+    EXPECT_FALSE(fs::exists(servicesFolder)) << "the services ran before they were let go on";
+
+    ASSERT_TRUE(Files::writeAtomically(release, ""));
+    const auto& announced = services->announcement(10);
+    ASSERT_TRUE(announced) << services->problem();
+    EXPECT_EQ(modeOf(services->authority()), 0600u);
+    EXPECT_EQ(services->announcement(0)->host, announced->host);
+}
+
 TEST(LiveServicesStart, SaysWhyWhenTheProgramIsMissingEndsOrSaysNonsense) {
     testing::TemporaryFolder folder("kestrune-live-start");
     const auto write = [&](const std::string& name, const std::string& script) {
@@ -270,8 +297,11 @@ TEST(LiveServicesStart, SaysWhyWhenTheProgramIsMissingEndsOrSaysNonsense) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program.filename().string());
         std::string problem;
-        auto services = LiveServices::start(c.program, folder.path() / "Services", folder.path(), 10, problem);
-        EXPECT_FALSE(services);
+        auto services = LiveServices::start(c.program, folder.path() / "Services", folder.path(), problem);
+        if (services) {
+            EXPECT_FALSE(services->announcement(10));
+            problem = services->problem();
+        }
         EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
     }
 }
