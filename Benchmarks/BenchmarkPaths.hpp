@@ -6,6 +6,7 @@ namespace kestrune::bench {
 
 const char* applicationExecutable();   // Kestrune.app/Contents/MacOS/kestrune
 const char* correctionModuleProgram(); // kestrune-correction-module
+const char* bareTrayProgram();         // kestrune-bare-tray
 const char* buildFolder();             // a folder of the build, on the build's own disk
 
 } // namespace kestrune::bench

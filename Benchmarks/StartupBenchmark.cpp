@@ -1,72 +1,108 @@
-// Start-up to "launch completed" of the whole application process on the simulated session,
-// from spawning the executable to its log line; the process is then ended with SIGTERM and
-// must exit with status 0. Reported, no fixed budget.
+// Budget: the whole application process started on the simulated session with `--background
+// --no-lightroom-window` on a fresh home, from spawning the executable to its "launch completed"
+// log line, ≤ 6× the bare Qt tray program (kestrune-bare-tray, from spawning it to its "ready"),
+// on two cores: run it as `taskset -c 0,1 build/Benchmarks/StartupBenchmark`. The two start by
+// turns, so that both meet the same machine; each application is then ended with SIGTERM and must
+// exit with status 0. Each round of 8 reports the medians (app_ms, bare_tray_ms) and their ratio.
 #include "BenchmarkPaths.hpp"
+#include "BenchmarkSupport.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
 namespace {
 
-void BM_ProcessStartToLaunchCompleted(benchmark::State& state) {
-    auto home = std::filesystem::temp_directory_path() / ("kestrune-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
-    for (auto _ : state) {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0) {
-            state.SkipWithError("pipe failed");
-            break;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        std::string exe = kestrune::bench::applicationExecutable();
-        std::string homeArg = home.string();
-        char* argv[] = {exe.data(), const_cast<char*>("--background"), const_cast<char*>("--home"), homeArg.data(), nullptr};
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        auto start = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) != 0) {
-            state.SkipWithError("spawn failed");
-            break;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        std::string output;
-        char buffer[4096];
-        bool launched = false;
-        while (!launched) {
-            ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            output.append(buffer, static_cast<std::size_t>(got));
-            launched = output.find("launch completed") != std::string::npos;
-        }
-        auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ::kill(pid, SIGTERM);
-        while (::read(pipeFds[0], buffer, sizeof buffer) > 0) {
-        }
+// Milliseconds from spawning `arguments` until `marker` appears on the stream `fd` names; the
+// process then gets SIGTERM. None when it did not say it, or did not end with status 0 (or, with
+// `endedBySignal`, by that signal).
+std::optional<double> startToMarker(std::vector<std::string> arguments, int fd, const std::string& marker,
+                                    bool endedBySignal) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], fd);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> argv;
+    for (auto& word : arguments) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
         ::close(pipeFds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!launched || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the application did not launch and exit cleanly");
+        return std::nullopt;
+    }
+    std::string output;
+    char buffer[4096];
+    bool seen = false;
+    while (!seen) {
+        const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        output.append(buffer, static_cast<std::size_t>(got));
+        seen = output.find(marker) != std::string::npos;
+    }
+    const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ::kill(pid, SIGTERM);
+    while (::read(pipeFds[0], buffer, sizeof buffer) > 0) {
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const bool ended = WIFEXITED(status) ? WEXITSTATUS(status) == 0
+                                         : endedBySignal && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+    if (!seen || !ended) return std::nullopt;
+    return elapsed;
+}
+
+void BM_ProcessStartToLaunchCompleted(benchmark::State& state) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const auto homes = std::filesystem::temp_directory_path() / ("kestrune-bench-" + std::to_string(::getpid()));
+    std::vector<double> application;
+    std::vector<double> bare;
+    for (auto _ : state) {
+        const auto home = homes / std::to_string(application.size());
+        std::filesystem::create_directories(home);
+        const auto launched = startToMarker({kestrune::bench::applicationExecutable(), "--background",
+                                             "--no-lightroom-window", "--home", home.string()},
+                                            STDERR_FILENO, "launch completed", false);
+        // The bare program has no handler of its own: the signal ends it.
+        const auto ready = startToMarker({kestrune::bench::bareTrayProgram()}, STDOUT_FILENO, "ready", true);
+        if (!launched || !ready) {
+            state.SkipWithError(!launched ? "the application did not launch and exit cleanly"
+                                          : "the bare tray program did not start");
             break;
         }
-        state.SetIterationTime(elapsed);
+        application.push_back(*launched);
+        bare.push_back(*ready);
+        state.SetIterationTime(*launched / 1000);
     }
-    std::filesystem::remove_all(home);
+    std::filesystem::remove_all(homes);
+    const double app = kestrune::bench::percentile(application, 50);
+    const double tray = kestrune::bench::percentile(bare, 50);
+    state.counters["app_ms"] = app;
+    state.counters["bare_tray_ms"] = tray;
+    state.counters["ratio"] = tray > 0 ? app / tray : 0;
 }
-BENCHMARK(BM_ProcessStartToLaunchCompleted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ProcessStartToLaunchCompleted)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8)
+    ->Repetitions(4);
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include "Kestrune/App/InstanceLock.hpp"
 #include "Kestrune/App/LaunchOptions.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
-#include "LiveSession/LiveInstallation.hpp"
 #include "LiveSession/LivePlatform.hpp"
 #include "LiveSession/LiveSessionViews.hpp"
 #include "LiveSession/SimulatedLightroomWindow.hpp"
@@ -91,6 +90,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The session's services start first, to run beside the whole start.
+    const LivePlatform::Options liveOptions{std::filesystem::canonical("/proc/self/exe"), arguments};
+    std::string servicesProblem;
+    auto liveServices = LivePlatform::startServices(liveOptions, servicesProblem);
+
     chooseQtPlatform();
     // Qt sees only the program name: every argument is the application's own.
     int qtArgc = 1;
@@ -98,19 +102,12 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     ViewFonts::useForApplication();
 
-    LivePlatform live({std::filesystem::canonical("/proc/self/exe"), arguments});
+    LivePlatform live(liveOptions, std::move(liveServices), std::move(servicesProblem));
     Platform::install(&live.platform());
     auto& platform = live.platform();
     Logger log("com.kestrune.app", "Shell");
     double started = platform.clock.uptime();
     log.notice("starting; home %{public}s", {platform.home.home.string()});
-    if (auto services = live.services()) {
-        LiveInstallation::useHosts(services->announcement());
-        log.notice("the session's services answer at %{public}s", {services->announcement().origin()});
-    } else {
-        log.error("the session's services do not run: %{public}s", {live.servicesProblem()});
-    }
-
     LiveSessionViews views(live.mac());
     // The simulated Lightroom runs in front, in Develop, in its own window beside the application.
     std::unique_ptr<SimulatedLightroomWindow> lightroomWindow;
@@ -126,6 +123,12 @@ int main(int argc, char** argv) {
         live.lightroom().developLabels().show();
         lightroomWindow = std::make_unique<SimulatedLightroomWindow>(live.mac(), platform.mainLoop);
         lightroomWindow->showPlugin(live.plugin());
+    }
+    // The services started with the platform; the application's own start reads their settings.
+    if (const auto& announced = live.connectServices()) {
+        log.notice("the session's services answer at %{public}s", {announced->origin()});
+    } else {
+        log.error("the session's services do not run: %{public}s", {live.servicesProblem()});
     }
     auto services = ShellServices::live();
     services.runLegacyMigration();

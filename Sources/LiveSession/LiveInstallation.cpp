@@ -15,9 +15,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool replaceFolder(const fs::path& from, const fs::path& to, std::string& problem) {
+// `to` made anew as a copy of `from`; with `linked`, its files are hard links to those of `from`
+// where the file system allows it (nothing writes to them: they are replaced whole).
+bool replaceFolder(const fs::path& from, const fs::path& to, bool linked, std::string& problem) {
     std::error_code error;
     fs::remove_all(to, error);
+    error.clear();
+    if (linked) {
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::create_hard_links, error);
+        if (!error) return true;
+        fs::remove_all(to, error);
+        error.clear();
+    }
     fs::copy(from, to, fs::copy_options::recursive, error);
     if (error) problem = "cannot copy " + from.string() + " to " + to.string() + ": " + error.message();
     return !error;
@@ -61,9 +70,13 @@ std::optional<fs::path> LiveInstallation::prepare(const Bundle& build, const fs:
             return std::nullopt;
         }
     }
-    // The resources are the build's in either case: an update of the session's own services
-    // carries the same ones, and a rebuilt application brings its changed resources at once.
-    if (!replaceFolder(build.resourcesPath(), contents / "Resources", problem)) return std::nullopt;
+    // The resources, modules and helpers are the build's in either case: an update of the
+    // session's own services carries the same ones, and a rebuilt application brings its changed
+    // ones at once. The application finds its modules and helpers in the bundle it runs as.
+    if (!replaceFolder(build.resourcesPath(), contents / "Resources", false, problem)) return std::nullopt;
+    for (const char* folder : {"PlugIns", "Helpers"}) {
+        if (!replaceFolder(build.bundlePath() / "Contents" / folder, contents / folder, true, problem)) return std::nullopt;
+    }
     const fs::path launcher = Bundle(installed).executablePath();
     if (!Files::writeAtomically(launcher, launcherScript(build.executablePath(), home), 0755)) {
         problem = "cannot write " + launcher.string();

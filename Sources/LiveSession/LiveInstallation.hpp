@@ -11,8 +11,8 @@ namespace kestrune {
 
 // Kestrune as installed in the simulated session: "Kestrune.app" in the session's Applications
 // folder, the bundle the running application is (the one an update replaces). Its information
-// property list and resources are the build's; its executable is a launcher that starts the
-// build's program for the session's home folder. It carries the session's own service
+// property list, resources, modules and helper are the build's; its executable is a launcher that
+// starts the build's program for the session's home folder. It carries the session's own service
 // configuration, as a shipped bundle carries the build's.
 struct LiveInstallation {
     static constexpr const char* kBundleName = "Kestrune.app";
@@ -21,8 +21,8 @@ struct LiveInstallation {
 
     // The installed bundle in `applications`, made from `build` when it is missing or not newer
     // than the build; a newer one (an update installed it) keeps its information property list.
-    // Its resources and its launcher are written anew either way. None, with the reason in
-    // `problem`, when it cannot be made.
+    // Its resources, modules, helper and launcher are written anew either way. None, with the
+    // reason in `problem`, when it cannot be made.
     static std::optional<std::filesystem::path> prepare(const Bundle& build, const std::filesystem::path& applications,
                                                         const std::filesystem::path& home, std::string& problem);
     // The launcher: starts `program` with `home` as its home folder and the arguments it was given;

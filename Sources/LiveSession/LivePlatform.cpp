@@ -11,7 +11,7 @@ namespace kestrune {
 namespace {
 
 // The services answer within a few hundred milliseconds, the first start (which makes their keys)
-// included; a start that takes longer goes on without them.
+// included; a start that waits longer for them goes on without them.
 constexpr double kServicesWait = 5;
 
 }  // namespace
@@ -44,7 +44,15 @@ std::string LivePlatform::openToolScript(const std::string& executableName, cons
            AppRelauncher::quoted(home.string()) + "\n";
 }
 
-LivePlatform::LivePlatform(Options options) {
+std::unique_ptr<LiveServices> LivePlatform::startServices(const Options& options, std::string& problem) {
+    const auto session = sessionFolder(homeFor(options.arguments));
+    return LiveServices::start(options.executable.parent_path() / LiveServices::kProgramName,
+                               ServicesAnnouncement::folderOf(session),
+                               SimulatedSession::applicationsFolderOf(session) / LiveInstallation::kBundleName, problem);
+}
+
+LivePlatform::LivePlatform(Options options, std::unique_ptr<LiveServices> services, std::string servicesProblem)
+    : services_(std::move(services)), servicesProblem_(std::move(servicesProblem)) {
     HomeFolders home{homeFor(options.arguments)};
     const auto session = sessionFolder(home.home);
     Files::createDirectory(home.preferences(), 0700);
@@ -69,32 +77,20 @@ LivePlatform::LivePlatform(Options options) {
 
     mac_ = std::make_unique<SimulatedMac>(clock_, nullptr, workspaceNotifications_, distributedNotifications_, session,
                                           home.preferences());
-    // The application runs as installed in the session, with the session's services configured in
-    // that bundle; where it cannot be installed it runs as built, without them.
+    // The application runs as installed in the session, whose services run beside the start and
+    // serve that bundle; where it cannot be installed it runs as built, without the services.
+    const auto applications = mac_->session().applicationsFolder();
     const Bundle build = Bundle::forExecutable(options.executable);
     std::string installProblem;
-    if (auto installed = LiveInstallation::prepare(build, mac_->session().applicationsFolder(), home.home, installProblem)) {
-        services_ = LiveServices::start(options.executable.parent_path() / LiveServices::kProgramName,
-                                        ServicesAnnouncement::folderOf(session), *installed, kServicesWait,
-                                        servicesProblem_);
-        std::optional<ServicesAnnouncement> announced;
-        if (services_) announced = services_->announcement();
-        if (!LiveInstallation::configure(*installed, announced) && servicesProblem_.empty()) {
-            servicesProblem_ = "the services' settings cannot be written into " + installed->string();
-        }
+    if (auto installed = LiveInstallation::prepare(build, applications, home.home, installProblem)) {
+        installed_ = *installed;
         bundle_ = std::make_unique<Bundle>(*installed);
     } else {
+        services_.reset();
         servicesProblem_ = installProblem;
         bundle_ = std::make_unique<Bundle>(build);
     }
-    std::optional<std::filesystem::path> trustedCertificates;
-    std::optional<std::string> trustedOrigin;
-    if (services_) {
-        trustedCertificates = services_->announcement().authority;
-        trustedOrigin = services_->announcement().origin();
-    }
-    https_ = std::make_unique<HttpsClientProcess>(runLoop_, HttpsClientProcess::helperPath(options.executable),
-                                                  trustedCertificates, trustedOrigin);
+    https_ = std::make_unique<HttpsClientProcess>(runLoop_, bundle_->helperPath(HttpsClientProcess::kHelperName));
     // The session has no macOS "open": it brings its own, which opens this bundle with this home.
     // A relaunch runs this tool or fails; it never falls back to a program of the host's.
     const auto openTool = session / "usr" / "bin" / "open";
@@ -121,6 +117,29 @@ LivePlatform::LivePlatform(Options options) {
                                                 processes_, archiveTool_, *https_, crashReporting_, *loginItems_,
                                                 updates_});
     updates_.setUserDriver(std::make_shared<UpdateWindowDriver>());
+}
+
+const std::optional<ServicesAnnouncement>& LivePlatform::connectServices() {
+    if (connected_) return announced_;
+    connected_ = true;
+    if (services_) {
+        announced_ = services_->announcement(kServicesWait);
+        if (!announced_) {
+            servicesProblem_ = services_->problem();
+            services_.reset();
+        }
+    }
+    // Without services the installed bundle carries none of an earlier start's configuration, so
+    // that the application says those services are not connected.
+    if (installed_) {
+        if (!LiveInstallation::configure(*installed_, announced_) && servicesProblem_.empty()) {
+            servicesProblem_ = "the services' settings cannot be written into " + installed_->string();
+        }
+        bundle_->reload();
+    }
+    if (announced_) https_->trust(services_->authority(), announced_->origin());
+    LiveInstallation::useHosts(announced_);
+    return announced_;
 }
 
 LivePlatform::~LivePlatform() = default;

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,16 +24,22 @@ namespace kestrune {
 // the Accessibility permission, its "open" tool) lies in the session folder inside it, so that
 // two homes share nothing and nothing is written beside the home. The application is installed in
 // the session's Applications folder (LiveInstallation), and the session's own services run beside
-// it (LiveServices), configured in that bundle. Made after the Qt application.
+// it (LiveServices), started with the platform and configured in that bundle once the application's
+// start connects to them. Made after the Qt application.
 class LivePlatform {
 public:
     struct Options {
         std::filesystem::path executable;
         std::vector<std::string> arguments;  // without the program name
     };
+    // Starts the session's services for the home the options name, to run beside the whole start
+    // (before the Qt application is made); none, with the reason in `problem`, when they cannot be
+    // started.
+    static std::unique_ptr<LiveServices> startServices(const Options& options, std::string& problem);
     // Reads "--home PATH" from the arguments, else KESTRUNE_HOME, else a folder under the
     // user's data folder; "--launched-as login|service" stands for the opening Apple event.
-    explicit LivePlatform(Options options);
+    // `services` are those startServices started for these options, or none and why.
+    LivePlatform(Options options, std::unique_ptr<LiveServices> services, std::string servicesProblem);
     ~LivePlatform();
 
     Platform& platform() { return *platform_; }
@@ -40,8 +47,13 @@ public:
     SimulatedLightroom& lightroom() { return mac_->lightroom(); }
     SimulatedMac& mac() { return *mac_; }
     LiveLightroomPlugin& plugin() { return *plugin_; }
-    // The session's own services, while they run; with none, why they do not.
-    const LiveServices* services() const { return services_.get(); }
+    // Connects the application to the session's services before its own start reads its
+    // configuration: waits for their announcement (a few seconds at most; they started with the
+    // platform, so they have mostly answered by then), writes their settings into the installed
+    // bundle, which the main bundle reads again, points the built-in service addresses at them and
+    // has the HTTPS client trust their certificate for their address alone. Main thread; once, later
+    // calls give the same. None when they do not run, and servicesProblem() says why.
+    const std::optional<ServicesAnnouncement>& connectServices();
     const std::string& servicesProblem() const { return servicesProblem_; }
     static std::filesystem::path homeFor(const std::vector<std::string>& arguments);
     // The simulated session's own folder, inside `home`: the root of its simulated system.
@@ -67,6 +79,9 @@ private:
     // first exchange is sent) that trusts their certificate for them alone.
     std::unique_ptr<LiveServices> services_;
     std::string servicesProblem_;
+    std::optional<std::filesystem::path> installed_;
+    bool connected_ = false;
+    std::optional<ServicesAnnouncement> announced_;
     std::unique_ptr<HttpsClientProcess> https_;
     SignalCrashReporting crashReporting_;
     // The update framework over HTTPS; its windows are set by the application once it runs.

@@ -1,5 +1,6 @@
 #include "LiveSession/LiveServices.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -10,21 +11,10 @@
 #include <vector>
 
 namespace kestrune {
-namespace {
-
-void end(pid_t pid) {
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
-}  // namespace
 
 std::unique_ptr<LiveServices> LiveServices::start(const std::filesystem::path& program,
                                                   const std::filesystem::path& folder,
-                                                  const std::filesystem::path& bundle, double seconds,
-                                                  std::string& problem) {
+                                                  const std::filesystem::path& bundle, std::string& problem) {
     if (::access(program.c_str(), X_OK) != 0) {
         problem = "the program " + program.string() + " is missing";
         return nullptr;
@@ -61,17 +51,22 @@ std::unique_ptr<LiveServices> LiveServices::start(const std::filesystem::path& p
         ::_exit(127);
     }
     ::close(output[1]);
+    return std::unique_ptr<LiveServices>(new LiveServices(pid, output[0], folder));
+}
+
+const std::optional<ServicesAnnouncement>& LiveServices::announcement(double seconds) {
+    if (output_ < 0) return announcement_;
     std::string line;
     // The wait is bounded in slices of 50 ms, so that no clock is read.
     const int slices = std::max(1, static_cast<int>(seconds * 20));
     bool ended = false;
     for (int slice = 0; slice < slices && line.find('\n') == std::string::npos && !ended; ++slice) {
-        pollfd ready{output[0], POLLIN, 0};
+        pollfd ready{output_, POLLIN, 0};
         const int polled = ::poll(&ready, 1, 50);
         if (polled < 0 && errno == EINTR) continue;
         if (polled <= 0) continue;
         char buffer[1024];
-        const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+        const ssize_t n = ::read(output_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ended = true;
@@ -79,17 +74,29 @@ std::unique_ptr<LiveServices> LiveServices::start(const std::filesystem::path& p
         }
         line.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(output[0]);
-    auto announcement = line.find('\n') == std::string::npos ? std::nullopt : ServicesAnnouncement::parse(line);
-    if (!announcement) {
-        end(pid);
-        problem = ended ? "the services ended before they answered"
-                        : line.empty() ? "the services did not answer in time" : "the services answered with nonsense";
-        return nullptr;
+    ::close(output_);
+    output_ = -1;
+    announcement_ = line.find('\n') == std::string::npos ? std::nullopt : ServicesAnnouncement::parse(line);
+    if (!announcement_) {
+        end();
+        problem_ = ended ? "the services ended before they answered"
+                         : line.empty() ? "the services did not answer in time" : "the services answered with nonsense";
     }
-    return std::unique_ptr<LiveServices>(new LiveServices(pid, std::move(*announcement)));
+    return announcement_;
 }
 
-LiveServices::~LiveServices() { end(pid_); }
+void LiveServices::end() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+}
+
+LiveServices::~LiveServices() {
+    if (output_ >= 0) ::close(output_);
+    end();
+}
 
 }  // namespace kestrune

@@ -10,7 +10,8 @@
 
 namespace kestrune {
 
-// An application bundle laid out as <name>.app/Contents/{MacOS, Info.plist, Resources}.
+// An application bundle laid out as <name>.app/Contents/{MacOS, Info.plist, Resources, PlugIns,
+// Helpers}.
 class Bundle {
 public:
     // Reads Contents/Info.plist of `bundlePath`; a missing or unreadable one gives an empty dictionary.
@@ -20,6 +21,12 @@ public:
 
     const std::filesystem::path& bundlePath() const { return path_; }
     std::filesystem::path resourcesPath() const { return path_ / "Contents" / "Resources"; }
+    // The resources folder when it is one.
+    std::optional<std::filesystem::path> resourcesFolder() const;
+    // Where the bundle keeps a module its code loads when a task first needs it
+    // (Contents/PlugIns/<name>), and a helper program it starts (Contents/Helpers/<name>).
+    std::filesystem::path plugInPath(const std::string& name) const { return path_ / "Contents" / "PlugIns" / name; }
+    std::filesystem::path helperPath(const std::string& name) const { return path_ / "Contents" / "Helpers" / name; }
     std::filesystem::path executablePath() const;
     const PlistValue::Dictionary& infoDictionary() const { return *info_; }
     // Reads Contents/Info.plist again (after it was replaced on disk).

@@ -85,8 +85,9 @@ HttpsClientProcess::HttpsClientProcess(RunLoop& mainLoop, std::filesystem::path 
 
 HttpsClientProcess::~HttpsClientProcess() = default;
 
-std::filesystem::path HttpsClientProcess::helperPath(const std::filesystem::path& executable) {
-    return executable.parent_path().parent_path() / "Helpers" / "kestrune-https";
+void HttpsClientProcess::trust(std::optional<std::filesystem::path> trustedCertificates,
+                               std::optional<std::string> trustedOrigin) {
+    arguments_ = helperArguments(trustedCertificates, trustedOrigin);
 }
 
 std::vector<std::string> HttpsClientProcess::helperArguments(

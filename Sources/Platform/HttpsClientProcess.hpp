@@ -12,7 +12,7 @@
 
 namespace kestrune {
 
-// The HTTPS client of the bundle's helper program (Contents/Helpers/kestrune-https: libcurl with
+// The HTTPS client of the bundle's helper program (kestrune-https, Bundle::helperPath: libcurl with
 // its TLS and the libraries under it, CurlHttpsClient), which makes each exchange in a process of
 // its own and ends with it, so that the application never maps those libraries, not even after an
 // exchange. The request goes to the helper's standard input and the result comes back on its
@@ -22,6 +22,8 @@ namespace kestrune {
 // the detail says why.
 class HttpsClientProcess final : public HttpsClient {
 public:
+    static constexpr const char* kHelperName = "kestrune-https";
+
     // `trustedCertificates` and `trustedOrigin` are CurlHttpsClient's options, passed on to the
     // helper.
     HttpsClientProcess(RunLoop& mainLoop, std::filesystem::path helper,
@@ -33,9 +35,9 @@ public:
     HttpsClientProcess& operator=(const HttpsClientProcess&) = delete;
 
     std::shared_ptr<HttpsTask> send(HttpsRequest request, Completion completion) override;
+    // The trust of the exchanges sent from now on, as the constructor takes it. Main thread.
+    void trust(std::optional<std::filesystem::path> trustedCertificates, std::optional<std::string> trustedOrigin);
 
-    // The helper's place in a bundle whose executable is `executable` (Contents/MacOS/...).
-    static std::filesystem::path helperPath(const std::filesystem::path& executable);
     // The helper's arguments for these options.
     static std::vector<std::string> helperArguments(const std::optional<std::filesystem::path>& trustedCertificates,
                                                     const std::optional<std::string>& trustedOrigin);

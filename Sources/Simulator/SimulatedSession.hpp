@@ -122,7 +122,10 @@ public:
 
     // Simulation controls.
     const std::filesystem::path& systemRoot() const { return systemRoot_; }
-    std::filesystem::path applicationsFolder() const { return systemRoot_ / "Applications"; }
+    std::filesystem::path applicationsFolder() const { return applicationsFolderOf(systemRoot_); }
+    static std::filesystem::path applicationsFolderOf(const std::filesystem::path& systemRoot) {
+        return systemRoot / "Applications";
+    }
     void installApplication(const std::string& bundleIdentifier, const std::filesystem::path& bundlePath);
     void uninstallApplication(const std::string& bundleIdentifier);
     // Starts a process (posting the launch notice); answers the new process.

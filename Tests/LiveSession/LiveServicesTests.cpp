@@ -2,11 +2,13 @@
 // each service as the application's own code reads the answers, its signed update feed, its keys
 // kept across starts and trusted for it alone; the application installed in the session's
 // Applications folder with those services configured in its bundle, where the application's own
-// readers find them; and the announcement and version texts those rest on.
+// readers find them, with the build's modules and helper; and the announcement and version texts
+// those rest on.
 #include "AnalyticsCore/AnalyticsConfiguration.hpp"
 #include "AnalyticsCore/AnalyticsTransport.hpp"
 #include "Kestrune/Analytics/AnalyticsService.hpp"
 #include "Kestrune/Support/FeedbackDestination.hpp"
+#include "Kestrune/Support/ReportAttachmentLoader.hpp"
 #include "Kestrune/Telemetry/TelemetryService.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "LiveSession/LiveInstallation.hpp"
@@ -14,8 +16,10 @@
 #include "LiveSession/Services/Server/LocalUpdateFeed.hpp"
 #include "Platform/ArchiveTool.hpp"
 #include "Platform/Base64.hpp"
+#include "Platform/BundleModules.hpp"
 #include "Platform/CurlHttpsClient.hpp"
 #include "Platform/Files.hpp"
+#include "Platform/HttpsClientProcess.hpp"
 #include "Platform/PlistValue.hpp"
 #include "Platform/ScreenCapture.hpp"
 #include "Platform/UpdateFeed.hpp"
@@ -23,6 +27,7 @@
 #include "Platform/Uuid.hpp"
 #include "Simulator/SimulatedPlatform.hpp"
 #include "Support/BuildPaths.hpp"
+#include "Support/HeicPictures.hpp"
 #include "Support/PumpUntil.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -34,6 +39,8 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <variant>
 
 namespace kestrune {
 namespace {
@@ -49,6 +56,11 @@ mode_t modeOf(const fs::path& file) {
     return ::stat(file.c_str(), &status) == 0 ? (status.st_mode & 0777) : 0;
 }
 
+// The built application installed in the Applications folder of `folder`, for the home `folder`/home.
+std::optional<fs::path> installBuild(const fs::path& folder, std::string& problem) {
+    return LiveInstallation::prepare(Bundle(testing::builtBundle()), folder / "Applications", folder / "home", problem);
+}
+
 // The application's global service hosts go back to the build's when the test ends.
 struct HostsRestored {
     ~HostsRestored() {
@@ -58,13 +70,13 @@ struct HostsRestored {
 };
 
 // A simulated session's folder with the built application installed in it, and its services
-// started by the program the session starts.
-class LiveServicesTest : public ::testing::Test {
+// started by the program the session starts: in a folder of a plain name, and in one whose name is
+// not UTF-8 (Latin-1 "René", as an older system names a home).
+class LiveServicesTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         std::string problem;
-        auto prepared = LiveInstallation::prepare(Bundle(testing::builtBundle()), folder_.path() / "Applications",
-                                                  folder_.path() / "home", problem);
+        auto prepared = installBuild(folder_.path(), problem);
         ASSERT_TRUE(prepared) << problem;
         installed_ = *prepared;
         startServices();
@@ -72,18 +84,19 @@ protected:
 
     void startServices() {
         std::string problem;
-        services_ = LiveServices::start(servicesProgram(), servicesFolder(), installed_, 10, problem);
+        services_ = LiveServices::start(servicesProgram(), servicesFolder(), installed_, problem);
         ASSERT_TRUE(services_) << problem;
+        ASSERT_TRUE(services_->announcement(10)) << services_->problem();
     }
 
     fs::path servicesFolder() const { return folder_.path() / "Services"; }
-    const ServicesAnnouncement& announced() const { return services_->announcement(); }
+    const ServicesAnnouncement& announced() { return *services_->announcement(0); }
 
     // The real HTTPS client over the virtual main loop, trusting the services' authority for
     // `origin` (theirs by default).
     std::unique_ptr<CurlHttpsClient> client(std::optional<std::string> origin = std::nullopt) {
         CurlHttpsClient::Options trust;
-        trust.trustedCertificates = announced().authority;
+        trust.trustedCertificates = services_->authority();
         trust.trustedOrigin = origin.value_or(announced().origin());
         return std::make_unique<CurlHttpsClient>(sim_.runLoop(), trust);
     }
@@ -100,13 +113,13 @@ protected:
         return result.value_or(HttpsResult::failed(HttpsFailure::connectionLost, "no completion"));
     }
 
-    testing::TemporaryFolder folder_{"kestrune-live-services"};
+    testing::TemporaryFolder folder_{GetParam()};
     SimulatedPlatform sim_;
     fs::path installed_;
     std::unique_ptr<LiveServices> services_;
 };
 
-TEST_F(LiveServicesTest, AnswersEachServiceAsTheApplicationReadsItsAnswersAndRecordsEveryRequest) {
+TEST_P(LiveServicesTest, AnswersEachServiceAsTheApplicationReadsItsAnswersAndRecordsEveryRequest) {
     auto https = client();
     const std::string origin = announced().origin();
     const Uuid event = Uuid::random();
@@ -147,7 +160,7 @@ TEST_F(LiveServicesTest, AnswersEachServiceAsTheApplicationReadsItsAnswersAndRec
                                                "POST /v1/events 400", "POST /batch/ 200", "GET /v1/other 404"}));
 }
 
-TEST_F(LiveServicesTest, FeedOffersTheInstalledBuildAndOnRequestANewerOneSignedAndReallyArchived) {
+TEST_P(LiveServicesTest, FeedOffersTheInstalledBuildAndOnRequestANewerOneSignedAndReallyArchived) {
     auto https = client();
     const auto installedBuild = LocalUpdateFeed::buildOf(installed_);
     ASSERT_TRUE(installedBuild);
@@ -210,13 +223,13 @@ TEST_F(LiveServicesTest, FeedOffersTheInstalledBuildAndOnRequestANewerOneSignedA
     }
 }
 
-TEST_F(LiveServicesTest, KeepsItsKeysAcrossStartsEndsWithItsOwnerAndIsTrustedOnlyForItsOwnAddress) {
+TEST_P(LiveServicesTest, KeepsItsKeysAcrossStartsEndsWithItsOwnerAndIsTrustedOnlyForItsOwnAddress) {
     for (const char* name : {"authority.pem", "server.pem", "server-key.pem", "update-signing-key.pem"}) {
         EXPECT_EQ(modeOf(servicesFolder() / name), 0600u) << name;
     }
     EXPECT_EQ(modeOf(servicesFolder()), 0700u);
     const auto key = announced().updatePublicKey;
-    const auto authority = contents(announced().authority);
+    const auto authority = contents(services_->authority());
     const pid_t first = services_->pid();
 
     services_.reset();
@@ -225,7 +238,7 @@ TEST_F(LiveServicesTest, KeepsItsKeysAcrossStartsEndsWithItsOwnerAndIsTrustedOnl
 
     startServices();
     EXPECT_EQ(announced().updatePublicKey, key) << "a second start made a new signing key";
-    EXPECT_EQ(contents(announced().authority), authority) << "a second start made a new certificate";
+    EXPECT_EQ(contents(services_->authority()), authority) << "a second start made a new certificate";
     auto https = client();
     const auto answer = exchange(*https, "GET", announced().origin() + "/appcast.xml");
     EXPECT_TRUE(answer.response) << answer.detail;
@@ -236,6 +249,35 @@ TEST_F(LiveServicesTest, KeepsItsKeysAcrossStartsEndsWithItsOwnerAndIsTrustedOnl
     const auto refused = exchange(*elsewhere, "GET", announced().origin() + "/appcast.xml");
     EXPECT_FALSE(refused.response);
     EXPECT_EQ(refused.failure, HttpsFailure::secureConnection) << refused.detail;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, LiveServicesTest,
+                         ::testing::Values("kestrune-live-services", "kestrune-live-services-Ren\xE9"));
+
+// The services start beside the application's start: they are handed over before they answer,
+// and their announcement is taken when it is first asked for.
+TEST(LiveServicesStart, HandsTheServicesOverBeforeTheyAnswerAndTakesTheAnnouncementWhenAsked) {
+    testing::TemporaryFolder folder("kestrune-live-late");
+    std::string problem;
+    const auto installed = installBuild(folder.path(), problem);
+    ASSERT_TRUE(installed) << problem;
+    // The services program, once this test lets it go on.
+    const auto release = folder.path() / "release";
+    const auto program = folder.path() / "late-services";
+    ASSERT_TRUE(Files::writeAtomically(program,
+                                       "#!/bin/sh\nwhile [ ! -e '" + release.string() + "' ]; do sleep 0.02; done\nexec '" +
+                                           servicesProgram().string() + "' \"$@\"\n",
+                                       0755));
+    const auto servicesFolder = folder.path() / "Services";
+    auto services = LiveServices::start(program, servicesFolder, *installed, problem);
+    ASSERT_TRUE(services) << problem;
+    EXPECT_FALSE(fs::exists(servicesFolder)) << "the services ran before they were let go on";
+
+    ASSERT_TRUE(Files::writeAtomically(release, ""));
+    const auto& announced = services->announcement(10);
+    ASSERT_TRUE(announced) << services->problem();
+    EXPECT_EQ(modeOf(services->authority()), 0600u);
+    EXPECT_EQ(services->announcement(0)->host, announced->host);
 }
 
 TEST(LiveServicesStart, SaysWhyWhenTheProgramIsMissingEndsOrSaysNonsense) {
@@ -255,8 +297,11 @@ TEST(LiveServicesStart, SaysWhyWhenTheProgramIsMissingEndsOrSaysNonsense) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program.filename().string());
         std::string problem;
-        auto services = LiveServices::start(c.program, folder.path() / "Services", folder.path(), 10, problem);
-        EXPECT_FALSE(services);
+        auto services = LiveServices::start(c.program, folder.path() / "Services", folder.path(), problem);
+        if (services) {
+            EXPECT_FALSE(services->announcement(10));
+            problem = services->problem();
+        }
         EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
     }
 }
@@ -298,6 +343,40 @@ TEST(LiveInstallation, InstallsTheBuildKeepsTheVersionOfANewerInstalledBuildAndA
     }
 }
 
+// The application as installed finds its modules and helper where every bundle keeps them: it
+// reads a HEIC picture attached to a report, and each module and the HTTPS helper are there.
+TEST(LiveInstallation, TheInstalledApplicationReadsHeicPicturesAndHasEveryModuleAndHelper) {
+    testing::TemporaryFolder folder("kestrune-live-modules");
+    std::string problem;
+    const auto installed = installBuild(folder.path(), problem);
+    ASSERT_TRUE(installed) << problem;
+    SimulatedPlatform::Options options;
+    options.bundle = *installed;
+    SimulatedPlatform sim(options);
+
+    const auto heic = folder.path() / "IMG_0044.HEIC";
+    ASSERT_TRUE(testing::writeHalvesHeic(heic, 96, 64));
+    const auto loaded = ReportAttachmentLoader::load(heic);
+    ASSERT_TRUE(std::holds_alternative<ReportAttachment>(loaded)) << "the installed application cannot read it";
+    const auto& attachment = std::get<ReportAttachment>(loaded);
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(reinterpret_cast<const uchar*>(attachment.data.data()),
+                                     static_cast<int>(attachment.data.size()), "JPEG"));
+    ASSERT_EQ(picture.size(), QSize(96, 64));
+    EXPECT_GT(QColor(picture.pixel(10, 32)).red(), 180);
+    EXPECT_GT(QColor(picture.pixel(85, 32)).blue(), 180);
+
+    const std::pair<const char*, const char*> modules[] = {{"KestruneHeif.so", "kestrune_read_heif"},
+                                                           {"KestruneCrypto.so", "kestrune_verify_ed25519"},
+                                                           {"KestruneArchive.so", "kestrune_archive_run"}};
+    for (const auto& [name, entry] : modules) {
+        std::string why;
+        EXPECT_NE(BundleModules::entry(name, entry, [&](const std::string& words) { why = words; }), nullptr)
+            << name << ": " << why;
+    }
+    EXPECT_EQ(::access(Bundle(*installed).helperPath(HttpsClientProcess::kHelperName).c_str(), X_OK), 0);
+}
+
 TEST(LiveInstallation, LauncherStartsTheBuildsProgramForTheSessionsHomeWithItsArguments) {
     testing::TemporaryFolder folder("kestrune-live-launcher");
     const auto program = folder.path() / "program";
@@ -320,7 +399,7 @@ protected:
         return installed.value_or(into);
     }
     static ServicesAnnouncement announcement() {
-        return {"127.0.0.1:45678", "/session/Services/authority.pem", Base64::encode(std::string(32, '\x07'))};
+        return {"127.0.0.1:45678", Base64::encode(std::string(32, '\x07'))};
     }
     testing::TemporaryFolder folder_{"kestrune-live-configuration"};
     HostsRestored restored_;
@@ -370,33 +449,31 @@ TEST_F(LiveConfigurationTest, ABetaBuildReadsTheTestingFeedAndWithoutServicesNot
 
 // ---- What the services and the session agree on
 
-TEST(ServicesAnnouncement, ReadsOnlyALineThatNamesTheLoopbackServerItsCertificateAndAWholeKey) {
+TEST(ServicesAnnouncement, ReadsOnlyALineThatNamesTheLoopbackServerAndAWholeKey) {
     const std::string key = Base64::encode(std::string(32, 'k'));
-    const ServicesAnnouncement valid{"127.0.0.1:4431", "/home/x/Services/authority.pem", key};
+    const ServicesAnnouncement valid{"127.0.0.1:4431", key};
     const auto parsed = ServicesAnnouncement::parse(valid.line());
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->host, valid.host);
-    EXPECT_EQ(parsed->authority, valid.authority);
     EXPECT_EQ(parsed->updatePublicKey, key);
     EXPECT_EQ(parsed->origin(), "https://127.0.0.1:4431");
 
-    const auto line = [&](const std::string& host, const std::string& authority, const std::string& publicKey) {
-        return nlohmann::json{{"host", host}, {"authority", authority}, {"updatePublicKey", publicKey}}.dump();
+    const auto line = [&](const std::string& host, const std::string& publicKey) {
+        return nlohmann::json{{"host", host}, {"updatePublicKey", publicKey}}.dump();
     };
     const std::string refused[] = {
-        line("example.com:4431", "/a.pem", key),
-        line("127.0.0.1", "/a.pem", key),
-        line("127.0.0.1:", "/a.pem", key),
-        line("127.0.0.1:0", "/a.pem", key),
-        line("127.0.0.1:04431", "/a.pem", key),
-        line("127.0.0.1:65536", "/a.pem", key),
-        line("127.0.0.1:44a", "/a.pem", key),
-        line("127.0.0.1:4431/x", "/a.pem", key),
-        line("127.0.0.1:4431", "a.pem", key),
-        line("127.0.0.1:4431", "/a.pem", Base64::encode(std::string(31, 'k'))),
-        line("127.0.0.1:4431", "/a.pem", "not base64!"),
-        R"({"host":"127.0.0.1:4431","authority":"/a.pem"})",
-        R"({"host":4431,"authority":"/a.pem","updatePublicKey":")" + key + R"("})",
+        line("example.com:4431", key),
+        line("127.0.0.1", key),
+        line("127.0.0.1:", key),
+        line("127.0.0.1:0", key),
+        line("127.0.0.1:04431", key),
+        line("127.0.0.1:65536", key),
+        line("127.0.0.1:44a", key),
+        line("127.0.0.1:4431/x", key),
+        line("127.0.0.1:4431", Base64::encode(std::string(31, 'k'))),
+        line("127.0.0.1:4431", "not base64!"),
+        R"({"host":"127.0.0.1:4431"})",
+        R"({"host":4431,"updatePublicKey":")" + key + R"("})",
         "listening on 4431",
         "",
     };

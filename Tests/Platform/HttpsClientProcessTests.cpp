@@ -1,3 +1,4 @@
+#include "Platform/Bundle.hpp"
 #include "Platform/HttpsClientProcess.hpp"
 
 #include "Support/BuildPaths.hpp"
@@ -20,7 +21,7 @@ using Response = LoopbackHttpsServer::Response;
 
 // The bundle's helper program, as the build lays it out.
 std::filesystem::path bundledHelper() {
-    return HttpsClientProcess::helperPath(std::filesystem::path(testing::builtBundle()) / "Contents" / "MacOS" / "kestrune");
+    return Bundle(testing::builtBundle()).helperPath(HttpsClientProcess::kHelperName);
 }
 
 // How many helper programs this process started that still run (or wait to be reaped).

@@ -252,7 +252,10 @@ Entries entriesOutside(const fs::path& folder, const std::vector<fs::path>& home
 TEST_F(HomeFolderTest, HomesSideBySideShareNothing) {
     const fs::path executable = fs::path(testing::builtBundle()) / "Contents" / "MacOS" / "kestrune";
     auto start = [&](const fs::path& home) {
-        return std::make_unique<LivePlatform>(LivePlatform::Options{executable, {"--home", home.string()}});
+        const LivePlatform::Options options{executable, {"--home", home.string()}};
+        std::string problem;
+        auto services = LivePlatform::startServices(options, problem);
+        return std::make_unique<LivePlatform>(options, std::move(services), problem);
     };
     for (bool lockedParent : {false, true}) {
         SCOPED_TRACE(lockedParent ? "a parent that cannot be written" : "a parent that can be written");

@@ -6,6 +6,7 @@
 #include "Platform/Files.hpp"
 #include "Platform/Platform.hpp"
 #include "Support/BuildPaths.hpp"
+#include "Support/HeicPictures.hpp"
 #include "Support/PlatformTest.hpp"
 
 #include <QBuffer>
@@ -15,7 +16,6 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
-#include <libheif/heif.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -274,33 +274,12 @@ TEST_F(ReportAttachmentLoaderTest, PicturesAreUprightAndCarryNoMetadata) {
 
 TEST_F(ReportAttachmentLoaderTest, HeicPicturesAreReadThroughTheBundlesHeifModule) {
     // The simulated bundle holds the module the build made.
-    const fs::path module = HeifPictureModule::modulePath(Platform::current().mainBundle.bundlePath());
+    const fs::path module = Platform::current().mainBundle.plugInPath(HeifPictureModule::kModuleName);
     fs::create_directories(module.parent_path());
-    fs::create_symlink(HeifPictureModule::modulePath(testing::builtBundle()), module);
+    fs::create_symlink(Bundle(testing::builtBundle()).plugInPath(HeifPictureModule::kModuleName), module);
     // A 96 × 64 HEIC made here with libheif's encoder: red left, blue right.
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    ASSERT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code, heif_error_Ok);
-    heif_encoder_set_lossy_quality(encoder, 90);
-    heif_image* image = nullptr;
-    ASSERT_EQ(heif_image_create(96, 64, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code, heif_error_Ok);
-    ASSERT_EQ(heif_image_add_plane(image, heif_channel_interleaved, 96, 64, 8).code, heif_error_Ok);
-    int stride = 0;
-    uint8_t* pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 96; ++x) {
-            uint8_t* px = pixels + y * stride + x * 3;
-            px[0] = x < 48 ? 255 : 0;
-            px[1] = 0;
-            px[2] = x < 48 ? 0 : 255;
-        }
-    }
-    ASSERT_EQ(heif_context_encode_image(context, image, encoder, nullptr, nullptr).code, heif_error_Ok);
     const fs::path heic = folder() / "IMG_0042.HEIC";
-    ASSERT_EQ(heif_context_write_to_file(context, heic.c_str()).code, heif_error_Ok);
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    heif_context_free(context);
+    ASSERT_TRUE(testing::writeHalvesHeic(heic, 96, 64));
 
     const auto loaded = attachment(ReportAttachmentLoader::load(heic));
     EXPECT_EQ(loaded.name, "IMG_0042.jpg");

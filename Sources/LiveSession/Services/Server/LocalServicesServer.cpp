@@ -10,6 +10,8 @@
 #include <cctype>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrune {
@@ -19,6 +21,8 @@ namespace fs = std::filesystem;
 
 // Certificates are made for a year; a start within a day of the end makes new ones.
 constexpr long kCertificateDays = 365;
+// The nice value of the thread that makes an update archive.
+constexpr int kArchivePriority = 10;
 
 // A version as a file name: letters, digits, ".", "-" and "_" only.
 std::string archiveName(const std::string& version) {
@@ -72,8 +76,7 @@ std::unique_ptr<LocalServicesServer> LocalServicesServer::open(const fs::path& f
         problem = "no port of 127.0.0.1 can be bound";
         return nullptr;
     }
-    made->announcement_ = {"127.0.0.1:" + std::to_string(port), fs::absolute(certificates.authority),
-                           key->publicKeyBase64()};
+    made->announcement_ = {"127.0.0.1:" + std::to_string(port), key->publicKeyBase64()};
     return made;
 }
 
@@ -120,18 +123,32 @@ LocalServicesServer::Answer LocalServicesServer::feed() {
     }
     std::vector<LocalUpdateFeed::Item> items;
     for (const auto& build : builds) {
+        // An archive is made once for each build: the installed bundle changes only as an update
+        // replaces it, with a build of another version.
+        if (auto made = archived_.find(build.version); made != archived_.end() && made->second.build == build) {
+            items.push_back(made->second);
+            continue;
+        }
         const auto name = archiveName(build.version);
         const auto archive = folder_ / "downloads" / name;
         std::string problem;
         const std::optional<LocalUpdateFeed::Build> as =
             build == *installed ? std::nullopt : std::optional<LocalUpdateFeed::Build>(build);
-        if (!LocalUpdateFeed::writeArchive(bundle_, archive, as, folder_ / "staging", problem)) {
-            return {500, "text/plain", problem};
-        }
+        // The archive, the services' heaviest work, is made by a thread of low priority: the
+        // application asks for the feed as it starts, and on a Mac the service it stands for takes
+        // nothing from it.
+        bool written = false;
+        std::thread maker([&] {
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kArchivePriority);
+            written = LocalUpdateFeed::writeArchive(bundle_, archive, as, folder_ / "staging", problem);
+        });
+        maker.join();
+        if (!written) return {500, "text/plain", problem};
         auto signature = key_.signFile(archive);
         const auto length = fs::file_size(archive, error);
         if (!signature || error) return {500, "text/plain", "The archive cannot be signed."};
         items.push_back({build, announcement_.origin() + "/downloads/" + name, length, *signature});
+        archived_[build.version] = items.back();
     }
     return {200, "application/rss+xml", LocalUpdateFeed::xml(items)};
 }

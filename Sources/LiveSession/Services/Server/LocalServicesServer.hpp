@@ -1,9 +1,11 @@
 #pragma once
 
 #include "LiveSession/Services/ServicesAnnouncement.hpp"
+#include "LiveSession/Services/Server/LocalUpdateFeed.hpp"
 #include "LiveSession/Services/Server/UpdateSigningKey.hpp"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,6 +65,7 @@ private:
     ServicesAnnouncement announcement_;
     std::unique_ptr<httplib::SSLServer> server_;
     std::mutex mutex_;  // the archives and the request record
+    std::map<std::string, LocalUpdateFeed::Item> archived_;  // by version: the feed's items made so far
 };
 
 }  // namespace kestrune

@@ -1,5 +1,7 @@
 #include "LiveSession/Services/Server/LoopbackCertificates.hpp"
 
+#include "LiveSession/Services/ServicesAnnouncement.hpp"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -82,7 +84,7 @@ void writePem(const std::filesystem::path& path, Write write) {
 }  // namespace
 
 LoopbackCertificates LoopbackCertificates::in(const std::filesystem::path& folder) {
-    return {folder / "authority.pem", folder / "server.pem", folder / "server-key.pem"};
+    return {folder / ServicesAnnouncement::kAuthority, folder / "server.pem", folder / "server-key.pem"};
 }
 
 LoopbackCertificates LoopbackCertificates::make(const std::filesystem::path& folder, long days) {

@@ -13,7 +13,7 @@ struct LoopbackCertificates {
     std::filesystem::path server;     // the server's certificate (PEM)
     std::filesystem::path serverKey;  // the server's private key (PEM)
 
-    // The three files in `folder`: "authority.pem", "server.pem", "server-key.pem".
+    // The three files in `folder`: ServicesAnnouncement::kAuthority, "server.pem", "server-key.pem".
     static LoopbackCertificates in(const std::filesystem::path& folder);
     // Writes a new set into `folder` (which must exist), each file 0600, valid for `days` days
     // from an hour ago. Throws std::runtime_error when OpenSSL or a file fails.

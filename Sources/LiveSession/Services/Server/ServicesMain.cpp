@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <exception>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,7 +32,16 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     std::string problem;
-    auto server = kestrune::LocalServicesServer::open(folder, bundle, problem);
+    std::unique_ptr<kestrune::LocalServicesServer> server;
+    std::string announcement;
+    // What the folder or the bundle holds ends the program with a message, never with an abort.
+    try {
+        server = kestrune::LocalServicesServer::open(folder, bundle, problem);
+        if (server) announcement = server->announcement().line();
+    } catch (const std::exception& error) {
+        server.reset();
+        problem = error.what();
+    }
     if (!server) {
         std::fprintf(stderr, "kestrune-services: %s\n", problem.c_str());
         return 1;
@@ -48,7 +59,7 @@ int main(int argc, char** argv) {
         std::fputs("kestrune-services: the server stopped at once\n", stderr);
         return 1;
     }
-    std::fputs(server->announcement().line().c_str(), stdout);
+    std::fputs(announcement.c_str(), stdout);
     std::fflush(stdout);
     int received = 0;
     sigwait(&ending, &received);
