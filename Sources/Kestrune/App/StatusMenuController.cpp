@@ -1,7 +1,6 @@
 #include "Kestrune/App/StatusMenuController.hpp"
 
 #include "Kestrune/Observation/FrontmostApplication.hpp"
-#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
 #include "Kestrune/Settings/KestruneSettingsView.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
@@ -238,7 +237,7 @@ void StatusMenuController::announce(const FirstRunGuidance& guidance) {
         a = PluginAnnouncer{};
         break;
     }
-    if (hint && FrontmostApplication::shared().bundleIdentifier() == std::string(LightroomClassic::kBundleIdentifier)) {
+    if (hint && FrontmostApplication::shared().isLightroom()) {
         TopHintPanel::shared().show(*hint, kHintSeconds);
     }
 }
