@@ -117,17 +117,7 @@ void StatusMenuController::updateStatusItemVisibility() {
     updateMenuLanguage();
 }
 
-void StatusMenuController::scheduleStatusItemVisibilityUpdate() {
-    if (statusItemUpdatePending_) return;
-    statusItemUpdatePending_ = true;
-    std::weak_ptr<StatusMenuController> weak = weak_from_this();
-    Platform::current().mainLoop.async([weak] {
-        auto self = weak.lock();
-        if (!self || self->stopped_) return;
-        self->statusItemUpdatePending_ = false;
-        self->updateStatusItemVisibility();
-    });
-}
+void StatusMenuController::scheduleStatusItemVisibilityUpdate() { statusItemUpdate_.schedule(); }
 
 void StatusMenuController::updateMenuLanguage() {
     for (std::size_t i = 0; i < std::size(kFixedTitles); ++i) {

@@ -2,6 +2,7 @@
 
 #include "CorrectionCore/ObservableObject.hpp"
 #include "CorrectionCore/PublishedIfChanged.hpp"
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Platform/Geometry.hpp"
 #include "Platform/RunLoop.hpp"
 
@@ -98,6 +99,7 @@ private:
     QLabel* hint_;
     QWidget* dragRow_;
     SymbolView* trailing_;
+    NextTurnRefresh refresher_{[this] { refresh(); }};
     ObserverHandle changes_;
 };
 
