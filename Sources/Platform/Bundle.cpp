@@ -82,6 +82,13 @@ std::optional<std::filesystem::path> Bundle::resource(const std::string& name, c
     return path;
 }
 
+std::optional<std::filesystem::path> Bundle::resourcesFolder() const {
+    auto folder = resourcesPath();
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
+    return folder;
+}
+
 std::vector<std::string> Bundle::localizations() const {
     std::vector<std::string> names;
     std::error_code error;

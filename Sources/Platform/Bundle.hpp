@@ -30,6 +30,8 @@ public:
     std::string buildVersion() const { return infoString("CFBundleVersion").value_or(""); }
     // The path of a resource when it exists.
     std::optional<std::filesystem::path> resource(const std::string& name, const std::string& extension) const;
+    // resourcesPath() when it is a folder; none otherwise.
+    std::optional<std::filesystem::path> resourcesFolder() const;
     // The names of the bundle's localizations: its Resources/<name>.lproj folders, sorted.
     std::vector<std::string> localizations() const;
 

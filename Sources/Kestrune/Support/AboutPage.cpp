@@ -57,12 +57,7 @@ std::string version(const Bundle& bundle) {
     return bundle.infoString("CFBundleShortVersionString").value_or("\u2014");
 }
 
-std::optional<std::filesystem::path> resourceFolder() {
-    auto folder = Platform::current().mainBundle.resourcesPath();
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
-    return folder;
-}
+std::optional<std::filesystem::path> resourceFolder() { return Platform::current().mainBundle.resourcesFolder(); }
 
 std::string guideText(const std::optional<std::filesystem::path>& resources, const std::string& language) {
     if (!resources) return kGuideUnavailable;

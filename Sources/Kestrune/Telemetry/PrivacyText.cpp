@@ -6,10 +6,9 @@ namespace kestrune {
 
 void PrivacyText::open(const std::string& prefix, const std::string& language) {
     Platform& platform = Platform::current();
-    auto folder = platform.mainBundle.resourcesPath();
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) return;
-    platform.workspace.open((folder / (prefix + language + ".txt")).string());
+    auto folder = platform.mainBundle.resourcesFolder();
+    if (!folder) return;
+    platform.workspace.open((*folder / (prefix + language + ".txt")).string());
 }
 
 }  // namespace kestrune
