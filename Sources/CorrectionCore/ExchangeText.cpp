@@ -10,7 +10,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <memory>
 
 namespace kestrune::ExchangeText {
@@ -45,24 +44,7 @@ std::string lines(const std::vector<std::string>& lines) {
 
 std::optional<double> decimal(std::string_view text) { return Unicode::parseDecimal(text); }
 
-std::optional<std::int64_t> integer(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    std::uint64_t magnitude = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    constexpr std::uint64_t largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (negative) {
-        if (magnitude > largest + 1) return std::nullopt;
-        return magnitude == largest + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
-    }
-    if (magnitude > largest) return std::nullopt;
-    return static_cast<std::int64_t>(magnitude);
-}
+std::optional<std::int64_t> integer(std::string_view text) { return Unicode::parseInteger(text); }
 
 bool isUuid(std::string_view text) { return text.size() == 36 && Uuid::parse(text).has_value(); }
 

@@ -23,7 +23,7 @@ std::string lines(const std::vector<std::string>& lines);
 // A decimal number (sign, digits, fraction, exponent; nothing else); none for anything else and
 // for a number that is not finite.
 std::optional<double> decimal(std::string_view text);
-// A decimal signed 64-bit integer: an optional sign and digits, nothing else.
+// A decimal signed 64-bit integer: an optional sign and digits, nothing else (Unicode::parseInteger).
 std::optional<std::int64_t> integer(std::string_view text);
 // Whether the text is a UUID: 8-4-4-4-12 hexadecimal digits of either case.
 bool isUuid(std::string_view text);

@@ -59,9 +59,11 @@ bool trimmedAtEnds(UChar32 c) { return c == ':' || c == 0xFF1A || c == ' '; }
 }  // namespace
 
 bool LightroomLabels::isLightroom(const RunningApplicationPtr& application) {
-    if (!application) return false;
-    const auto identifier = application->bundleIdentifier();
-    return identifier && *identifier == kBundleIdentifier;
+    return application && isLightroomIdentifier(application->bundleIdentifier());
+}
+
+bool LightroomLabels::isLightroomIdentifier(const std::optional<std::string>& bundleIdentifier) {
+    return bundleIdentifier && *bundleIdentifier == kBundleIdentifier;
 }
 
 LightroomLabels LightroomLabels::current() { return *currentShared(); }

@@ -23,6 +23,8 @@ struct LightroomLabels {
 
     // Whether `application` is Lightroom (its bundle identifier is kBundleIdentifier).
     static bool isLightroom(const RunningApplicationPtr& application);
+    // Whether the bundle identifier is kBundleIdentifier (none is not).
+    static bool isLightroomIdentifier(const std::optional<std::string>& bundleIdentifier);
 
     std::map<std::string, std::string, std::less<>> translations;
     std::string language = "en";  // the localization, "en", or "unavailable" without a bundle

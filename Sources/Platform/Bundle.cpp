@@ -75,18 +75,18 @@ std::optional<std::string> Bundle::infoString(const std::string& key) const {
     return *found->second.stringValue();
 }
 
-std::optional<std::filesystem::path> Bundle::resourcesFolder() const {
-    auto folder = resourcesPath();
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
-    return folder;
-}
-
 std::optional<std::filesystem::path> Bundle::resource(const std::string& name, const std::string& extension) const {
     auto path = resourcesPath() / (extension.empty() ? name : name + "." + extension);
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return std::nullopt;
     return path;
+}
+
+std::optional<std::filesystem::path> Bundle::resourcesFolder() const {
+    auto folder = resourcesPath();
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
+    return folder;
 }
 
 std::vector<std::string> Bundle::localizations() const {

@@ -21,8 +21,6 @@ public:
 
     const std::filesystem::path& bundlePath() const { return path_; }
     std::filesystem::path resourcesPath() const { return path_ / "Contents" / "Resources"; }
-    // The resources folder when it is one.
-    std::optional<std::filesystem::path> resourcesFolder() const;
     // Where the bundle keeps a module its code loads when a task first needs it
     // (Contents/PlugIns/<name>), and a helper program it starts (Contents/Helpers/<name>).
     std::filesystem::path plugInPath(const std::string& name) const { return path_ / "Contents" / "PlugIns" / name; }
@@ -37,6 +35,8 @@ public:
     std::string buildVersion() const { return infoString("CFBundleVersion").value_or(""); }
     // The path of a resource when it exists.
     std::optional<std::filesystem::path> resource(const std::string& name, const std::string& extension) const;
+    // resourcesPath() when it is a folder; none otherwise.
+    std::optional<std::filesystem::path> resourcesFolder() const;
     // The names of the bundle's localizations: its Resources/<name>.lproj folders, sorted.
     std::vector<std::string> localizations() const;
 

@@ -1,5 +1,6 @@
 #include "Platform/IcuTextServices.hpp"
 
+#include "Platform/IcuText.hpp"
 #include "Platform/SystemSettings.hpp"
 #include "Platform/Unicode.hpp"
 
@@ -46,18 +47,6 @@ icu::UnicodeString normalized(const icu::Normalizer2* form, const icu::UnicodeSt
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString result = form->normalize(text, status);
     return U_SUCCESS(status) ? result : text;
-}
-
-// Decomposed, without the nonspacing marks that decorate letters.
-icu::UnicodeString withoutMarks(const icu::UnicodeString& text) {
-    icu::UnicodeString decomposed = normalized(nfd(), text);
-    icu::UnicodeString kept;
-    for (int32_t i = 0; i < decomposed.length();) {
-        UChar32 c = decomposed.char32At(i);
-        i += U16_LENGTH(c);
-        if (u_charType(c) != U_NON_SPACING_MARK) kept.append(c);
-    }
-    return kept;
 }
 
 bool isLetterOrNumber(UChar32 c) {
@@ -166,10 +155,10 @@ std::string IcuTextServices::searchFold(std::string_view text) const {
     if (Unicode::isAscii(text)) {
         return Unicode::asciiLowercased(std::string(text));
     }
-    icu::UnicodeString folded = withoutMarks(unicode(text));
+    icu::UnicodeString folded = IcuText::withoutMarks(unicode(text));
     folded.foldCase(U_FOLD_CASE_DEFAULT);
     // Folding can bring decomposable letters back (a capital with its accent folds to one).
-    return utf8(normalized(nfc(), withoutMarks(folded)));
+    return utf8(normalized(nfc(), IcuText::withoutMarks(folded)));
 }
 
 std::vector<std::string> IcuTextServices::words(std::string_view text) const {

@@ -1,9 +1,9 @@
 #include "Platform/Localization.hpp"
 
 #include "Platform/Platform.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace kestrune {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 std::string canonicalTag(const std::string& tag) {
     std::string result;
     result.reserve(tag.size());
-    for (char c : tag) result.push_back(c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    for (char c : tag) result.push_back(c == '_' ? '-' : Unicode::asciiLower(c));
     return result;
 }
 

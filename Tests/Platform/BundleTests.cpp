@@ -50,5 +50,18 @@ TEST(BundleTest, EachLookReadsTheInfoFileAsItIsNow) {
     }
 }
 
+TEST(BundleTest, TheResourcesFolderOnlyWhenItIsAFolder) {
+    testing::TemporaryFolder temporary{"kestrune-bundle"};
+    const Bundle bundle(temporary.path() / "Example.app");
+    const auto resources = bundle.resourcesPath();
+    EXPECT_FALSE(bundle.resourcesFolder()) << "missing";
+    std::filesystem::create_directories(resources.parent_path());
+    ASSERT_TRUE(Files::writeAtomically(resources, "a file"));
+    EXPECT_FALSE(bundle.resourcesFolder()) << "a file in its place";
+    std::filesystem::remove(resources);
+    std::filesystem::create_directory(resources);
+    EXPECT_EQ(bundle.resourcesFolder(), resources);
+}
+
 }  // namespace
 }  // namespace kestrune

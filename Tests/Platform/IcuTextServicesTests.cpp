@@ -1,4 +1,5 @@
 #include "Platform/IcuTextServices.hpp"
+#include "Platform/IcuText.hpp"
 
 #include "Support/PlatformTest.hpp"
 
@@ -26,6 +27,23 @@ TEST_F(TextServicesTest, FoldsCaseAndDiacriticsTheSameForEveryLocale) {
     for (const char* locale : {"en_US", "tr_TR", "ru_RU"}) {
         sim().systemSettings().setLocaleIdentifier(locale);
         for (const auto& [input, expected] : cases) EXPECT_EQ(platform().text.searchFold(input), expected) << input << " in " << locale;
+    }
+}
+
+TEST(IcuTextTest, DropsOnlyTheNonspacingMarksAndKeepsTheCase) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"Éclat", "Eclat"},
+        {"e\u0301clat", "eclat"},        // decomposed input
+        {"Й ё", "И е"},
+        {"ß", "ß"},                      // no mark in it
+        {"a\u20DD", "a\u20DD"},          // an enclosing mark stays
+        {"\u0915\u093E", "\u0915\u093E"},  // a spacing vowel sign stays
+    };
+    for (const auto& [input, expected] : cases) {
+        std::string result;
+        IcuText::withoutMarks(icu::UnicodeString::fromUTF8(input)).toUTF8String(result);
+        EXPECT_EQ(result, expected) << input;
     }
 }
 

@@ -59,6 +59,9 @@ TEST(UnicodeTest, ParsesSignedDecimalIntegersOnly) {
         {"9223372036854775807", INT64_MAX},
         {"-9223372036854775808", INT64_MIN},
         {"9223372036854775808", std::nullopt},
+        {"-9223372036854775809", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+        {"007", 7},
         {"+-0", std::nullopt},
         {"-+1", std::nullopt},
         {"++1", std::nullopt},
@@ -70,6 +73,7 @@ TEST(UnicodeTest, ParsesSignedDecimalIntegersOnly) {
         {"7.0", std::nullopt},
         {"1e3", std::nullopt},
         {"0x7", std::nullopt},
+        {"\u0663", std::nullopt},  // a digit, but not an ASCII one
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(Unicode::parseInteger(input), expected) << input;
 }

@@ -2,7 +2,6 @@
 
 #include "Kestrune/Analytics/AnalyticsConsentView.hpp"
 #include "Kestrune/Telemetry/TelemetryConsentView.hpp"
-#include "Platform/Platform.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 
 #include <QLabel>
@@ -17,12 +16,7 @@ ConsentFlowView::ConsentFlowView(std::shared_ptr<ConsentFlowModel> model, int he
     caption_->setForegroundRole(QPalette::PlaceholderText);
     refresh();
     // The model announces a change before it stores it: the card follows on the next turn.
-    QPointer<ConsentFlowView> self(this);
-    subscription_ = model_->objectWillChange().subscribe([self] {
-        Platform::current().mainLoop.async([self] {
-            if (self) self->refresh();
-        });
-    });
+    subscription_ = model_->objectWillChange().subscribe([this] { refresher_.schedule(); });
 }
 
 void ConsentFlowView::refresh() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kestrune/Analytics/ConsentFlow.hpp"
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Platform/NotificationCenter.hpp"
 
 #include <QPointer>
@@ -43,6 +44,7 @@ private:
     std::optional<ConsentFlow::Step> shown_;
     QPointer<ConsentCard> card_;
     QLabel* caption_ = nullptr;
+    NextTurnRefresh refresher_{[this] { refresh(); }};
     ObserverHandle subscription_;
 };
 

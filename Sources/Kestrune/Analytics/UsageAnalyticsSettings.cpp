@@ -11,7 +11,6 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kestrune {
@@ -48,12 +47,7 @@ UsageAnalyticsSettings::UsageAnalyticsSettings(AnalyticsService& analytics, Kest
     layout->addWidget(card_);
     refresh();
 
-    QPointer<UsageAnalyticsSettings> self(this);
-    subscription_ = analytics.objectWillChange().subscribe([self] {
-        Platform::current().mainLoop.async([self] {
-            if (self) self->refresh();
-        });
-    });
+    subscription_ = analytics.objectWillChange().subscribe([this] { refresher_.schedule(); });
 }
 
 void UsageAnalyticsSettings::refresh() {

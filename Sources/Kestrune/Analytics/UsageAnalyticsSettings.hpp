@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Platform/NotificationCenter.hpp"
 
 #include <QWidget>
@@ -65,6 +66,7 @@ private:
     SettingsSwitchRow* switchRow_ = nullptr;
     SettingsLinkRow* linkRow_ = nullptr;
     ErrorReportRows* errorRows_ = nullptr;
+    NextTurnRefresh refresher_{[this] { refresh(); }};
     ObserverHandle subscription_;
 };
 

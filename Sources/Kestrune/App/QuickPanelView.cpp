@@ -85,7 +85,7 @@ QuickPanelView::QuickPanelView(LightroomMenuService& service, TrackedEditsServic
     const int buttonWidth = body.right() + 1 - static_cast<int>(inset) - buttonLeft;
     copyButton_->setGeometry(buttonLeft, static_cast<int>(body.top() + inset + (innerHeight - 40) / 2), buttonWidth, 40);
 
-    auto schedule = [this] { scheduleRefresh(); };
+    auto schedule = [this] { refresher_.schedule(); };
     observers_.push_back(service_.objectWillChange().subscribe(schedule));
     observers_.push_back(tracked_.objectWillChange().subscribe(schedule));
     observers_.push_back(FirstRunAutopilot::shared().objectWillChange().subscribe(schedule));
@@ -96,19 +96,7 @@ QuickPanelView::QuickPanelView(LightroomMenuService& service, TrackedEditsServic
     refresh();
 }
 
-QuickPanelView::~QuickPanelView() { *alive_ = false; }
-
-void QuickPanelView::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    Platform::current().mainLoop.async([this, alive] {
-        auto flag = alive.lock();
-        if (!flag || !*flag) return;
-        refreshPending_ = false;
-        refresh();
-    });
-}
+QuickPanelView::~QuickPanelView() = default;
 
 void QuickPanelView::refresh() {
     auto& autopilot = FirstRunAutopilot::shared();

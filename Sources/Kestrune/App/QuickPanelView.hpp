@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kestrune/App/QuickPanelModel.hpp"
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Platform/NotificationCenter.hpp"
 
 #include <QWidget>
@@ -45,7 +46,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void scheduleRefresh();
     // The panel's shape: the widget's body and, while shown, the status line under it.
     void applyMask();
     void applyFade();
@@ -61,9 +61,8 @@ private:
     QWidget* badge_ = nullptr;
     std::unique_ptr<WidgetContextMenu> contextMenu_;
     QPropertyAnimation* fade_ = nullptr;
+    NextTurnRefresh refresher_{[this] { refresh(); }};
     std::vector<ObserverHandle> observers_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    bool refreshPending_ = false;
 };
 
 }  // namespace kestrune

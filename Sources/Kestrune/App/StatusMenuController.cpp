@@ -1,7 +1,6 @@
 #include "Kestrune/App/StatusMenuController.hpp"
 
 #include "Kestrune/Observation/FrontmostApplication.hpp"
-#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Settings/KestruneSettingsController.hpp"
 #include "Kestrune/Settings/KestruneSettingsView.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
@@ -118,17 +117,7 @@ void StatusMenuController::updateStatusItemVisibility() {
     updateMenuLanguage();
 }
 
-void StatusMenuController::scheduleStatusItemVisibilityUpdate() {
-    if (statusItemUpdatePending_) return;
-    statusItemUpdatePending_ = true;
-    std::weak_ptr<StatusMenuController> weak = weak_from_this();
-    Platform::current().mainLoop.async([weak] {
-        auto self = weak.lock();
-        if (!self || self->stopped_) return;
-        self->statusItemUpdatePending_ = false;
-        self->updateStatusItemVisibility();
-    });
-}
+void StatusMenuController::scheduleStatusItemVisibilityUpdate() { statusItemUpdate_.schedule(); }
 
 void StatusMenuController::updateMenuLanguage() {
     for (std::size_t i = 0; i < std::size(kFixedTitles); ++i) {
@@ -238,7 +227,7 @@ void StatusMenuController::announce(const FirstRunGuidance& guidance) {
         a = PluginAnnouncer{};
         break;
     }
-    if (hint && FrontmostApplication::shared().bundleIdentifier() == std::string(LightroomClassic::kBundleIdentifier)) {
+    if (hint && FrontmostApplication::shared().isLightroom()) {
         TopHintPanel::shared().show(*hint, kHintSeconds);
     }
 }

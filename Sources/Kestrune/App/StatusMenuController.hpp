@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Kestrune/Setup/FirstRunGuidance.hpp"
 #include "Platform/Menus.hpp"
 #include "Platform/NotificationCenter.hpp"
@@ -80,8 +81,10 @@ private:
     bool pluginUpdateShown_ = false;
     ObserverHandle snapshotSubscription_;
     ObserverHandle guidanceSubscription_;
-    bool statusItemUpdatePending_ = false;
     bool stopped_ = false;
+    NextTurnRefresh statusItemUpdate_{[this] {
+        if (!stopped_) updateStatusItemVisibility();
+    }};
     int visibilityUpdates_ = 0;
 };
 

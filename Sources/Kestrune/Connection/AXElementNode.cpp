@@ -41,6 +41,8 @@ bool AXElementNode::isSame(const AXNode& other) const {
     return node && axEqual(element, node->element);
 }
 
+std::size_t AXElementNode::sameHash() const { return element ? element->hash() : 0; }
+
 bool AXElementNode::isEnabled() const { return flag(AXAttribute::enabled); }
 bool AXElementNode::isSelected() const { return flag(AXAttribute::selected); }
 

@@ -2,7 +2,9 @@
 
 #include "Platform/AXElement.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +35,8 @@ public:
     virtual void select() = 0;
     // Whether both nodes stand for the same element (by default: they are one node).
     virtual bool isSame(const AXNode& other) const { return this == &other; }
+    // Equal for nodes that are the same; other nodes may share it.
+    virtual std::size_t sameHash() const { return std::hash<const AXNode*>{}(this); }
 };
 
 // The node over one Accessibility element. Every read is a fresh message with the platform's
@@ -53,6 +57,7 @@ public:
     bool press() override;
     void select() override;
     bool isSame(const AXNode& other) const override;
+    std::size_t sameHash() const override;
 
     AXElementRef element;
 

@@ -1,5 +1,6 @@
 #include "Kestrune/Connection/PluginManagerDriver.hpp"
 
+#include "Platform/BoundedVisits.hpp"
 #include "Platform/Sleep.hpp"
 
 namespace kestrune {
@@ -8,21 +9,15 @@ namespace {
 constexpr const char* kTable = "AXTable";
 constexpr const char* kRow = "AXRow";
 
+struct AXNodeIdentity {
+    static std::size_t hash(const AXNodePtr& node) { return node->sameHash(); }
+    static bool same(const AXNodePtr& entered, const AXNodePtr& node) { return entered->isSame(*node); }
+};
+
 // The nodes one walk of a window has entered: each at most once, and no more than
 // PluginManagerDriver::kMaximumVisited in all, however the window's tree is linked.
-class Visits {
-public:
-    bool enter(const AXNodePtr& node) {
-        if (!node || entered_.size() >= PluginManagerDriver::kMaximumVisited) return false;
-        for (const auto& earlier : entered_) {
-            if (earlier->isSame(*node)) return false;
-        }
-        entered_.push_back(node);
-        return true;
-    }
-
-private:
-    std::vector<AXNodePtr> entered_;
+struct Visits : BoundedVisits<AXNodePtr, AXNodeIdentity> {
+    Visits() : BoundedVisits(PluginManagerDriver::kMaximumVisited) {}
 };
 
 void collectRows(const AXNodePtr& node, std::vector<AXNodePtr>& rows, Visits& visits) {

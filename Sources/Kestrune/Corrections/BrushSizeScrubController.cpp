@@ -126,7 +126,7 @@ bool BrushSizeScrubController::process(std::uint32_t type, SessionEvent& event) 
         return false;
     }
     auto front = ForegroundCursorHold::shared().effectiveFrontmost();
-    if (!front || front->bundleIdentifier() != std::optional<std::string>(LightroomClassic::kBundleIdentifier)) {
+    if (!LightroomClassic::isLightroom(front)) {
         end("foreground-lost");
         return false;
     }

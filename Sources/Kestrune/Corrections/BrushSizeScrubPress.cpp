@@ -145,7 +145,7 @@ bool BrushSizeScrubController::waitForRetouchSize(std::int64_t keyCode, Point po
     Platform& platform = Platform::current();
     // 1. Lightroom in front, and the pointer over one of its windows.
     auto front = ForegroundCursorHold::shared().effectiveFrontmost();
-    if (!front || front->bundleIdentifier() != std::optional<std::string>(LightroomClassic::kBundleIdentifier)) return false;
+    if (!LightroomClassic::isLightroom(front)) return false;
     const std::int32_t pid = front->processIdentifier();
     AXElementRef owner = WindowHitOwnership::element(point, pid);
     if (!owner) return false;

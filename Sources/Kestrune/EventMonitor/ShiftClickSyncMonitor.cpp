@@ -77,9 +77,7 @@ ShiftClickSyncMonitor::~ShiftClickSyncMonitor() {
     if (clickEventTap) clickEventTap->invalidate();
 }
 
-bool ShiftClickSyncMonitor::lightroomFrontmost() {
-    return LightroomClassic::frontmost() != nullptr;
-}
+bool ShiftClickSyncMonitor::lightroomFrontmost() { return LightroomClassic::isFrontmost(); }
 
 void ShiftClickSyncMonitor::start() {
     auto& platform = Platform::current();

@@ -1,9 +1,9 @@
 #include "Kestrune/Foundation/MenuTitleForm.hpp"
 
 #include "Kestrune/Foundation/TextMemo.hpp"
+#include "Platform/IcuText.hpp"
 #include "Platform/Unicode.hpp"
 
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -52,19 +52,13 @@ std::string MenuTitleForm::id(std::string_view title) {
 std::string MenuTitleForm::comparison(std::string_view title) {
     if (auto cached = cache().find(title)) return *cached;
 
-    std::string id = MenuTitleForm::id(title);
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(id);
-    icu::UnicodeString decomposed = U_SUCCESS(status) ? nfd->normalize(text, status) : text;
-    if (U_FAILURE(status)) decomposed = text;
+    // Diacritic-insensitive: combining marks that decorate a base letter go.
+    icu::UnicodeString decomposed = IcuText::withoutMarks(icu::UnicodeString::fromUTF8(MenuTitleForm::id(title)));
 
     icu::UnicodeString folded;
     for (int32_t i = 0; i < decomposed.length();) {
         UChar32 c = decomposed.char32At(i);
         i += U16_LENGTH(c);
-        // Diacritic-insensitive: combining marks that decorate a base letter go.
-        if (u_charType(c) == U_NON_SPACING_MARK) continue;
         UChar32 lower = u_tolower(c);
         bool alphanumeric = (U_GET_GC_MASK(lower) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
         if (alphanumeric) folded.append(lower);

@@ -145,21 +145,10 @@ const std::map<std::string, std::string, std::less<>>& ShortcutSearch::cyrillicB
             {"я ч с м и т ь б ю", "z x c v b n m , ."},
             {"ё", "`"},
         }};
-        auto split = [](std::string_view line) {
-            std::vector<std::string> parts;
-            std::size_t start = 0;
-            while (start <= line.size()) {
-                std::size_t end = line.find(' ', start);
-                if (end == std::string_view::npos) end = line.size();
-                parts.emplace_back(line.substr(start, end - start));
-                start = end + 1;
-            }
-            return parts;
-        };
         std::map<std::string, std::string, std::less<>> built;
         for (const auto& [letters, keys] : rows) {
-            auto letterList = split(letters);
-            auto keyList = split(keys);
+            auto letterList = Unicode::split(letters, ' ');
+            auto keyList = Unicode::split(keys, ' ');
             for (std::size_t i = 0; i < letterList.size() && i < keyList.size(); ++i) built.emplace(letterList[i], keyList[i]);
         }
         return built;

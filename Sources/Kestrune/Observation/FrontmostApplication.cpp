@@ -1,5 +1,6 @@
 #include "Kestrune/Observation/FrontmostApplication.hpp"
 
+#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "CorrectionFeature/FrontmostTracker.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/SharedInstances.hpp"
@@ -13,6 +14,8 @@ FrontmostApplication& FrontmostApplication::shared() {
     static SharedInstance<FrontmostApplication> instance;
     return instance.get(&FrontmostApplication::create);
 }
+
+bool FrontmostApplication::isLightroom() const { return LightroomClassic::isLightroomIdentifier(bundleIdentifier_); }
 
 std::shared_ptr<FrontmostApplication> FrontmostApplication::create() {
     std::shared_ptr<FrontmostApplication> model(new FrontmostApplication());

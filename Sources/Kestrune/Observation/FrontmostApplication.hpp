@@ -21,6 +21,8 @@ public:
     // None when nothing is in front or the application in front has no bundle identifier.
     // Main thread only.
     const std::optional<std::string>& bundleIdentifier() const { return bundleIdentifier_; }
+    // Whether that identifier is Lightroom's. Main thread only.
+    bool isLightroom() const;
 
     FrontmostApplication(const FrontmostApplication&) = delete;
     FrontmostApplication& operator=(const FrontmostApplication&) = delete;

@@ -22,6 +22,10 @@ bool LightroomClassic::isLightroom(const RunningApplicationPtr& application) {
     return correction::LightroomLabels::isLightroom(application);
 }
 
+bool LightroomClassic::isLightroomIdentifier(const std::optional<std::string>& bundleIdentifier) {
+    return correction::LightroomLabels::isLightroomIdentifier(bundleIdentifier);
+}
+
 bool LightroomClassic::Recognizer::operator()(const RunningApplicationPtr& application) {
     if (!application) return false;
     if (asked_.lock() != application) {

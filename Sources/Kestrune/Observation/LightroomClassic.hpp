@@ -22,8 +22,11 @@ struct LightroomClassic {
     // The version of the bundle at `bundle`: "CFBundleShortVersionString" cut at its first space.
     static std::optional<std::string> version(const std::filesystem::path& bundle);
     static bool isLightroom(const RunningApplicationPtr& application);
+    static bool isLightroomIdentifier(const std::optional<std::string>& bundleIdentifier);
     // The frontmost application as FrontmostTracker has it, when that is Lightroom; otherwise none.
     static RunningApplicationPtr frontmost();
+    // Whether Lightroom is in front as FrontmostTracker has it. Any thread.
+    static bool isFrontmost() { return frontmost() != nullptr; }
 
     // isLightroom for callers that ask about the same application many times a second: an
     // application's bundle identifier never changes, so the answer for the last application asked

@@ -7,8 +7,6 @@
 #include "Platform/SharedInstances.hpp"
 #include "Platform/Unicode.hpp"
 
-#include <charconv>
-
 namespace kestrune {
 
 std::filesystem::path LightroomPlugin::exchangeFolder() { return Platform::current().home.pluginExchange(); }
@@ -86,31 +84,6 @@ std::optional<std::string> LightroomPlugin::readGeneration(const std::filesystem
     return Unicode::trimmed(*text);
 }
 
-}  // namespace kestrune
-
-namespace kestrune {
-
-std::optional<std::int64_t> LightroomPlugin::integer(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    // Read as unsigned so that the smallest 64-bit value fits.
-    std::uint64_t magnitude = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    constexpr std::uint64_t kLargest = static_cast<std::uint64_t>(INT64_MAX);
-    if (!negative) {
-        if (magnitude > kLargest) return std::nullopt;
-        return static_cast<std::int64_t>(magnitude);
-    }
-    if (magnitude > kLargest + 1) return std::nullopt;
-    return magnitude == kLargest + 1 ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
-}
+std::optional<std::int64_t> LightroomPlugin::integer(std::string_view text) { return Unicode::parseInteger(text); }
 
 }  // namespace kestrune

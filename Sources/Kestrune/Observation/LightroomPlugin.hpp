@@ -64,7 +64,7 @@ struct LightroomPlugin {
     // letters, digits and "-" only (a line break after it fails).
     static bool isGenerationText(std::string_view text);
     // A whole number as the plug-in writes it: an optional "+" or "-", then decimal digits only,
-    // within 64 bits; none for anything else (the empty text included).
+    // within 64 bits; none for anything else (the empty text included). Unicode::parseInteger.
     static std::optional<std::int64_t> integer(std::string_view text);
 };
 

@@ -94,7 +94,7 @@ void KestruneSettingsController::show() {
     auto front = FrontmostTracker::shared().application();
     if (!(visible && isSelf(front))) {
         RunningApplicationPtr candidate = isSelf(front) ? lastExternal_ : front;
-        if (candidate && candidate->bundleIdentifier() == std::string(LightroomClassic::kBundleIdentifier)) {
+        if (LightroomClassic::isLightroom(candidate)) {
             returnApplication = candidate;
         } else {
             returnApplication.reset();
@@ -156,8 +156,7 @@ void KestruneSettingsController::windowDidMiniaturize() {
 }
 
 bool KestruneSettingsController::keepsLightroomWorkflowVisible() const {
-    return window_ && window_->isVisible() && !window_->isMiniaturized() && returnApplication &&
-           returnApplication->bundleIdentifier() == std::string(LightroomClassic::kBundleIdentifier);
+    return window_ && window_->isVisible() && !window_->isMiniaturized() && LightroomClassic::isLightroom(returnApplication);
 }
 
 void KestruneSettingsController::restoreWorkflowFocus() {

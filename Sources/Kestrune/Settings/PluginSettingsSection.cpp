@@ -11,7 +11,6 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 
 namespace kestrune {
@@ -177,12 +176,8 @@ PluginSettingsSection::PluginSettingsSection(FirstRunAutopilot& autopilot, QWidg
     });
     card->content()->addWidget(folderRow_);
 
-    subscription_ = autopilot_.objectWillChange().subscribe([this] {
-        // Published values are stored after this notice: draw on the next turn.
-        Platform::current().mainLoop.async([guard = QPointer<PluginSettingsSection>(this)] {
-            if (guard) guard->refresh();
-        });
-    });
+    // Published values are stored after this notice: draw on the next turn.
+    subscription_ = autopilot_.objectWillChange().subscribe([this] { refresher_.schedule(); });
     refresh();
 }
 

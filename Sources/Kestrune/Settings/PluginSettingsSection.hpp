@@ -2,6 +2,7 @@
 
 #include "Kestrune/Connection/ConnectionSnapshot.hpp"
 #include "Kestrune/Setup/FirstRunGuidance.hpp"
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Platform/NotificationCenter.hpp"
 
 #include <QWidget>
@@ -71,6 +72,7 @@ private:
     QPushButton* action_;
     QWidget* check_;
     QPushButton* showFolder_;
+    NextTurnRefresh refresher_{[this] { refresh(); }};
     ObserverHandle subscription_;
     bool drawn_ = false;
 };

@@ -188,8 +188,9 @@ QuickEditSettingsPage::QuickEditSettingsPage(std::string focus, QWidget* parent)
         kUserDefaultsDidChangeNotification, nullptr, DeliveryQueue::main, [weak](const Notification&) {
             if (auto self = weak.lock()) (*self)->followDefaults();
         }));
+    // The services announce a change before they store it: draw on the next turn.
     for (auto* service : {&CorrectionService::shared(), &CorrectionService::whiteBalance(), &CorrectionService::crop()}) {
-        observers_.push_back(service->objectWillChange().subscribe([this] { scheduleRefresh(); }));
+        observers_.push_back(service->objectWillChange().subscribe([this] { refresher_.schedule(); }));
     }
     refresh();
 }
@@ -402,7 +403,6 @@ SettingsSwitchRow* QuickEditSettingsPage::optionRow(const std::string& title) co
 }
 
 void QuickEditSettingsPage::refresh() {
-    refreshPending_ = false;
     auto& exposure = CorrectionService::shared();
     auto& whiteBalance = CorrectionService::whiteBalance();
     auto& crop = CorrectionService::crop();
@@ -431,16 +431,6 @@ void QuickEditSettingsPage::refresh() {
     lockedDivider_->setVisible(toggleMode);
     lockedRow_->setVisible(toggleMode);
     lockedButton_->setEnabled(crop.enabled.get());
-}
-
-void QuickEditSettingsPage::scheduleRefresh() {
-    // The services announce a change before they store it: draw on the next turn.
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    std::weak_ptr<QuickEditSettingsPage*> weak = self_;
-    Platform::current().mainLoop.async([weak] {
-        if (auto self = weak.lock()) (*self)->refresh();
-    });
 }
 
 void QuickEditSettingsPage::followDefaults() {

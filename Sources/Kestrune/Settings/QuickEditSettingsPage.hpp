@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CorrectionCore/ScrubActivationKey.hpp"
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Platform/NotificationCenter.hpp"
 #include "Platform/RunLoop.hpp"
 
@@ -85,7 +86,6 @@ private:
     struct Entry;
     void build();
     void followDefaults();
-    void scheduleRefresh();
     void tick();
 
     std::string focus_;
@@ -103,8 +103,8 @@ private:
     bool brushSizeOn_ = false;
     bool brushFeatherOn_ = false;
     TimerHandle refresh_;
+    NextTurnRefresh refresher_{[this] { refresh(); }};
     std::vector<ObserverHandle> observers_;
-    bool refreshPending_ = false;
     std::shared_ptr<QuickEditSettingsPage*> self_;
 };
 

@@ -5,7 +5,6 @@
 #include "Kestrune/Recorder/KestruneDialogHost.hpp"
 #include "Kestrune/Interface/SettingsCards.hpp"
 #include "Kestrune/Interface/SettingsHelp.hpp"
-#include "Platform/Platform.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -57,11 +56,7 @@ SettingsBackupSection::SettingsBackupSection(std::shared_ptr<SettingsBackupSecti
     });
 
     dialog_ = new KestruneDialogHost(model_->confirmation, this);
-    changes_ = model_->objectWillChange().subscribe([this] {
-        Platform::current().mainLoop.async([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.expired()) refresh();
-        });
-    });
+    changes_ = model_->objectWillChange().subscribe([this] { refresher_.schedule(); });
     refresh();
 }
 

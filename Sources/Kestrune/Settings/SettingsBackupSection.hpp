@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Kestrune/Settings/SettingsBackupSectionModel.hpp"
 
 #include <QWidget>
@@ -47,8 +48,8 @@ private:
     SettingsRow* resetRow_ = nullptr;
     QLabel* status_;
     KestruneDialogHost* dialog_;
+    NextTurnRefresh refresher_{[this] { refresh(); }};
     ObserverHandle changes_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kestrune

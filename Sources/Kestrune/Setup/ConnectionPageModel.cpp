@@ -2,8 +2,6 @@
 
 #include "Platform/DateText.hpp"
 
-#include <algorithm>
-
 namespace kestrune {
 namespace {
 
@@ -14,10 +12,6 @@ std::string replacePlaceholder(std::string text, const std::string& value) {
     auto at = text.find("%@");
     if (at != std::string::npos) text.replace(at, 2, value);
     return text;
-}
-
-std::string waitingText(int value, int limit) {
-    return "Waiting\u2026 " + std::to_string(value) + " of " + std::to_string(limit) + " s";
 }
 
 ConnectionPageModel::Button performButton(FirstRunAction action, bool prominent = false) {
@@ -65,11 +59,7 @@ ConnectionPageModel ConnectionPageModel::make(const Input& input,
                               : guidance.level == Level::ready                                       ? TitleColour::green
                                                                                                      : TitleColour::primary;
     if (!guidance.detail.empty()) page.status.detail = guidance.detail;
-    if (guidance.waited && guidance.waitLimit) {
-        int value = std::min(*guidance.waited, *guidance.waitLimit);
-        page.status.progress = Progress{value, *guidance.waitLimit < 1 ? 1 : *guidance.waitLimit,
-                                        waitingText(value, *guidance.waitLimit)};
-    }
+    page.status.progress = guidance.waitProgress();
     if (guidance.primary) page.status.buttons.push_back(performButton(*guidance.primary, true));
     if (guidance.secondary) page.status.buttons.push_back(performButton(*guidance.secondary));
     if (input.lastChecked) page.status.lastChecked = "Last checked: " + format(*input.lastChecked, true);

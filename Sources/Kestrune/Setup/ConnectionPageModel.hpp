@@ -44,12 +44,7 @@ struct ConnectionPageModel {
     };
     static Badge statusBadge(FirstRunGuidance::Level level, double size);
 
-    struct Progress {
-        int value = 0;
-        int total = 1;
-        std::string text;
-        bool operator==(const Progress&) const = default;
-    };
+    using Progress = FirstRunGuidance::WaitProgress;
 
     struct Button {
         enum class Kind { perform, openLightroom, showPluginFolder };

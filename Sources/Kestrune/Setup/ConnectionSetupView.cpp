@@ -67,16 +67,7 @@ ConnectionSetupView::ConnectionSetupView(bool isInitialSetup, FirstRunAutopilot&
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    std::weak_ptr<bool> alive = alive_;
-    changes_ = autopilot_.objectWillChange().subscribe([this, alive] {
-        if (rebuildPending_) return;
-        rebuildPending_ = true;
-        Platform::current().mainLoop.async([this, alive] {
-            if (alive.expired()) return;
-            rebuildPending_ = false;
-            rebuild();
-        });
-    });
+    changes_ = autopilot_.objectWillChange().subscribe([this] { rebuilder_.schedule(); });
     snapshots_ = autopilot_.snapshot.subscribe([this](const std::optional<ConnectionSnapshot>& snapshot) {
         bool first = firstSnapshotDelivery_;
         firstSnapshotDelivery_ = false;

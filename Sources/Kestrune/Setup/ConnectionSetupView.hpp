@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Kestrune/Setup/ConnectionPageModel.hpp"
 #include "Platform/NotificationCenter.hpp"
 
@@ -62,11 +63,10 @@ private:
     mutable std::optional<Values> pending_;
     QWidget* content_ = nullptr;
     QLabel* lastChecked_ = nullptr;  // the status block's time of the last check
+    NextTurnRefresh rebuilder_{[this] { rebuild(); }};
     ObserverHandle changes_;
     ObserverHandle snapshots_;
     bool firstSnapshotDelivery_ = true;
-    bool rebuildPending_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kestrune

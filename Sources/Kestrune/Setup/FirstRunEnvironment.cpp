@@ -106,8 +106,7 @@ FirstRunEnvironment FirstRunEnvironment::live() {
         if (!app) return;
         app->activate(true);
         Platform::current().mainLoop.asyncAfter(kPluginManagerDelay, [] {
-            const auto& front = FrontmostApplication::shared().bundleIdentifier();
-            if (front && *front == kLightroom) postPluginManagerShortcut();
+            if (FrontmostApplication::shared().isLightroom()) postPluginManagerShortcut();
         });
     };
     env.open = [](const std::string& url) { Platform::current().workspace.open(url); };
@@ -144,7 +143,7 @@ FirstRunEnvironment FirstRunEnvironment::live() {
         AnalyticsService::shared().action(AnalyticsName::permissionOpened, AnalyticsAction::none, AnalyticsOutcome::none);
     };
     env.enablePlugin = [](EnableCompletion completion) { LightroomPluginEnabler::run(std::move(completion)); };
-    env.lightroomFrontmost = [] { return LightroomClassic::frontmost() != nullptr; };
+    env.lightroomFrontmost = [] { return LightroomClassic::isFrontmost(); };
     // Asked on every 2 s tick: the records are read again only when the folder says they changed.
     auto heartbeat = std::make_shared<HeartbeatMonitor>(installer->exchangeFolder());
     env.heartbeatLost = [heartbeat] {

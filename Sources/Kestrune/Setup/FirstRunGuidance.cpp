@@ -1,5 +1,6 @@
 #include "Kestrune/Setup/FirstRunGuidance.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -271,6 +272,14 @@ int FirstRunGuidance::wholeSeconds(double now, double since) {
     if (!(seconds > 0)) return 0;  // negative, or not a number
     if (seconds >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     return static_cast<int>(seconds);
+}
+
+std::optional<FirstRunGuidance::WaitProgress> FirstRunGuidance::waitProgress() const {
+    if (!waited || !waitLimit) return std::nullopt;
+    const int limit = *waitLimit;
+    const int value = std::min(*waited, limit);
+    return WaitProgress{value, std::max(limit, 1),
+                        "Waiting\u2026 " + std::to_string(value) + " of " + std::to_string(limit) + " s"};
 }
 
 FirstRunGuidance FirstRunGuidance::checking() {

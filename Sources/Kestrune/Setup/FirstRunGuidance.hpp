@@ -116,6 +116,17 @@ struct FirstRunGuidance {
 
     bool operator==(const FirstRunGuidance&) const = default;
 
+    // The wait as its bar shows it, `value` of `total` (the wait, at most its limit, of a limit of at
+    // least 1), with the line "Waiting… n of m s" (the limit as it is).
+    struct WaitProgress {
+        int value = 0;
+        int total = 1;
+        std::string text;
+        bool operator==(const WaitProgress&) const = default;
+    };
+    // Only with both counters.
+    std::optional<WaitProgress> waitProgress() const;
+
     // The guidance for a connection check and setup's progress. Pure.
     static FirstRunGuidance make(const ConnectionSnapshot& snapshot, const FirstRunContext& context);
     // What shows before the first check.

@@ -288,11 +288,7 @@ PermissionHelperView::PermissionHelperView(PermissionHelperPanel::Model& model, 
     layout->addWidget(dragRow_);
     layout->addStretch(1);
 
-    changes_ = model_.objectWillChange().subscribe([this] {
-        Platform::current().mainLoop.async([guard = QPointer<PermissionHelperView>(this)] {
-            if (guard) guard->refresh();
-        });
-    });
+    changes_ = model_.objectWillChange().subscribe([this] { refresher_.schedule(); });
     refresh();
 }
 

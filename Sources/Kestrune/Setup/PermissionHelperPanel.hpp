@@ -2,6 +2,7 @@
 
 #include "CorrectionCore/ObservableObject.hpp"
 #include "CorrectionCore/PublishedIfChanged.hpp"
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Platform/Geometry.hpp"
 #include "Platform/RunLoop.hpp"
 
@@ -133,6 +134,7 @@ private:
     QWidget* icon_;
     QLabel* name_;
     SymbolView* trailing_;
+    NextTurnRefresh refresher_{[this] { refresh(); }};
     ObserverHandle changes_;
 };
 

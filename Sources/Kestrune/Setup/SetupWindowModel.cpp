@@ -1,7 +1,5 @@
 #include "Kestrune/Setup/SetupWindowModel.hpp"
 
-#include <algorithm>
-
 namespace kestrune {
 
 SetupWindowModel::StatusKey SetupWindowModel::StatusKey::of(const FirstRunGuidance& guidance) {
@@ -46,14 +44,6 @@ SetupWindowModel::Panel SetupWindowModel::panel(const SetupFlow& flow, const Fir
 
 std::string SetupWindowModel::guidanceSymbol(Panel panel) {
     return panel == Panel::lightroom ? "arrow.up.forward.app.fill" : "puzzlepiece.extension.fill";
-}
-
-std::optional<SetupWindowModel::WaitLine> SetupWindowModel::waitLine(const FirstRunGuidance& guidance) {
-    if (!guidance.waited || !guidance.waitLimit) return std::nullopt;
-    const int limit = *guidance.waitLimit;
-    const int value = std::min(*guidance.waited, limit);
-    return WaitLine{value, std::max(limit, 1),
-                    "Waiting\u2026 " + std::to_string(value) + " of " + std::to_string(limit) + " s"};
 }
 
 }  // namespace kestrune

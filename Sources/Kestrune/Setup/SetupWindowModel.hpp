@@ -28,12 +28,7 @@ struct SetupWindowModel {
     enum class Panel { plugin, accessibility, accessibilityRefused, lightroom, complete };
 
     // "Waiting… n of m s" under a bar of `value` of `total`.
-    struct WaitLine {
-        int value = 0;
-        int total = 1;
-        std::string text;
-        bool operator==(const WaitLine&) const = default;
-    };
+    using WaitLine = FirstRunGuidance::WaitProgress;
 
     static std::string stepTitle(SetupStep step);
     // The line under a step's title: none unless the step is done.
@@ -45,7 +40,7 @@ struct SetupWindowModel {
     // The step's symbol on the guidance panel.
     static std::string guidanceSymbol(Panel panel);
     // Only with both counters.
-    static std::optional<WaitLine> waitLine(const FirstRunGuidance& guidance);
+    static std::optional<WaitLine> waitLine(const FirstRunGuidance& guidance) { return guidance.waitProgress(); }
 
     static constexpr double kSidebarWidth = 236;
     static constexpr double kCompletionWait = 8.0;

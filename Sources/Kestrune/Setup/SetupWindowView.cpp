@@ -193,7 +193,7 @@ SetupWindowView::SetupWindowView(FirstRunAutopilot& autopilot, QWidget* parent)
         settle(guidance);
     }));
     observers_.push_back(autopilot_.objectWillChange().subscribe([this, alive] {
-        if (!alive.expired()) scheduleRefresh();
+        if (!alive.expired()) refresher_.schedule();
     }));
     settled_ = autopilot_.guidance;
     pacer_.offer(SetupWindowModel::StatusKey::of(settled_), clock());
@@ -212,22 +212,12 @@ void SetupWindowView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-void SetupWindowView::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    Platform::current().mainLoop.async([guard = QPointer<SetupWindowView>(this)] {
-        if (!guard) return;
-        guard->refreshPending_ = false;
-        guard->refresh();
-    });
-}
-
 void SetupWindowView::settle(const FirstRunGuidance& guidance) {
     const auto key = SetupWindowModel::StatusKey::of(guidance);
     const auto wait = pacer_.offer(key, clock());
     if (!wait) {
         if (pacer_.shown == key) settled_ = guidance;
-        scheduleRefresh();
+        refresher_.schedule();
         return;
     }
     // Every delayed offer comes back on its own; it shows the autopilot's latest guidance.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CorrectionCore/ObservableObject.hpp"
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Kestrune/Setup/FirstRunGuidance.hpp"
 #include "Kestrune/Setup/FirstRunNotice.hpp"
 #include "Kestrune/Setup/SetupFlow.hpp"
@@ -65,7 +66,6 @@ private:
     QWidget* completePanel(QWidget* parent);
     QWidget* noticeRow(const FirstRunNotice& notice, QWidget* parent);
     QPushButton* primaryButton(const std::string& title, std::function<void()> action, QWidget* parent);
-    void scheduleRefresh();
     void updateCompletion();
     double clock() const;
 
@@ -88,7 +88,7 @@ private:
     bool heroAttention_ = false;
     std::optional<bool> completeKey_;
     std::uint64_t completionGeneration_ = 0;
-    bool refreshPending_ = false;
+    NextTurnRefresh refresher_{[this] { refresh(); }};
     QWidget* sidebar_ = nullptr;
     QWidget* detail_ = nullptr;
     QVBoxLayout* sidebarLayout_ = nullptr;

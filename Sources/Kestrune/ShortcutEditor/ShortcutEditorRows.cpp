@@ -1,5 +1,6 @@
 #include "Kestrune/ShortcutEditor/ShortcutEditorRows.hpp"
 #include "Kestrune/Interface/ElidingLabel.hpp"
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 
 #include "Kestrune/Corrections/CorrectionService.hpp"
 #include "Kestrune/Keyboard/KeyboardShortcutCatalog.hpp"
@@ -14,7 +15,6 @@
 #include "Kestrune/ShortcutEditor/ShortcutKeyField.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutRowActions.hpp"
 #include "Kestrune/ShortcutEditor/ShortcutToolbarButtons.hpp"
-#include "Platform/Platform.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -338,12 +338,7 @@ public:
             brush_ = std::make_unique<BrushAssignmentRow>(holdID != "size", page.context());
         } else {
             hold_ = HoldAssignmentRow::make(*service, holdID, page.context());
-            QPointer<HoldRow> self(this);
-            serviceObserver_ = service->objectWillChange().subscribe([self] {
-                Platform::current().mainLoop.async([self] {
-                    if (self) self->refresh();
-                });
-            });
+            serviceObserver_ = service->objectWillChange().subscribe([this] { refresher_.schedule(); });
         }
         field_ = new ShortcutKeyField(this);
         line_->setKey(field_);
@@ -407,6 +402,7 @@ private:
     std::string id_;
     std::shared_ptr<HoldAssignmentRow> hold_;
     std::unique_ptr<BrushAssignmentRow> brush_;
+    NextTurnRefresh refresher_{[this] { refresh(); }};
     ObserverHandle serviceObserver_;
     ShortcutKeyField* field_ = nullptr;
     ElidingLabel* title_ = nullptr;

@@ -6,8 +6,6 @@
 #include "Platform/Unicode.hpp"
 #include "Platform/Workspace.hpp"
 
-#include <algorithm>
-
 #ifndef KESTRUNE_WEBSITE
 #define KESTRUNE_WEBSITE "https://kestrune.app"
 #endif
@@ -32,9 +30,8 @@ std::optional<AboutBanner> AboutBanner::make(ConnectionSnapshot::Issue issue, co
         banner.indicator = guidance.level == Level::working;
         banner.title = guidance.title;
         banner.text = guidance.detail;
-        if (guidance.waited && guidance.waitLimit) {
-            banner.progress = Progress{static_cast<double>(std::min(*guidance.waited, *guidance.waitLimit)),
-                                       static_cast<double>(std::max(*guidance.waitLimit, 1))};
+        if (auto wait = guidance.waitProgress()) {
+            banner.progress = Progress{static_cast<double>(wait->value), static_cast<double>(wait->total)};
         }
         banner.primary = guidance.primary;
         banner.connectionButton = kDetails;

@@ -1,11 +1,10 @@
 #include "Kestrune/Sync/SyncExclusionsEditorModel.hpp"
 
 #include "Kestrune/Sync/SyncExclusionPreferences.hpp"
+#include "Platform/IcuText.hpp"
 #include "Platform/Unicode.hpp"
 #include "Platform/UserDefaults.hpp"
 
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -14,18 +13,8 @@ namespace kestrune {
 namespace {
 
 icu::UnicodeString foldedText(const std::string& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    icu::UnicodeString decomposed = U_SUCCESS(status) ? nfd->normalize(source, status) : source;
-    if (U_FAILURE(status)) decomposed = source;
-    icu::UnicodeString result;
-    for (int32_t i = 0; i < decomposed.length();) {
-        UChar32 c = decomposed.char32At(i);
-        i += U16_LENGTH(c);
-        if (u_charType(c) == U_NON_SPACING_MARK) continue;
-        result.append(c);
-    }
+    icu::UnicodeString result =
+        IcuText::withoutMarks(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))));
     result.foldCase();
     return result;
 }

@@ -49,9 +49,7 @@ SyncExclusionsWindow::~SyncExclusionsWindow() {
 void SyncExclusionsWindow::show() {
     if (!panel_) return;
     Platform& platform = Platform::current();
-    auto frontmost = platform.workspace.frontmostApplication();
-    if (!frontmost || frontmost->bundleIdentifier() != std::optional<std::string>(LightroomClassic::kBundleIdentifier))
-        return;
+    if (!LightroomClassic::isLightroom(platform.workspace.frontmostApplication())) return;
     if (!hasDraft_) buildContent();
     if (!activationObserver_) {
         std::weak_ptr<bool> alive = alive_;
@@ -136,7 +134,7 @@ void SyncExclusionsWindow::updateOwnWindow() {
 
 void SyncExclusionsWindow::hostActivationChanged(const std::optional<std::string>& bundleIdentifier) {
     if (!hasDraft_ || !panel_) return;
-    if (bundleIdentifier == std::optional<std::string>(LightroomClassic::kBundleIdentifier)) {
+    if (LightroomClassic::isLightroomIdentifier(bundleIdentifier)) {
         if (!panel_->isVisible()) orderFront(false);
     } else if (panel_->isVisible()) {
         orderOut();

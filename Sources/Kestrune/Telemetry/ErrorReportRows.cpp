@@ -8,7 +8,6 @@
 #include "Platform/Platform.hpp"
 #include "TelemetryCore/TelemetryPreference.hpp"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kestrune {
@@ -23,7 +22,7 @@ void ErrorReportRowsModel::setOn(bool on) {
 void ErrorReportRowsModel::openDetails() const { PrivacyText::open(PrivacyText::kTelemetryPrefix, localization_.language); }
 
 ErrorReportRows::ErrorReportRows(TelemetryService& telemetry, KestruneLocalization& localization, QWidget* parent)
-    : QWidget(parent), model_(telemetry, localization) {
+    : QWidget(parent), model_(telemetry, localization), switchRefresh_([this] { switchRow_->refresh(); }) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -35,12 +34,7 @@ ErrorReportRows::ErrorReportRows(TelemetryService& telemetry, KestruneLocalizati
     layout->addWidget(linkRow_);
 
     // The service announces before it changes: the switch is redrawn on the next turn.
-    QPointer<ErrorReportRows> self(this);
-    subscription_ = telemetry.objectWillChange().subscribe([self] {
-        Platform::current().mainLoop.async([self] {
-            if (self) self->switchRow_->refresh();
-        });
-    });
+    subscription_ = telemetry.objectWillChange().subscribe([this] { switchRefresh_.schedule(); });
 }
 
 }  // namespace kestrune

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Platform/NotificationCenter.hpp"
 
 #include <QWidget>
@@ -52,6 +53,7 @@ private:
     ErrorReportRowsModel model_;
     SettingsSwitchRow* switchRow_ = nullptr;
     SettingsLinkRow* linkRow_ = nullptr;
+    NextTurnRefresh switchRefresh_;  // redraws switchRow_
     ObserverHandle subscription_;
 };
 

@@ -1,7 +1,6 @@
 #include "Kestrune/Tour/FirstStartTourController.hpp"
 
 #include "Kestrune/Observation/FrontmostApplication.hpp"
-#include "Kestrune/Observation/LightroomClassic.hpp"
 #include "Kestrune/Observation/LightroomDevelopModule.hpp"
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Tour/PanelTourPresenter.hpp"
@@ -17,10 +16,7 @@ FirstStartTourController::Environment FirstStartTourController::Environment::def
     environment.connectionReady = [] {
         return FirstRunAutopilot::shared().guidance->level == FirstRunGuidance::Level::ready;
     };
-    environment.lightroomFrontmost = [] {
-        const auto& front = FrontmostApplication::shared().bundleIdentifier();
-        return front && *front == LightroomClassic::kBundleIdentifier;
-    };
+    environment.lightroomFrontmost = [] { return FrontmostApplication::shared().isLightroom(); };
     environment.widgetFrame = []() -> std::optional<Rect> { return std::nullopt; };
     environment.developOpen = [] {
         return LightroomDevelopModule::currentAvailability() == LightroomDevelopModule::Availability::develop;

@@ -320,11 +320,7 @@ TourCardView::TourCardView(std::shared_ptr<TourCardModel> model, std::optional<i
     footer->addWidget(forward_);
     column_->addLayout(footer);
 
-    changes_ = model_.objectWillChange().subscribe([this] {
-        Platform::current().mainLoop.async([guard = QPointer<TourCardView>(this)] {
-            if (guard) guard->refresh();
-        });
-    });
+    changes_ = model_.objectWillChange().subscribe([this] { refresher_.schedule(); });
     refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "CorrectionCore/ObservableObject.hpp"
 #include "CorrectionCore/PublishedIfChanged.hpp"
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Kestrune/Tour/FirstStartTour.hpp"
 
 #include <QAbstractButton>
@@ -169,6 +170,7 @@ private:
     TourButton* back_;
     QLabel* progress_;
     TourButton* forward_;
+    NextTurnRefresh refresher_{[this] { refresh(); }};
     ObserverHandle changes_;
 };
 

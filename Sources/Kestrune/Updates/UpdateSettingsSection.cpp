@@ -3,13 +3,11 @@
 #include "Kestrune/Connection/PluginUpdateCoordinator.hpp"
 #include "Kestrune/Interface/SettingsCards.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
-#include "Platform/Platform.hpp"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 namespace kestrune {
@@ -112,11 +110,7 @@ UpdateSettingsSection::UpdateSettingsSection(KestruneUpdater& updater, PluginUpd
     content->addWidget(pluginRow_);
 
     // Published values are stored after the notice: draw on the next turn.
-    const auto schedule = [guard = QPointer<UpdateSettingsSection>(this)] {
-        Platform::current().mainLoop.async([guard] {
-            if (guard) guard->refresh();
-        });
-    };
+    const auto schedule = [this] { refresher_.schedule(); };
     updaterSubscription_ = updater_.objectWillChange().subscribe(schedule);
     pluginsSubscription_ = plugins_.objectWillChange().subscribe(schedule);
     refresh();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kestrune/Updates/UpdateSettingsSectionModel.hpp"
+#include "Kestrune/Interface/NextTurnRefresh.hpp"
 #include "Platform/NotificationCenter.hpp"
 
 #include <QWidget>
@@ -64,6 +65,7 @@ private:
     QPushButton* checkButton_;
     SettingsRowDivider* pluginDivider_;
     SettingsRow* pluginRow_;
+    NextTurnRefresh refresher_{[this] { refresh(); }};
     ObserverHandle updaterSubscription_;
     ObserverHandle pluginsSubscription_;
 };

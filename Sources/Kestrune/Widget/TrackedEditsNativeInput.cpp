@@ -76,7 +76,7 @@ void TrackedEditsService::observeUserSynchronize(const SessionEvent& event) {
     auto& platform = Platform::current();
     // 2.
     const bool click = event.type() == SessionEventType::leftMouseDown;
-    if (!(click || isSubmitKey(event)) || !noModifier(event) || !lightroomFrontmost()) return;
+    if (!(click || isSubmitKey(event)) || !noModifier(event) || !LightroomClassic::isFrontmost()) return;
     // 3. A plug-in that records, idle and without an error, for a photo with recorded edits.
     auto state = readText(LightroomPlugin::kStateFile);
     auto generation = readText(LightroomPlugin::kGenerationFile);
@@ -128,7 +128,7 @@ void TrackedEditsService::observeUserSynchronize(const SessionEvent& event) {
 }
 
 void TrackedEditsService::observeDialogInput(const SessionEvent& event) {
-    if (!lightroomFrontmost()) return;
+    if (!LightroomClassic::isFrontmost()) return;
     const bool click = event.type() == SessionEventType::leftMouseDown;
     // 1.
     if ((click && nativeCancelFrame && nativeCancelFrame->contains(event.location())) ||

@@ -418,7 +418,6 @@ private:
     void recover();
     void publishVisualState(const WidgetVisualState& state);
     void refuse(bool all);
-    bool lightroomFrontmost() const;
 
     std::filesystem::path directory_;
     bool started_ = false;

@@ -13,10 +13,6 @@
 
 namespace kestrune {
 
-bool TrackedEditsService::lightroomFrontmost() const {
-    return LightroomClassic::frontmost() != nullptr;
-}
-
 const VisualSelectionSnapshot* TrackedEditsService::VisualSelectionMemo::at(std::string_view givenText,
                                                                             std::string_view givenGeneration, double now) {
     if (!filled || text != givenText || generation != givenGeneration) {
@@ -77,7 +73,7 @@ void TrackedEditsService::refreshVisualState(bool requestNative) {
                         selected >= 2 && quiet && !state.autoSyncActive && state.selected >= 2;
     // 5. The gate waits for Lightroom only in its quiet, in-front condition.
     const bool bypass = !(developModuleAvailable && available && supportsFullSync && error->empty() && quiet &&
-                          lightroomFrontmost());
+                          LightroomClassic::isFrontmost());
     // 6.
     auto& gate = visualPresentationGate;
     if (temporaryAutoSyncOriginal && gate.shown && gate.shownMode) {

@@ -55,7 +55,7 @@ WidgetEditingFadeController& WidgetEditingFadeController::shared() {
 }
 
 bool WidgetEditingFadeController::lightroomFrontmost() {
-    return LightroomClassic::frontmost() && !WidgetDragSession::active();
+    return LightroomClassic::isFrontmost() && !WidgetDragSession::active();
 }
 
 void WidgetEditingFadeController::start() {
