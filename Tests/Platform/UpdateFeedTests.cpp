@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace kestrune {
 namespace {
 
@@ -212,7 +214,12 @@ TEST(UpdateFeedTest, ReadsPublishersFeedsAsTheyAreWritten) {
     }
 }
 
-TEST(StandardVersionComparatorTest, ComparesRunsOfDigitsAsNumbers) {
+VersionOrder reversed(VersionOrder order) {
+    return order == VersionOrder::same ? order
+                                       : (order == VersionOrder::ascending ? VersionOrder::descending : VersionOrder::ascending);
+}
+
+TEST(StandardVersionComparatorTest, ComparesAsTheFrameworksComparatorDoes) {
     const StandardVersionComparator comparator;
     struct Case {
         const char* a;
@@ -220,32 +227,103 @@ TEST(StandardVersionComparatorTest, ComparesRunsOfDigitsAsNumbers) {
         VersionOrder order;
     };
     const Case cases[] = {
-        {"100", "99", VersionOrder::descending}, {"1.9", "1.10", VersionOrder::ascending},
-        {"1.0", "1.0.0", VersionOrder::same},    {"01.2", "1.2", VersionOrder::same},
-        {"1.0.1", "1.0", VersionOrder::descending}, {"2", "10", VersionOrder::ascending},
-        {"1.0b", "1.0", VersionOrder::ascending}, {"abc", "abd", VersionOrder::ascending},
-        {"18446744073709551616", "18446744073709551615", VersionOrder::descending},
-        // Digits, letters and separators are runs of their own.
-        {"1.8.3beta2", "1.8.3beta11", VersionOrder::ascending}, {"1.8.3beta11", "1.8.3", VersionOrder::ascending},
-        {"1.8.3", "1.8.10", VersionOrder::ascending},           {"1.8.3beta11", "1.8.10", VersionOrder::ascending},
-        {"1.8.2", "1.8.3beta11", VersionOrder::ascending},      {"1.8.3beta9", "1.8.3beta11", VersionOrder::ascending},
-        {"1.0", "1.0.1", VersionOrder::ascending},              {"2.0b1", "2.0", VersionOrder::ascending},
-        {"2.0b1", "2.0b2", VersionOrder::ascending},            {"2.0a9", "2.0b1", VersionOrder::ascending},
-        {"2.0b9", "2.0rc1", VersionOrder::ascending},           {"2.0rc1", "2.0", VersionOrder::ascending},
-        {"2.0-beta.1", "2.0", VersionOrder::ascending},         {"2.0-beta.1", "2.0-beta.2", VersionOrder::ascending},
-        {"1.0.0b1", "1.0", VersionOrder::ascending},            {"1.0b", "1.0.1", VersionOrder::ascending},
-        {"1.5 (312)", "1.5 (313)", VersionOrder::ascending},    {"1.0", "1.0", VersionOrder::same},
-        {"", "1", VersionOrder::ascending},                     {"", "", VersionOrder::same},
-        {"3.1.4159", "3.1.4160", VersionOrder::ascending},      {"1.0-1", "1.0", VersionOrder::descending},
-    };
-    const auto reversed = [](VersionOrder order) {
-        return order == VersionOrder::same ? order
-                                           : (order == VersionOrder::ascending ? VersionOrder::descending
-                                                                               : VersionOrder::ascending);
+        // Runs of digits are numbers, up to the largest 64-bit one.
+        {"100", "99", VersionOrder::descending},
+        {"1.9", "1.10", VersionOrder::ascending},
+        {"01.2", "1.2", VersionOrder::same},
+        {"2", "10", VersionOrder::ascending},
+        {"201210251627", "201211051041", VersionOrder::ascending},
+        {"9223372036854775806", "9223372036854775807", VersionOrder::ascending},
+        {"18446744073709551616", "18446744073709551615", VersionOrder::same},
+        // The leading numeric components are balanced with zeros.
+        {"1.0", "1.0.0", VersionOrder::same},
+        {"1.1.1.1818", "1.1.1.1818.0", VersionOrder::same},
+        {"1.0.1", "1.0", VersionOrder::descending},
+        {"0.1", "0.0.1", VersionOrder::descending},
+        {"0.1", "0.1.2", VersionOrder::ascending},
+        {"1.0b1", "1.0.0b1", VersionOrder::same},
+        {"1.0pre1", "1.0.0pre1", VersionOrder::same},
+        {"3.3b1 (5902)", "3.3.0b1 (5902)", VersionOrder::same},
+        {"1.", "1", VersionOrder::same},
+        // A version ends at its first "-".
+        {"2.0.0-beta.1", "2.0.0", VersionOrder::same},
+        {"1.5.5-335d3e2", "1.5.5", VersionOrder::same},
+        {"1.5.5-335d3e2", "1.5.5-a655360", VersionOrder::same},
+        {"1.5.5-335d3e2", "1.5.6-b252311", VersionOrder::ascending},
+        {"1.5-335d3e2", "1.5.0-335d3e2", VersionOrder::same},
+        {"1.0-1", "1.0-2", VersionOrder::same},
+        {"2.0-beta0", "2.0-beta.0", VersionOrder::same},
+        // Texts are older than what they follow, and compare as text.
+        {"1.8.3beta2", "1.8.3beta11", VersionOrder::ascending},
+        {"1.8.3beta11", "1.8.3", VersionOrder::ascending},
+        {"1.8.3", "1.8.10", VersionOrder::ascending},
+        {"1.8.2", "1.8.3beta11", VersionOrder::ascending},
+        {"1.0a1", "1.0b1", VersionOrder::ascending},
+        {"2.0b9", "2.0rc1", VersionOrder::ascending},
+        {"1.0b", "1.0b2", VersionOrder::ascending},
+        {"1.0rc", "1.0", VersionOrder::ascending},
+        {"0.9", "1.0a1", VersionOrder::ascending},
+        {"1.0.0b1", "1.0", VersionOrder::ascending},
+        {"1.0b", "1.0.1", VersionOrder::ascending},
+        {"abc", "abd", VersionOrder::ascending},
+        {"", "1", VersionOrder::ascending},
+        {"", "0", VersionOrder::same},
+        {"", "a", VersionOrder::descending},
+        // What follows the numeric components: a separator or a number makes a version newer,
+        // separators are all alike, and "+" is text like a letter.
+        {"1.0 (1234)", "1.0 (1235)", VersionOrder::ascending},
+        {"1.0b1 (1234)", "1.0 (1234)", VersionOrder::ascending},
+        {"3.3 (5847)", "3.3.1b1 (5902)", VersionOrder::ascending},
+        {"1.0 (1)", "1.0_(1)", VersionOrder::same},
+        {"1.0", "1.0 1", VersionOrder::ascending},
+        {"1.0\u20132", "1.0", VersionOrder::descending},
+        {"1.0+5", "1.0", VersionOrder::ascending},
+        {"1.0+5", "1.0+6", VersionOrder::ascending},
+        {"1.0+build", "1.0+build2", VersionOrder::ascending},
+        // Runs that were a cycle.
+        {"1.0b", "1.0b.1", VersionOrder::ascending},
+        {"1.0b.1", "1.0b0b", VersionOrder::ascending},
+        {"1.0b", "1.0b0b", VersionOrder::ascending},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(comparator.compare(c.a, c.b), c.order) << c.a << " vs " << c.b;
         EXPECT_EQ(comparator.compare(c.b, c.a), reversed(c.order)) << c.b << " vs " << c.a;
+    }
+}
+
+// Over random texts made of what versions are made of, the comparison is an order: each pair in
+// either order gives opposite answers, "not newer" carries over from a to b to c, and versions it
+// calls equal compare alike with every other version.
+TEST(StandardVersionComparatorTest, IsATotalOrderOverVersionLikeTexts) {
+    const StandardVersionComparator comparator;
+    std::mt19937 random(0x5eed);
+    const std::string alphabet = "000129....ab--++  ";
+    const auto version = [&] {
+        std::string text;
+        for (auto length = random() % 7; length > 0; --length) text += alphabet[random() % alphabet.size()];
+        return text;
+    };
+    const auto show = [](const std::string& a, const std::string& b, const std::string& c) {
+        return "\"" + a + "\", \"" + b + "\", \"" + c + "\"";
+    };
+    for (int round = 0; round < 40000; ++round) {
+        const std::string a = version();
+        const std::string b = version();
+        const std::string c = version();
+        const auto ab = comparator.compare(a, b);
+        const auto bc = comparator.compare(b, c);
+        const auto ac = comparator.compare(a, c);
+        ASSERT_EQ(comparator.compare(b, a), reversed(ab)) << show(a, b, c);
+        ASSERT_EQ(comparator.compare(a, a), VersionOrder::same) << show(a, b, c);
+        if (ab != VersionOrder::descending && bc != VersionOrder::descending) {
+            ASSERT_NE(ac, VersionOrder::descending) << show(a, b, c);
+            if (ab == VersionOrder::ascending || bc == VersionOrder::ascending) {
+                ASSERT_EQ(ac, VersionOrder::ascending) << show(a, b, c);
+            }
+        }
+        if (ab == VersionOrder::same) {
+            ASSERT_EQ(ac, bc) << show(a, b, c);
+        }
     }
 }
 
