@@ -51,6 +51,17 @@ struct UpdateFeedItem {
     // The oldest and newest system versions the release runs on, as the feed gives them.
     std::optional<std::string> minimumSystemVersion;
     std::optional<std::string> maximumSystemVersion;
+    // The release's web page ("http" or "https"), as the feed gives it.
+    std::string infoURL;
+    // For whom the release is informational: shown with its web page, never installed. Named
+    // builds exactly (`versions`) and builds below any of `belowVersions`; every build when both
+    // are empty. None: an ordinary release for everyone.
+    struct Informational {
+        std::vector<std::string> versions;
+        std::vector<std::string> belowVersions;
+        bool operator==(const Informational&) const = default;
+    };
+    std::optional<Informational> informational;
     bool operator==(const UpdateFeedItem&) const = default;
 };
 
@@ -201,6 +212,10 @@ public:
     // The found-update window; `reply` gets the user's answer exactly once.
     virtual void showFoundUpdate(const UpdateFeedItem& item, const std::string& installedVersion,
                                  std::function<void(UpdateChoice)> reply) = 0;
+    // The window of a release that is informational for the installed build: it offers the
+    // release's web page instead of an install; `reply` gets skip or dismiss exactly once.
+    virtual void showInformationalUpdate(const UpdateFeedItem& item, const std::string& installedVersion,
+                                         std::function<void(UpdateChoice)> reply) = 0;
     virtual void showProgress(const Progress& progress) = 0;
     virtual void showUpToDate(const std::string& installedVersion) = 0;
     virtual void showError(const std::string& message) = 0;

@@ -101,14 +101,24 @@ TEST(UpdateFeedTest, LeavesOutAnItemItCannotInstallAndKeepsTheRest) {
          "its enclosure has no valid length"},
         {"a huge length", xmlOf(odd([](FeedEntry& e) { e.length = "99999999999999"; })), "300",
          "its enclosure has no valid length"},
+        {"a length past the largest archive",
+         xmlOf(odd([](FeedEntry& e) { e.length = std::to_string(UpdateFeed::kMaximumArchiveLength + 1); })), "300",
+         "its enclosure has no valid length"},
         {"two enclosures", "<item><sparkle:version>300</sparkle:version><enclosure url=\"https://a/1.zip\" length=\"1\"/>"
                            "<enclosure url=\"https://a/2.zip\" length=\"1\"/></item>", "300",
          "it has more than one enclosure"},
         {"DSA only", "<item><sparkle:version>300</sparkle:version><enclosure url=\"https://a/1.zip\" length=\"1\" "
                      "sparkle:dsaSignature=\"MC0CFQ==\"/></item>", "300", "it is signed only with DSA"},
-        {"informational", "<item><sparkle:version>300</sparkle:version><sparkle:informationalUpdate/>"
-                          "<enclosure url=\"https://a/1.zip\" length=\"1\" sparkle:edSignature=\"c2ln\"/></item>",
-         "300", "it is an informational update"},
+        {"an address of the scheme alone", xmlOf(odd([](FeedEntry& e) { e.url = "https://"; })), "300",
+         "its archive is not offered over https"},
+        {"an address without a host", xmlOf(odd([](FeedEntry& e) { e.url = "https:///Kestrune.zip"; })), "300",
+         "its archive is not offered over https"},
+        {"another system's installer", "<item><sparkle:version>300</sparkle:version><enclosure url=\"https://a/1.exe\" "
+                                       "length=\"1\" sparkle:os=\"windows\" sparkle:edSignature=\"c2ln\"/></item>",
+         "300", "it is for another system (windows)"},
+        {"a delta archive as the item's own", "<item><sparkle:version>300</sparkle:version><enclosure url=\"https://a/1.delta\" "
+                                              "length=\"1\" sparkle:deltaFrom=\"200\" sparkle:edSignature=\"c2ln\"/></item>",
+         "300", "its enclosure is a delta archive"},
         {"version of another namespace", "<item xmlns:x=\"urn:x\"><x:version>300</x:version>"
                                          "<enclosure url=\"https://a/1.zip\" length=\"1\"/></item>", "untitled",
          "it has no version"},
@@ -128,16 +138,73 @@ TEST(UpdateFeedTest, LeavesOutAnItemItCannotInstallAndKeepsTheRest) {
         EXPECT_EQ(feed->items[1].version, "200") << c.name;
         EXPECT_EQ(feed->skipped, (std::vector<UpdateFeed::SkippedItem>{{c.label, c.reason}})) << c.name;
     }
-    // The enclosure's type, whatever it is or none, leaves nothing out: the archive's content decides.
+    // The enclosure's type, whatever it is or none, leaves nothing out: the archive's content
+    // decides. An enclosure for this system says so, or names none. The largest archive is taken.
     FeedEntry typed;
     typed.type = "application/octet-stream";
     FeedEntry untyped;
     untyped.type = "";
-    const auto feed = UpdateFeed::parse(feedXml({typed, untyped}));
+    untyped.length = std::to_string(UpdateFeed::kMaximumArchiveLength);
+    auto xml = feedXml({typed, untyped});
+    xml.insert(xml.find("</channel>"), "<item><sparkle:version>300</sparkle:version><enclosure url=\"https://a/1.zip\" "
+                                       "length=\"1\" sparkle:os=\"macos\" sparkle:edSignature=\"c2ln\"/></item>");
+    const auto feed = UpdateFeed::parse(xml);
     ASSERT_TRUE(feed);
-    EXPECT_EQ(feed->items.size(), 2u);
+    ASSERT_EQ(feed->items.size(), 3u);
     EXPECT_EQ(feed->items[0].type, "application/octet-stream");
+    EXPECT_EQ(feed->items[1].length, UpdateFeed::kMaximumArchiveLength);
     EXPECT_TRUE(feed->skipped.empty());
+}
+
+TEST(UpdateFeedTest, AnInformationalReleaseIsSoForTheBuildsItNamesWithItsPage) {
+    const std::string page = "<link>https://kestrune.test/2.5</link>";
+    const std::string enclosure = "<enclosure url=\"https://a/1.zip\" length=\"1\" sparkle:edSignature=\"c2ln\"/>";
+    const auto item = [](const std::string& version, const std::string& inside) {
+        return "<item><sparkle:version>" + version + "</sparkle:version>" + inside + "</item>";
+    };
+    auto xml = feedXml({});
+    xml.insert(xml.find("</channel>"),
+               item("300", "<sparkle:informationalUpdate/>" + page + enclosure) +
+                   item("310", "<sparkle:informationalUpdate><sparkle:belowVersion>250</sparkle:belowVersion>"
+                               "<sparkle:version>300</sparkle:version><sparkle:belowVersion>1.5</sparkle:belowVersion>"
+                               "</sparkle:informationalUpdate>" + page + enclosure) +
+                   // Without a page nothing can be shown: an ordinary release.
+                   item("320", "<sparkle:informationalUpdate/>" + enclosure) +
+                   item("330", "<sparkle:informationalUpdate/><link>ftp://kestrune.test/</link>" + enclosure) +
+                   // Without an archive it can only be shown, to every build.
+                   item("340", "<sparkle:informationalUpdate><sparkle:belowVersion>250</sparkle:belowVersion>"
+                               "</sparkle:informationalUpdate>" + page) +
+                   item("350", page) + item("360", "<sparkle:informationalUpdate/>"));
+    const auto feed = UpdateFeed::parse(xml);
+    ASSERT_TRUE(feed);
+    ASSERT_EQ(feed->items.size(), 6u);
+    EXPECT_EQ(feed->skipped, (std::vector<UpdateFeed::SkippedItem>{{"360", "it has no enclosure (release notes only)"}}));
+    using Informational = UpdateFeedItem::Informational;
+    EXPECT_EQ(feed->items[0].informational, Informational{});
+    EXPECT_EQ(feed->items[0].infoURL, "https://kestrune.test/2.5");
+    EXPECT_EQ(feed->items[1].informational, (Informational{{"300"}, {"250", "1.5"}}));
+    EXPECT_EQ(feed->items[2].informational, std::nullopt);
+    EXPECT_EQ(feed->items[3].informational, std::nullopt);
+    EXPECT_EQ(feed->items[3].infoURL, "");
+    EXPECT_EQ(feed->items[4].informational, Informational{});
+    EXPECT_EQ(feed->items[4].url, "");
+    EXPECT_EQ(feed->items[5].informational, Informational{});
+
+    const StandardVersionComparator standard;
+    struct Case {
+        std::size_t item;
+        const char* installed;
+        bool informational;
+    };
+    const Case cases[] = {
+        {0, "100", true},  {0, "999", true},  {1, "200", true},   {1, "249", true}, {1, "250", false},
+        {1, "260", false}, {1, "300", true},  {1, "300.0", false}, {1, "1.4", true}, {2, "100", false},
+        {4, "999", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UpdateFeed::isInformational(feed->items[c.item], c.installed, standard), c.informational)
+            << feed->items[c.item].version << " for " << c.installed;
+    }
 }
 
 TEST(UpdateFeedTest, TheNewestAllowedItemWins) {
@@ -208,9 +275,18 @@ TEST(UpdateFeedTest, ReadsPublishersFeedsAsTheyAreWritten) {
             EXPECT_EQ(item.edSignature, std::optional<std::string>("c2ln")) << shape.name;
         }
         const auto newest = UpdateFeed::newest(feed->items, {}, std::nullopt, shape.system.dotted(), standard);
+        if (shape.informational) {
+            ASSERT_TRUE(newest) << shape.name;
+            EXPECT_EQ(newest->displayVersion, shape.offered) << shape.name;
+            EXPECT_TRUE(UpdateFeed::isInformational(*newest, shape.installedBuild, standard)) << shape.name;
+            continue;
+        }
         EXPECT_EQ(newest ? std::optional<std::string>(newest->version) : std::nullopt,
                   shape.offered ? std::optional<std::string>(shape.release) : std::nullopt)
             << shape.name;
+        if (newest) {
+            EXPECT_FALSE(UpdateFeed::isInformational(*newest, shape.installedBuild, standard)) << shape.name;
+        }
     }
 }
 

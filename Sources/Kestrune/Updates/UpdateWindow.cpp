@@ -1,5 +1,6 @@
 #include "Kestrune/Updates/UpdateWindow.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
+#include "Platform/Platform.hpp"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -50,8 +51,10 @@ void UpdateWindow::show(const UpdateWindowModel& model, std::function<void(Updat
     for (const auto& entry : model.buttons) {
         auto* button = new QPushButton(QString::fromStdString(entry.title), this);
         button->setDefault(entry.isDefault);
-        const auto choice = entry.choice;
-        QObject::connect(button, &QPushButton::clicked, this, [this, choice] { answer(choice); });
+        QObject::connect(button, &QPushButton::clicked, this, [this, choice = entry.choice, page = entry.opens] {
+            if (!page.empty()) Platform::current().workspace.open(page);
+            answer(choice);
+        });
         buttonRow_->addWidget(button);
         // Shown now, so that the height below counts it: a button added to a window shows only on
         // the next turn of the event loop, and the answer's text was cut by its row's height.
@@ -98,6 +101,11 @@ void UpdateWindowDriver::present(const UpdateWindowModel& model, std::function<v
 void UpdateWindowDriver::showFoundUpdate(const UpdateFeedItem& item, const std::string& installedVersion,
                                          std::function<void(UpdateChoice)> reply) {
     present(UpdateWindowModel::found(item, installedVersion), std::move(reply));
+}
+
+void UpdateWindowDriver::showInformationalUpdate(const UpdateFeedItem& item, const std::string& installedVersion,
+                                                 std::function<void(UpdateChoice)> reply) {
+    present(UpdateWindowModel::informational(item, installedVersion), std::move(reply));
 }
 
 void UpdateWindowDriver::showProgress(const Progress& progress) { present(UpdateWindowModel::progress(progress), nullptr); }

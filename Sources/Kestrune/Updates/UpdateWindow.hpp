@@ -16,7 +16,7 @@ class QHBoxLayout;
 namespace kestrune {
 
 // The update framework's one window, showing a model: the found update (its three answers reach
-// `reply`), progress, the up-to-date answer or an error.
+// `reply`), an informational release, progress, the up-to-date answer or an error.
 class UpdateWindow final : public QWidget {
 public:
     static constexpr int kWidth = 460;
@@ -53,6 +53,8 @@ public:
     ~UpdateWindowDriver() override;
     void showFoundUpdate(const UpdateFeedItem& item, const std::string& installedVersion,
                          std::function<void(UpdateChoice)> reply) override;
+    void showInformationalUpdate(const UpdateFeedItem& item, const std::string& installedVersion,
+                                 std::function<void(UpdateChoice)> reply) override;
     void showProgress(const Progress& progress) override;
     void showUpToDate(const std::string& installedVersion) override;
     void showError(const std::string& message) override;
