@@ -1,7 +1,7 @@
 // The application's signature check of update archives: the bundle's module (Contents/PlugIns/
 // KestruneCrypto.so, the cryptographic library under it) is loaded at the first check, so that a
-// session that installs no update never maps it. When it cannot be loaded, no signature is valid
-// and standard error says why once.
+// session that installs no update never maps it. When it cannot be loaded, no signature can be
+// checked (and none counts as valid), and standard error says why once.
 #include "Platform/CryptoPrimitives.hpp"
 
 #include <dlfcn.h>
@@ -57,5 +57,5 @@ extern "C" int kestrune_verify_ed25519(const unsigned char* publicKey, std::size
     const Module& loaded = module();
     return loaded.verifyEd25519
                ? loaded.verifyEd25519(publicKey, publicKeySize, signature, signatureSize, message, messageSize)
-               : -1;
+               : -2;
 }

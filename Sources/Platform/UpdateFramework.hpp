@@ -116,6 +116,7 @@ enum Code {
     bundleInvalid = 7,   // no bundle, another identifier, another version, or a downgrade
     installFailed = 8,
     refused = 9,         // the delegate refused the item
+    unchecked = 10,      // the archive's signature could not be checked at all (the check is missing)
 };
 UpdateError make(int code, std::string description);
 }  // namespace UpdateErrors

@@ -307,20 +307,25 @@ TEST_F(HttpsUpdateBackendTest, TheStagedBuildMustBeNewerUnderTheComparisonInForc
     EXPECT_EQ(Bundle(sim_->platform().mainBundle.bundlePath()).buildVersion(), "1");
     EXPECT_EQ(sim_->processes().launches().size(), 1u);
 
-    // An older build that a feed names as newer is refused when it is staged.
+    // The installed build itself, or an older one, that a feed names as newer is refused when it
+    // is staged, whatever the framework checked before.
     HttpsUpdateBackend backend;
-    bytes = serveArchive("com.kestrune.app", "0");
     UpdateFeedItem item;
-    item.version = "0";
     item.url = server_.url("/Kestrune.zip");
-    item.length = bytes.size();
-    item.edSignature = key_.sign(bytes);
     std::optional<std::optional<UpdateError>> outcome;
-    backend.prepare(item, std::make_shared<StandardVersionComparator>(), [&](std::optional<UpdateError> e) { outcome = e; });
-    ASSERT_TRUE(testing::pumpUntil(*sim_, [&] { return outcome.has_value(); }));
-    ASSERT_TRUE(*outcome);
-    EXPECT_EQ((*outcome)->code, UpdateErrors::bundleInvalid);
-    EXPECT_TRUE(workFolderEmpty());
+    for (const char* build : {"1", "0"}) {
+        bytes = serveArchive("com.kestrune.app", build);
+        item.version = build;
+        item.length = bytes.size();
+        item.edSignature = key_.sign(bytes);
+        outcome.reset();
+        backend.prepare(item, std::make_shared<StandardVersionComparator>(), [&](std::optional<UpdateError> e) { outcome = e; });
+        ASSERT_TRUE(testing::pumpUntil(*sim_, [&] { return outcome.has_value(); })) << build;
+        ASSERT_TRUE(*outcome) << build;
+        EXPECT_EQ((*outcome)->code, UpdateErrors::bundleInvalid) << build;
+        EXPECT_FALSE(backend.staged()) << build;
+        EXPECT_TRUE(workFolderEmpty()) << build;
+    }
 
     // An earlier beta is older than a later one, whatever its text: refused on 1.8.3beta11.
     auto& bundle = sim_->platform().mainBundle;
@@ -407,6 +412,18 @@ TEST_F(HttpsUpdateBackendTest, OffersAndInstallsTheNewestReleaseAPublishersFeedH
         }
     }
     EXPECT_TRUE(sim_->logged("Feed item 300 skipped: it does not run on this system (13.6.1)"));
+}
+
+// The folder downloads go into is its owner's alone, also when it was there with a looser mode.
+TEST_F(HttpsUpdateBackendTest, AnExistingDownloadFolderIsMadeTheOwnersAlone) {
+    const auto folder = HttpsUpdateBackend::workFolder();
+    ASSERT_TRUE(Files::createDirectory(folder));
+    fs::permissions(folder, fs::perms::all, fs::perm_options::replace);
+    ASSERT_EQ(Files::permissions(folder), std::optional<mode_t>(0777));
+    serveFeed({entryFor(serveArchive())});
+    runCycle();
+    EXPECT_EQ(errorCode(), std::nullopt);
+    EXPECT_EQ(Files::permissions(folder), std::optional<mode_t>(0700));
 }
 
 // A release that is informational for the installed build is shown with its page and never
