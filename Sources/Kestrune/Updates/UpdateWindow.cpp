@@ -1,6 +1,7 @@
 #include "Kestrune/Updates/UpdateWindow.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/SessionScreen.hpp"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -8,6 +9,8 @@
 #include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace kestrune {
 
@@ -64,10 +67,31 @@ void UpdateWindow::show(const UpdateWindowModel& model, std::function<void(Updat
     // The height its texts and buttons take at the window's width, every time: the window is
     // reused for each answer, also while it shows (a check's progress, then its answer), and a
     // size adjusted to its content kept the taller height of an earlier answer.
+    const bool showing = isVisible();
+    // Made before it first shows, so that the frame the window system puts around it is known
+    // where the window system tells it in advance.
+    create();
+    const QSize decoration = frameGeometry().size() - size();
     layout()->invalidate();
     setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(kWidth) : layout()->totalSizeHint().height());
+    place(showing, decoration);
     QWidget::show();
     raise();
+}
+
+void UpdateWindow::place(bool showing, QSize decoration) {
+    const QSize frameSize = size() + decoration;
+    if (!showing) {
+        if (const auto centred = SessionScreen::centredOnMainScreen(frameSize)) move(*centred);
+        return;
+    }
+    const auto area = SessionScreen::mainScreenVisibleArea();
+    if (!area) return;
+    const QRect frame(frameGeometry().topLeft(), frameSize);
+    // Its top stays on the screen when it is taller than the screen's visible frame.
+    const int x = std::max(area->left(), std::min(frame.left(), area->right() + 1 - frame.width()));
+    const int y = std::max(area->top(), std::min(frame.top(), area->bottom() + 1 - frame.height()));
+    if (QPoint(x, y) != frame.topLeft()) move(x, y);
 }
 
 QPushButton* UpdateWindow::button(const std::string& title) const {

@@ -4,6 +4,7 @@
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "Kestrune/Updates/UpdateSettingsSection.hpp"
 #include "Kestrune/Updates/UpdateWindow.hpp"
+#include "Platform/SessionScreen.hpp"
 #include "Support/PlatformTest.hpp"
 #include "Support/UpdateFixtures.hpp"
 #include "Support/ViewFit.hpp"
@@ -272,6 +273,40 @@ TEST_F(UpdateWindowTest, TheInformationalWindowOffersTheReleasesPage) {
     window->button("Skip This Version")->click();
     EXPECT_EQ(answers, std::vector<UpdateChoice>{UpdateChoice::skip});
     EXPECT_EQ(sim().session().openedURLs().size(), 1u) << "only Learn More opens the page";
+}
+
+// The window comes up centred on the session's screen, wherever and however large that screen is
+// drawn, and stays whole within its visible frame when a taller answer follows while it shows.
+TEST_F(UpdateWindowTest, ComesUpCentredOnTheSessionsScreenAndStaysWholeOnItWhenItGrows) {
+    struct MappingRestored {
+        ~MappingRestored() { SessionScreen::setMapping({}); }
+    } restored;
+    SessionScreen::setMapping({QPointF(200, 100), 0.5});
+    const auto area = SessionScreen::mainScreenVisibleArea();
+    ASSERT_TRUE(area);
+    const auto centredOnScreen = [&](QWidget* window) {
+        const QPoint offset = window->frameGeometry().center() - area->center();
+        return std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
+    };
+    UpdateWindowDriver driver;
+    const auto item = release("200", "2.0.0");
+    driver.showProgress({"Checking for updates\u2026", -1});
+    auto* window = driver.window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(centredOnScreen(window)) << "at " << window->frameGeometry().x() << ", " << window->frameGeometry().y();
+    // Moved down to the screen's bottom edge while it checks; its answer is taller.
+    const int shortHeight = window->frameGeometry().height();
+    window->move(area->left() + 10, area->bottom() + 1 - shortHeight);
+    driver.showFoundUpdate(item, "1.0.0", [](UpdateChoice) {});
+    const QRect grown = window->frameGeometry();
+    EXPECT_GT(grown.height(), shortHeight);
+    EXPECT_TRUE(area->contains(grown)) << "its bottom at " << grown.bottom() << ", the screen's at " << area->bottom();
+    EXPECT_EQ(grown.left(), area->left() + 10) << "moved no more than it must";
+    EXPECT_EQ(grown.bottom(), area->bottom());
+    // Answered and gone, the next window comes up centred again.
+    window->button("Remind Me Later")->click();
+    driver.showUpToDate("1.0.0");
+    EXPECT_TRUE(centredOnScreen(window));
 }
 
 TEST_F(UpdateWindowTest, ProgressUpToDateAndErrors) {
