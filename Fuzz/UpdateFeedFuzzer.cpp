@@ -1,7 +1,8 @@
 // An update feed as a server (or anything between it and us) may send it. A parsed feed holds
-// only items with a version and one "https" enclosure of a sensible length; every item it left
-// out says why; and the newest-item choice over the items never fails and never falls on one the
-// channel or the system rules out.
+// only items with a version and either one "https" enclosure of a sensible length or, without
+// one, a web page, as a release informational for every build; every informational release has
+// its page; every item it left out says why; and the newest-item choice over the items never
+// fails and never falls on one the channel or the system rules out.
 #include "FuzzSupport.hpp"
 
 #include "Platform/UpdateFeed.hpp"
@@ -21,6 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& item : feed->items) {
         FUZZ_CHECK(!item.version.empty());
         FUZZ_CHECK(!item.displayVersion.empty());
+        if (item.informational) FUZZ_CHECK(!item.infoURL.empty());
+        if (item.url.empty()) {
+            FUZZ_CHECK(item.informational && item.informational->versions.empty() &&
+                       item.informational->belowVersions.empty() && item.length == 0 && !item.edSignature);
+            continue;
+        }
         FUZZ_CHECK(item.url.rfind("https://", 0) == 0);
         FUZZ_CHECK(item.length > 0 && item.length <= UpdateFeed::kMaximumArchiveLength);
     }

@@ -191,8 +191,9 @@ bool forEachEntry(const fs::path& source, Visit visit) {
     }
 }
 
-// Reads every entry before anything is written: names inside the destination, only files,
-// folders and links, and links that resolve inside the destination.
+// Reads every entry before anything is written: names inside the destination and below it (none
+// that is empty, "." or holds a "." or ".." component), only files, folders and links, and links
+// that resolve inside the destination.
 bool checkEntries(const fs::path& source) {
     std::map<std::string, std::string> links;
     std::vector<std::string> names;
@@ -200,7 +201,7 @@ bool checkEntries(const fs::path& source) {
         fs::path relative(name);
         if (name.empty() || relative.is_absolute() || archive_entry_hardlink(entry)) return false;
         for (const auto& part : relative) {
-            if (part == "..") return false;
+            if (part == ".." || part == ".") return false;
         }
         const auto type = archive_entry_filetype(entry);
         if (type == AE_IFLNK) {

@@ -29,7 +29,8 @@ public:
 //                                                          (with --keepParent its top entry is SOURCE's name);
 //   -x -k ARCHIVE DESTINATION                              extracts a zip archive into DESTINATION.
 // Exit status 0 on success, 1 when the work failed, 64 for arguments of another form. Extraction
-// reads the whole archive first and refuses it when an entry's name is absolute or holds "..",
+// reads the whole archive first and refuses it when an entry's name is empty, absolute, or holds
+// a "." or ".." component (an entry named "." would stand for the destination itself),
 // when an entry is not a file, folder or symbolic link, when a link's target is absolute or
 // resolves outside the destination (through the archive's other links as well), or when an entry
 // lies below one of its links; a refused or failed extraction leaves nothing in the destination.

@@ -9,7 +9,8 @@
 extern "C" {
 
 // Whether `signature` (64 bytes) is the Ed25519 signature of the message under the raw 32-byte
-// public key: 1 valid, 0 not valid, -1 when the key cannot be used or the check cannot be made.
+// public key: 1 valid, 0 not valid, -1 when the key cannot be used, -2 when no check can be made
+// at all (the application's module is missing).
 int kestrune_verify_ed25519(const unsigned char* publicKey, std::size_t publicKeySize, const unsigned char* signature,
                             std::size_t signatureSize, const unsigned char* message, std::size_t messageSize);
 }

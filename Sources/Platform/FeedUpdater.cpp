@@ -111,6 +111,7 @@ private:
         std::uint64_t id = 0;
         bool userInitiated = false;
         std::optional<UpdateFeedItem> item;
+        bool informational = false;  // the item is only shown to the installed build, never installed
         std::shared_ptr<VersionComparator> comparator;
     };
 
@@ -128,20 +129,21 @@ private:
         if (automaticChecks_ && canCheckForUpdates()) begin(false);
     }
 
-    // A continuation of the cycle `id` that runs only while that cycle is the current one.
-    template <class F>
-    std::function<void()> whileCurrent(std::uint64_t id, F f) {
+    // A continuation of the cycle `id` that runs only while that cycle is the current one; it takes
+    // the values `Args` and hands them on after the updater.
+    template <class... Args, class F>
+    std::function<void(Args...)> whileCurrent(std::uint64_t id, F f) {
         std::weak_ptr<FeedUpdater> weak = weak_from_this();
-        return [weak, id, f = std::move(f)]() mutable {
+        return [weak, id, f = std::move(f)](Args... values) mutable {
             auto self = weak.lock();
             if (!self || !self->cycle_ || self->cycle_->id != id) return;
-            f(*self);
+            f(*self, std::move(values)...);
         };
     }
 
     void begin(bool userInitiated) {
         if (!canCheckForUpdates()) return;
-        cycle_ = Cycle{++lastCycle_, userInitiated, std::nullopt, nullptr};
+        cycle_ = Cycle{++lastCycle_, userInitiated, std::nullopt, false, nullptr};
         flagsChanged();
         if (!cycle_) return;
         const auto id = cycle_->id;
@@ -198,9 +200,10 @@ private:
             return;
         }
         cycle_->item = *best;
+        cycle_->informational = UpdateFeed::isInformational(*best, installed, *comparator);
         delegate_.didFindValidUpdate(*this, *best);
         if (!cycle_) return;
-        if (!cycle_->userInitiated && automaticDownloads_) {
+        if (!cycle_->informational && !cycle_->userInitiated && automaticDownloads_) {
             download();
             return;
         }
@@ -208,20 +211,27 @@ private:
             choose(UpdateChoice::dismiss);
             return;
         }
+        const auto shown = framework_.backend().installedDisplayVersion();
+        if (cycle_->informational) {
+            driver()->showInformationalUpdate(*best, shown, answerOnce());
+        } else {
+            driver()->showFoundUpdate(*best, shown, answerOnce());
+        }
+    }
+
+    // The reply to the window of the current cycle: its first answer counts, while that cycle lasts.
+    std::function<void(UpdateChoice)> answerOnce() {
         auto once = std::make_shared<bool>(false);
-        std::weak_ptr<FeedUpdater> weak = weak_from_this();
-        const auto id = cycle_->id;
-        driver()->showFoundUpdate(*best, framework_.backend().installedDisplayVersion(),
-                                  [weak, id, once](UpdateChoice choice) {
-                                      if (*once) return;
-                                      *once = true;
-                                      auto self = weak.lock();
-                                      if (!self || !self->cycle_ || self->cycle_->id != id) return;
-                                      self->choose(choice);
-                                  });
+        return whileCurrent<UpdateChoice>(cycle_->id, [once](FeedUpdater& self, UpdateChoice choice) {
+            if (*once) return;
+            *once = true;
+            self.choose(choice);
+        });
     }
 
     void choose(UpdateChoice choice) {
+        // A release that is informational here is never downloaded, whatever the answer.
+        if (cycle_->informational && choice == UpdateChoice::install) choice = UpdateChoice::dismiss;
         const auto item = *cycle_->item;
         delegate_.userDidMakeChoice(*this, choice, item);
         if (!cycle_) return;

@@ -150,6 +150,10 @@ std::optional<UpdateError> HttpsUpdateBackend::stage(const UpdateFeedItem& item,
     const auto key = publicKey();
     if (!key) return error(UpdateErrors::signatureInvalid, "The update signing key is missing or malformed.");
     const auto verdict = UpdateSignature::verifyFile(*key, *item.edSignature, archive);
+    if (verdict == UpdateSignature::Verdict::unavailable) {
+        updatesLog().error("The update's signature was %{public}s", {UpdateSignature::toString(verdict)});
+        return error(UpdateErrors::unchecked, kUncheckedMessage);
+    }
     if (verdict != UpdateSignature::Verdict::valid) {
         updatesLog().error("The update's signature is %{public}s", {UpdateSignature::toString(verdict)});
         return error(UpdateErrors::signatureInvalid, "The update's signature is not valid.");

@@ -21,6 +21,10 @@ namespace kestrune {
 class HttpsUpdateBackend final : public UpdateBackend {
 public:
     static constexpr const char* kStagedBundle = "Kestrune.app";
+    // Why an update is refused when this copy of the application cannot check signatures at all.
+    static constexpr const char* kUncheckedMessage =
+        "The update could not be checked, because this copy of Kestrune is missing its signature check. "
+        "Download Kestrune again from its website to update it.";
 
     std::optional<UpdateError> validateConfiguration() override;
     std::optional<std::string> configuredFeedURL() override;

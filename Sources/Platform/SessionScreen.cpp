@@ -20,6 +20,18 @@ std::map<int, std::function<void()>>& observers() {
 
 int lround(double value) { return static_cast<int>(std::lround(value)); }
 
+// The main screen's visible frame in the session's top-left coordinates.
+std::optional<Rect> visibleFrameFromTop() {
+    if (!Platform::isInstalled()) return std::nullopt;
+    const auto screen = Platform::current().windowServer.mainScreen();
+    if (!screen) return std::nullopt;
+    // Frames of screens count from the bottom left; windows are placed from the top left.
+    const Rect& visible = screen->visibleFrame;
+    const Rect& full = screen->frame;
+    const double top = full.origin.y + full.size.height - (visible.origin.y + visible.size.height);
+    return Rect(visible.origin.x, top, visible.size.width, visible.size.height);
+}
+
 }  // namespace
 
 const Mapping& mapping() { return current(); }
@@ -65,16 +77,17 @@ QRect windowRect(const Rect& frame, Sizing sizing) {
 }
 
 std::optional<QPoint> centredOnMainScreen(QSize size) {
-    if (!Platform::isInstalled()) return std::nullopt;
-    const auto screen = Platform::current().windowServer.mainScreen();
-    if (!screen) return std::nullopt;
-    // Frames of screens count from the bottom left; windows are placed from the top left.
-    const Rect& visible = screen->visibleFrame;
-    const Rect& full = screen->frame;
-    const double top = full.origin.y + full.size.height - (visible.origin.y + visible.size.height);
-    const double x = visible.origin.x + (visible.size.width - size.width()) / 2;
-    const double y = top + (visible.size.height - size.height()) / 2;
+    const auto visible = visibleFrameFromTop();
+    if (!visible) return std::nullopt;
+    const double x = visible->origin.x + (visible->size.width - size.width()) / 2;
+    const double y = visible->origin.y + (visible->size.height - size.height()) / 2;
     return windowRectFromTop(Rect(x, y, size.width(), size.height())).topLeft();
+}
+
+std::optional<QRect> mainScreenVisibleArea() {
+    const auto visible = visibleFrameFromTop();
+    if (!visible) return std::nullopt;
+    return windowRectFromTop(*visible, Sizing::area);
 }
 
 QPointF globalPoint(Point session) {

@@ -52,6 +52,9 @@ QRect windowRectFromTop(const Rect& frame, Sizing sizing = Sizing::natural);
 // Where a window of `size` shows centred on the visible frame of the session's main screen (the
 // window system's top left of it); none without a main screen.
 std::optional<QPoint> centredOnMainScreen(QSize size);
+// The visible frame of the session's main screen (without its menu bar and Dock) on the window
+// system's screen: where a window of it must lie to be seen whole; none without a main screen.
+std::optional<QRect> mainScreenVisibleArea();
 // A point of the session (bottom-left coordinates) on the window system's screen, and back.
 QPointF globalPoint(Point session);
 Point sessionPoint(QPointF global);

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace kestrune {
 namespace {
 
@@ -45,7 +47,19 @@ struct Enclosure {
     bool dsaSignature = false;
     std::optional<std::string> version;
     std::optional<std::string> displayVersion;
+    std::optional<std::string> system;  // "macos", "windows", ...
+    bool delta = false;                 // a delta archive from an earlier build
 };
+
+// Whether the address begins with the scheme (in any case) and goes on with a host.
+bool hasSchemeAndHost(const std::string& url, std::string_view scheme) {
+    const std::string prefix = std::string(scheme) + "://";
+    if (url.size() <= prefix.size() || !Unicode::equalIgnoringAsciiCase(std::string_view(url).substr(0, prefix.size()), prefix)) {
+        return false;
+    }
+    const char first = url[prefix.size()];
+    return first != '/' && first != '?' && first != '#';
+}
 
 Enclosure readEnclosure(QXmlStreamReader& reader) {
     const auto attributes = reader.attributes();
@@ -57,6 +71,8 @@ Enclosure readEnclosure(QXmlStreamReader& reader) {
     enclosure.dsaSignature = updateAttribute(attributes, "dsaSignature").has_value();
     enclosure.version = updateAttribute(attributes, "version");
     enclosure.displayVersion = updateAttribute(attributes, "shortVersionString");
+    enclosure.system = updateAttribute(attributes, "os");
+    enclosure.delta = updateAttribute(attributes, "deltaFrom").has_value();
     reader.skipCurrentElement();
     return enclosure;
 }
@@ -65,13 +81,29 @@ std::string elementText(QXmlStreamReader& reader) {
     return text(reader.readElementText(QXmlStreamReader::SkipChildElements));
 }
 
+// The builds an "informationalUpdate" element names.
+UpdateFeedItem::Informational readInformational(QXmlStreamReader& reader) {
+    UpdateFeedItem::Informational informational;
+    while (reader.readNextStartElement()) {
+        if (inUpdateNamespace(reader) && reader.name() == QLatin1String("version")) {
+            informational.versions.push_back(elementText(reader));
+        } else if (inUpdateNamespace(reader) && reader.name() == QLatin1String("belowVersion")) {
+            informational.belowVersions.push_back(elementText(reader));
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+    return informational;
+}
+
 // Reads one "item" element; none with the reason when the item cannot be installed.
 std::optional<UpdateFeedItem> readItem(QXmlStreamReader& reader, std::string& label, std::string& reason) {
     UpdateFeedItem item;
     std::optional<std::string> version;
     std::optional<std::string> displayVersion;
     std::vector<Enclosure> enclosures;
-    bool informational = false;
+    std::optional<UpdateFeedItem::Informational> informational;
+    std::string page;
     while (reader.readNextStartElement()) {
         const auto name = reader.name();
         if (inUpdateNamespace(reader)) {
@@ -85,12 +117,15 @@ std::optional<UpdateFeedItem> readItem(QXmlStreamReader& reader, std::string& la
                 item.minimumSystemVersion = elementText(reader);
             } else if (name == QLatin1String("maximumSystemVersion")) {
                 item.maximumSystemVersion = elementText(reader);
+            } else if (name == QLatin1String("informationalUpdate")) {
+                informational = readInformational(reader);
             } else {
-                informational = informational || name == QLatin1String("informationalUpdate");
                 reader.skipCurrentElement();
             }
         } else if (reader.namespaceUri().isEmpty() && name == QLatin1String("title")) {
             item.title = elementText(reader);
+        } else if (reader.namespaceUri().isEmpty() && name == QLatin1String("link")) {
+            page = elementText(reader);
         } else if (reader.namespaceUri().isEmpty() && name == QLatin1String("enclosure")) {
             enclosures.push_back(readEnclosure(reader));
         } else {
@@ -105,27 +140,36 @@ std::optional<UpdateFeedItem> readItem(QXmlStreamReader& reader, std::string& la
         displayVersion = enclosures.front().displayVersion;
     }
     label = version && !version->empty() ? *version : (item.title.empty() ? "untitled" : item.title);
-    const auto skip = [&reason](const char* why) {
-        reason = why;
+    const auto skip = [&reason](std::string why) {
+        reason = std::move(why);
         return std::nullopt;
     };
-    if (enclosures.empty()) return skip("it has no enclosure (release notes only)");
+    const bool hasPage = hasSchemeAndHost(page, "https") || hasSchemeAndHost(page, "http");
+    if (enclosures.empty() && !hasPage) return skip("it has no enclosure (release notes only)");
     if (enclosures.size() > 1) return skip("it has more than one enclosure");
     if (!version || version->empty()) return skip("it has no version");
-    if (informational) return skip("it is an informational update");
+    item.version = *version;
+    item.displayVersion = displayVersion && !displayVersion->empty() ? *displayVersion : *version;
+    if (hasPage) item.infoURL = page;
+    // Without an archive the release can only be shown, whatever builds it names.
+    if (enclosures.empty()) {
+        item.informational = UpdateFeedItem::Informational{};
+        return item;
+    }
     const Enclosure& enclosure = enclosures.front();
-    if (enclosure.url.rfind("https://", 0) != 0 || enclosure.url.size() <= 8) {
+    if (enclosure.url.rfind("https://", 0) != 0 || !hasSchemeAndHost(enclosure.url, "https")) {
         return skip("its archive is not offered over https");
     }
     const auto length = parseLength(enclosure.length);
     if (!length) return skip("its enclosure has no valid length");
+    if (enclosure.system && *enclosure.system != "macos") return skip("it is for another system (" + *enclosure.system + ")");
+    if (enclosure.delta) return skip("its enclosure is a delta archive");
     if (!enclosure.edSignature && enclosure.dsaSignature) return skip("it is signed only with DSA");
-    item.version = *version;
-    item.displayVersion = displayVersion && !displayVersion->empty() ? *displayVersion : *version;
     item.url = enclosure.url;
     item.length = *length;
     item.type = enclosure.type;
     item.edSignature = enclosure.edSignature;
+    if (hasPage) item.informational = informational;
     return item;
 }
 
@@ -193,6 +237,18 @@ std::optional<UpdateFeed> UpdateFeed::parse(std::string_view bytes, std::string*
         return std::nullopt;
     }
     return feed;
+}
+
+bool UpdateFeed::isInformational(const UpdateFeedItem& item, const std::string& installedBuild,
+                                 const VersionComparator& comparator) {
+    if (!item.informational) return false;
+    const auto& versions = item.informational->versions;
+    const auto& below = item.informational->belowVersions;
+    if (versions.empty() && below.empty()) return true;
+    if (std::find(versions.begin(), versions.end(), installedBuild) != versions.end()) return true;
+    return std::any_of(below.begin(), below.end(), [&](const std::string& bound) {
+        return comparator.compare(installedBuild, bound) == VersionOrder::ascending;
+    });
 }
 
 bool UpdateFeed::runsOn(const UpdateFeedItem& item, const std::string& systemVersion) {

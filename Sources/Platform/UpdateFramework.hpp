@@ -51,6 +51,17 @@ struct UpdateFeedItem {
     // The oldest and newest system versions the release runs on, as the feed gives them.
     std::optional<std::string> minimumSystemVersion;
     std::optional<std::string> maximumSystemVersion;
+    // The release's web page ("http" or "https"), as the feed gives it.
+    std::string infoURL;
+    // For whom the release is informational: shown with its web page, never installed. Named
+    // builds exactly (`versions`) and builds below any of `belowVersions`; every build when both
+    // are empty. None: an ordinary release for everyone.
+    struct Informational {
+        std::vector<std::string> versions;
+        std::vector<std::string> belowVersions;
+        bool operator==(const Informational&) const = default;
+    };
+    std::optional<Informational> informational;
     bool operator==(const UpdateFeedItem&) const = default;
 };
 
@@ -63,14 +74,23 @@ public:
     virtual VersionOrder compare(const std::string& a, const std::string& b) const = 0;
 };
 
-// The framework's standard comparison. A version is read as runs of digits (a number), of
-// separators (".", "-", "_", "+", white space and other punctuation) and of anything else (text,
-// such as "beta" or "b"), compared run by run from the left: numbers as numbers whatever their
-// length or leading zeros, texts as text, separators alike. Where the runs' kinds differ, text is
-// older than a number or a separator, and a number newer than a separator. When one version goes
-// on after all shared runs are equal, what follows decides: a text run makes it older
-// ("2.0b1" < "2.0"), a number other than zero newer ("1.0" < "1.0.1"); separators and zeros alone
-// change nothing ("1.0" = "1.0.0"). So 1.8.3beta2 < 1.8.3beta11 < 1.8.3 < 1.8.10.
+// The framework's standard comparison. A version ends at its first "-" after its first character
+// ("2.0.0-beta.1" equals "2.0.0", "1.0-1" equals "1.0-2"). What comes before is read as parts: runs
+// of digits (a number, worth its leading ASCII digits, at most 2^63 - 1), runs of text (letters and
+// every other character that is not a digit, white space or punctuation: "+", "$", "~" and "|" are
+// text), each separator on its own (a period, white space, or punctuation such as "_", "(" or ","),
+// and a leading "-". The leading numbers and periods are the numeric components ("1.2.3" is 1, 2, 3;
+// a trailing period adds none; an empty component between periods is below 0), compared as numbers
+// with a missing one as 0: "1.0" equals "1.0.0", "1.0b1" equals "1.0.0b1". Where those are alike,
+// the parts after them are compared in turn: numbers by value, texts by their bytes, separators
+// all alike; a text is older than any other part, a number newer, a leading "-" older than a
+// separator. When one version goes on after all shared parts are equal, its next part decides: a
+// text makes it older ("2.0b1" < "2.0", "1.0+5" < "1.0"), anything else newer ("1.0" < "1.0 (1)").
+// So 1.8.3beta2 < 1.8.3beta11 < 1.8.3 < 1.8.10. The framework itself pads the shorter version's
+// numeric components with those of the other version, which for odd texts is no order at all ("1"
+// equal to both "1.0" and "1..", which differ); here each version has its place on its own, so
+// the comparison is a total order whatever the texts, and equal to the framework's for versions
+// whose components are numbers between single periods.
 class StandardVersionComparator final : public VersionComparator {
 public:
     VersionOrder compare(const std::string& a, const std::string& b) const override;
@@ -96,6 +116,7 @@ enum Code {
     bundleInvalid = 7,   // no bundle, another identifier, another version, or a downgrade
     installFailed = 8,
     refused = 9,         // the delegate refused the item
+    unchecked = 10,      // the archive's signature could not be checked at all (the check is missing)
 };
 UpdateError make(int code, std::string description);
 }  // namespace UpdateErrors
@@ -192,6 +213,10 @@ public:
     // The found-update window; `reply` gets the user's answer exactly once.
     virtual void showFoundUpdate(const UpdateFeedItem& item, const std::string& installedVersion,
                                  std::function<void(UpdateChoice)> reply) = 0;
+    // The window of a release that is informational for the installed build: it offers the
+    // release's web page instead of an install; `reply` gets skip or dismiss exactly once.
+    virtual void showInformationalUpdate(const UpdateFeedItem& item, const std::string& installedVersion,
+                                         std::function<void(UpdateChoice)> reply) = 0;
     virtual void showProgress(const Progress& progress) = 0;
     virtual void showUpToDate(const std::string& installedVersion) = 0;
     virtual void showError(const std::string& message) = 0;

@@ -21,6 +21,7 @@ Verdict check(std::string_view publicKey, std::string_view signatureBase64, cons
     const int result = kestrune_verify_ed25519(reinterpret_cast<const unsigned char*>(publicKey.data()), publicKey.size(),
                                                reinterpret_cast<const unsigned char*>(signature->data()),
                                                signature->size(), data, size);
+    if (result == -2) return Verdict::unavailable;
     if (result < 0) return Verdict::malformed;
     return result == 1 ? Verdict::valid : Verdict::invalid;
 }
@@ -34,6 +35,7 @@ const char* toString(Verdict verdict) {
     case Verdict::malformed: return "malformed";
     case Verdict::invalid: return "invalid";
     case Verdict::unreadable: return "unreadable";
+    case Verdict::unavailable: return "not checked: the signature check is missing";
     }
     return "invalid";
 }

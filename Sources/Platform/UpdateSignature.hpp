@@ -12,7 +12,8 @@ namespace UpdateSignature {
 inline constexpr std::size_t kPublicKeySize = 32;
 inline constexpr std::size_t kSignatureSize = 64;
 
-enum class Verdict { valid, missing, malformed, invalid, unreadable };
+// `unavailable`: the check itself is missing, so nothing could be checked.
+enum class Verdict { valid, missing, malformed, invalid, unreadable, unavailable };
 const char* toString(Verdict verdict);
 
 // Checks `signatureBase64` (the feed's text) over `bytes` with the raw 32-byte public key.

@@ -56,13 +56,11 @@ class SimulatedUpdateFramework::Driver final : public UpdateUserDriver {
 public:
     explicit Driver(SimulatedUpdateFramework& owner) : owner_(owner) {}
     void showFoundUpdate(const UpdateFeedItem& item, const std::string&, std::function<void(UpdateChoice)> reply) override {
-        owner_.shown_.push_back({Shown::Kind::found, item.version});
-        if (owner_.choice_) {
-            const auto choice = *owner_.choice_;
-            Platform::current().mainLoop.async([reply, choice] { reply(choice); });
-        } else {
-            owner_.pendingReply_ = std::move(reply);
-        }
+        answer(Shown::Kind::found, item, std::move(reply));
+    }
+    void showInformationalUpdate(const UpdateFeedItem& item, const std::string&,
+                                 std::function<void(UpdateChoice)> reply) override {
+        answer(Shown::Kind::informational, item, std::move(reply));
     }
     void showProgress(const Progress& progress) override { owner_.shown_.push_back({Shown::Kind::progress, progress.text}); }
     void showUpToDate(const std::string& version) override { owner_.shown_.push_back({Shown::Kind::upToDate, version}); }
@@ -71,6 +69,17 @@ public:
     void bringToFront() override { owner_.shown_.push_back({Shown::Kind::front, {}}); }
 
 private:
+    // Records the window and answers it with the chosen answer on a later turn, or keeps the reply.
+    void answer(Shown::Kind kind, const UpdateFeedItem& item, std::function<void(UpdateChoice)> reply) {
+        owner_.shown_.push_back({kind, item.version});
+        if (owner_.choice_) {
+            const auto choice = *owner_.choice_;
+            Platform::current().mainLoop.async([reply, choice] { reply(choice); });
+        } else {
+            owner_.pendingReply_ = std::move(reply);
+        }
+    }
+
     SimulatedUpdateFramework& owner_;
 };
 

@@ -31,7 +31,7 @@ public:
         static Cycle held();
     };
     struct Shown {
-        enum class Kind { found, progress, upToDate, error, dismiss, front };
+        enum class Kind { found, informational, progress, upToDate, error, dismiss, front };
         Kind kind;
         std::string text;  // the item's version, the progress text, the error
     };

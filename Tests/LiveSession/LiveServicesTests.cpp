@@ -12,14 +12,17 @@
 #include "Kestrune/Telemetry/TelemetryService.hpp"
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "LiveSession/LiveInstallation.hpp"
+#include "LiveSession/LivePlatform.hpp"
 #include "LiveSession/LiveServices.hpp"
 #include "LiveSession/Services/Server/LocalUpdateFeed.hpp"
+#include "LiveSession/XvfbSupport.hpp"
 #include "Platform/ArchiveTool.hpp"
 #include "Platform/Base64.hpp"
 #include "Platform/BundleModules.hpp"
 #include "Platform/CurlHttpsClient.hpp"
 #include "Platform/Files.hpp"
 #include "Platform/HttpsClientProcess.hpp"
+#include "Platform/HttpsUpdateBackend.hpp"
 #include "Platform/PlistValue.hpp"
 #include "Platform/ScreenCapture.hpp"
 #include "Platform/UpdateFeed.hpp"
@@ -387,6 +390,75 @@ TEST(LiveInstallation, LauncherStartsTheBuildsProgramForTheSessionsHomeWithItsAr
     ASSERT_EQ(std::system(("'" + launcher.string() + "' --background 'two words'").c_str()), 0);
     EXPECT_EQ(contents(folder.path() / "ran"), home.string() + "|--background two words\n");
 }
+
+// The built application from a bundle that lacks its cryptography module (PlugIns/
+// KestruneCrypto.so), its other files linked from the build's: it checks at launch, the session's
+// services offer the next build, and as updates download by themselves it goes on to the archive,
+// which it refuses as an update that could not be checked, not as one wrongly signed nor as a
+// valid one: the installed build stays.
+TEST(LiveUpdate, ABundleWithoutItsCryptographyModuleRefusesTheUpdateAsNotChecked) {
+    using namespace xvfb;
+    const testing::TemporaryFolder folder("kestrune-without-crypto");
+    const fs::path built = testing::builtBundle();
+    const fs::path bundle = folder.path() / "Build" / "Kestrune.app";
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(built, error), end; !error && it != end; it.increment(error)) {
+        const auto relative = it->path().lexically_relative(built);
+        if (relative == fs::path("Contents/PlugIns/KestruneCrypto.so")) continue;
+        const auto target = bundle / relative;
+        if (it->is_directory()) {
+            fs::create_directories(target);
+        } else {
+            std::error_code linkError;
+            fs::create_hard_link(it->path(), target, linkError);
+            if (linkError) fs::copy(it->path(), target, fs::copy_options::copy_symlinks);
+        }
+    }
+    ASSERT_FALSE(error) << error.message();
+    ASSERT_TRUE(fs::exists(bundle / "Contents/PlugIns/KestruneArchive.so"));
+    ASSERT_FALSE(fs::exists(bundle / "Contents/PlugIns/KestruneCrypto.so"));
+
+    const fs::path home = folder.path() / "home";
+    const fs::path services = ServicesAnnouncement::folderOf(LivePlatform::sessionFolder(home));
+    fs::create_directories(home / "Library/Preferences");
+    fs::create_directories(services);
+    ASSERT_TRUE(Files::writeAtomically(home / "Library/Preferences/com.kestrune.app.plist",
+                                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                       "<key>" + std::string(UpdateFrameworkKeys::kAutomaticallyUpdate) + "</key><true/>"
+                                       "</dict></plist>\n"));
+    ASSERT_TRUE(Files::writeAtomically(services / ServicesAnnouncement::kOfferNewerBuild, ""));
+
+    Child application;
+    ASSERT_TRUE(spawn(application,
+                      {(bundle / "Contents/MacOS/kestrune").string(), "--background", "--no-lightroom-window", "--home",
+                       home.string()},
+                      environmentWith({"QT_QPA_PLATFORM=offscreen", "KESTRUNE_HOME=", "KESTRUNE_LIGHTROOM="})));
+    // The cycle ends either way: refused, or (were the archive let through) installed.
+    const auto said = [&](const std::string& text) { return application.errText.find(text) != std::string::npos; };
+    waitUntil(90, [&] {
+        application.waitFor("\x01never\x01", 0.05);
+        return said(HttpsUpdateBackend::kUncheckedMessage) || said("Update cycle aborted: ") || said("Installed update ");
+    });
+    application.waitFor(HttpsUpdateBackend::kUncheckedMessage, 1);
+    ::kill(application.pid, SIGTERM);
+    application.wait(20);
+    // An instance an install started again ends too.
+    if (const auto lock = Files::readRegularFile(home / "Library/Application Support/Kestrune/Kestrune.lock", 64)) {
+        const long pid = std::atol(lock->c_str());
+        if (pid > 0 && pid != application.pid) ::kill(static_cast<pid_t>(pid), SIGTERM);
+    }
+    ASSERT_TRUE(said("Update cycle aborted: ")) << application.errText;
+    EXPECT_NE(application.errText.find(std::string("Update cycle aborted: ") + HttpsUpdateBackend::kUncheckedMessage),
+              std::string::npos)
+        << application.errText;
+    EXPECT_EQ(application.errText.find("The update's signature is not valid."), std::string::npos) << application.errText;
+    const auto installed =
+        LocalUpdateFeed::buildOf(LivePlatform::sessionFolder(home) / "Applications" / LiveInstallation::kBundleName);
+    const auto build = LocalUpdateFeed::buildOf(Bundle(built).bundlePath());
+    ASSERT_TRUE(installed && build);
+    EXPECT_EQ(installed->version, build->version) << "the installed build stays";
+}
+
 
 // A session's installed application configured for its services, read by the application's own
 // code on a platform whose main bundle it is.

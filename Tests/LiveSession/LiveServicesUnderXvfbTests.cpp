@@ -21,6 +21,7 @@
 #include "Kestrune/Updates/UpdateWindow.hpp"
 #include "LiveSession/LiveInstallation.hpp"
 #include "LiveSession/LivePlatform.hpp"
+#include "LiveSession/SimulatedLightroomWindow.hpp"
 #include "LiveSession/Services/Server/LocalUpdateFeed.hpp"
 #include "LiveSession/Services/ServicesAnnouncement.hpp"
 #include "LiveSession/XvfbSupport.hpp"
@@ -81,14 +82,19 @@ protected:
         environment_ = environmentWith({"DISPLAY=" + display_, "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=", "KESTRUNE_HOME=",
                                         "KESTRUNE_LIGHTROOM="});
         ASSERT_TRUE(run({"xdotool", "version"}, environment_)) << "xdotool cannot run (scripts/install-deps installs it)";
-        ASSERT_TRUE(spawn(windowManager_, {"openbox"}, environment_)) << "openbox cannot run (scripts/install-deps installs it)";
+        if (onSessionsScreen_) {
+            const std::string problem = startFluxbox(windowManager_, temporary_.path(), environment_);
+            ASSERT_EQ(problem, "");
+        } else {
+            ASSERT_TRUE(spawn(windowManager_, {"openbox"}, environment_)) << "openbox cannot run (scripts/install-deps installs it)";
+        }
         home_ = temporary_.path() / "home";
         // Without Lightroom running, an update installs at once and the About page shows no
         // plug-in banner above its links.
-        ASSERT_TRUE(spawn(application_,
-                          {std::string(testing::builtBundle()) + "/Contents/MacOS/kestrune", "--home", home_.string(),
-                           "--no-lightroom-window"},
-                          environment_));
+        std::vector<std::string> arguments{std::string(testing::builtBundle()) + "/Contents/MacOS/kestrune", "--home",
+                                           home_.string()};
+        if (!onSessionsScreen_) arguments.push_back("--no-lightroom-window");
+        ASSERT_TRUE(spawn(application_, arguments, environment_));
         ASSERT_TRUE(application_.waitFor("launch completed", 60)) << application_.errText;
         EXPECT_NE(application_.errText.find("the session's services answer at https://127.0.0.1:"), std::string::npos)
             << application_.errText;
@@ -96,7 +102,8 @@ protected:
         if (HasFatalFailure()) return;
         settings_ = window("Kestrune Settings");
         ASSERT_FALSE(settings_.empty()) << "no settings window";
-        // The settings window's twin, as a first start shows it.
+        // The settings window's twin, as a first start shows it (with Lightroom running as there).
+        if (onSessionsScreen_) sim().lightroom().start();
         twinSettings_ = std::make_unique<KestruneSettingsController>();
         twinSettings_->show();
         sim().settle();
@@ -255,6 +262,9 @@ protected:
         }
     }
 
+    // Shows the simulated Lightroom's window, the session's screen, as `make run` does, under
+    // fluxbox, whose toolbar stands at the display's bottom edge as a task bar does.
+    bool onSessionsScreen_ = false;
     testing::TemporaryFolder temporary_{"kestrune-xvfb-services"};
     Child server_, windowManager_, application_;
     std::string display_;
@@ -414,6 +424,114 @@ TEST_F(LiveServicesUnderXvfb, ReportAProblemSavesWithItsConfirmationAndSendsAndF
     EXPECT_EQ(message.value("kind", ""), "Idea");
     EXPECT_TRUE(waitUntil(5, [&] { return grab(feedback) != form; })) << "the feedback form looks the same after sending";
     save(grabScreen(display_), "live-services-feedback-sent.png");
+}
+
+// The application as `make run` shows it: Lightroom runs, and its simulated window is the
+// session's screen.
+class LiveServicesOnTheSessionsScreen : public LiveServicesUnderXvfb {
+protected:
+    LiveServicesOnTheSessionsScreen() { onSessionsScreen_ = true; }
+
+    // Where the session's screen shows below its menu bar: Lightroom's main window, drawn in the
+    // simulated Lightroom's window below that window's menu bar (the screen's) and left of its
+    // side strip; from the first dark row, as Lightroom's window is dark.
+    QRect sessionsScreen() {
+        const std::string lightroom = window(SimulatedLightroomWindow::kTitle);
+        const QRect client = area(lightroom);
+        if (client.isEmpty()) return {};
+        QRect canvas;
+        waitUntil(10, [&] {
+            const QImage screen = grabScreen(display_);
+            for (int y = client.top(); y < client.top() + 100; ++y) {
+                if (qGray(screen.pixel(client.left() + 3, y)) < 80) {
+                    canvas = QRect(client.left(), y, client.width() - 280, client.bottom() + 1 - y);
+                    return true;
+                }
+            }
+            return false;
+        });
+        return canvas;
+    }
+    // Whether `window` is `inside` or holds it (a window manager's frame around it).
+    bool holds(std::uint32_t window, std::uint32_t inside) {
+        xcb_connection_t* connection = xcb_connect(display_.c_str(), nullptr);
+        bool found = false;
+        if (xcb_connection_has_error(connection) == 0) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            for (xcb_window_t at = inside; !found && at != XCB_WINDOW_NONE && at != root;) {
+                found = at == window;
+                auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, at), nullptr);
+                at = tree ? tree->parent : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+                std::free(tree);
+            }
+        }
+        xcb_disconnect(connection);
+        return found;
+    }
+    // The window under the pointer once it stands at `point`.
+    std::optional<std::string> windowAt(QPoint point) {
+        if (!run({"xdotool", "mousemove", "--sync", std::to_string(point.x()), std::to_string(point.y())}, environment_)) {
+            return std::nullopt;
+        }
+        const auto said = run({"xdotool", "getmouselocation", "--shell"}, environment_);
+        if (!said) return std::nullopt;
+        const auto at = said->find("WINDOW=");
+        if (at == std::string::npos) return std::nullopt;
+        return said->substr(at + 7, said->find('\n', at) - at - 7);
+    }
+    // The update window lies whole on the session's screen, and each of the twin's buttons shows
+    // there, the window itself (or its frame) under the pointer at its middle: nothing covers it.
+    void expectWholeOnTheSessionsScreen(const std::string& update, UpdateWindow& twin, const QRect& screen) {
+        const QRect shown = area(update);
+        EXPECT_TRUE(screen.contains(shown)) << "the window at " << shown.x() << ", " << shown.y() << " (" << shown.width()
+                                            << " × " << shown.height() << "), the screen at " << screen.x() << ", "
+                                            << screen.y() << " (" << screen.width() << " × " << screen.height() << ")";
+        layOutAs(&twin, shown);
+        ASSERT_FALSE(twin.buttons().empty());
+        for (auto* button : twin.buttons()) {
+            const std::string title = button->text().toStdString();
+            const QRect place = onDisplay(button, shown);
+            EXPECT_TRUE(screen.contains(place)) << title;
+            const auto under = windowAt(place.center());
+            ASSERT_TRUE(under) << title;
+            EXPECT_TRUE(holds(std::uint32_t(std::stoul(*under)), std::uint32_t(std::stoul(update))))
+                << title << " is covered by window " << *under;
+        }
+    }
+};
+
+TEST_F(LiveServicesOnTheSessionsScreen, TheSoftwareUpdateWindowComesUpWholeOnTheScreenBeforeAndAfterTheOffer) {
+    const QRect screen = sessionsScreen();
+    ASSERT_FALSE(screen.isEmpty()) << "the session's screen does not show";
+    const QPoint checkForUpdates = onSettings("Check for Updates\u2026");
+    ASSERT_TRUE(clickUntil(settings_, checkForUpdates, [&] { return visibleWindow("Software Update", environment_).has_value(); }))
+        << "Check for Updates shows nothing";
+    std::string update = window("Software Update");
+    settledLook(update);
+    save(grabScreen(display_), "live-services-screen-up-to-date.png");
+    const auto installed = LocalUpdateFeed::buildOf(installedBundle());
+    ASSERT_TRUE(installed);
+    UpdateWindow twin;
+    twin.show(UpdateWindowModel::upToDate(installed->shortVersion), [](UpdateChoice) {});
+    expectWholeOnTheSessionsScreen(update, twin, screen);
+    const int upToDateHeight = area(update).height();
+    const auto ok = buttonOn(update, &twin, "OK");
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(clickUntil(update, *ok, [&] { return !visibleWindow("Software Update", environment_); }));
+
+    // The offer is taller; its window shows the check's progress first, then grows into it.
+    ASSERT_TRUE(Files::writeAtomically(servicesFolder() / ServicesAnnouncement::kOfferNewerBuild, ""));
+    ASSERT_TRUE(clickUntil(settings_, checkForUpdates, [&] { return visibleWindow("Software Update", environment_).has_value(); }));
+    update = window("Software Update");
+    const auto newer = LocalUpdateFeed::successor(*installed);
+    UpdateFeedItem offer;
+    offer.version = newer.version;
+    offer.displayVersion = newer.shortVersion;
+    twin.show(UpdateWindowModel::found(offer, installed->shortVersion), [](UpdateChoice) {});
+    EXPECT_TRUE(waitUntil(10, [&] { return area(update).height() > upToDateHeight; })) << "the offer does not show";
+    settledLook(update);
+    save(grabScreen(display_), "live-services-screen-offered.png");
+    expectWholeOnTheSessionsScreen(update, twin, screen);
 }
 
 }  // namespace kestrune::liveservicestest

@@ -104,6 +104,28 @@ TEST_F(ArchiveToolTest, RefusesEntriesOutsideTheDestinationAndOtherForms) {
     EXPECT_EQ(tool.run({"-x", "-k", (root / "missing.zip").string(), (root / "out2").string()}).exitStatus, 1);
 }
 
+// An entry named "." or "" names the destination itself, and one with a "." component names a
+// place twice: the whole archive is refused, and nothing of it is left.
+TEST_F(ArchiveToolTest, RefusesWholeArchivesWithAnEntryNamedDotOrNothing) {
+    for (const std::string& odd : {std::string("."), std::string("./"), std::string(""), std::string("./Module/Info.lua"),
+                                   std::string("Module/./Info.lua"), std::string("Module/."), std::string("Module/../Module/x")}) {
+        SCOPED_TRACE("\"" + odd + "\"");
+        const auto archive = root / "dots.zip";
+        writeArchive(archive, {{"Module/", ""}, {"Module/Info.lua", ""}, {odd, ""}});
+        for (bool existing : {false, true}) {
+            const auto destination = root / "out";
+            fs::remove_all(destination);
+            if (existing) {
+                Files::createDirectory(destination);
+                Files::writeAtomically(destination / "mine", "x");
+            }
+            EXPECT_EQ(tool.run({"-x", "-k", archive.string(), destination.string()}).exitStatus, 1);
+            EXPECT_EQ(fs::is_directory(destination), existing);
+            EXPECT_EQ(names(destination), existing ? std::vector<std::string>{"mine"} : std::vector<std::string>{});
+        }
+    }
+}
+
 TEST_F(ArchiveToolTest, RefusesWholeArchivesWhoseLinksLeadOutAndLeavesNothingBehind) {
     struct Case {
         const char* name;

@@ -42,6 +42,12 @@ struct Recorder final : UpdaterDelegate, UpdateUserDriver {
         shown.push_back("found " + item.displayVersion + " over " + installed);
         reply(UpdateChoice::install);
     }
+    // Answered with an install, which an informational release never takes.
+    void showInformationalUpdate(const UpdateFeedItem& item, const std::string& installed,
+                                 std::function<void(UpdateChoice)> reply) override {
+        shown.push_back("informational " + item.displayVersion + " over " + installed + " at " + item.infoURL);
+        reply(UpdateChoice::install);
+    }
     void showProgress(const Progress&) override {}
     void showUpToDate(const std::string& installed) override { shown.push_back("up to date " + installed); }
     void showError(const std::string& message) override { events.push_back("error window: " + message); }
@@ -301,20 +307,25 @@ TEST_F(HttpsUpdateBackendTest, TheStagedBuildMustBeNewerUnderTheComparisonInForc
     EXPECT_EQ(Bundle(sim_->platform().mainBundle.bundlePath()).buildVersion(), "1");
     EXPECT_EQ(sim_->processes().launches().size(), 1u);
 
-    // An older build that a feed names as newer is refused when it is staged.
+    // The installed build itself, or an older one, that a feed names as newer is refused when it
+    // is staged, whatever the framework checked before.
     HttpsUpdateBackend backend;
-    bytes = serveArchive("com.kestrune.app", "0");
     UpdateFeedItem item;
-    item.version = "0";
     item.url = server_.url("/Kestrune.zip");
-    item.length = bytes.size();
-    item.edSignature = key_.sign(bytes);
     std::optional<std::optional<UpdateError>> outcome;
-    backend.prepare(item, std::make_shared<StandardVersionComparator>(), [&](std::optional<UpdateError> e) { outcome = e; });
-    ASSERT_TRUE(testing::pumpUntil(*sim_, [&] { return outcome.has_value(); }));
-    ASSERT_TRUE(*outcome);
-    EXPECT_EQ((*outcome)->code, UpdateErrors::bundleInvalid);
-    EXPECT_TRUE(workFolderEmpty());
+    for (const char* build : {"1", "0"}) {
+        bytes = serveArchive("com.kestrune.app", build);
+        item.version = build;
+        item.length = bytes.size();
+        item.edSignature = key_.sign(bytes);
+        outcome.reset();
+        backend.prepare(item, std::make_shared<StandardVersionComparator>(), [&](std::optional<UpdateError> e) { outcome = e; });
+        ASSERT_TRUE(testing::pumpUntil(*sim_, [&] { return outcome.has_value(); })) << build;
+        ASSERT_TRUE(*outcome) << build;
+        EXPECT_EQ((*outcome)->code, UpdateErrors::bundleInvalid) << build;
+        EXPECT_FALSE(backend.staged()) << build;
+        EXPECT_TRUE(workFolderEmpty()) << build;
+    }
 
     // An earlier beta is older than a later one, whatever its text: refused on 1.8.3beta11.
     auto& bundle = sim_->platform().mainBundle;
@@ -371,7 +382,14 @@ TEST_F(HttpsUpdateBackendTest, OffersAndInstallsTheNewestReleaseAPublishersFeedH
         std::vector<std::string> asked;
         const auto requests = server_.requests();
         for (auto i = requestsBefore; i < requests.size(); ++i) asked.push_back(requests[i].path);
-        if (shape.offered) {
+        if (shape.informational) {
+            ASSERT_EQ(recorder_->shown.size(), 1u) << shape.name;
+            EXPECT_EQ(recorder_->shown[0].rfind("informational " + *shape.offered + " over " + shape.installedBuild + " at ", 0), 0u)
+                << shape.name << ": " << recorder_->shown[0];
+            EXPECT_EQ(Bundle(bundle.bundlePath()).buildVersion(), shape.installedBuild) << shape.name;
+            EXPECT_EQ(sim_->processes().launches().size(), launchesBefore) << shape.name;
+            EXPECT_EQ(asked, (std::vector<std::string>{"/appcast.xml"})) << shape.name;
+        } else if (shape.offered) {
             EXPECT_EQ(recorder_->shown, (std::vector<std::string>{"found " + *shape.offered + " over " + shape.installedBuild}))
                 << shape.name;
             EXPECT_EQ(Bundle(bundle.bundlePath()).buildVersion(), shape.release) << shape.name;
@@ -394,6 +412,64 @@ TEST_F(HttpsUpdateBackendTest, OffersAndInstallsTheNewestReleaseAPublishersFeedH
         }
     }
     EXPECT_TRUE(sim_->logged("Feed item 300 skipped: it does not run on this system (13.6.1)"));
+}
+
+// The folder downloads go into is its owner's alone, also when it was there with a looser mode.
+TEST_F(HttpsUpdateBackendTest, AnExistingDownloadFolderIsMadeTheOwnersAlone) {
+    const auto folder = HttpsUpdateBackend::workFolder();
+    ASSERT_TRUE(Files::createDirectory(folder));
+    fs::permissions(folder, fs::perms::all, fs::perm_options::replace);
+    ASSERT_EQ(Files::permissions(folder), std::optional<mode_t>(0777));
+    serveFeed({entryFor(serveArchive())});
+    runCycle();
+    EXPECT_EQ(errorCode(), std::nullopt);
+    EXPECT_EQ(Files::permissions(folder), std::optional<mode_t>(0700));
+}
+
+// A release that is informational for the installed build is shown with its page and never
+// downloaded, whatever the answer and also where updates download by themselves; an older
+// release is not offered in its stead. For a build it does not name it is an ordinary release.
+TEST_F(HttpsUpdateBackendTest, AnInformationalReleaseIsShownToTheBuildsItNamesAndNeverDownloaded) {
+    const auto bytes = serveArchive("com.kestrune.app", "3");
+    const auto serveInformational = [&](const std::string& below) {
+        auto newer = entryFor(bytes, "3");
+        newer.displayVersion = "3.0";
+        auto older = entryFor(bytes, "2");
+        older.displayVersion = "2.0";
+        auto xml = testing::feedXml({newer, older});
+        xml.replace(xml.find("<item><title>Kestrune</title>"), 29,
+                    "<item><title>Kestrune</title><link>https://kestrune.test/3</link><sparkle:informationalUpdate>"
+                    "<sparkle:belowVersion>" + below + "</sparkle:belowVersion></sparkle:informationalUpdate>");
+        route("/appcast.xml", Response{200, xml});
+    };
+    const auto downloads = [&] {
+        const auto requests = server_.requests();
+        return std::count_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/Kestrune.zip"; });
+    };
+    serveInformational("5");
+    runCycle();
+    EXPECT_EQ(errorCode(), std::nullopt);
+    EXPECT_EQ(recorder_->events, (std::vector<std::string>{"found 3"}));
+    EXPECT_EQ(recorder_->shown, (std::vector<std::string>{"informational 3.0 over 1.0.0 at https://kestrune.test/3"}));
+
+    recorder_->cycleEnded = false;
+    recorder_->shown.clear();
+    controller_->updater().setAutomaticallyDownloadsUpdates(true);
+    controller_->updater().checkForUpdatesInBackground();
+    ASSERT_TRUE(testing::pumpUntil(*sim_, [&] { return recorder_->cycleEnded; }));
+    EXPECT_EQ(recorder_->shown, (std::vector<std::string>{"informational 3.0 over 1.0.0 at https://kestrune.test/3"}));
+    EXPECT_EQ(downloads(), 0);
+    EXPECT_TRUE(bundleUntouched());
+    EXPECT_TRUE(sim_->processes().launches().empty());
+
+    serveInformational("1");
+    recorder_->cycleEnded = false;
+    recorder_->shown.clear();
+    runCycle();
+    EXPECT_EQ(errorCode(), std::nullopt);
+    EXPECT_EQ(recorder_->shown, (std::vector<std::string>{"found 3.0 over 1.0.0"}));
+    EXPECT_EQ(Bundle(sim_->platform().mainBundle.bundlePath()).buildVersion(), "3");
+    EXPECT_EQ(downloads(), 1);
 }
 
 TEST_F(HttpsUpdateBackendTest, AFailedStartPutsTheInstalledBundleBack) {

@@ -11,10 +11,11 @@
 namespace kestrune::testing {
 
 // Update feeds in the shapes publishers write them: the framework's generator (every enclosure
-// "application/octet-stream", dates, release notes, system requirements, delta archives), and
-// the history older feeds keep (http addresses, DSA-only signatures, release-notes-only items,
-// one enclosure per processor). In each feed exactly one item is the release a test serves and
-// signs; every other item names an address nothing answers.
+// "application/octet-stream", dates, release notes, system requirements, delta archives), the
+// history older feeds keep (http addresses, DSA-only signatures, release-notes-only items, one
+// enclosure per processor), feeds shared with another system, and informational releases. In each
+// feed exactly one item is the release a test serves and signs; every other item names an address
+// nothing answers.
 
 // The release a test serves: its versions, and its archive's address, length and signature.
 struct ServedRelease {
@@ -35,6 +36,7 @@ struct PublisherFeedShape {
     std::vector<std::string> items;     // the versions the reader keeps, in the feed's order
     std::vector<std::string> skipped;   // those it leaves out (a title where there is no version)
     std::optional<std::string> offered; // the display version the found-update window shows; none: up to date
+    bool informational = false;         // what is offered is informational here: shown, nothing downloaded
 };
 
 inline std::string publisherFeed(const std::string& items) {
@@ -213,11 +215,6 @@ inline std::vector<PublisherFeedShape> publisherFeedShapes() {
         {"other item fields", "200", sonoma, "210", "2.1.0",
          [notes](const ServedRelease& r) {
              return publisherFeed(
-                 pastItem("220", "2.2.0", "Tue, 07 Apr 2026 10:00:00 +0000",
-                          "            <sparkle:informationalUpdate>\n"
-                          "                <sparkle:belowVersion>300</sparkle:belowVersion>\n"
-                          "            </sparkle:informationalUpdate>\n"
-                          "            <link>https://downloads.invalid/</link>\n") +
                  servedItem(r, notes +
                                    "            <sparkle:criticalUpdate sparkle:version=\"150\"></sparkle:criticalUpdate>\n"
                                    "            <sparkle:phasedRolloutInterval>86400</sparkle:phasedRolloutInterval>\n"
@@ -228,7 +225,41 @@ inline std::vector<PublisherFeedShape> publisherFeedShapes() {
                                    "</sparkle:fullReleaseNotesLink>\n"
                                    "            <sparkle:minimumAutoupdateVersion>150</sparkle:minimumAutoupdateVersion>\n"));
          },
+         {"210"}, {}, "2.1.0"},
+        {"a feed shared with another system", "200", sonoma, "210", "2.1.0",
+         [](const ServedRelease& r) {
+             return publisherFeed(
+                 generatorItem("220", "2.2.0", "Tue, 07 Apr 2026 10:00:00 +0000", "",
+                               "<enclosure url=\"https://downloads.invalid/Kestrune-2.2.0-setup.exe\" length=\"23000000\" "
+                               "type=\"application/octet-stream\" sparkle:os=\"windows\" sparkle:edSignature=\"" +
+                                   kSignatureOfAnotherKey + "\"/>") +
+                 generatorItem(r.version, r.displayVersion, "Tue, 03 Mar 2026 10:12:00 +0000", "",
+                               "<enclosure url=\"" + r.url + "\" length=\"" + r.length +
+                                   "\" type=\"application/octet-stream\" sparkle:os=\"macos\" sparkle:edSignature=\"" +
+                                   r.signature + "\"/>"));
+         },
          {"210"}, {"220"}, "2.1.0"},
+        // Informational for builds below 3.0: shown with its page to the installed 2.0, which is
+        // not offered the older 2.1 instead.
+        {"an informational release", "200", sonoma, "210", "2.1.0",
+         [](const ServedRelease& r) {
+             return publisherFeed(pastItem("220", "2.2.0", "Tue, 07 Apr 2026 10:00:00 +0000",
+                                           "            <sparkle:informationalUpdate>\n"
+                                           "                <sparkle:belowVersion>300</sparkle:belowVersion>\n"
+                                           "            </sparkle:informationalUpdate>\n"
+                                           "            <link>https://downloads.invalid/</link>\n") +
+                                  servedItem(r));
+         },
+         {"220", "210"}, {}, "2.2.0", true},
+        // Informational only for builds below 1.5: an ordinary release for the installed 2.0.
+        {"an informational release the installed build is past", "200", sonoma, "210", "2.1.0",
+         [](const ServedRelease& r) {
+             return publisherFeed(servedItem(r, "            <sparkle:informationalUpdate>\n"
+                                                "                <sparkle:belowVersion>150</sparkle:belowVersion>\n"
+                                                "            </sparkle:informationalUpdate>\n"
+                                                "            <link>https://downloads.invalid/</link>\n"));
+         },
+         {"210"}, {}, "2.1.0"},
     };
 }
 

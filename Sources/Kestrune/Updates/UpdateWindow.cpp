@@ -1,5 +1,7 @@
 #include "Kestrune/Updates/UpdateWindow.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
+#include "Platform/Platform.hpp"
+#include "Platform/SessionScreen.hpp"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -7,6 +9,8 @@
 #include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace kestrune {
 
@@ -50,8 +54,10 @@ void UpdateWindow::show(const UpdateWindowModel& model, std::function<void(Updat
     for (const auto& entry : model.buttons) {
         auto* button = new QPushButton(QString::fromStdString(entry.title), this);
         button->setDefault(entry.isDefault);
-        const auto choice = entry.choice;
-        QObject::connect(button, &QPushButton::clicked, this, [this, choice] { answer(choice); });
+        QObject::connect(button, &QPushButton::clicked, this, [this, choice = entry.choice, page = entry.opens] {
+            if (!page.empty()) Platform::current().workspace.open(page);
+            answer(choice);
+        });
         buttonRow_->addWidget(button);
         // Shown now, so that the height below counts it: a button added to a window shows only on
         // the next turn of the event loop, and the answer's text was cut by its row's height.
@@ -61,10 +67,31 @@ void UpdateWindow::show(const UpdateWindowModel& model, std::function<void(Updat
     // The height its texts and buttons take at the window's width, every time: the window is
     // reused for each answer, also while it shows (a check's progress, then its answer), and a
     // size adjusted to its content kept the taller height of an earlier answer.
+    const bool showing = isVisible();
+    // Made before it first shows, so that the frame the window system puts around it is known
+    // where the window system tells it in advance.
+    create();
+    const QSize decoration = frameGeometry().size() - size();
     layout()->invalidate();
     setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(kWidth) : layout()->totalSizeHint().height());
+    place(showing, decoration);
     QWidget::show();
     raise();
+}
+
+void UpdateWindow::place(bool showing, QSize decoration) {
+    const QSize frameSize = size() + decoration;
+    if (!showing) {
+        if (const auto centred = SessionScreen::centredOnMainScreen(frameSize)) move(*centred);
+        return;
+    }
+    const auto area = SessionScreen::mainScreenVisibleArea();
+    if (!area) return;
+    const QRect frame(frameGeometry().topLeft(), frameSize);
+    // Its top stays on the screen when it is taller than the screen's visible frame.
+    const int x = std::max(area->left(), std::min(frame.left(), area->right() + 1 - frame.width()));
+    const int y = std::max(area->top(), std::min(frame.top(), area->bottom() + 1 - frame.height()));
+    if (QPoint(x, y) != frame.topLeft()) move(x, y);
 }
 
 QPushButton* UpdateWindow::button(const std::string& title) const {
@@ -98,6 +125,11 @@ void UpdateWindowDriver::present(const UpdateWindowModel& model, std::function<v
 void UpdateWindowDriver::showFoundUpdate(const UpdateFeedItem& item, const std::string& installedVersion,
                                          std::function<void(UpdateChoice)> reply) {
     present(UpdateWindowModel::found(item, installedVersion), std::move(reply));
+}
+
+void UpdateWindowDriver::showInformationalUpdate(const UpdateFeedItem& item, const std::string& installedVersion,
+                                                 std::function<void(UpdateChoice)> reply) {
+    present(UpdateWindowModel::informational(item, installedVersion), std::move(reply));
 }
 
 void UpdateWindowDriver::showProgress(const Progress& progress) { present(UpdateWindowModel::progress(progress), nullptr); }

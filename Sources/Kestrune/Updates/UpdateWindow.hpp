@@ -2,6 +2,7 @@
 
 #include "Kestrune/Updates/UpdateWindowModel.hpp"
 
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
@@ -16,7 +17,9 @@ class QHBoxLayout;
 namespace kestrune {
 
 // The update framework's one window, showing a model: the found update (its three answers reach
-// `reply`), progress, the up-to-date answer or an error.
+// `reply`), an informational release, progress, the up-to-date answer or an error. It comes up
+// centred on the session's main screen, as the framework's windows do, and stays whole within that
+// screen's visible frame when a later answer makes it taller.
 class UpdateWindow final : public QWidget {
 public:
     static constexpr int kWidth = 460;
@@ -36,6 +39,9 @@ protected:
 
 private:
     void answer(UpdateChoice choice);
+    // Centres the window's frame (the window and its `decoration`) as it comes up; while it shows,
+    // moves it only as far as keeps that frame whole on the screen.
+    void place(bool showing, QSize decoration);
 
     UpdateWindowModel model_;
     std::function<void(UpdateChoice)> reply_;
@@ -53,6 +59,8 @@ public:
     ~UpdateWindowDriver() override;
     void showFoundUpdate(const UpdateFeedItem& item, const std::string& installedVersion,
                          std::function<void(UpdateChoice)> reply) override;
+    void showInformationalUpdate(const UpdateFeedItem& item, const std::string& installedVersion,
+                                 std::function<void(UpdateChoice)> reply) override;
     void showProgress(const Progress& progress) override;
     void showUpToDate(const std::string& installedVersion) override;
     void showError(const std::string& message) override;

@@ -27,6 +27,9 @@ struct InstallingDriver final : UpdateUserDriver {
     void showFoundUpdate(const UpdateFeedItem&, const std::string&, std::function<void(UpdateChoice)> reply) override {
         reply(UpdateChoice::install);
     }
+    void showInformationalUpdate(const UpdateFeedItem&, const std::string&, std::function<void(UpdateChoice)> reply) override {
+        reply(UpdateChoice::dismiss);
+    }
     void showProgress(const Progress&) override {}
     void showUpToDate(const std::string&) override {}
     void showError(const std::string& message) override { errors.push_back(message); }

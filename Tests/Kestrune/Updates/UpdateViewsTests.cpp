@@ -4,6 +4,7 @@
 #include "Kestrune/Updates/KestruneUpdater.hpp"
 #include "Kestrune/Updates/UpdateSettingsSection.hpp"
 #include "Kestrune/Updates/UpdateWindow.hpp"
+#include "Platform/SessionScreen.hpp"
 #include "Support/PlatformTest.hpp"
 #include "Support/UpdateFixtures.hpp"
 #include "Support/ViewFit.hpp"
@@ -206,13 +207,20 @@ TEST_F(UpdateSettingsSectionTest, ThePluginMessageRowFollowsTheCoordinator) {
     EXPECT_FALSE(shown(s.pluginRow()));
 }
 
-class UpdateWindowTest : public testing::PlatformTest {};
+class UpdateWindowTest : public testing::PlatformTest {
+protected:
+    static UpdateFeedItem release(std::string version, std::string displayVersion, std::string page = "") {
+        UpdateFeedItem item;
+        item.version = std::move(version);
+        item.displayVersion = std::move(displayVersion);
+        item.infoURL = std::move(page);
+        return item;
+    }
+};
 
 TEST_F(UpdateWindowTest, TheFoundUpdateWindowAnswersOnce) {
     UpdateWindowDriver driver;
-    UpdateFeedItem item;
-    item.version = "200";
-    item.displayVersion = "2.0.0";
+    const auto item = release("200", "2.0.0");
     std::vector<UpdateChoice> answers;
     driver.showFoundUpdate(item, "1.0.0", [&](UpdateChoice choice) { answers.push_back(choice); });
     auto* window = driver.window();
@@ -240,6 +248,67 @@ TEST_F(UpdateWindowTest, TheFoundUpdateWindowAnswersOnce) {
     EXPECT_EQ(answers, std::vector<UpdateChoice>{UpdateChoice::dismiss});
 }
 
+// A release that is informational here offers its web page where another offers its install.
+TEST_F(UpdateWindowTest, TheInformationalWindowOffersTheReleasesPage) {
+    UpdateWindowDriver driver;
+    const auto item = release("300", "3.0", "https://kestrune.test/3.0");
+    std::vector<UpdateChoice> answers;
+    driver.showInformationalUpdate(item, "2.0.0", [&](UpdateChoice c) { answers.push_back(c); });
+    auto* window = driver.window();
+    ASSERT_TRUE(window);
+    render(window, "update-informational");
+    EXPECT_EQ(textOf(window->titleLabel()), "A new version of Kestrune is available!");
+    EXPECT_EQ(textOf(window->textLabel()),
+              "Kestrune 3.0 is now available\u2014you have 2.0.0. Would you like to learn more about this update on the web?");
+    std::vector<std::string> titles;
+    for (auto* button : window->buttons()) titles.push_back(button->text().toStdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Skip This Version", "Remind Me Later", "Learn More\u2026"}));
+    EXPECT_TRUE(window->button("Learn More\u2026")->isDefault());
+    window->button("Learn More\u2026")->click();
+    EXPECT_EQ(answers, std::vector<UpdateChoice>{UpdateChoice::dismiss});
+    EXPECT_EQ(sim().session().openedURLs(), std::vector<std::string>{"https://kestrune.test/3.0"});
+    EXPECT_FALSE(window->isVisible());
+    answers.clear();
+    driver.showInformationalUpdate(item, "2.0.0", [&](UpdateChoice c) { answers.push_back(c); });
+    window->button("Skip This Version")->click();
+    EXPECT_EQ(answers, std::vector<UpdateChoice>{UpdateChoice::skip});
+    EXPECT_EQ(sim().session().openedURLs().size(), 1u) << "only Learn More opens the page";
+}
+
+// The window comes up centred on the session's screen, wherever and however large that screen is
+// drawn, and stays whole within its visible frame when a taller answer follows while it shows.
+TEST_F(UpdateWindowTest, ComesUpCentredOnTheSessionsScreenAndStaysWholeOnItWhenItGrows) {
+    struct MappingRestored {
+        ~MappingRestored() { SessionScreen::setMapping({}); }
+    } restored;
+    SessionScreen::setMapping({QPointF(200, 100), 0.5});
+    const auto area = SessionScreen::mainScreenVisibleArea();
+    ASSERT_TRUE(area);
+    const auto centredOnScreen = [&](QWidget* window) {
+        const QPoint offset = window->frameGeometry().center() - area->center();
+        return std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
+    };
+    UpdateWindowDriver driver;
+    const auto item = release("200", "2.0.0");
+    driver.showProgress({"Checking for updates\u2026", -1});
+    auto* window = driver.window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(centredOnScreen(window)) << "at " << window->frameGeometry().x() << ", " << window->frameGeometry().y();
+    // Moved down to the screen's bottom edge while it checks; its answer is taller.
+    const int shortHeight = window->frameGeometry().height();
+    window->move(area->left() + 10, area->bottom() + 1 - shortHeight);
+    driver.showFoundUpdate(item, "1.0.0", [](UpdateChoice) {});
+    const QRect grown = window->frameGeometry();
+    EXPECT_GT(grown.height(), shortHeight);
+    EXPECT_TRUE(area->contains(grown)) << "its bottom at " << grown.bottom() << ", the screen's at " << area->bottom();
+    EXPECT_EQ(grown.left(), area->left() + 10) << "moved no more than it must";
+    EXPECT_EQ(grown.bottom(), area->bottom());
+    // Answered and gone, the next window comes up centred again.
+    window->button("Remind Me Later")->click();
+    driver.showUpToDate("1.0.0");
+    EXPECT_TRUE(centredOnScreen(window));
+}
+
 TEST_F(UpdateWindowTest, ProgressUpToDateAndErrors) {
     UpdateWindowDriver driver;
     driver.showProgress({"Downloading update\u2026", 0.25});
@@ -263,9 +332,7 @@ TEST_F(UpdateWindowTest, ProgressUpToDateAndErrors) {
 // texts need at its width, whether the earlier answer was shorter or longer.
 TEST_F(UpdateWindowTest, AReusedWindowTakesTheHeightOfItsNewTexts) {
     UpdateWindowDriver driver;
-    UpdateFeedItem item;
-    item.version = "200";
-    item.displayVersion = "2.0.0";
+    const auto item = release("200", "2.0.0");
     driver.showUpToDate("1.0.0");
     auto* window = driver.window();
     ASSERT_TRUE(window);
