@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 #include <QWindow>
 
@@ -371,13 +372,14 @@ TEST_F(DialogHostTest, OneEscapeAnswersAPickerQuestionInEveryPresenter) {
     EXPECT_FALSE(host->sheet());
 
     ShortcutDialogPresenter::present(pickerQuestion(&applied), &window);
-    ShortcutDialogSheet* sheet = nullptr;
+    // The sheet deletes itself once it closes.
+    QPointer<ShortcutDialogSheet> sheet;
     for (auto* each : window.findChildren<ShortcutDialogSheet*>()) {
         if (each->isVisible()) sheet = each;
     }
     ASSERT_TRUE(sheet);
     escapeOnce(sheet->content());
-    EXPECT_FALSE(sheet->isVisible()) << "the sheet of a window";
+    EXPECT_TRUE(!sheet || !sheet->isVisible()) << "the sheet of a window";
 
     sim().session().modalRuns().setResponder(
         [&](ModalWindow& shown) { escapeOnce(dynamic_cast<ShortcutDialogPanel&>(shown).content()); });
