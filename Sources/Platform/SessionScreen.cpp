@@ -59,6 +59,12 @@ double mainDisplayHeight() {
     return screens.empty() ? 0 : screens.front().frame.height();
 }
 
+Point pointerLocation() {
+    if (!Platform::isInstalled()) return Point{};
+    const Point fromTop = Platform::current().windowServer.pointerLocation().value_or(Point{});
+    return flippedPoint(fromTop, mainDisplayHeight());
+}
+
 QRect windowRectFromTop(const Rect& frame, Sizing sizing) {
     const Mapping& m = current();
     if (sizing == Sizing::area) {

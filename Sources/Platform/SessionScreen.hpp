@@ -61,6 +61,8 @@ Point sessionPoint(QPointF global);
 
 // The height of the session's main display, from which its bottom-left coordinates count.
 double mainDisplayHeight();
+// The session's pointer in those bottom-left coordinates (its origin when there is none).
+Point pointerLocation();
 
 }  // namespace SessionScreen
 

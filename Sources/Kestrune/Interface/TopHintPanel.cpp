@@ -37,10 +37,9 @@ TopHintPanel::Environment sessionEnvironment() {
         return HintScreen{toHint(main->frame), toHint(main->visibleFrame)};
     };
     environment.mouseLocation = [] {
-        // The pointer's place counts from the top left of the first display (the one with the
-        // menu bar); the screens' frames from that display's bottom left.
-        const Point onScreen = Platform::current().windowServer.pointerLocation().value_or(Point{});
-        const Point pointer = flippedPoint(onScreen, SessionScreen::mainDisplayHeight());
+        // In the screens' bottom-left coordinates, which count from the first display's (the one
+        // with the menu bar).
+        const Point pointer = SessionScreen::pointerLocation();
         return std::pair<double, double>{pointer.x, pointer.y};
     };
     return environment;

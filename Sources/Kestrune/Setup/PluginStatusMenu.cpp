@@ -5,6 +5,7 @@
 #include "Kestrune/Setup/FirstRunAutopilot.hpp"
 #include "Kestrune/Foundation/ShellNotifications.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/SessionScreen.hpp"
 #include "Platform/SharedInstances.hpp"
 
 #include <algorithm>
@@ -27,14 +28,6 @@ std::optional<double> secondsSinceLightroomLaunched() {
     auto running = platform.workspace.runningApplications(LightroomClassic::kBundleIdentifier);
     if (running.empty() || running.front()->launchDate() <= 0) return std::nullopt;
     return platform.clock.now() - running.front()->launchDate();
-}
-
-// The pointer in the framework's bottom-left coordinates.
-Point pointerLocation() {
-    auto& windowServer = Platform::current().windowServer;
-    auto screens = windowServer.screens();
-    double mainHeight = screens.empty() ? 0 : screens.front().frame.height();
-    return flippedPoint(windowServer.pointerLocation().value_or(Point{}), mainHeight);
 }
 
 }  // namespace
@@ -143,7 +136,7 @@ void PluginStatusMenu::show(PluginWidgetState state) {
     auto menu = make(state);
     OpenStatusMenu::shared().menu = menu;
     menu->startCountdown();
-    Platform::current().menus.popUp(menu->menu_, pointerLocation(), [menu] {
+    Platform::current().menus.popUp(menu->menu_, SessionScreen::pointerLocation(), [menu] {
         menu->stopCountdown();
         auto& slot = OpenStatusMenu::shared();
         if (slot.menu == menu) slot.menu.reset();

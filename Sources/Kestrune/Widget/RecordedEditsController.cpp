@@ -14,11 +14,6 @@
 namespace kestrune {
 namespace {
 
-double mainDisplayHeight() {
-    auto screens = Platform::current().windowServer.screens();
-    return screens.empty() ? 0 : screens.front().frame.height();
-}
-
 // The panel's window: a titled tool window whose close button closes the panel.
 class RecordedEditsWindow final : public QWidget {
 public:
@@ -90,8 +85,7 @@ void RecordedEditsController::show(bool reposition) {
     if (panel->isVisible()) return;
     if (reposition) {
         auto& windowServer = Platform::current().windowServer;
-        auto pointer = windowServer.pointerLocation().value_or(Point{});
-        if (auto place = origin(flippedPoint(pointer, mainDisplayHeight()), windowServer.screens(), windowServer.mainScreen())) {
+        if (auto place = origin(SessionScreen::pointerLocation(), windowServer.screens(), windowServer.mainScreen())) {
             panel->setFrameOrigin(*place);
         }
     }
