@@ -77,8 +77,11 @@ std::optional<fs::path> LiveInstallation::prepare(const Bundle& build, const fs:
     for (const char* folder : {"PlugIns", "Helpers"}) {
         if (!replaceFolder(build.bundlePath() / "Contents" / folder, contents / folder, true, problem)) return std::nullopt;
     }
+    // The launcher, like the settings `configure` writes, is written anew at every start: neither
+    // waits to reach the disk.
     const fs::path launcher = Bundle(installed).executablePath();
-    if (!Files::writeAtomically(launcher, launcherScript(build.executablePath(), home), 0755)) {
+    if (!Files::writeAtomically(launcher, launcherScript(build.executablePath(), home), 0755,
+                                Files::WriteDurability::unsynced)) {
         problem = "cannot write " + launcher.string();
         return std::nullopt;
     }
@@ -95,7 +98,7 @@ bool LiveInstallation::configure(const fs::path& installed, const std::optional<
     bool written = true;
     const auto write = [&](const fs::path& file, const std::string& text) {
         if (Files::readRegularFile(file, text.size() + 1) == text) return;
-        written &= Files::writeAtomically(file, text);
+        written &= Files::writeAtomically(file, text, 0644, Files::WriteDurability::unsynced);
     };
     info.erase(KestruneUpdater::kEnabledKey);
     info.erase(UpdateFrameworkKeys::kFeedURL);
@@ -116,7 +119,8 @@ bool LiveInstallation::configure(const fs::path& installed, const std::optional<
         fs::remove(analytics, ignored);
     }
     if (info != bundle.infoDictionary()) {
-        written &= Files::writeAtomically(installed / "Contents" / "Info.plist", PlistValue(info).toXml());
+        written &= Files::writeAtomically(installed / "Contents" / "Info.plist", PlistValue(info).toXml(), 0644,
+                                          Files::WriteDurability::unsynced);
     }
     return written;
 }

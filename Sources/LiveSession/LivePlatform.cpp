@@ -98,7 +98,8 @@ LivePlatform::LivePlatform(Options options, std::unique_ptr<LiveServices> servic
     launch_.openTool = openTool.string();
     if (Files::createDirectory(openTool.parent_path())) {
         const auto executableName = bundle_->executablePath().filename().string();
-        Files::writeAtomically(openTool, openToolScript(executableName, home.home), 0755);
+        // Written anew at every start: nothing waits for it to reach the disk.
+        Files::writeAtomically(openTool, openToolScript(executableName, home.home), 0755, Files::WriteDurability::unsynced);
     }
     mac_->session().keepTrustAcrossRuns();
     // Lightroom comes in every language it offers; the one it shows is its own preference, kept in
