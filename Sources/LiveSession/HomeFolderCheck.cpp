@@ -30,10 +30,11 @@ std::optional<std::string> folderProblem(const std::filesystem::path& folder) {
     }
     int error = 0;
     if (!readable(folder, error)) return "cannot read the folder " + folder.string() + ": " + reason(error);
-    // Files are written through a temporary file beside them: try exactly that.
+    // Files are written through a temporary file beside them: try exactly that (the probe goes at
+    // once, so nothing waits for it to reach the disk).
     std::error_code written;
     const auto probe = folder / ".kestrune-write-check";
-    if (!Files::writeAtomically(probe, "", 0600, written)) {
+    if (!Files::writeAtomically(probe, "", 0600, written, Files::WriteDurability::unsynced)) {
         return "cannot write in the folder " + folder.string() + ": " + written.message();
     }
     std::filesystem::remove(probe, written);

@@ -124,13 +124,9 @@ int main(int argc, char** argv) {
         lightroomWindow = std::make_unique<SimulatedLightroomWindow>(live.mac(), platform.mainLoop);
         lightroomWindow->showPlugin(live.plugin());
     }
-    // The services started with the platform; the application's own start reads their settings.
-    if (const auto& announced = live.connectServices()) {
-        log.notice("the session's services answer at %{public}s", {announced->origin()});
-    } else {
-        log.error("the session's services do not run: %{public}s", {live.servicesProblem()});
-    }
-    auto services = ShellServices::live();
+    // The services started before the platform; the application's own start reads their settings.
+    live.connectServices();
+    auto services = live.shellServices();
     services.runLegacyMigration();
     auto delegate = AppDelegate::make(services);
 

@@ -77,49 +77,61 @@ std::optional<fs::path> LiveInstallation::prepare(const Bundle& build, const fs:
     for (const char* folder : {"PlugIns", "Helpers"}) {
         if (!replaceFolder(build.bundlePath() / "Contents" / folder, contents / folder, true, problem)) return std::nullopt;
     }
+    // The launcher, like the settings `configure` writes, is written anew at every start: neither
+    // waits to reach the disk.
     const fs::path launcher = Bundle(installed).executablePath();
-    if (!Files::writeAtomically(launcher, launcherScript(build.executablePath(), home), 0755)) {
+    if (!Files::writeAtomically(launcher, launcherScript(build.executablePath(), home), 0755,
+                                Files::WriteDurability::unsynced)) {
         problem = "cannot write " + launcher.string();
         return std::nullopt;
     }
     return installed;
 }
 
-bool LiveInstallation::configure(const fs::path& installed, const std::optional<ServicesAnnouncement>& services) {
+bool LiveInstallation::configure(const fs::path& installed, const std::optional<std::string>& host,
+                                 const std::optional<std::string>& updatePublicKey) {
     Bundle bundle(installed);
     auto info = bundle.infoDictionary();
     const fs::path resources = bundle.resourcesPath();
     const auto telemetry = resources / (std::string(TelemetryService::kConfigurationResource) + ".json");
     const auto analytics = resources / (std::string(AnalyticsConfiguration::kResourceName) + ".json");
     bool written = true;
-    if (services) {
-        const bool beta = bundle.infoString(KestruneUpdater::kReleaseChannelKey) == std::string("beta");
-        info[KestruneUpdater::kEnabledKey] = PlistValue(true);
-        info[UpdateFrameworkKeys::kFeedURL] =
-            PlistValue(services->origin() + (beta ? "/testing/appcast.xml" : "/appcast.xml"));
-        info[UpdateFrameworkKeys::kPublicKey] = PlistValue(services->updatePublicKey);
-        written &= Files::writeAtomically(
-            telemetry, nlohmann::json{{"schema", 1}, {"endpoint", services->origin() + TelemetryService::kEndpointPath}}.dump());
-        written &= Files::writeAtomically(
-            analytics, AnalyticsConfiguration{1, kAnalyticsToken, services->origin()}.encoded());
+    const auto write = [&](const fs::path& file, const std::string& text) {
+        if (Files::readRegularFile(file, text.size() + 1) == text) return;
+        written &= Files::writeAtomically(file, text, 0644, Files::WriteDurability::unsynced);
+    };
+    info.erase(KestruneUpdater::kEnabledKey);
+    info.erase(UpdateFrameworkKeys::kFeedURL);
+    info.erase(UpdateFrameworkKeys::kPublicKey);
+    if (host) {
+        const std::string origin = "https://" + *host;
+        write(telemetry, nlohmann::json{{"schema", 1}, {"endpoint", origin + TelemetryService::kEndpointPath}}.dump());
+        write(analytics, AnalyticsConfiguration{1, kAnalyticsToken, origin}.encoded());
+        if (updatePublicKey) {
+            const bool beta = bundle.infoString(KestruneUpdater::kReleaseChannelKey) == std::string("beta");
+            info[KestruneUpdater::kEnabledKey] = PlistValue(true);
+            info[UpdateFrameworkKeys::kFeedURL] = PlistValue(origin + (beta ? "/testing/appcast.xml" : "/appcast.xml"));
+            info[UpdateFrameworkKeys::kPublicKey] = PlistValue(*updatePublicKey);
+        }
     } else {
-        info.erase(KestruneUpdater::kEnabledKey);
-        info.erase(UpdateFrameworkKeys::kFeedURL);
-        info.erase(UpdateFrameworkKeys::kPublicKey);
         std::error_code ignored;
         fs::remove(telemetry, ignored);
         fs::remove(analytics, ignored);
     }
-    written &= Files::writeAtomically(installed / "Contents" / "Info.plist", PlistValue(info).toXml());
+    if (info != bundle.infoDictionary()) {
+        written &= Files::writeAtomically(installed / "Contents" / "Info.plist", PlistValue(info).toXml(), 0644,
+                                          Files::WriteDurability::unsynced);
+    }
     return written;
 }
 
-void LiveInstallation::useHosts(const std::optional<ServicesAnnouncement>& services) {
-    if (!services) return;
-    FeedbackDestination::overrideHost(services->host);
-    KestruneUpdater::overrideUpdateHost(services->host);
-    AnalyticsConfiguration::overrideBuiltInOrigin(services->origin());
-    TelemetryService::shared().overrideBuiltInEndpoint(services->origin() + TelemetryService::kEndpointPath);
+void LiveInstallation::useHosts(const std::optional<std::string>& host) {
+    const auto origin = host ? std::optional<std::string>("https://" + *host) : std::nullopt;
+    FeedbackDestination::overrideHost(host);
+    KestruneUpdater::overrideUpdateHost(host);
+    AnalyticsConfiguration::overrideBuiltInOrigin(origin);
+    TelemetryService::shared().overrideBuiltInEndpoint(origin ? std::optional(*origin + TelemetryService::kEndpointPath)
+                                                              : std::nullopt);
 }
 
 }  // namespace kestrune

@@ -29,14 +29,18 @@ struct LiveInstallation {
     // while an instance of that home is still ending (a relaunch) it waits for it, ten seconds at most.
     static std::string launcherScript(const std::filesystem::path& program, const std::filesystem::path& home);
 
-    // Writes the services into the installed bundle: the update settings of its information
-    // property list (the feed of its release channel, the signing key) and the error-report and
-    // analytics resources. Without services it removes them, so that the application says those
-    // services are not connected. False when a file cannot be written.
-    static bool configure(const std::filesystem::path& installed, const std::optional<ServicesAnnouncement>& services);
+    // Writes the services at `host` ("127.0.0.1:<port>") into the installed bundle: the
+    // error-report and analytics resources, and once their signing key `updatePublicKey` is known
+    // the update settings of its information property list (the feed of its release channel and
+    // the key); until then it has no update settings. Without a host it removes them all, so that
+    // the application says those services are not connected. A file is written only when what it
+    // holds changes. False when a file cannot be written.
+    static bool configure(const std::filesystem::path& installed, const std::optional<std::string>& host,
+                          const std::optional<std::string>& updatePublicKey = std::nullopt);
     // Points the application's built-in service addresses (feedback, error reports, analytics,
-    // updates) at the services, for the installed platform. Without services they stay the build's.
-    static void useHosts(const std::optional<ServicesAnnouncement>& services);
+    // updates) at the services at `host`, for the installed platform; without a host they are the
+    // build's.
+    static void useHosts(const std::optional<std::string>& host);
 };
 
 }  // namespace kestrune

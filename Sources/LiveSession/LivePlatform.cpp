@@ -3,6 +3,7 @@
 #include "Kestrune/Foundation/AppRelauncher.hpp"
 #include "Kestrune/Updates/UpdateWindow.hpp"
 #include "LiveSession/LiveInstallation.hpp"
+#include "Platform/Logger.hpp"
 #include "Simulator/SimulatedLightroomStrings.hpp"
 
 #include <cstdlib>
@@ -97,7 +98,8 @@ LivePlatform::LivePlatform(Options options, std::unique_ptr<LiveServices> servic
     launch_.openTool = openTool.string();
     if (Files::createDirectory(openTool.parent_path())) {
         const auto executableName = bundle_->executablePath().filename().string();
-        Files::writeAtomically(openTool, openToolScript(executableName, home.home), 0755);
+        // Written anew at every start: nothing waits for it to reach the disk.
+        Files::writeAtomically(openTool, openToolScript(executableName, home.home), 0755, Files::WriteDurability::unsynced);
     }
     mac_->session().keepTrustAcrossRuns();
     // Lightroom comes in every language it offers; the one it shows is its own preference, kept in
@@ -119,27 +121,56 @@ LivePlatform::LivePlatform(Options options, std::unique_ptr<LiveServices> servic
     updates_.setUserDriver(std::make_shared<UpdateWindowDriver>());
 }
 
-const std::optional<ServicesAnnouncement>& LivePlatform::connectServices() {
-    if (connected_) return announced_;
+void LivePlatform::connectServices() {
+    if (connected_) return;
     connected_ = true;
-    if (services_) {
-        announced_ = services_->announcement(kServicesWait);
-        if (!announced_) {
-            servicesProblem_ = services_->problem();
-            services_.reset();
-        }
+    const auto host = services_ ? std::optional<std::string>(services_->host()) : std::nullopt;
+    configureServices(host, std::nullopt);
+    if (host) https_->trust(services_->authority(), services_->origin());
+}
+
+const std::optional<ServicesAnnouncement>& LivePlatform::awaitServices() {
+    connectServices();
+    if (awaited_) return announced_;
+    awaited_ = true;
+    if (!services_) return announced_;
+    announced_ = services_->announcement(kServicesWait);
+    if (announced_) {
+        configureServices(announced_->host, announced_->updatePublicKey);
+    } else {
+        servicesProblem_ = services_->problem();
+        services_.reset();
+        https_->trust(std::nullopt, std::nullopt);
+        configureServices(std::nullopt, std::nullopt);
     }
+    return announced_;
+}
+
+ShellServices LivePlatform::shellServices() {
+    auto services = ShellServices::live();
+    services.startUpdater = [this, start = std::move(services.startUpdater)] {
+        Logger log("com.kestrune.app", "Shell");
+        if (const auto& announced = awaitServices()) {
+            log.notice("the session's services answer at %{public}s", {announced->origin()});
+        } else {
+            log.error("the session's services do not run: %{public}s", {servicesProblem_});
+        }
+        start();
+    };
+    return services;
+}
+
+void LivePlatform::configureServices(const std::optional<std::string>& host,
+                                     const std::optional<std::string>& updatePublicKey) {
     // Without services the installed bundle carries none of an earlier start's configuration, so
     // that the application says those services are not connected.
     if (installed_) {
-        if (!LiveInstallation::configure(*installed_, announced_) && servicesProblem_.empty()) {
+        if (!LiveInstallation::configure(*installed_, host, updatePublicKey) && servicesProblem_.empty()) {
             servicesProblem_ = "the services' settings cannot be written into " + installed_->string();
         }
         bundle_->reload();
     }
-    if (announced_) https_->trust(services_->authority(), announced_->origin());
-    LiveInstallation::useHosts(announced_);
-    return announced_;
+    LiveInstallation::useHosts(host);
 }
 
 LivePlatform::~LivePlatform() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrune/App/ShellServices.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/HttpsClientProcess.hpp"
 #include "Platform/QtRunLoop.hpp"
@@ -24,8 +25,8 @@ namespace kestrune {
 // the Accessibility permission, its "open" tool) lies in the session folder inside it, so that
 // two homes share nothing and nothing is written beside the home. The application is installed in
 // the session's Applications folder (LiveInstallation), and the session's own services run beside
-// it (LiveServices), started with the platform and configured in that bundle once the application's
-// start connects to them. Made after the Qt application.
+// it (LiveServices), started before the platform and configured in that bundle as the
+// application's start connects to them. Made after the Qt application.
 class LivePlatform {
 public:
     struct Options {
@@ -48,13 +49,26 @@ public:
     SimulatedMac& mac() { return *mac_; }
     LiveLightroomPlugin& plugin() { return *plugin_; }
     // Connects the application to the session's services before its own start reads its
-    // configuration: waits for their announcement (a few seconds at most; they started with the
-    // platform, so they have mostly answered by then), writes their settings into the installed
-    // bundle, which the main bundle reads again, points the built-in service addresses at them and
-    // has the HTTPS client trust their certificate for their address alone. Main thread; once, later
-    // calls give the same. None when they do not run, and servicesProblem() says why.
-    const std::optional<ServicesAnnouncement>& connectServices();
+    // configuration, without waiting for them: they answer on the socket the session made for
+    // them, whose address is known from their start on. Writes the error-report and analytics
+    // settings into the installed bundle, which the main bundle reads again, points the built-in
+    // service addresses at them and has the HTTPS client trust their certificate for their address
+    // alone. Their update settings name the signing key they announce once they serve, which
+    // awaitServices writes. Main thread; once.
+    void connectServices();
+    // What a request to the services needs: their announcement, their certificate and key made by
+    // then. The first call connects them if that has not happened, waits for the announcement (a
+    // few seconds at most; the services started before the Qt application, so they have mostly
+    // answered by then) and writes their update settings into the installed bundle; later calls
+    // give the same at once. None when they do not run, and servicesProblem() says why: the
+    // installed bundle then carries none of their settings, and the built-in addresses are the
+    // build's. Main thread.
+    const std::optional<ServicesAnnouncement>& awaitServices();
     const std::string& servicesProblem() const { return servicesProblem_; }
+    // The shell's services (ShellServices::live) as this session runs them: the updater's settings
+    // name the signing key the session's services announce, so its start, whose check at launch is
+    // the first request they get, waits for them (awaitServices) and logs whether they answer.
+    ShellServices shellServices();
     static std::filesystem::path homeFor(const std::vector<std::string>& arguments);
     // The simulated session's own folder, inside `home`: the root of its simulated system.
     static std::filesystem::path sessionFolder(const std::filesystem::path& home);
@@ -63,6 +77,10 @@ public:
     static std::string openToolScript(const std::string& executableName, const std::filesystem::path& home);
 
 private:
+    // The services at `host` (none: no services) written into the installed bundle, with their
+    // update settings once `updatePublicKey` is known, and the built-in addresses pointed at them.
+    void configureServices(const std::optional<std::string>& host, const std::optional<std::string>& updatePublicKey);
+
     SystemClock clock_;
     QtRunLoop runLoop_;
     ThreadDispatchQueues queues_;
@@ -81,6 +99,7 @@ private:
     std::string servicesProblem_;
     std::optional<std::filesystem::path> installed_;
     bool connected_ = false;
+    bool awaited_ = false;
     std::optional<ServicesAnnouncement> announced_;
     std::unique_ptr<HttpsClientProcess> https_;
     SignalCrashReporting crashReporting_;

@@ -1,5 +1,7 @@
 #include "LiveSession/LiveServices.hpp"
 
+#include "LiveSession/Services/ServicesSocket.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -19,20 +21,30 @@ std::unique_ptr<LiveServices> LiveServices::start(const std::filesystem::path& p
         problem = "the program " + program.string() + " is missing";
         return nullptr;
     }
+    const int listener = ServicesSocket::listen();
+    const auto host = listener >= 0 ? ServicesSocket::hostOf(listener) : std::nullopt;
+    if (!host) {
+        if (listener >= 0) ::close(listener);
+        problem = "no port of 127.0.0.1 can be bound for the services";
+        return nullptr;
+    }
     int output[2];
     if (::pipe2(output, O_CLOEXEC) != 0) {
+        ::close(listener);
         problem = "no pipe for the services' announcement";
         return nullptr;
     }
     // Everything the child needs is made before the fork: after it, the child only calls what is
     // safe in a forked child of a threaded process.
-    std::vector<std::string> words{program.string(), "--folder", folder.string(), "--bundle", bundle.string()};
+    std::vector<std::string> words{program.string(), "--folder", folder.string(), "--bundle", bundle.string(),
+                                   "--socket", std::to_string(listener)};
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
+        ::close(listener);
         ::close(output[0]);
         ::close(output[1]);
         problem = "the services cannot be started";
@@ -47,11 +59,15 @@ std::unique_ptr<LiveServices> LiveServices::start(const std::filesystem::path& p
         const int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (devnull >= 0) ::dup2(devnull, STDIN_FILENO);
         ::dup2(output[1], STDOUT_FILENO);
+        // The socket is the one descriptor of the session's that the program keeps.
+        ::fcntl(listener, F_SETFD, 0);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    // Only the services accept on the socket; its queue holds what comes before they do.
+    ::close(listener);
     ::close(output[1]);
-    return std::unique_ptr<LiveServices>(new LiveServices(pid, output[0], folder));
+    return std::unique_ptr<LiveServices>(new LiveServices(pid, output[0], folder, *host));
 }
 
 const std::optional<ServicesAnnouncement>& LiveServices::announcement(double seconds) {
@@ -77,6 +93,7 @@ const std::optional<ServicesAnnouncement>& LiveServices::announcement(double sec
     ::close(output_);
     output_ = -1;
     announcement_ = line.find('\n') == std::string::npos ? std::nullopt : ServicesAnnouncement::parse(line);
+    if (announcement_ && announcement_->host != host_) announcement_.reset();
     if (!announcement_) {
         end();
         problem_ = ended ? "the services ended before they answered"

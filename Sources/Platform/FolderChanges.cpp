@@ -2,10 +2,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <sys/inotify.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -26,6 +30,42 @@ bool isPlain(const std::string& folder) {
            !folder.ends_with("/.") && !folder.ends_with("/..");
 }
 
+// Closing a notification descriptor that holds watches waits until the kernel has retired them,
+// which takes a grace period of its own (often 10 to 30 ms): a watch that starts afresh, or ends
+// with its owner, would hold up the thread it belongs to (mostly the main thread) that long. The
+// descriptors are closed by a thread of their own instead, in the order they were given up.
+class DescriptorCloser {
+public:
+    static void close(int fd) {
+        // Made once and never destroyed, so that it serves until the process ends.
+        static DescriptorCloser* closer = new DescriptorCloser;
+        {
+            std::lock_guard lock(closer->mutex_);
+            closer->pending_.push_back(fd);
+        }
+        closer->wake_.notify_one();
+    }
+
+private:
+    DescriptorCloser() {
+        std::thread([this] {
+            for (;;) {
+                std::vector<int> closing;
+                {
+                    std::unique_lock lock(mutex_);
+                    wake_.wait(lock, [this] { return !pending_.empty(); });
+                    closing.swap(pending_);
+                }
+                for (int fd : closing) ::close(fd);
+            }
+        }).detach();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<int> pending_;
+};
+
 }  // namespace
 
 FolderChanges::FolderChanges(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -33,7 +73,7 @@ FolderChanges::FolderChanges(std::filesystem::path folder) : folder_(std::move(f
 FolderChanges::~FolderChanges() { stop(); }
 
 void FolderChanges::stop() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) DescriptorCloser::close(fd_);
     fd_ = -1;
     folderWatch_ = -1;
     pathWatches_.clear();

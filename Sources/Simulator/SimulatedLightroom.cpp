@@ -85,7 +85,8 @@ void SimulatedLightroom::install(const std::string& version, const std::vector<s
         {"CFBundleShortVersionString", version},
         {"CFBundleExecutable", kName},
     };
-    Files::writeAtomically(contents / "Info.plist", PlistValue(info).toXml());
+    // The bundle is written anew at every installation: nothing waits for it to reach the disk.
+    Files::writeAtomically(contents / "Info.plist", PlistValue(info).toXml(), 0644, Files::WriteDurability::unsynced);
     for (const auto& localization : localizations) {
         writeTranslatedStrings(localization,
                                SimulatedLightroomStrings::fileText(SimulatedLightroomStrings::table(localization)));
@@ -96,7 +97,7 @@ void SimulatedLightroom::install(const std::string& version, const std::vector<s
 void SimulatedLightroom::writeTranslatedStrings(const std::string& localization, const std::string& text) {
     auto path = translatedStringsPath(localization);
     Files::createDirectory(path.parent_path());
-    Files::writeAtomically(path, text);
+    Files::writeAtomically(path, text, 0644, Files::WriteDurability::unsynced);
 }
 
 void SimulatedLightroom::uninstall() {

@@ -15,6 +15,7 @@
 #include "LiveSession/LivePlatform.hpp"
 #include "LiveSession/LiveServices.hpp"
 #include "LiveSession/Services/Server/LocalUpdateFeed.hpp"
+#include "LiveSession/LinkedBundle.hpp"
 #include "LiveSession/XvfbSupport.hpp"
 #include "Platform/ArchiveTool.hpp"
 #include "Platform/Base64.hpp"
@@ -37,10 +38,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <variant>
@@ -258,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, LiveServicesTest,
                          ::testing::Values("kestrune-live-services", "kestrune-live-services-Ren\xE9"));
 
 // The services start beside the application's start: they are handed over before they answer,
-// and their announcement is taken when it is first asked for.
+// at an address that takes connections from the start on, and their announcement is taken when it
+// is first asked for.
 TEST(LiveServicesStart, HandsTheServicesOverBeforeTheyAnswerAndTakesTheAnnouncementWhenAsked) {
     testing::TemporaryFolder folder("kestrune-live-late");
     std::string problem;
@@ -275,10 +281,20 @@ TEST(LiveServicesStart, HandsTheServicesOverBeforeTheyAnswerAndTakesTheAnnouncem
     auto services = LiveServices::start(program, servicesFolder, *installed, problem);
     ASSERT_TRUE(services) << problem;
     EXPECT_FALSE(fs::exists(servicesFolder)) << "the services ran before they were let go on";
+    // A connection made now waits for them.
+    const int early = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(early, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(services->host().substr(services->host().find(':') + 1))));
+    EXPECT_EQ(::connect(early, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    ::close(early);
 
     ASSERT_TRUE(Files::writeAtomically(release, ""));
     const auto& announced = services->announcement(10);
     ASSERT_TRUE(announced) << services->problem();
+    EXPECT_EQ(announced->host, services->host()) << "the services answer elsewhere than the session said";
     EXPECT_EQ(modeOf(services->authority()), 0600u);
     EXPECT_EQ(services->announcement(0)->host, announced->host);
 }
@@ -401,20 +417,7 @@ TEST(LiveUpdate, ABundleWithoutItsCryptographyModuleRefusesTheUpdateAsNotChecked
     const testing::TemporaryFolder folder("kestrune-without-crypto");
     const fs::path built = testing::builtBundle();
     const fs::path bundle = folder.path() / "Build" / "Kestrune.app";
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(built, error), end; !error && it != end; it.increment(error)) {
-        const auto relative = it->path().lexically_relative(built);
-        if (relative == fs::path("Contents/PlugIns/KestruneCrypto.so")) continue;
-        const auto target = bundle / relative;
-        if (it->is_directory()) {
-            fs::create_directories(target);
-        } else {
-            std::error_code linkError;
-            fs::create_hard_link(it->path(), target, linkError);
-            if (linkError) fs::copy(it->path(), target, fs::copy_options::copy_symlinks);
-        }
-    }
-    ASSERT_FALSE(error) << error.message();
+    ASSERT_TRUE(testing::linkBuiltBundle(bundle, {{"Contents/PlugIns/KestruneCrypto.so", std::nullopt}}));
     ASSERT_TRUE(fs::exists(bundle / "Contents/PlugIns/KestruneArchive.so"));
     ASSERT_FALSE(fs::exists(bundle / "Contents/PlugIns/KestruneCrypto.so"));
 
@@ -477,14 +480,30 @@ protected:
     HostsRestored restored_;
 };
 
+// The services' address is known before they run, their signing key once they announce it: until
+// then every service but the updates is configured, and the bundle carries no update settings.
 TEST_F(LiveConfigurationTest, TheApplicationFindsEveryServiceConfiguredInItsInstalledBundle) {
     const auto installed = install(folder_.path());
     const auto services = announcement();
-    ASSERT_TRUE(LiveInstallation::configure(installed, services));
+    ASSERT_TRUE(LiveInstallation::configure(installed, services.host));
+    {
+        SimulatedPlatform::Options options;
+        options.bundle = installed;
+        SimulatedPlatform sim(options);
+        LiveInstallation::useHosts(services.host);
+        EXPECT_EQ(FeedbackDestination::endpoint(), "https://127.0.0.1:45678/v1/feedback");
+        EXPECT_EQ(TelemetryService::shared().endpoint(), "https://127.0.0.1:45678/v1/events");
+        EXPECT_TRUE(AnalyticsService::shared().configured());
+        EXPECT_FALSE(KestruneUpdater::shared().configured());
+        EXPECT_FALSE(sim.platform().mainBundle.infoString(UpdateFrameworkKeys::kFeedURL));
+        EXPECT_FALSE(sim.platform().mainBundle.infoString(UpdateFrameworkKeys::kPublicKey));
+    }
+
+    ASSERT_TRUE(LiveInstallation::configure(installed, services.host, services.updatePublicKey));
     SimulatedPlatform::Options options;
     options.bundle = installed;
     SimulatedPlatform sim(options);
-    LiveInstallation::useHosts(services);
+    LiveInstallation::useHosts(services.host);
 
     EXPECT_TRUE(KestruneUpdater::shared().configured());
     EXPECT_EQ(sim.platform().mainBundle.infoString(UpdateFrameworkKeys::kFeedURL),
@@ -503,7 +522,7 @@ TEST_F(LiveConfigurationTest, ABetaBuildReadsTheTestingFeedAndWithoutServicesNot
         info[KestruneUpdater::kReleaseChannelKey] = PlistValue("beta");
         ASSERT_TRUE(Files::writeAtomically(installed / "Contents" / "Info.plist", PlistValue(info).toXml()));
     }
-    ASSERT_TRUE(LiveInstallation::configure(installed, announcement()));
+    ASSERT_TRUE(LiveInstallation::configure(installed, announcement().host, announcement().updatePublicKey));
     EXPECT_EQ(Bundle(installed).infoString(UpdateFrameworkKeys::kFeedURL), "https://127.0.0.1:45678/testing/appcast.xml");
 
     // Services that did not start leave nothing of an earlier start's configuration behind.

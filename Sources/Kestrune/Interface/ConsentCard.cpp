@@ -12,9 +12,39 @@
 namespace kestrune {
 namespace {
 
-QLabel* paragraph(const char* text, double scale, bool secondary, QWidget* parent) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setWordWrap(true);
+constexpr int kMargin = 28;
+
+// A text of the card, its lines wrapped at the width of the card's column, the one width it is
+// given: it answers each size question with its height at that width. A word-wrapped label lays
+// its whole text out again for each hint it is asked for (its preferred shape, one line, a word a
+// line), and those layouts made the consent window the costliest part of a first start.
+class ColumnText final : public QLabel {
+public:
+    ColumnText(const QString& text, int width, QWidget* parent) : QLabel(text, parent), width_(width) {
+        setWordWrap(true);
+    }
+    QSize sizeHint() const override { return {width_, heightForWidth(width_)}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    int heightForWidth(int width) const override {
+        if (width != measured_.width || font() != measured_.font || text() != measured_.text) {
+            measured_ = {width, font(), text(), QLabel::heightForWidth(width)};
+        }
+        return measured_.height;
+    }
+
+private:
+    struct Measured {
+        int width = -1;
+        QFont font;
+        QString text;
+        int height = 0;
+    };
+    int width_;
+    mutable Measured measured_;
+};
+
+QLabel* paragraph(const char* text, double scale, bool secondary, int width, QWidget* parent) {
+    auto* label = new ColumnText(QString::fromUtf8(text), width, parent);
     label->setFont(ViewFonts::resized(label->font(), ViewFonts::size(ViewFonts::body()) * scale));
     if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
     return label;
@@ -27,15 +57,18 @@ ConsentCard::ConsentCard(const Texts& texts, std::function<void(bool)> decide, s
     : QWidget(parent), decide_(std::move(decide)), detailsAction_(std::move(details)), width_(texts.width) {
     setFixedWidth(width_);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->setSpacing(texts.spacing);
+    const int column = width_ - 2 * kMargin;
 
-    title_ = paragraph(texts.title, 1.55, false, this);
+    title_ = paragraph(texts.title, 1.55, false, column, this);
     QFont titleFont = title_->font();
     titleFont.setBold(true);
     title_->setFont(titleFont);
     layout->addWidget(title_);
-    for (const auto& item : texts.paragraphs) layout->addWidget(paragraph(item.text, item.secondary ? 0.92 : 1.0, item.secondary, this));
+    for (const auto& item : texts.paragraphs) {
+        layout->addWidget(paragraph(item.text, item.secondary ? 0.92 : 1.0, item.secondary, column, this));
+    }
 
     details_ = new QPushButton(QString::fromUtf8(texts.detailsButton), this);
     auto* detailsRow = new QHBoxLayout();

@@ -2,6 +2,7 @@
 
 #include "LiveSession/Services/Server/LocalUpdateFeed.hpp"
 #include "LiveSession/Services/Server/LoopbackCertificates.hpp"
+#include "LiveSession/Services/ServicesSocket.hpp"
 #include "Platform/Files.hpp"
 
 #include <httplib.h>
@@ -38,10 +39,22 @@ LocalServicesServer::Answer json(int status, const nlohmann::json& body) {
     return {status, "application/json", body.dump()};
 }
 
+// The HTTPS server on a socket that listens already: it serves that socket as one it bound itself.
+class ListeningServer final : public httplib::SSLServer {
+public:
+    using httplib::SSLServer::SSLServer;
+    void takeOver(int listener) { svr_sock_ = listener; }
+};
+
 }  // namespace
 
 std::unique_ptr<LocalServicesServer> LocalServicesServer::open(const fs::path& folder, const fs::path& bundle,
-                                                               std::string& problem) {
+                                                               int listener, std::string& problem) {
+    const auto host = ServicesSocket::hostOf(listener);
+    if (!host) {
+        problem = "the socket handed over does not listen on 127.0.0.1";
+        return nullptr;
+    }
     if (!Files::createDirectory(folder, 0700) || !Files::createDirectory(folder / "downloads", 0700)) {
         problem = "cannot make the folder " + folder.string();
         return nullptr;
@@ -58,11 +71,13 @@ std::unique_ptr<LocalServicesServer> LocalServicesServer::open(const fs::path& f
     auto key = UpdateSigningKey::loadOrMake(folder / "update-signing-key.pem", problem);
     if (!key) return nullptr;
     std::unique_ptr<LocalServicesServer> made(new LocalServicesServer(folder, bundle, *key));
-    made->server_ = std::make_unique<httplib::SSLServer>(certificates.server.c_str(), certificates.serverKey.c_str());
-    if (!made->server_->is_valid()) {
+    auto server = std::make_unique<ListeningServer>(certificates.server.c_str(), certificates.serverKey.c_str());
+    if (!server->is_valid()) {
         problem = "the server's certificate or key cannot be used";
         return nullptr;
     }
+    server->takeOver(listener);
+    made->server_ = std::move(server);
     LocalServicesServer* self = made.get();
     auto handle = [self](const httplib::Request& in, httplib::Response& out) {
         Answer answer = self->answer(in.method, in.path, in.body);
@@ -71,12 +86,7 @@ std::unique_ptr<LocalServicesServer> LocalServicesServer::open(const fs::path& f
     };
     made->server_->Get(".*", handle);
     made->server_->Post(".*", handle);
-    const int port = made->server_->bind_to_any_port("127.0.0.1");
-    if (port <= 0) {
-        problem = "no port of 127.0.0.1 can be bound";
-        return nullptr;
-    }
-    made->announcement_ = {"127.0.0.1:" + std::to_string(port), key->publicKeyBase64()};
+    made->announcement_ = {*host, key->publicKeyBase64()};
     return made;
 }
 

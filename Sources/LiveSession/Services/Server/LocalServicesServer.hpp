@@ -36,10 +36,14 @@ public:
         std::string body;
     };
 
-    // Prepares `folder` and binds a free port of 127.0.0.1; none, with the reason in `problem`,
-    // when that fails. `bundle` is the installed application, whose build the feed offers.
+    // Prepares `folder` and takes over `listener`, a socket listening on a port of 127.0.0.1
+    // (ServicesSocket: the session makes it, so that the address is known before the services
+    // run, and connections made meanwhile wait in its queue); none, with the reason in `problem`,
+    // when that fails.
+    // `bundle` is the installed application, whose build the feed offers.
     static std::unique_ptr<LocalServicesServer> open(const std::filesystem::path& folder,
-                                                     const std::filesystem::path& bundle, std::string& problem);
+                                                     const std::filesystem::path& bundle, int listener,
+                                                     std::string& problem);
     ~LocalServicesServer();
     LocalServicesServer(const LocalServicesServer&) = delete;
     LocalServicesServer& operator=(const LocalServicesServer&) = delete;

@@ -1,8 +1,10 @@
-// kestrune-services --folder FOLDER --bundle BUNDLE
-// The local services of a simulated session (see LocalServicesServer). Prints its announcement on
-// the standard output once it listens, and serves until SIGTERM, SIGINT or SIGHUP.
+// kestrune-services --folder FOLDER --bundle BUNDLE --socket FD
+// The local services of a simulated session (see LocalServicesServer), answering on the listening
+// socket FD the session handed over (ServicesSocket). Prints its announcement on the standard
+// output once it serves, and serves until SIGTERM, SIGINT or SIGHUP.
 #include "LiveSession/Services/Server/LocalServicesServer.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <exception>
@@ -16,12 +18,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string folder;
     std::string bundle;
+    std::string socket;
     for (std::size_t i = 0; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == "--folder") folder = arguments[i + 1];
         if (arguments[i] == "--bundle") bundle = arguments[i + 1];
+        if (arguments[i] == "--socket") socket = arguments[i + 1];
     }
-    if (folder.empty() || bundle.empty() || arguments.size() != 4) {
-        std::fputs("usage: kestrune-services --folder FOLDER --bundle BUNDLE\n", stderr);
+    const bool numbered = !socket.empty() && socket.size() < 8 &&
+                          std::all_of(socket.begin(), socket.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (folder.empty() || bundle.empty() || !numbered || arguments.size() != 6) {
+        std::fputs("usage: kestrune-services --folder FOLDER --bundle BUNDLE --socket FD\n", stderr);
         return 2;
     }
     // The signals are taken by this thread alone; the server's threads never see them.
@@ -36,7 +42,7 @@ int main(int argc, char** argv) {
     std::string announcement;
     // What the folder or the bundle holds ends the program with a message, never with an abort.
     try {
-        server = kestrune::LocalServicesServer::open(folder, bundle, problem);
+        server = kestrune::LocalServicesServer::open(folder, bundle, std::stoi(socket), problem);
         if (server) announcement = server->announcement().line();
     } catch (const std::exception& error) {
         server.reset();
