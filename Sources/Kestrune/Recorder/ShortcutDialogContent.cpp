@@ -2,6 +2,7 @@
 
 #include "Kestrune/Interface/RoundedBackground.hpp"
 #include "Kestrune/Interface/SymbolIcons.hpp"
+#include "Kestrune/Interface/ViewAppearance.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Keyboard/ShortcutEditRules.hpp"
 #include "Kestrune/Keyboard/RecordedShortcutEnglishLabel.hpp"
@@ -17,18 +18,16 @@
 namespace kestrune {
 namespace {
 
-bool dark() { return Platform::isInstalled() && Platform::current().systemSettings.darkAppearance(); }
-
 // The label colour of the appearance, at an opacity.
 QColor dialogPrimary(double alpha) {
-    QColor color = dark() ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    QColor color = showsDarkAppearance() ? QColor(255, 255, 255) : QColor(0, 0, 0);
     color.setAlphaF(static_cast<float>(alpha));
     return color;
 }
 
 QPalette appearancePalette() {
     QPalette palette;
-    const bool isDark = dark();
+    const bool isDark = showsDarkAppearance();
     const QColor window = isDark ? QColor(40, 40, 40) : QColor(236, 236, 236);
     const QColor text = isDark ? QColor(240, 240, 240) : QColor(25, 25, 25);
     palette.setColor(QPalette::Window, window);

@@ -1,5 +1,6 @@
 #include "Kestrune/Settings/KestruneSettingsWindow.hpp"
 
+#include "Kestrune/Interface/ViewAppearance.hpp"
 #include "Platform/SessionScreen.hpp"
 
 #include "Platform/Platform.hpp"
@@ -117,7 +118,7 @@ void KestruneSettingsWindow::changeEvent(QEvent* event) {
 }
 
 void KestruneSettingsWindow::applyAppearance() {
-    const bool dark = Platform::isInstalled() && Platform::current().systemSettings.darkAppearance();
+    const bool dark = showsDarkAppearance();
     if (dark == dark_ && property("appearance").isValid()) return;
     dark_ = dark;
     setProperty("appearance", QString(dark ? "dark" : "light"));

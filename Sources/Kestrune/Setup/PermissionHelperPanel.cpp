@@ -3,6 +3,7 @@
 #include "Kestrune/Interface/AppIconImage.hpp"
 #include "Kestrune/Interface/FloatingPanel.hpp"
 #include "Kestrune/Interface/QuietHostingView.hpp"
+#include "Kestrune/Interface/ViewAppearance.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Kestrune/Setup/SetupDrawing.hpp"
 #include "Platform/NumberRange.hpp"
@@ -46,7 +47,6 @@ std::optional<std::string> executable(int pid) {
 
 bool isSettingsApp(const std::string& path) { return path.ends_with(kSettingsExecutable) || path.ends_with(kPreferencesExecutable); }
 
-bool darkAppearance() { return Platform::isInstalled() && Platform::current().systemSettings.darkAppearance(); }
 
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -296,7 +296,7 @@ PermissionHelperView::~PermissionHelperView() = default;
 
 void PermissionHelperView::refresh() {
     const bool done = model_.done;
-    const auto colours = PermissionHelperColours::of(darkAppearance(), done, SetupDrawing::accent());
+    const auto colours = PermissionHelperColours::of(showsDarkAppearance(), done, SetupDrawing::accent());
     symbol_->setSymbol(done ? "checkmark.circle.fill" : "arrow.right.circle.fill", SetupDrawing::accent());
     title_->setText(QString::fromUtf8(done ? "Done. Back to Kestrune\u2026" : "Switch Kestrune on"));
     setTextColour(title_, colours.primary);
@@ -325,7 +325,7 @@ QPixmap PermissionHelperView::dragImage() {
 
 void PermissionHelperView::paintEvent(QPaintEvent*) {
     const bool done = model_.done;
-    const auto colours = PermissionHelperColours::of(darkAppearance(), done, SetupDrawing::accent());
+    const auto colours = PermissionHelperColours::of(showsDarkAppearance(), done, SetupDrawing::accent());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);

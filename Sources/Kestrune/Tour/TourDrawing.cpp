@@ -1,5 +1,6 @@
 #include "Kestrune/Tour/TourDrawing.hpp"
 
+#include "Kestrune/Interface/ViewAppearance.hpp"
 #include "Kestrune/Interface/ViewFonts.hpp"
 #include "Platform/Platform.hpp"
 
@@ -15,9 +16,8 @@ namespace {
 
 float unit(double value) { return static_cast<float>(std::clamp(value, 0.0, 1.0)); }
 
-bool dark() { return Platform::isInstalled() && Platform::current().systemSettings.darkAppearance(); }
 
-QColor label(double level, double alpha) { return dark() ? white(level * alpha) : black(level * alpha); }
+QColor label(double level, double alpha) { return showsDarkAppearance() ? white(level * alpha) : black(level * alpha); }
 
 // One pass of a box blur of `radius` pixels over an alpha mask, along rows (`horizontal`) or
 // columns; the mask's edges count as transparent.
